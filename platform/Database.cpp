@@ -1,0 +1,302 @@
+#include "platform/Database.h"
+
+#include "platform/Money.h"
+
+#include <QAtomicInt>
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QTime>
+
+namespace qz {
+
+namespace {
+
+QAtomicInt g_connectionCounter;
+
+DbError::Kind kindOf(const QSqlError &e)
+{
+    const QString code = e.nativeErrorCode();
+    const QString text = e.text().toLower();
+    // PostgreSQL: class 23 integrity violations; SQLite: 19 = SQLITE_CONSTRAINT
+    // (the extended codes keep 19 in their low byte).
+    if (code.startsWith(QLatin1String("23")))
+        return DbError::Kind::Constraint;
+    bool ok = false;
+    int n = code.toInt(&ok);
+    if (ok && (n & 0xff) == 19 && !code.startsWith(QLatin1Char('0')))
+        return DbError::Kind::Constraint;
+    if (text.contains(QLatin1String("unique constraint")) || text.contains(QLatin1String("constraint failed")))
+        return DbError::Kind::Constraint;
+    return DbError::Kind::Statement;
+}
+
+} // namespace
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::open(const ConnectionParams &params)
+{
+    close();
+    m_params = params;
+    m_dialect = Dialect(params.engine);
+    m_name = QStringLiteral("qzdb_%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
+    const QString driver = params.engine == Engine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_name);
+        if (!db.isValid())
+            throw DbError(DbError::Kind::Connection, QStringLiteral("数据库驱动 %1 不可用").arg(driver));
+        db.setDatabaseName(params.database);
+        if (params.engine == Engine::PostgreSQL) {
+            if (!params.host.isEmpty())
+                db.setHostName(params.host);
+            if (params.port > 0)
+                db.setPort(params.port);
+            if (!params.user.isEmpty())
+                db.setUserName(params.user);
+            if (!params.password.isEmpty())
+                db.setPassword(params.password);
+            db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        } else {
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(params.busyTimeoutMs));
+        }
+        if (!db.open()) {
+            QString err = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            m_name.clear();
+            throw DbError(DbError::Kind::Connection, err);
+        }
+    }
+    if (params.engine == Engine::SQLite) {
+        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(params.busyTimeoutMs));
+    } else {
+        exec(QStringLiteral("SET client_min_messages TO WARNING"));
+    }
+}
+
+void Database::close()
+{
+    if (m_name.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen()) {
+            if (m_inTransaction)
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    m_name.clear();
+    m_inTransaction = false;
+}
+
+bool Database::isOpen() const
+{
+    return !m_name.isEmpty() && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase Database::handle() const
+{
+    if (m_name.isEmpty())
+        throw DbError(DbError::Kind::Usage, QStringLiteral("数据库未连接"));
+    return QSqlDatabase::database(m_name, false);
+}
+
+void Database::begin()
+{
+    if (m_inTransaction)
+        throw DbError(DbError::Kind::Transaction, QStringLiteral("事务已开始,不能再次开始"));
+    exec(m_params.engine == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    m_inTransaction = true;
+}
+
+void Database::commit()
+{
+    if (!m_inTransaction)
+        throw DbError(DbError::Kind::Transaction, QStringLiteral("没有开始的事务"));
+    try {
+        exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        // A failed commit leaves nothing half done: roll back and report.
+        try {
+            exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+        m_inTransaction = false;
+        throw;
+    }
+    m_inTransaction = false;
+}
+
+void Database::rollback()
+{
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    exec(QStringLiteral("ROLLBACK"));
+}
+
+void Database::exec(const QString &sql, const QVariantList &values)
+{
+    SqlQuery q(*this, sql);
+    q.exec(values);
+}
+
+int Database::execCount(const QString &sql, const QVariantList &values)
+{
+    SqlQuery q(*this, sql);
+    q.exec(values);
+    return q.numRowsAffected();
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantList &values, bool *found)
+{
+    SqlQuery q(*this, sql);
+    q.exec(values);
+    bool has = q.next();
+    if (found)
+        *found = has;
+    return has ? q.value(0) : QVariant();
+}
+
+void Database::execScript(const QString &script)
+{
+    // Statements end with ";" at the end of a line; "--" starts a remark line.
+    QString current;
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        QString t = line.trimmed();
+        if (t.startsWith(QLatin1String("--")) || (t.isEmpty() && current.isEmpty()))
+            continue;
+        current += line + QLatin1Char('\n');
+        if (t.endsWith(QLatin1Char(';'))) {
+            current = current.trimmed();
+            current.chop(1);
+            if (!current.trimmed().isEmpty())
+                exec(m_dialect.translateDdl(current));
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        exec(m_dialect.translateDdl(current));
+}
+
+bool Database::tableExists(const QString &table) const
+{
+    const QStringList tables = handle().tables(QSql::AllTables);
+    for (const QString &t : tables)
+        if (t.compare(table, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QStringList Database::columnNames(const QString &table) const
+{
+    QStringList out;
+    QSqlRecord rec = handle().record(m_params.engine == Engine::PostgreSQL ? table.toLower() : table);
+    for (int i = 0; i < rec.count(); ++i)
+        out << rec.fieldName(i);
+    return out;
+}
+
+QVariant Database::toSqlValue(const QVariant &v) const
+{
+    if (!v.isValid())
+        return v;
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return v.value<Money>().toString();
+    if (m_params.engine == Engine::SQLite) {
+        switch (v.metaType().id()) {
+        case QMetaType::QDateTime:
+            if (v.isNull())
+                return QVariant(QMetaType::fromType<QString>());
+            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        case QMetaType::QDate:
+            if (v.isNull())
+                return QVariant(QMetaType::fromType<QString>());
+            return v.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+        case QMetaType::QTime:
+            return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+        case QMetaType::Bool:
+            return v.toBool() ? 1 : 0;
+        default:
+            break;
+        }
+    } else if (v.metaType().id() == QMetaType::Bool) {
+        return v.toBool() ? 1 : 0;
+    }
+    return v;
+}
+
+SqlQuery::SqlQuery(Database &db) : m_db(db), m_q(db.handle())
+{
+    m_q.setForwardOnly(true);
+}
+
+SqlQuery::SqlQuery(Database &db, const QString &sql) : SqlQuery(db)
+{
+    prepare(sql);
+}
+
+void SqlQuery::prepare(const QString &sql)
+{
+    // Prepared on the first execution that binds values: statements such as
+    // SET or CREATE DATABASE cannot be prepared on PostgreSQL.
+    m_sql = sql;
+    m_values.clear();
+    m_prepared = false;
+}
+
+void SqlQuery::bind(const QVariantList &values)
+{
+    m_values = values;
+}
+
+void SqlQuery::addBind(const QVariant &value)
+{
+    m_values << value;
+}
+
+void SqlQuery::exec()
+{
+    bool ok;
+    if (m_values.isEmpty() && !m_prepared) {
+        ok = m_q.exec(m_sql);
+    } else {
+        if (!m_prepared) {
+            if (!m_q.prepare(m_sql)) {
+                QSqlError e = m_q.lastError();
+                throw DbError(kindOf(e), e.text(), m_sql);
+            }
+            m_prepared = true;
+        }
+        for (int i = 0; i < m_values.size(); ++i)
+            m_q.bindValue(i, m_db.toSqlValue(m_values.at(i)));
+        ok = m_q.exec();
+    }
+    if (!ok) {
+        QSqlError e = m_q.lastError();
+        throw DbError(kindOf(e), e.text(), m_sql);
+    }
+}
+
+QVariant SqlQuery::value(const QString &name) const
+{
+    QSqlRecord r = m_q.record();
+    int i = r.indexOf(name);
+    if (i < 0)
+        i = r.indexOf(name.toLower());
+    return i < 0 ? QVariant() : m_q.value(i);
+}
+
+} // namespace qz

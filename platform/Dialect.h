@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+
+namespace qz {
+
+enum class Engine { SQLite, PostgreSQL };
+
+// What differs between the two engines, in one place. Everything else is
+// written once in portable SQL.
+class Dialect {
+public:
+    explicit Dialect(Engine e) : m_engine(e) {}
+    Engine engine() const { return m_engine; }
+    bool isSQLite() const { return m_engine == Engine::SQLite; }
+    bool isPostgres() const { return m_engine == Engine::PostgreSQL; }
+
+    // "Top n": appended after ORDER BY ("LIMIT n"). limit(0) fetches the
+    // columns without rows.
+    QString limit(int n) const;
+    // Today's date as a date-time at midnight, and now.
+    QString today() const;
+    QString now() const;
+    // The date part of a date-time column, comparable with a bound date text
+    // "YYYY-MM-DD" (SQLite) or a bound QDate (PostgreSQL); use with dateParam().
+    QString dateOf(const QString &expr) const;
+    // expr + n days (n an SQL expression or literal integer).
+    QString addDays(const QString &expr, const QString &days) const;
+    // Equality ignoring ASCII case: "UPPER(a) = UPPER(b)".
+    QString equalsNoCase(const QString &a, const QString &b) const;
+    // a LIKE b ESCAPE '\' ignoring ASCII case; pair with likePattern().
+    QString likeNoCase(const QString &a, const QString &b) const;
+    // Escapes %, _ and \ in typed text for a LIKE pattern with ESCAPE '\'.
+    static QString escapeLike(const QString &typed);
+    // The pattern for "contains", "starts with".
+    static QString containsPattern(const QString &typed) { return QLatin1Char('%') + escapeLike(typed) + QLatin1Char('%'); }
+    static QString prefixPattern(const QString &typed) { return escapeLike(typed) + QLatin1Char('%'); }
+    // ISNULL(a, b)
+    QString ifNull(const QString &a, const QString &b) const;
+    // String concatenation of SQL expressions.
+    QString concat(const QStringList &parts) const;
+    // Column type for an auto-increment primary key.
+    QString identityPrimaryKey() const;
+    // Column type for binary data.
+    QString blobType() const;
+    // Text of a quoted identifier (for aliases with blanks or Chinese text).
+    QString quoteIdentifier(const QString &name) const;
+    // Clause appended to a SELECT that reads a row to be updated in the
+    // same transaction ("FOR UPDATE" on PostgreSQL, nothing on SQLite where
+    // the write transaction is taken at BEGIN).
+    QString forUpdate() const;
+    // Cast an expression to text / to an integer.
+    QString castText(const QString &expr) const;
+    QString castInt(const QString &expr) const;
+    // Substring (1-based) of an expression.
+    QString substr(const QString &expr, int start, int len) const;
+
+    // Replaces the schema tokens {IDENTITY}, {BLOB}, {NOW} in a DDL text.
+    QString translateDdl(QString ddl) const;
+
+private:
+    Engine m_engine;
+};
+
+} // namespace qz

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+
+namespace qz {
+
+// Raised when a money computation leaves the 64-bit range.
+class MoneyOverflow : public std::overflow_error {
+public:
+    using std::overflow_error::overflow_error;
+};
+
+// An exact amount in ten-thousandths (four decimals), as stored in
+// NUMERIC(19,4) columns. Never a double in business rules: doubles only come
+// in from a database driver or a user's typing and are rounded at once.
+class Money {
+public:
+    static constexpr int Scale = 4;
+    static constexpr int64_t Unit = 10000;
+
+    constexpr Money() = default;
+    // From a whole number of currency units (12 -> 12.0000).
+    static constexpr Money fromUnits(int64_t units) { return Money(units * Unit); }
+    // From ten-thousandths (125000 -> 12.5000).
+    static constexpr Money fromRaw(int64_t raw) { return Money(raw); }
+    // From a double handed back by a driver: rounded to four decimals.
+    static Money fromDouble(double v);
+    // Parses "12", "-12.5", "1,234.5678", " 3.14159 " (rounded half to even
+    // past the fourth decimal). Empty or malformed text gives nullopt.
+    static std::optional<Money> parse(const QString &text);
+    // Reads any QVariant a driver or field may hold (int, double, string,
+    // Money). Null or unreadable gives zero and sets *ok to false.
+    static Money fromVariant(const QVariant &v, bool *ok = nullptr);
+
+    constexpr int64_t raw() const { return m_raw; }
+    double toDouble() const { return double(m_raw) / Unit; }
+    bool isZero() const { return m_raw == 0; }
+    bool isNegative() const { return m_raw < 0; }
+
+    // Rounds to `places` decimals (0..4), half to even unless told otherwise.
+    enum class Rounding { HalfEven, HalfUp, Truncate };
+    Money rounded(int places, Rounding mode = Rounding::HalfEven) const;
+
+    // Canonical text with four decimals: "-1234.5000".
+    QString toString() const;
+    // Text with `places` decimals (rounded half to even), no grouping: "12.50".
+    QString toFixed(int places = 2) const;
+    // Delphi-style display format such as "0.00", "#,##0.00", "0.####", "#.##".
+    QString format(const QString &displayFormat) const;
+
+    Money operator-() const;
+    Money operator+(Money o) const;
+    Money operator-(Money o) const;
+    Money &operator+=(Money o) { return *this = *this + o; }
+    Money &operator-=(Money o) { return *this = *this - o; }
+    // Product with an integer count (quantity in whole units).
+    Money operator*(int64_t n) const;
+    // Product of two four-decimal values (price x quantity, amount x rate),
+    // rounded half to even back to four decimals.
+    Money mul(Money o) const;
+    // Quotient of two four-decimal values rounded to `places` decimals,
+    // half to even. Division by zero throws std::domain_error.
+    Money div(Money o, int places = Scale) const;
+
+    friend constexpr auto operator<=>(Money a, Money b) = default;
+
+    QVariant toVariant() const { return QVariant::fromValue(*this); }
+
+private:
+    constexpr explicit Money(int64_t raw) : m_raw(raw) {}
+    int64_t m_raw = 0;
+};
+
+} // namespace qz
+
+Q_DECLARE_METATYPE(qz::Money)

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, starts a throwaway PostgreSQL and runs the
+# whole test suite on both engines; then a sanitizer build of the data layer.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+"$ROOT/scripts/install-deps.sh"
+export BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+"$ROOT/scripts/build.sh"
+
+PGDIR="$(mktemp -d /tmp/qz-pg.XXXXXX)"
+trap '"$ROOT/scripts/pg-cluster.sh" stop "$PGDIR"' EXIT
+eval "$("$ROOT/scripts/pg-cluster.sh" start "$PGDIR")"
+export QZ_TEST_REQUIRE_PG=1
+status=0
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" || status=1
+
+if [ "${QZ_SKIP_SANITIZE:-0}" != 1 ]; then
+  # The data layer once more under AddressSanitizer and UBSan.
+  SAN_DIR="$BUILD_DIR-sanitize"
+  BUILD_DIR="$SAN_DIR" "$ROOT/scripts/build.sh" -DQZ_SANITIZE=ON -DQZ_BUILD_BENCH=OFF
+  ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$SAN_DIR" --output-on-failure -j "$(nproc)" -L 'platform|framework_data' || status=1
+fi
+exit $status

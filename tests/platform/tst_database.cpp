@@ -1,0 +1,154 @@
+#include "platform/Database.h"
+#include "platform/Money.h"
+#include "tests/support/TestSupport.h"
+
+#include <QtTest>
+
+using namespace qz;
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void engines_data();
+    void bindAndRead();
+    void bindAndRead_data() { engines_data(); }
+    void nestedTransactionRefused();
+    void nestedTransactionRefused_data() { engines_data(); }
+    void guardRollsBack();
+    void guardRollsBack_data() { engines_data(); }
+    void constraintKind();
+    void constraintKind_data() { engines_data(); }
+    void dialectLikeAndCase();
+    void dialectLikeAndCase_data() { engines_data(); }
+    void dateOnlyCompare();
+    void dateOnlyCompare_data() { engines_data(); }
+};
+
+void TestDatabase::engines_data()
+{
+    test::addEngineColumn();
+    for (const QString &e : test::engines())
+        QTest::newRow(qPrintable(e)) << e;
+}
+
+static void makeTable(Database &db)
+{
+    db.execScript(QStringLiteral(
+        "CREATE TABLE tT (Id {IDENTITY}, Code VARCHAR(20) NOT NULL UNIQUE, Name VARCHAR(40),\n"
+        " Amount NUMERIC(19,4), BillDate TIMESTAMP, Flag SMALLINT);\n"));
+}
+
+void TestDatabase::bindAndRead()
+{
+    QFETCH(QString, engine);
+    test::ScratchDatabase s(engine);
+    Database &db = s.db();
+    makeTable(db);
+    const QString quoted = QStringLiteral("O'Brien; DROP TABLE tT; --");
+    db.exec(QStringLiteral("INSERT INTO tT (Code, Name, Amount, BillDate, Flag) VALUES (?,?,?,?,?)"),
+            {QStringLiteral("A1"), quoted, Money::parse("12.3456")->toVariant(),
+             QDateTime(QDate(2026, 12, 1), QTime(9, 30)), true});
+    SqlQuery q(db, QStringLiteral("SELECT Name, Amount, BillDate, Flag FROM tT WHERE Code = ?"));
+    q.exec({QStringLiteral("A1")});
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), quoted);
+    QCOMPARE(Money::fromVariant(q.value(1)).toString(), QStringLiteral("12.3456"));
+    QCOMPARE(q.value(2).toDateTime(), QDateTime(QDate(2026, 12, 1), QTime(9, 30)));
+    QCOMPARE(q.value(3).toInt(), 1);
+    bool found = true;
+    db.scalar(QStringLiteral("SELECT Name FROM tT WHERE Code = ?"), {QStringLiteral("none")}, &found);
+    QVERIFY(!found);
+}
+
+void TestDatabase::nestedTransactionRefused()
+{
+    QFETCH(QString, engine);
+    test::ScratchDatabase s(engine);
+    Database &db = s.db();
+    makeTable(db);
+    db.begin();
+    db.exec(QStringLiteral("INSERT INTO tT (Code) VALUES ('X')"));
+    QVERIFY_THROWS_EXCEPTION(DbError, db.begin());
+    QVERIFY(db.inTransaction());
+    db.rollback();
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM tT")).toInt(), 0);
+}
+
+void TestDatabase::guardRollsBack()
+{
+    QFETCH(QString, engine);
+    test::ScratchDatabase s(engine);
+    Database &db = s.db();
+    makeTable(db);
+    try {
+        Transaction t(db);
+        db.exec(QStringLiteral("INSERT INTO tT (Code) VALUES ('X')"));
+        db.exec(QStringLiteral("INSERT INTO tT (Code) VALUES ('X')")); // clash
+        t.commit();
+        QFAIL("duplicate accepted");
+    } catch (const DbError &e) {
+        QVERIFY(e.isConstraint());
+    }
+    QVERIFY(!db.inTransaction());
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM tT")).toInt(), 0);
+}
+
+void TestDatabase::constraintKind()
+{
+    QFETCH(QString, engine);
+    test::ScratchDatabase s(engine);
+    makeTable(s.db());
+    try {
+        s.db().exec(QStringLiteral("INSERT INTO tT (Code) VALUES (NULL)"));
+        QFAIL("null accepted");
+    } catch (const DbError &e) {
+        QVERIFY(e.isConstraint());
+    }
+    try {
+        s.db().exec(QStringLiteral("SELECT nothing FROM nowhere"));
+        QFAIL("bad statement accepted");
+    } catch (const DbError &e) {
+        QVERIFY(!e.isConstraint());
+        QVERIFY(!e.sql().isEmpty());
+    }
+}
+
+void TestDatabase::dialectLikeAndCase()
+{
+    QFETCH(QString, engine);
+    test::ScratchDatabase s(engine);
+    Database &db = s.db();
+    makeTable(db);
+    for (const char *c : {"ab%c", "abXc", "AB_1", "ABZ1"})
+        db.exec(QStringLiteral("INSERT INTO tT (Code) VALUES (?)"), {QString::fromLatin1(c)});
+    const Dialect &d = db.dialect();
+    auto count = [&](const QString &where, const QVariant &v) {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM tT WHERE ") + where, {v}).toInt();
+    };
+    QCOMPARE(count(d.likeNoCase(QStringLiteral("Code"), QStringLiteral("?")), Dialect::containsPattern(QStringLiteral("b%"))), 1);
+    QCOMPARE(count(d.likeNoCase(QStringLiteral("Code"), QStringLiteral("?")), Dialect::prefixPattern(QStringLiteral("ab_"))), 1);
+    QCOMPARE(count(d.equalsNoCase(QStringLiteral("Code"), QStringLiteral("?")), QStringLiteral("abz1")), 1);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT Code FROM tT ORDER BY Code") + d.limit(1)).toString(), QStringLiteral("ABZ1")); // byte order: Z < _
+}
+
+void TestDatabase::dateOnlyCompare()
+{
+    QFETCH(QString, engine);
+    test::ScratchDatabase s(engine);
+    Database &db = s.db();
+    makeTable(db);
+    db.exec(QStringLiteral("INSERT INTO tT (Code, BillDate) VALUES ('A', ?)"), {QDateTime(QDate(2026, 5, 4), QTime(23, 59))});
+    const Dialect &d = db.dialect();
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM tT WHERE %1 = %2")
+                           .arg(d.dateOf(QStringLiteral("BillDate")), d.dateOf(QStringLiteral("?"))),
+                       {QDate(2026, 5, 4)})
+                 .toInt(),
+             1);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM tT WHERE BillDate >= ? AND BillDate < ?"),
+                       {QDateTime(QDate(2026, 5, 4), QTime(0, 0)), QDateTime(QDate(2026, 5, 5), QTime(0, 0))})
+                 .toInt(),
+             1);
+}
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"

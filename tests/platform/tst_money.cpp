@@ -1,0 +1,135 @@
+#include "platform/Money.h"
+
+#include <QtTest>
+
+using qz::Money;
+
+class TestMoney : public QObject {
+    Q_OBJECT
+private slots:
+    void parse_data();
+    void parse();
+    void rounding_data();
+    void rounding();
+    void arithmetic();
+    void format_data();
+    void format();
+    void overflow();
+    void fromVariant();
+};
+
+void TestMoney::parse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<qint64>("raw");
+    QTest::newRow("integer") << "12" << true << qint64(120000);
+    QTest::newRow("negative") << "-12.5" << true << qint64(-125000);
+    QTest::newRow("grouped") << "1,234.5678" << true << qint64(12345678);
+    QTest::newRow("blanks") << "  3.14 " << true << qint64(31400);
+    QTest::newRow("fifth decimal half even down") << "0.00005" << true << qint64(0);
+    QTest::newRow("fifth decimal half even up") << "0.00015" << true << qint64(2);
+    QTest::newRow("exponent") << "1.5e2" << true << qint64(1500000);
+    QTest::newRow("leading point") << ".5" << true << qint64(5000);
+    QTest::newRow("empty") << "" << false << qint64(0);
+    QTest::newRow("letters") << "12a" << false << qint64(0);
+    QTest::newRow("two points") << "1.2.3" << false << qint64(0);
+    QTest::newRow("too large") << "99999999999999999999" << false << qint64(0);
+}
+
+void TestMoney::parse()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(qint64, raw);
+    auto m = Money::parse(text);
+    QCOMPARE(m.has_value(), ok);
+    if (ok)
+        QCOMPARE(m->raw(), raw);
+}
+
+void TestMoney::rounding_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("places");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("0.155 half even") << "0.155" << 2 << "0.1600";
+    QTest::newRow("0.145 half even") << "0.145" << 2 << "0.1400";
+    QTest::newRow("0.125 half even") << "0.125" << 2 << "0.1200";
+    QTest::newRow("-0.125 half even") << "-0.125" << 2 << "-0.1200";
+    QTest::newRow("-0.135") << "-0.135" << 2 << "-0.1400";
+    QTest::newRow("2.5 to units") << "2.5" << 0 << "2.0000";
+    QTest::newRow("3.5 to units") << "3.5" << 0 << "4.0000";
+}
+
+void TestMoney::rounding()
+{
+    QFETCH(QString, value);
+    QFETCH(int, places);
+    QFETCH(QString, expected);
+    QCOMPARE(Money::parse(value)->rounded(places).toString(), expected);
+}
+
+void TestMoney::arithmetic()
+{
+    Money a = *Money::parse("10.10");
+    Money b = *Money::parse("0.20");
+    QCOMPARE((a + b).toString(), QStringLiteral("10.3000"));
+    QCOMPARE((a - b).toString(), QStringLiteral("9.9000"));
+    QCOMPARE((a * 3).toString(), QStringLiteral("30.3000"));
+    QCOMPARE(a.mul(*Money::parse("0.9")).toString(), QStringLiteral("9.0900"));
+    // 160 / 15 = 10.6666.. -> 10.67 at two places
+    QCOMPARE(Money::fromUnits(160).div(Money::fromUnits(15), 2).toString(), QStringLiteral("10.6700"));
+    QVERIFY_THROWS_EXCEPTION(std::domain_error, a.div(Money()));
+    QVERIFY(a > b);
+    QVERIFY(Money::fromDouble(0.155) == *Money::parse("0.155"));
+    QCOMPARE(Money::fromDouble(0.1 + 0.2).toString(), QStringLiteral("0.3000"));
+}
+
+void TestMoney::format_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("fmt");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("default") << "1234.5" << "0.00" << "1234.50";
+    QTest::newRow("grouped") << "1234567.891" << "#,##0.00" << "1,234,567.89";
+    QTest::newRow("optional decimals") << "12.5" << "0.##" << "12.5";
+    QTest::newRow("optional none") << "12" << "0.##" << "12";
+    QTest::newRow("negative") << "-0.5" << "0.00" << "-0.50";
+    QTest::newRow("zero hashes") << "0" << "#.##" << "0";
+    QTest::newRow("literal") << "5" << "0.00元" << "5.00元";
+}
+
+void TestMoney::format()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, fmt);
+    QFETCH(QString, expected);
+    QCOMPARE(Money::parse(value)->format(fmt), expected);
+}
+
+void TestMoney::overflow()
+{
+    Money big = Money::fromRaw(std::numeric_limits<int64_t>::max());
+    QVERIFY_THROWS_EXCEPTION(qz::MoneyOverflow, big + Money::fromRaw(1));
+    QVERIFY_THROWS_EXCEPTION(qz::MoneyOverflow, big * 2);
+    QVERIFY_THROWS_EXCEPTION(qz::MoneyOverflow, big.mul(big));
+    QVERIFY_THROWS_EXCEPTION(qz::MoneyOverflow, -Money::fromRaw(std::numeric_limits<int64_t>::min()));
+}
+
+void TestMoney::fromVariant()
+{
+    bool ok = true;
+    QCOMPARE(Money::fromVariant(QVariant(12.34), &ok).toString(), QStringLiteral("12.3400"));
+    QVERIFY(ok);
+    QCOMPARE(Money::fromVariant(QVariant(QStringLiteral("7.1")), &ok).toString(), QStringLiteral("7.1000"));
+    QCOMPARE(Money::fromVariant(QVariant(3), &ok).toString(), QStringLiteral("3.0000"));
+    QCOMPARE(Money::fromVariant(Money::fromUnits(2).toVariant(), &ok).toString(), QStringLiteral("2.0000"));
+    Money::fromVariant(QVariant(), &ok);
+    QVERIFY(!ok);
+    Money::fromVariant(QVariant(QStringLiteral("abc")), &ok);
+    QVERIFY(!ok);
+}
+
+QTEST_GUILESS_MAIN(TestMoney)
+#include "tst_money.moc"

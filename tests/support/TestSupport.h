@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/Database.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace qz::test {
+
+// Engines the SQL tests run on: "sqlite" always, "postgres" when the test
+// command started a throwaway cluster (QZ_TEST_PGHOST). With
+// QZ_TEST_REQUIRE_PG=1 a missing server is an error, not a skip.
+QStringList engines();
+Engine engineOf(const QString &name);
+
+// Adds the "engine" column to a _data table; rows then start with the engine.
+void addEngineColumn();
+
+// Connection to the test server's maintenance database (or another one).
+ConnectionParams postgresParams(const QString &database = QStringLiteral("postgres"));
+
+// A throwaway database on one engine, dropped when it goes out of scope.
+// With withSchema the account-set schema is created in it.
+class ScratchDatabase {
+public:
+    explicit ScratchDatabase(const QString &engine, bool withSchema = false);
+    ~ScratchDatabase();
+    Database &db() { return *m_db; }
+    const ConnectionParams &params() const { return m_params; }
+    // A second connection to the same database (another counter).
+    std::unique_ptr<Database> connectAgain() const;
+    QString folder() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    ConnectionParams m_params;
+    std::unique_ptr<Database> m_db;
+};
+
+// A temporary program folder: AppFilePath points at it while it lives.
+class TempAppDir {
+public:
+    TempAppDir();
+    ~TempAppDir();
+    QString path() const { return m_dir.path(); }
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+    void write(const QString &name, const QByteArray &bytes) const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_previous;
+    bool m_hadPrevious = false;
+};
+
+// Path of a file under tests/fixtures in the source tree.
+QString fixture(const QString &relative);
+
+} // namespace qz::test
