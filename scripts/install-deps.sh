@@ -10,10 +10,11 @@ PACKAGES=(
   libbenchmark-dev fonts-noto-cjk
   postgresql
 )
-# Data packages some generators read (listed by the folders that need them).
-if [ -f "$(dirname "$0")/extra-packages.txt" ]; then
-  while read -r p; do [ -n "$p" ] && [ "${p#\#}" = "$p" ] && PACKAGES+=("$p"); done < "$(dirname "$0")/extra-packages.txt"
-fi
+# Further packages, one file per need (e.g. data a generator reads).
+for f in "$(dirname "$0")"/packages.d/*.txt; do
+  [ -f "$f" ] || continue
+  while read -r p; do [ -n "$p" ] && [ "${p#\#}" = "$p" ] && PACKAGES+=("$p"); done < "$f"
+done
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
