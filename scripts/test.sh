@@ -16,8 +16,17 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" || status=1
 
 if [ "${QZ_SKIP_SANITIZE:-0}" != 1 ]; then
   # The data layer once more under AddressSanitizer and UBSan.
+  # Only the test programs of those folders are built in this tree.
   SAN_DIR="$BUILD_DIR-sanitize"
-  BUILD_DIR="$SAN_DIR" "$ROOT/scripts/build.sh" -DQZ_SANITIZE=ON -DQZ_BUILD_BENCH=OFF
+  targets=()
+  for t in "$ROOT"/tests/platform/tst_*.cpp "$ROOT"/tests/framework/data/tst_*.cpp; do
+    [ -f "$t" ] || continue
+    rel="${t#"$ROOT"/tests/}"; dir="$(dirname "$rel")"
+    targets+=(--target "${dir//\//_}_$(basename "$t" .cpp)")
+  done
+  GEN=(); command -v ninja >/dev/null && GEN=(-G Ninja)
+  [ -f "$SAN_DIR/CMakeCache.txt" ] || cmake -S "$ROOT" -B "$SAN_DIR" "${GEN[@]}" -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON -DQZ_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$SAN_DIR" -j "$(nproc)" "${targets[@]}"
   ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$SAN_DIR" --output-on-failure -j "$(nproc)" -L 'platform|framework_data' || status=1
 fi
 exit $status
