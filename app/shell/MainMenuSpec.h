@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace qz {
+
+// A command caption of the main menu and desktop, the window class it opens
+// and the object name that window gets (the name by which an open window is
+// found again and brought forward).
+struct CommandSpec {
+    QString caption;
+    QString className;
+    QString objectName;
+};
+
+// Every command the dispatcher knows, in menu order.
+const QList<CommandSpec> &commandTable();
+// The entry of a caption, or nullptr for a caption that opens nothing.
+const CommandSpec *findCommand(const QString &caption);
+
+// What a main-menu item does once its right is granted.
+enum class MenuAction {
+    Dispatch,    // open the caption's list window through the dispatcher
+    OpenChild,   // open a named list window (className/objectName below)
+    Modal,       // show a dialog modally (className below)
+    CloseMain,   // close the main form
+    ChangeUser,  // run the login again
+    ReportSetup, // the report library's rule editor
+    Shrink,      // compact the account set
+    Backup,
+    Restore,
+    Help,        // open the help file
+    WebPage,     // open a support page
+    About,
+};
+
+struct MenuItemSpec {
+    QString menu;           // top-level menu caption
+    QString caption;        // item caption
+    QString rightModule;    // empty: no rights check
+    QString rightOperation;
+    MenuAction action = MenuAction::Dispatch;
+    QString className;      // OpenChild / Modal
+    QString objectName;     // OpenChild
+    bool visible = true;
+};
+
+// The top-level menus in order.
+QStringList mainMenus();
+// Every item of the main menu in order (report-centre items come from the
+// stored rules and are appended at run time after 报表设置 and a separator).
+const QList<MenuItemSpec> &mainMenuItems();
+
+// The module of the rights check that menus and the desktop use.
+inline QString mainRightModule() { return QStringLiteral("主"); }
+
+// Captions of report-centre items may carry an accelerator "日报(&D)"; the
+// report run is the name before "(&".
+QString reportNameOfCaption(const QString &caption);
+
+} // namespace qz
