@@ -12,8 +12,8 @@ GridAxis::GridAxis(int count, int fixed, int defaultSize)
 void GridAxis::setCount(int count)
 {
     m_count = count;
-    if (!m_sizes.isEmpty())
-        m_sizes.resize(count, m_default);
+    if (m_sizes.size() > count)
+        m_sizes.resize(count);
 }
 
 void GridAxis::setDefaultSize(int size)
@@ -24,13 +24,10 @@ void GridAxis::setDefaultSize(int size)
 
 bool GridAxis::setExtent(int index, int size)
 {
-    if (m_sizes.isEmpty()) {
-        if (size == m_default)
-            return false;
-        m_sizes.fill(m_default, m_count);
-    }
-    if (m_sizes.at(index) == size)
+    if (extent(index) == size)
         return false;
+    if (index >= m_sizes.size())
+        m_sizes.resize(index + 1, m_default);
     m_sizes[index] = size;
     return true;
 }
@@ -38,7 +35,10 @@ bool GridAxis::setExtent(int index, int size)
 void GridAxis::move(int from, int to)
 {
     if (m_sizes.isEmpty() || from == to)
-        return;
+        return; // every cell has the default size
+    const qsizetype needed = std::max(from, to) + 1;
+    if (m_sizes.size() < needed)
+        m_sizes.resize(needed, m_default);
     m_sizes.move(from, to);
 }
 

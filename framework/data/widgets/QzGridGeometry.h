@@ -5,10 +5,10 @@
 namespace qz {
 
 // One axis of the grid (the columns or the rows): how many cells, how many of
-// them are fixed, and the size of each. Sizes are kept in an array only once
-// a size other than the default was assigned, so a grid with a million rows of
-// the default height costs nothing per row. A size of -1 hides the cell: with
-// a line width of 1 it takes no room at all.
+// them are fixed, and the size of each. Sizes are kept in an array only up to
+// the last cell whose size differs from the default, so a grid with a million
+// rows of the default height (and a title row of its own) costs nothing per
+// row. A size of -1 hides the cell: with a line width of 1 it takes no room.
 class GridAxis {
 public:
     GridAxis(int count, int fixed, int defaultSize);
@@ -16,7 +16,7 @@ public:
     int count() const { return m_count; }
     int fixed() const { return m_fixed; }
     int defaultSize() const { return m_default; }
-    int extent(int index) const { return m_sizes.isEmpty() ? m_default : m_sizes.at(index); }
+    int extent(int index) const { return index < m_sizes.size() ? m_sizes.at(index) : m_default; }
     bool hasSizes() const { return !m_sizes.isEmpty(); }
 
     // Counts are checked by the grid; the axis only keeps its arrays in step.

@@ -2,6 +2,10 @@
 #include "framework/data/widgets/QzGrids.h"
 
 #include "framework/data/widgets/QzInplaceEdit.h"
+#include "platform/DataSetTypes.h"
+#include "platform/MessageService.h"
+
+#include <QGuiApplication>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -84,12 +88,13 @@ void TQZCustomGrid::keyPressEvent(QKeyEvent *e)
     }
     const bool wanted = WantsKey(key, shift);
     int k = key;
-    KeyDown(k, shift);
-    // The character of the key follows, as the platform's character message
-    // follows its key message.
-    const QString text = e->text();
-    if (!text.isEmpty() && key != Qt::Key_Delete && text.at(0) != QChar(0x7f))
-        deliverChar(text.at(0));
+    if (Guarded([&] { KeyDown(k, shift); })) {
+        // The character of the key follows, as the platform's character
+        // message follows its key message.
+        const QString text = e->text();
+        if (!text.isEmpty() && key != Qt::Key_Delete && text.at(0) != QChar(0x7f))
+            Guarded([&] { deliverChar(text.at(0)); });
+    }
     if (wanted || k == 0)
         e->accept();
     else
@@ -110,7 +115,7 @@ void TQZCustomGrid::deliverChar(QChar ch)
 void TQZCustomGrid::keyReleaseEvent(QKeyEvent *e)
 {
     int key = e->key();
-    KeyUp(key, e->modifiers());
+    Guarded([&] { KeyUp(key, e->modifiers()); });
     if (key == 0)
         e->accept();
     else
@@ -504,27 +509,27 @@ bool TQZCustomGrid::EndRowDrag(int &, int &, const QPoint &) { return true; }
 void TQZCustomGrid::mousePressEvent(QMouseEvent *e)
 {
     const QPoint pos = e->position().toPoint();
-    MouseDown(e->button(), e->modifiers(), false, pos.x(), pos.y());
+    Guarded([&] { MouseDown(e->button(), e->modifiers(), false, pos.x(), pos.y()); });
     e->accept();
 }
 
 void TQZCustomGrid::mouseDoubleClickEvent(QMouseEvent *e)
 {
     const QPoint pos = e->position().toPoint();
-    MouseDown(e->button(), e->modifiers(), true, pos.x(), pos.y());
+    Guarded([&] { MouseDown(e->button(), e->modifiers(), true, pos.x(), pos.y()); });
     e->accept();
 }
 
 void TQZCustomGrid::mouseMoveEvent(QMouseEvent *e)
 {
     const QPoint pos = e->position().toPoint();
-    MouseMove(e->modifiers(), pos.x(), pos.y());
+    Guarded([&] { MouseMove(e->modifiers(), pos.x(), pos.y()); });
 }
 
 void TQZCustomGrid::mouseReleaseEvent(QMouseEvent *e)
 {
     const QPoint pos = e->position().toPoint();
-    MouseUp(e->button(), e->modifiers(), pos.x(), pos.y());
+    Guarded([&] { MouseUp(e->button(), e->modifiers(), pos.x(), pos.y()); });
     e->accept();
 }
 
@@ -534,17 +539,33 @@ void TQZCustomGrid::wheelEvent(QWheelEvent *e)
     // fixed rows.
     static constexpr int notch = 120;
     m_wheelDelta += e->angleDelta().y();
-    while (m_wheelDelta <= -notch) {
-        m_wheelDelta += notch;
-        if (Row() < RowCount() - 1)
-            SetRow(Row() + 1);
-    }
-    while (m_wheelDelta >= notch) {
-        m_wheelDelta -= notch;
-        if (Row() > FixedRows())
-            SetRow(Row() - 1);
-    }
+    Guarded([&] {
+        while (m_wheelDelta <= -notch) {
+            m_wheelDelta += notch;
+            if (Row() < RowCount() - 1)
+                SetRow(Row() + 1);
+        }
+        while (m_wheelDelta >= notch) {
+            m_wheelDelta -= notch;
+            if (Row() > FixedRows())
+                SetRow(Row() - 1);
+        }
+    });
     e->accept();
+}
+
+void TQZCustomGrid::HandleException(const std::exception &e)
+{
+    if (dynamic_cast<const EAbort *>(&e))
+        return;
+    QString text;
+    if (auto *db = dynamic_cast<const EDatabaseError *>(&e))
+        text = db->message();
+    else if (auto *grid = dynamic_cast<const EInvalidGridOperation *>(&e))
+        text = grid->message();
+    else
+        text = QString::fromUtf8(e.what());
+    error(QGuiApplication::applicationDisplayName(), text);
 }
 
 // --- focus and cancel ------------------------------------------------------------
@@ -553,7 +574,7 @@ void TQZCustomGrid::focusInEvent(QFocusEvent *e)
 {
     QAbstractScrollArea::focusInEvent(e);
     InvalidateGridRect(Selection());
-    UpdateEdit();
+    Guarded([&] { UpdateEdit(); });
 }
 
 void TQZCustomGrid::focusOutEvent(QFocusEvent *e)
@@ -590,7 +611,7 @@ void TQZCustomGrid::CancelMode()
 void TQZCustomGrid::timerEvent(QTimerEvent *e)
 {
     if (e->timerId() == m_scrollTimer.timerId())
-        AutoScrollTick();
+        Guarded([&] { AutoScrollTick(); });
     else
         QAbstractScrollArea::timerEvent(e);
 }
@@ -741,7 +762,7 @@ void TQZCustomGrid::onScrollAction(Qt::Orientation bar, int action)
     default: return;
     }
     const bool dragging = code == ScrollCode::ThumbTrack;
-    ModifyScrollBar(bar, code, sb->sliderPosition());
+    Guarded([&] { ModifyScrollBar(bar, code, sb->sliderPosition()); });
     // The bar shows where the view is, except while the user drags the thumb.
     if (!dragging) {
         m_inScrollUpdate = true;
@@ -754,7 +775,7 @@ void TQZCustomGrid::onScrollAction(Qt::Orientation bar, int action)
 void TQZCustomGrid::onSliderReleased(Qt::Orientation bar)
 {
     QScrollBar *sb = bar == Qt::Horizontal ? horizontalScrollBar() : verticalScrollBar();
-    ModifyScrollBar(bar, ScrollCode::ThumbPosition, sb->sliderPosition());
+    Guarded([&] { ModifyScrollBar(bar, ScrollCode::ThumbPosition, sb->sliderPosition()); });
     UpdateScrollPos();
 }
 

@@ -851,8 +851,9 @@ void TQZCustomGrid::PaintCells(QPainter &p, const GridDrawInfo &info, const QRec
                 const bool underEditor = (state & gdFocused) && (m_options & goEditing) && m_editorMode
                     && m_inplaceEdit && m_inplaceEdit->isVisible();
                 if (!underEditor) {
+                    // No clip to the cell: a descendant may draw across cells
+                    // (the data grid's group titles do); text is clipped as drawn.
                     p.save();
-                    p.setClipRect(where.intersected(clip));
                     p.setFont(font());
                     p.setPen(text);
                     if (m_defaultDrawing) {

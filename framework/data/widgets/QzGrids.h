@@ -129,6 +129,21 @@ public:
     // Draws the dotted focus rectangle the platform draws round a focused cell.
     static void DrawFocusRect(QPainter &p, const QRect &rect);
 
+    // Runs fn; an error it raises (a field refusing a value, a record that
+    // cannot be posted) is reported through HandleException instead of
+    // leaving the event handler. Returns false when fn raised.
+    template <typename Fn>
+    bool Guarded(Fn &&fn)
+    {
+        try {
+            fn();
+            return true;
+        } catch (const std::exception &e) {
+            HandleException(e);
+        }
+        return false;
+    }
+
 protected:
     // Geometry setters for descendants.
     void SetColCount(int count);
@@ -197,6 +212,9 @@ protected:
     virtual void DblClick();
     virtual void DoEnter();
     virtual void DoExit();
+    // Reports an error of a user action: a message box with its text (a quiet
+    // abort shows nothing).
+    virtual void HandleException(const std::exception &e);
     // A character typed on the grid that opens the editor and goes into it.
     void ShowEditorChar(QChar ch);
 

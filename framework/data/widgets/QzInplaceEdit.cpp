@@ -234,7 +234,10 @@ void TQZInplaceEdit::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
-    KeyDown(key, shift);
+    if (!m_grid->Guarded([&] { KeyDown(key, shift); })) {
+        e->accept();
+        return;
+    }
     const QString text = e->text();
     const bool hasChar = !text.isEmpty() && e->key() != Qt::Key_Delete && text.at(0) != QChar(0x7f);
     if (key == 0) {
@@ -242,8 +245,7 @@ void TQZInplaceEdit::keyPressEvent(QKeyEvent *e)
         // platform's character message follows a handled key.
         if (hasChar) {
             QChar ch = text.at(0);
-            KeyPress(ch);
-            if (!ch.isNull() && ch >= QLatin1Char(' '))
+            if (m_grid->Guarded([&] { KeyPress(ch); }) && !ch.isNull() && ch >= QLatin1Char(' '))
                 insert(QString(ch));
         }
         e->accept();
@@ -252,7 +254,8 @@ void TQZInplaceEdit::keyPressEvent(QKeyEvent *e)
     if (hasChar) {
         const QChar typed = text.at(0);
         QChar ch = typed;
-        KeyPress(ch);
+        if (!m_grid->Guarded([&] { KeyPress(ch); }))
+            ch = QChar();
         if (ch.isNull()) {
             e->accept();
             return;
@@ -269,13 +272,13 @@ void TQZInplaceEdit::keyPressEvent(QKeyEvent *e)
 void TQZInplaceEdit::keyReleaseEvent(QKeyEvent *e)
 {
     int key = e->key();
-    KeyUp(key, e->modifiers());
+    m_grid->Guarded([&] { KeyUp(key, e->modifiers()); });
     QLineEdit::keyReleaseEvent(e);
 }
 
 void TQZInplaceEdit::mouseDoubleClickEvent(QMouseEvent *e)
 {
-    m_grid->DblClick();
+    m_grid->Guarded([&] { m_grid->DblClick(); });
     QLineEdit::mouseDoubleClickEvent(e);
 }
 

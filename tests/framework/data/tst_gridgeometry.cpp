@@ -43,6 +43,13 @@ void TestGridGeometry::axisSizesOnlyStoredWhenChanged()
     QVERIFY(!axis.hasSizes());
     QVERIFY(axis.setExtent(5, 40));
     QVERIFY(axis.hasSizes());
+    axis.setCount(1'000'000); // no array for the rows past the last changed one
+    QCOMPARE(axis.extent(999'999), 30);
+    axis.setCount(3);
+    QCOMPARE(axis.extent(2), 30);
+    axis.setCount(1000);
+    QCOMPARE(axis.extent(5), 30); // cut off with the rows it belonged to
+    QVERIFY(axis.setExtent(5, 40));
     QCOMPARE(axis.extent(5), 40);
     QCOMPARE(axis.extent(6), 30);
     axis.move(5, 0);

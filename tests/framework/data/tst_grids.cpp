@@ -1,5 +1,7 @@
 #include "framework/data/widgets/QzGrids.h"
 #include "framework/data/widgets/QzInplaceEdit.h"
+#include "platform/DataSetTypes.h"
+#include "platform/MessageService.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -36,11 +38,17 @@ public:
 
     QHash<QPoint, QString> texts;
     bool modifiable = true;
+    bool refuseText = false;
     QList<int> keysDown; // keys that reached the grid's own key handling
     QList<QPair<int, int>> moved;
 
     QString GetEditText(int c, int r) override { return texts.value(QPoint(c, r)); }
-    void SetEditText(int c, int r, const QString &v) override { texts[QPoint(c, r)] = v; }
+    void SetEditText(int c, int r, const QString &v) override
+    {
+        if (refuseText)
+            throw EDatabaseError(QStringLiteral("'%1' is not a valid value").arg(v));
+        texts[QPoint(c, r)] = v;
+    }
     bool CanEditModify() const override { return modifiable; }
     void KeyDown(int &key, Qt::KeyboardModifiers shift) override
     {
@@ -124,6 +132,7 @@ private slots:
     void scrollBarRangeAndSteps();
     void dialogKeepsTabAndEnterUnlessAsked();
     void deleteRowAndMoveColumn();
+    void errorOfAnActionIsReported();
 };
 
 void TestGrids::defaults()
@@ -667,6 +676,19 @@ void TestGrids::deleteRowAndMoveColumn()
     grid->DeleteRow(2);
     QCOMPARE(grid->RowCount(), 19);
     QCOMPARE(grid->Row(), 3);
+}
+
+void TestGrids::errorOfAnActionIsReported()
+{
+    ScriptedMessages messages;
+    auto grid = makeGrid(goEditing);
+    showFocused(grid.get());
+    QTest::keyClick(grid.get(), Qt::Key_X);
+    grid->refuseText = true;
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Down); // writing "x" fails
+    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(messages.last().text, "'x' is not a valid value");
+    QCOMPARE(messages.last().kind, MsgKind::Error);
 }
 
 QTEST_MAIN(TestGrids)
