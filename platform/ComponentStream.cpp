@@ -522,6 +522,8 @@ QObject *ComponentReader::findReference(const QString &name, const QObject *from
     }
     if (found && dot >= 0)
         found = found->findChild<QObject *>(name.mid(dot + 1), Qt::FindDirectChildrenOnly);
+    if (!found && m_resolver)
+        found = m_resolver(name);
     return found;
 }
 

@@ -65,6 +65,13 @@ public:
     void readProperties(QObject *obj);
 
     void setNameHandler(NameHandler handler) { m_nameHandler = std::move(handler); }
+    // Finds a referenced component the reader itself cannot (a window's
+    // pop-up menu named "FrmList.pmGrid" while a layout is read into a
+    // temporary carrier); asked last.
+    void setReferenceResolver(std::function<QObject *(const QString &name)> resolver)
+    {
+        m_resolver = std::move(resolver);
+    }
     // Sets the references read so far (components read in this reader first,
     // then the owners' other children), then tells every component read that
     // loading is over. Call once after the last record.
@@ -88,6 +95,7 @@ private:
     ValueReader &m_r;
     const ClassRegistry &m_classes;
     NameHandler m_nameHandler;
+    std::function<QObject *(const QString &)> m_resolver;
     QList<QPointer<QObject>> m_loaded;           // every component and item read, in order
     QHash<QString, QPointer<QObject>> m_byName;  // stored names of components read
     QList<Fixup> m_fixups;

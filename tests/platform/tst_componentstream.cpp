@@ -348,6 +348,23 @@ void TestComponentStream::childComponentsAndReferences()
     QCOMPARE(r1->Buddy, r2);
     QCOMPARE(r->Buddy, menu);
     QVERIFY(r1->loadedCalled && r2->loadedCalled);
+
+    // Read into a carrier that reaches no window: the resolver finds the
+    // menu; a name nobody knows leaves the reference empty.
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    ValueReader vr(&buffer);
+    ComponentReader reader(vr, registry());
+    QStringList asked;
+    reader.setReferenceResolver([&](const QString &name) -> QObject * {
+        asked << name;
+        return name == QLatin1String("FrmList.pmGrid") ? menu : nullptr;
+    });
+    std::unique_ptr<QObject> loose(reader.readRoot(nullptr));
+    reader.finish();
+    QCOMPARE(qobject_cast<TSample *>(loose.get())->Buddy, menu);
+    QCOMPARE(asked, QStringList{"FrmList.pmGrid"});
 }
 
 void TestComponentStream::adapterHooksHoldValuesUntilLoaded()
