@@ -451,7 +451,10 @@ void ComponentReader::readValue(QObject *obj, const QMetaProperty &p)
     } else if (p.isEnumType()) {
         const ValueTag tag = m_r.peekTag();
         if (tag == ValueTag::Int8 || tag == ValueTag::Int16 || tag == ValueTag::Int32) {
-            value = m_r.readInt32();
+            const int v = m_r.readInt32();
+            if (!p.enumerator().valueToKey(v))
+                failProperty(obj, QLatin1StringView(p.name()), QStringLiteral("no enumeration value %1").arg(v));
+            value = v;
         } else {
             const QString key = m_r.readIdent();
             bool ok = false;

@@ -462,6 +462,8 @@ void TestComponentStream::refusedStreams_data()
     QTest::newRow("integer too large") << head + "\x05Small" + QByteArray("\x04\x00\x00\x01\x00", 5) + end << "out of range";
     QTest::newRow("unknown enumeration") << head + "\x09" "Alignment" + "\x07\x05taTop" + end
                                          << "no enumeration value taTop";
+    QTest::newRow("enumeration number out of range") << head + "\x09" "Alignment" + "\x03\x08\x74" + end
+                                                    << "no enumeration value 29704";
     QTest::newRow("unknown set member") << head + "\x0a" "Font.Style" + "\x0b\x06" "fsWide" + QByteArray("\x00", 1) + end
                                         << "no set member fsWide";
     QTest::newRow("read-only property") << head + "\x04" "Font" + "\x07\x01x" + end << "cannot be set";
