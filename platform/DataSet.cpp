@@ -1032,6 +1032,28 @@ QString TDataSet::viewDisplayText(int row, TField *field) const
     return field->DisplayText();
 }
 
+bool TDataSet::viewReadRow(int row, const std::function<void()> &fn) const
+{
+    const TRecordBuffer *b = viewBuffer(row);
+    if (!b)
+        return false;
+    // Restores what was read before, so a nested read of the same row works.
+    struct Restore {
+        const TRecordBuffer *&ref;
+        const TRecordBuffer *saved;
+        ~Restore() { ref = saved; }
+    } restore{m_viewRead, m_viewRead};
+    m_viewRead = b;
+    fn();
+    return true;
+}
+
+TBookmark TDataSet::viewBookmark(int row) const
+{
+    const TRecordBuffer *b = viewBuffer(row);
+    return b ? BookmarkOf(*b) : TBookmark();
+}
+
 void TDataSet::viewSetCurrentRow(int row)
 {
     if (row == viewCurrentRow())

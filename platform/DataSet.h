@@ -142,6 +142,12 @@ public:
     QString viewDisplayText(int row, TField *field) const;
     // Makes `row` the current record (moving the cursor, with scroll events).
     void viewSetCurrentRow(int row);
+    // Runs fn with every field reading the record of view row `row` (a grid
+    // painting that row, and its handlers, see that record's values) without
+    // moving the cursor. False, fn not run, when there is no such row.
+    bool viewReadRow(int row, const std::function<void()> &fn) const;
+    // The bookmark of the record of view row `row` (empty when none).
+    TBookmark viewBookmark(int row) const;
 
     // --- events
     TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;

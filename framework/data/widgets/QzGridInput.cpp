@@ -664,19 +664,25 @@ void TQZCustomGrid::TimedScroll(TGridScrollDirection direction)
 
 void TQZCustomGrid::SetScrollBarState(Qt::Orientation bar, bool visible, int maximum, int position, int page)
 {
-    QScrollBar *sb = bar == Qt::Horizontal ? horizontalScrollBar() : verticalScrollBar();
     const bool allowed = m_scrollBars == TQZScrollStyle::Both
         || (bar == Qt::Horizontal ? m_scrollBars == TQZScrollStyle::Horizontal
                                   : m_scrollBars == TQZScrollStyle::Vertical);
     const bool show = allowed && visible && maximum > 0;
+    ApplyScrollBar(bar, allowed, 0, show ? maximum : 0, show ? position : 0, page);
+}
+
+void TQZCustomGrid::ApplyScrollBar(Qt::Orientation bar, bool allowed, int minimum, int maximum, int position, int page)
+{
+    QScrollBar *sb = bar == Qt::Horizontal ? horizontalScrollBar() : verticalScrollBar();
+    const Qt::ScrollBarPolicy policy = allowed ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    if (bar == Qt::Horizontal && horizontalScrollBarPolicy() != policy)
+        setHorizontalScrollBarPolicy(policy);
+    else if (bar == Qt::Vertical && verticalScrollBarPolicy() != policy)
+        setVerticalScrollBarPolicy(policy);
     m_inScrollUpdate = true;
-    if (bar == Qt::Horizontal)
-        setHorizontalScrollBarPolicy(allowed ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    else
-        setVerticalScrollBarPolicy(allowed ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    sb->setRange(0, show ? maximum : 0);
+    sb->setRange(minimum, std::max(minimum, maximum));
     sb->setPageStep(std::max(1, page));
-    sb->setValue(show ? position : 0);
+    sb->setValue(position);
     m_inScrollUpdate = false;
 }
 

@@ -157,6 +157,8 @@ protected:
     void SetTabStops(int index, bool on);
     void MoveTopLeft(int aLeft, int aTop);
     void MoveAnchor(const TGridCoord &anchor);
+    // Scrolls the view so the cell shows fully (a fixed cell needs nothing).
+    void ScrollIntoView(int aCol, int aRow) { clampInView({aCol, aRow}); }
 
     // Overridable operations of the grid.
     struct SizingState {
@@ -223,7 +225,11 @@ protected:
     virtual void ModifyScrollBar(Qt::Orientation bar, ScrollCode code, int pos);
     virtual void UpdateScrollRange();
     virtual void UpdateScrollPos();
+    // Shows a scroll bar with the range 0..maximum when ScrollBars allows it
+    // and `visible`, else hides it.
     void SetScrollBarState(Qt::Orientation bar, bool visible, int maximum, int position, int page = 1);
+    // Sets a scroll bar whatever ScrollBars says (a bar the grid manages itself).
+    void ApplyScrollBar(Qt::Orientation bar, bool allowed, int minimum, int maximum, int position, int page);
 
     // One auto-scroll step while the mouse is held outside the cells (tests
     // drive it directly instead of waiting for the timer).
