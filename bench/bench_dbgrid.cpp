@@ -2,6 +2,7 @@
 // records costs what one over a thousand does, and a page step near the end
 // of 100,000 records costs what one near the start does. The plain baseline
 // draws the same cells' texts with QPainter alone.
+#include "BenchReport.h"
 #include "framework/data/widgets/QzDBGrid.h"
 #include "tests/framework/data/GridTestData.h"
 
@@ -10,9 +11,6 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
-#include <map>
-#include <memory>
-#include <string>
 
 using namespace qz;
 using qz::test::GridRows;
@@ -124,18 +122,6 @@ void BM_PageStep(benchmark::State &state)
 }
 BENCHMARK(BM_PageStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        // Processor time: steadier than wall time on a shared machine.
-        for (const Run &r : runs)
-            times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -144,20 +130,14 @@ int main(int argc, char **argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    qz::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto &t = reporter.times;
-    const double small = t["BM_PaintScreen/1000"];
-    const double large = t["BM_PaintScreen/1000000"];
-    const double plain = t["BM_BaselinePlainCells"];
-    const double start = t["BM_PageStep/0"];
-    const double end = t["BM_PageStep/1"];
-    if (small > 0 && large > 0)
-        std::printf("paint over 1,000,000 rows / over 1,000 rows: %.2f (target <= 1.2)\n", large / small);
-    if (small > 0 && plain > 0)
-        std::printf("paint over 1,000 rows / plain cells baseline: %.2f\n", small / plain);
-    if (start > 0 && end > 0)
-        std::printf("page step near the end / near the start of 100,000 rows: %.2f (flat: about 1)\n", end / start);
+    reporter.printRatio("paint over 1,000,000 rows / over 1,000 rows", "BM_PaintScreen/1000000",
+                        "BM_PaintScreen/1000", " (target <= 1.2)");
+    reporter.printRatio("paint over 1,000 rows / plain cells baseline", "BM_PaintScreen/1000",
+                        "BM_BaselinePlainCells");
+    reporter.printRatio("page step near the end / near the start of 100,000 rows", "BM_PageStep/1", "BM_PageStep/0",
+                        " (flat: about 1)");
     benchmark::Shutdown();
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace qz {
 
@@ -302,69 +303,77 @@ const char *const alignmentNames[] = {"taLeftJustify", "taRightJustify", "taCent
 
 } // namespace
 
+namespace {
+
+// A value written by its name when it has one, else as a number in [lo, hi].
+template <class T>
+ValueCodec nameOrNumberCodec(QString (*nameOf)(T), bool (*valueOf)(const QString &, T &), qint64 (*toNumber)(T),
+                             T (*fromNumber)(qint64), qint64 lo, qint64 hi, const char *what)
+{
+    return {[=](ValueWriter &w, const QVariant &v) {
+                const T value = v.value<T>();
+                const QString name = nameOf(value);
+                if (name.isEmpty())
+                    w.writeInteger(toNumber(value));
+                else
+                    w.writeIdent(name);
+            },
+            [=](ValueReader &r) -> QVariant {
+                if (isIntegerTag(r.peekTag())) {
+                    const qint64 n = r.readInteger();
+                    if (n < lo || n > hi)
+                        r.fail(QStringLiteral("%1 %2 out of range").arg(QLatin1String(what)).arg(n));
+                    return QVariant::fromValue(fromNumber(n));
+                }
+                const QString name = r.readIdent();
+                T value{};
+                if (!valueOf(name, value))
+                    r.fail(QStringLiteral("unknown %1 %2").arg(QLatin1String(what), name));
+                return QVariant::fromValue(value);
+            },
+            {}};
+}
+
+QString alignmentName(TAlignment a)
+{
+    const int i = int(a);
+    return QString::fromLatin1(alignmentNames[i >= 0 && i < 3 ? i : 0]);
+}
+
+bool alignmentOf(const QString &name, TAlignment &a)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (name.compare(QLatin1String(alignmentNames[i]), Qt::CaseInsensitive) == 0) {
+            a = TAlignment(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void RegisterGraphicsStreamTypes()
 {
     static const bool registered = [] {
         ClassRegistry &registry = ClassRegistry::global();
         registry.addValueType(
             QMetaType::fromType<TColor>(),
-            {[](ValueWriter &w, const QVariant &v) {
-                 const TColor color = v.value<TColor>();
-                 const QString name = ColorToIdent(color);
-                 if (name.isEmpty())
-                     w.writeInteger(color.value);
-                 else
-                     w.writeIdent(name);
-             },
-             [](ValueReader &r) -> QVariant {
-                 if (isIntegerTag(r.peekTag()))
-                     return QVariant::fromValue(TColor(qint32(r.readInteger())));
-                 const QString name = r.readIdent();
-                 TColor color;
-                 if (!IdentToColor(name, color))
-                     r.fail(QStringLiteral("unknown colour %1").arg(name));
-                 return QVariant::fromValue(color);
-             },
-             {}});
+            nameOrNumberCodec<TColor>(
+                ColorToIdent, IdentToColor, [](TColor c) { return qint64(c.value); },
+                [](qint64 n) { return TColor(qint32(n)); }, std::numeric_limits<qint32>::min(),
+                std::numeric_limits<qint32>::max(), "colour"));
         registry.addValueType(
             QMetaType::fromType<TFontCharset>(),
-            {[](ValueWriter &w, const QVariant &v) {
-                 const TFontCharset charset = v.value<TFontCharset>();
-                 const QString name = CharsetToIdent(charset);
-                 if (name.isEmpty())
-                     w.writeInteger(charset.value);
-                 else
-                     w.writeIdent(name);
-             },
-             [](ValueReader &r) -> QVariant {
-                 TFontCharset charset;
-                 if (isIntegerTag(r.peekTag())) {
-                     const qint64 v = r.readInteger();
-                     if (v < 0 || v > 255)
-                         r.fail(QStringLiteral("character set %1 out of range").arg(v));
-                     charset.value = quint8(v);
-                 } else {
-                     const QString name = r.readIdent();
-                     if (!IdentToCharset(name, charset))
-                         r.fail(QStringLiteral("unknown character set %1").arg(name));
-                 }
-                 return QVariant::fromValue(charset);
-             },
-             {}});
+            nameOrNumberCodec<TFontCharset>(
+                CharsetToIdent, IdentToCharset, [](TFontCharset c) { return qint64(c.value); },
+                [](qint64 n) { return TFontCharset{quint8(n)}; }, 0, 255, "character set"));
+        // Alignments are always written by name.
         registry.addValueType(
             QMetaType::fromType<TAlignment>(),
-            {[](ValueWriter &w, const QVariant &v) {
-                 const int a = int(v.value<TAlignment>());
-                 w.writeIdent(QString::fromLatin1(alignmentNames[a >= 0 && a < 3 ? a : 0]));
-             },
-             [](ValueReader &r) -> QVariant {
-                 const QString name = r.readIdent();
-                 for (int i = 0; i < 3; ++i)
-                     if (name.compare(QLatin1String(alignmentNames[i]), Qt::CaseInsensitive) == 0)
-                         return QVariant::fromValue(TAlignment(i));
-                 r.fail(QStringLiteral("unknown alignment %1").arg(name));
-             },
-             {}});
+            nameOrNumberCodec<TAlignment>(
+                alignmentName, alignmentOf, [](TAlignment a) { return qint64(a); },
+                [](qint64 n) { return TAlignment(n); }, 0, 2, "alignment"));
         return true;
     }();
     Q_UNUSED(registered);

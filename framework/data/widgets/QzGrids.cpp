@@ -176,52 +176,49 @@ bool TQZCustomGrid::TabStops(int index) const
     return m_tabStops.isEmpty() || m_tabStops.at(index);
 }
 
+int TQZCustomGrid::limitedCount(GridAxis &axis, int count)
+{
+    // Below 1 becomes 1; at or below the fixed count lowers that to one less.
+    count = std::max(count, 1);
+    if (count <= axis.fixed())
+        axis.setFixed(count - 1);
+    return count;
+}
+
 void TQZCustomGrid::SetColCount(int count)
 {
-    if (count == ColCount())
-        return;
-    count = std::max(count, 1);
-    if (count <= FixedCols())
-        m_cols.setFixed(count - 1);
-    changeSize(count, RowCount());
+    if (count != ColCount())
+        changeSize(limitedCount(m_cols, count), RowCount());
 }
 
 void TQZCustomGrid::SetRowCount(int count)
 {
-    if (count == RowCount())
+    if (count != RowCount())
+        changeSize(ColCount(), limitedCount(m_rows, count));
+}
+
+void TQZCustomGrid::setFixedCount(GridAxis &axis, int count, const QString &tooBig)
+{
+    if (count == axis.fixed())
         return;
-    count = std::max(count, 1);
-    if (count <= FixedRows())
-        m_rows.setFixed(count - 1);
-    changeSize(ColCount(), count);
+    if (count < 0)
+        invalidOp(GridText::indexOutOfRange());
+    if (count >= axis.count())
+        invalidOp(tooBig);
+    axis.setFixed(count);
+    Initialize();
+    UpdateScrollRange();
+    InvalidateGrid();
 }
 
 void TQZCustomGrid::SetFixedCols(int count)
 {
-    if (count == FixedCols())
-        return;
-    if (count < 0)
-        invalidOp(GridText::indexOutOfRange());
-    if (count >= ColCount())
-        invalidOp(GridText::fixedColTooBig());
-    m_cols.setFixed(count);
-    Initialize();
-    UpdateScrollRange();
-    InvalidateGrid();
+    setFixedCount(m_cols, count, GridText::fixedColTooBig());
 }
 
 void TQZCustomGrid::SetFixedRows(int count)
 {
-    if (count == FixedRows())
-        return;
-    if (count < 0)
-        invalidOp(GridText::indexOutOfRange());
-    if (count >= RowCount())
-        invalidOp(GridText::fixedRowTooBig());
-    m_rows.setFixed(count);
-    Initialize();
-    UpdateScrollRange();
-    InvalidateGrid();
+    setFixedCount(m_rows, count, GridText::fixedRowTooBig());
 }
 
 void TQZCustomGrid::SetDefaultColWidth(int width)
@@ -238,11 +235,16 @@ void TQZCustomGrid::SetDefaultRowHeight(int height)
     InvalidateGrid();
 }
 
+bool TQZCustomGrid::setExtent(GridAxis &axis, int index, int size)
+{
+    if (index < 0 || index >= axis.count())
+        invalidOp(GridText::indexOutOfRange());
+    return axis.setExtent(index, size);
+}
+
 void TQZCustomGrid::SetColWidths(int index, int width)
 {
-    if (index < 0 || index >= ColCount())
-        invalidOp(GridText::indexOutOfRange());
-    if (m_cols.setExtent(index, width)) {
+    if (setExtent(m_cols, index, width)) {
         ColWidthsChanged();
         InvalidateGrid();
     }
@@ -250,9 +252,7 @@ void TQZCustomGrid::SetColWidths(int index, int width)
 
 void TQZCustomGrid::SetRowHeights(int index, int height)
 {
-    if (index < 0 || index >= RowCount())
-        invalidOp(GridText::indexOutOfRange());
-    if (m_rows.setExtent(index, height)) {
+    if (setExtent(m_rows, index, height)) {
         RowHeightsChanged();
         InvalidateGrid();
     }
@@ -529,44 +529,45 @@ void TQZCustomGrid::DeleteRow(int aRow)
     SetRowCount(RowCount() - 1);
 }
 
-void TQZCustomGrid::MoveColumn(int fromIndex, int toIndex)
+void TQZCustomGrid::moveCells(Qt::Orientation orientation, int fromIndex, int toIndex)
 {
+    const bool cols = orientation == Qt::Horizontal;
+    GridAxis &axis = cols ? m_cols : m_rows;
     if (fromIndex == toIndex)
         return;
-    if (fromIndex < 0 || toIndex < 0 || fromIndex >= ColCount() || toIndex >= ColCount())
+    if (fromIndex < 0 || toIndex < 0 || fromIndex >= axis.count() || toIndex >= axis.count())
         invalidOp(GridText::indexOutOfRange());
-    const bool hadWidths = m_cols.hasSizes();
-    m_cols.move(fromIndex, toIndex);
-    if (!m_tabStops.isEmpty())
+    const bool hadSizes = axis.hasSizes();
+    axis.move(fromIndex, toIndex);
+    if (cols && !m_tabStops.isEmpty())
         m_tabStops.move(fromIndex, toIndex);
-    moveAdjust(m_current.X, fromIndex, toIndex);
-    moveAdjust(m_anchor.X, fromIndex, toIndex);
-    if (m_inplaceCol >= 0)
-        moveAdjust(m_inplaceCol, fromIndex, toIndex);
+    moveAdjust(cols ? m_current.X : m_current.Y, fromIndex, toIndex);
+    moveAdjust(cols ? m_anchor.X : m_anchor.Y, fromIndex, toIndex);
+    int &inplace = cols ? m_inplaceCol : m_inplaceRow;
+    if (inplace >= 0)
+        moveAdjust(inplace, fromIndex, toIndex);
     InvalidateGrid();
-    ColumnMoved(fromIndex, toIndex);
-    if (hadWidths)
-        ColWidthsChanged();
+    if (cols)
+        ColumnMoved(fromIndex, toIndex);
+    else
+        RowMoved(fromIndex, toIndex);
+    if (hadSizes) {
+        if (cols)
+            ColWidthsChanged();
+        else
+            RowHeightsChanged();
+    }
     UpdateEdit();
+}
+
+void TQZCustomGrid::MoveColumn(int fromIndex, int toIndex)
+{
+    moveCells(Qt::Horizontal, fromIndex, toIndex);
 }
 
 void TQZCustomGrid::MoveRow(int fromIndex, int toIndex)
 {
-    if (fromIndex == toIndex)
-        return;
-    if (fromIndex < 0 || toIndex < 0 || fromIndex >= RowCount() || toIndex >= RowCount())
-        invalidOp(GridText::indexOutOfRange());
-    const bool hadHeights = m_rows.hasSizes();
-    m_rows.move(fromIndex, toIndex);
-    moveAdjust(m_current.Y, fromIndex, toIndex);
-    moveAdjust(m_anchor.Y, fromIndex, toIndex);
-    if (m_inplaceRow >= 0)
-        moveAdjust(m_inplaceRow, fromIndex, toIndex);
-    InvalidateGrid();
-    RowMoved(fromIndex, toIndex);
-    if (hadHeights)
-        RowHeightsChanged();
-    UpdateEdit();
+    moveCells(Qt::Vertical, fromIndex, toIndex);
 }
 
 // --- the in-place editor ------------------------------------------------------

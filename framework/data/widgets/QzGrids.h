@@ -272,6 +272,10 @@ protected:
 
 private:
     friend class TQZInplaceEdit;
+    int limitedCount(GridAxis &axis, int count);
+    void setFixedCount(GridAxis &axis, int count, const QString &tooBig);
+    bool setExtent(GridAxis &axis, int index, int size);
+    void moveCells(Qt::Orientation orientation, int fromIndex, int toIndex);
     void changeSize(int newColCount, int newRowCount);
     void topLeftMoved(const TGridCoord &oldTopLeft);
     void clampInView(const TGridCoord &coord);
