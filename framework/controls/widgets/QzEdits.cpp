@@ -405,7 +405,7 @@ EditGeometry geometryOf(const TQZCustomEdit &edit, const TQZEditButton &button)
 {
     EditGeometry g;
     g.client = edit.clientRect();
-    g.singleBorder = edit.borderStyle() == bsSingle;
+    g.singleBorder = edit.borderStyle() == TQZCustomEdit::bsSingle;
     g.enabled = edit.isEnabled();
     g.buttonVisible = button.isVisible();
     g.glyph = button.glyph().size();

@@ -15,7 +15,6 @@ namespace qz {
 class TQZCustomLinkEdit;
 
 enum TEditDataType { edtText, edtNumber, edtDate, edtPickList, edtFind };
-enum TBorderStyle { bsNone, bsSingle };
 
 // The information-tip background a focused field is painted in.
 QColor InfoBkColor();
@@ -118,6 +117,9 @@ class TQZCustomEdit : public QLineEdit {
     Q_PROPERTY(bool FillParent READ fillParent WRITE setFillParent)
 
 public:
+    // A 3-D border (bsSingle), or frame lines (bsNone).
+    enum TBorderStyle { bsNone, bsSingle };
+
     // The handler fills the candidate pad for the typed text.
     using ImeTextChangeHandler = std::function<void(TQZCustomEdit &edit, const QString &text, QzCandidatePad *&pad)>;
     // The code of the candidate chosen for the typed text; empty: none.

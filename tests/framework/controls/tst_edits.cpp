@@ -1,4 +1,6 @@
+#include "framework/controls/widgets/QzDatePad.h"
 #include "framework/controls/widgets/QzEdits.h"
+#include "framework/controls/widgets/QzNumPad.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -84,6 +86,9 @@ private slots:
     void candidatePadHook();
     void findKind_data();
     void findKind();
+    void numberPadFollowsTheEdit();
+    void datePadFollowsTheEdit();
+    void sharedPadOutlivesTheFirstEdit();
     void paintsFlatFrameLines();
     void paintsFocusColourAndButton();
     void textSitsBelowTheTopWhenFillingParent();
@@ -410,10 +415,122 @@ void TestEdits::findKind()
     SetEditFindHooks({});
 }
 
+void TestEdits::numberPadFollowsTheEdit()
+{
+    Form f;
+    f.edit->setDataType(edtNumber);
+    f.edit->setText("12.5");
+    QVERIFY(f.focus(f.edit));
+    QSignalSpy changed(f.edit, &TQZCustomEdit::changed);
+    QTest::keyClick(f.edit, Qt::Key_Plus, Qt::KeypadModifier);
+    TQZNumPad *pad = TQZNumPad::Shared();
+    QVERIFY(pad->IsOpen());
+    QVERIFY(f.edit->isPadOpen());
+    QCOMPARE(pad->ParentEdit(), f.edit);
+    QCOMPARE(f.edit->savedText(), QString("12.5"));
+    // Right edge under the edit's right edge, just below it.
+    QCOMPARE(pad->geometry().topLeft(), f.edit->mapToGlobal(QPoint(f.edit->width() - 2 - pad->width(), f.edit->height() + 1)));
+
+    // The edit follows the pad; Esc brings the old text back.
+    QTest::keyClicks(pad, "3+");
+    QCOMPARE(f.edit->text(), QString("3"));
+    QTest::keyClick(pad, Qt::Key_Escape);
+    QVERIFY(!pad->IsOpen());
+    QVERIFY(!f.edit->isPadOpen());
+    QCOMPARE(f.edit->text(), QString("12.5"));
+    QCOMPARE(QApplication::focusWidget(), f.edit);
+    QCOMPARE(f.edit->color(), InfoBkColor());
+
+    // 12 + 7 Enter writes 19 and signals the change.
+    QTest::keyClick(f.edit, Qt::Key_Plus, Qt::KeypadModifier);
+    QTest::keyClicks(pad, "12+7");
+    changed.clear();
+    QTest::keyClick(pad, Qt::Key_Return);
+    QVERIFY(!pad->IsOpen());
+    QCOMPARE(f.edit->text(), QString("19"));
+    QVERIFY(changed.count() >= 1);
+    QCOMPARE(QApplication::focusWidget(), f.edit);
+
+    // A second click on the button closes the pad as a cancel.
+    clickAt(f.edit, f.edit->ButtonRect().center());
+    QVERIFY(pad->IsOpen());
+    QTest::keyClicks(pad, "4");
+    clickAt(f.edit, f.edit->ButtonRect().center());
+    QVERIFY(!pad->IsOpen());
+    QCOMPARE(f.edit->text(), QString("19"));
+
+    // Accepting a value equal to the text still signals a change.
+    QTest::keyClick(f.edit, Qt::Key_Plus, Qt::KeypadModifier);
+    changed.clear();
+    QTest::keyClick(pad, Qt::Key_Return);
+    QCOMPARE(f.edit->text(), QString("19"));
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestEdits::datePadFollowsTheEdit()
+{
+    Form f;
+    f.edit->setDataType(edtDate);
+    f.edit->setText("2007-05-05");
+    QVERIFY(f.focus(f.edit));
+    TQZDatePad *pad = TQZDatePad::Shared();
+    pad->Date().SetDMY(2008, 1, 2);
+    // A double click opens it; the edit keeps its text until the pad moves.
+    QTest::mouseDClick(f.edit, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QVERIFY(pad->IsOpen());
+    QCOMPARE(pad->Caller(), f.edit);
+    QCOMPARE(f.edit->text(), QString("2007-05-05"));
+    QCOMPARE(pad->geometry().topLeft(), f.edit->mapToGlobal(QPoint(-2, f.edit->height() + 1)));
+    QTest::keyClick(pad, Qt::Key_Right);
+    QCOMPARE(f.edit->text(), QString("2008-1-3"));
+    QTest::keyClick(pad, Qt::Key_Return);
+    QVERIFY(!pad->IsOpen());
+    QCOMPARE(f.edit->text(), QString("2008-01-03"));
+
+    QTest::keyClick(f.edit, Qt::Key_Plus, Qt::KeypadModifier);
+    QTest::keyClick(pad, Qt::Key_Right);
+    QCOMPARE(f.edit->text(), QString("2008-1-4"));
+    QTest::keyClick(pad, Qt::Key_Escape);
+    QCOMPARE(f.edit->text(), QString("2008-01-03"));
+
+    // A read-only date edit opens nothing.
+    f.edit->setReadOnly(true);
+    QTest::keyClick(f.edit, Qt::Key_Plus, Qt::KeypadModifier);
+    QVERIFY(!pad->IsOpen());
+}
+
+void TestEdits::sharedPadOutlivesTheFirstEdit()
+{
+    QPointer<TQZNumPad> pad;
+    {
+        Form first;
+        first.edit->setDataType(edtNumber);
+        first.edit->setText("8");
+        QVERIFY(first.focus(first.edit));
+        first.edit->ButtonClick();
+        pad = TQZNumPad::Shared();
+        QVERIFY(pad->IsOpen());
+        // The window closes with the pad open.
+    }
+    QVERIFY(pad);
+    QVERIFY(!pad->IsOpen());
+    QCOMPARE(pad->ParentEdit(), nullptr);
+
+    Form second;
+    second.edit->setDataType(edtNumber);
+    second.edit->setText("1");
+    QVERIFY(second.focus(second.edit));
+    second.edit->ButtonClick();
+    QCOMPARE(TQZNumPad::Shared(), pad.data());
+    QTest::keyClicks(pad, "5");
+    QTest::keyClick(pad, Qt::Key_Return);
+    QCOMPARE(second.edit->text(), QString("5"));
+}
+
 void TestEdits::paintsFlatFrameLines()
 {
     TQZEdit e;
-    e.setBorderStyle(bsNone);
+    e.setBorderStyle(TQZCustomEdit::bsNone);
     e.setFrameStyle(fsBottom);
     e.setLineColor(Qt::blue);
     e.setColor(Qt::white);
@@ -432,14 +549,14 @@ void TestEdits::paintsFlatFrameLines()
     QCOMPARE(all.pixelColor(59, 10), QColor(Qt::blue));
 
     // A single border draws the platform's frame, never the lines.
-    e.setBorderStyle(bsSingle);
+    e.setBorderStyle(TQZCustomEdit::bsSingle);
     QVERIFY(e.grab().toImage().pixelColor(30, 19) != QColor(Qt::blue));
 }
 
 void TestEdits::paintsFocusColourAndButton()
 {
     Form f;
-    f.edit->setBorderStyle(bsNone);
+    f.edit->setBorderStyle(TQZCustomEdit::bsNone);
     f.edit->setColor(Qt::white);
     f.edit->setDataType(edtNumber);
     QCOMPARE(pixel(f.edit, 10, 10), QColor(Qt::white));
@@ -456,7 +573,7 @@ void TestEdits::paintsFocusColourAndButton()
 void TestEdits::textSitsBelowTheTopWhenFillingParent()
 {
     TQZEdit e;
-    e.setBorderStyle(bsNone);
+    e.setBorderStyle(TQZCustomEdit::bsNone);
     e.setFillParent(true);
     e.setText("x");
     e.resize(100, 24);
