@@ -1,3 +1,17 @@
+# Re-runs moc for a target when its file list changed since the last
+# configure: a header added to a folder is otherwise not seen by an
+# incremental Ninja build (the globs re-run, the moc step does not).
+function(qz_refresh_autogen NAME FILES)
+  set(_list ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${NAME}_files.txt)
+  if(EXISTS ${_list})
+    file(READ ${_list} _old)
+    if(NOT _old STREQUAL "${FILES}")
+      file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${NAME}_autogen/timestamp)
+    endif()
+  endif()
+  file(WRITE ${_list} "${FILES}")
+endfunction()
+
 # qz_module(NAME DIR [QT comp...] [LINK lib...])
 # Builds every .cpp (and .qrc) directly in DIR into a static library NAME.
 # New units are picked up by re-running cmake (CONFIGURE_DEPENDS).
@@ -13,6 +27,7 @@ function(qz_module NAME DIR)
   endforeach()
   file(GLOB _hdr CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${DIR}/*.h)
   if(_src)
+    qz_refresh_autogen(${NAME} "${_src};${_hdr}")
     add_library(${NAME} STATIC ${_src} ${_hdr})
     # Moc must look again when a header comes or goes: an incremental build
     # would otherwise miss the Q_OBJECT of a header added later.
