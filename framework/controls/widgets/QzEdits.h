@@ -109,7 +109,7 @@ class TQZCustomEdit : public QLineEdit {
     Q_PROPERTY(QColor LineColor READ lineColor WRITE setLineColor)
     Q_PROPERTY(int Alignment READ textAlignmentInt WRITE setTextAlignmentInt)
     Q_PROPERTY(bool ImePadVisible READ imePadVisible WRITE setImePadVisible)
-    Q_PROPERTY(QString ValidChars READ validChars WRITE setValidChars STORED hasValidChars)
+    Q_PROPERTY(QString ValidChars READ validChars WRITE setValidChars)
     Q_PROPERTY(QString InPutType READ inputType WRITE setInputType)
     Q_PROPERTY(QString InPutField READ inputField WRITE setInputField)
     Q_PROPERTY(QColor Color READ color WRITE setColor)
@@ -138,7 +138,6 @@ public:
     void setImePadVisible(bool visible) { m_imePadVisible = visible; }
     // The characters that may be typed; empty: all.
     QString validChars() const { return m_validChars; }
-    bool hasValidChars() const { return !m_validChars.isEmpty(); }
     void setValidChars(const QString &chars) { m_validChars = chars; }
     QString inputType() const { return m_inputType; }
     void setInputType(const QString &type) { m_inputType = type; }
