@@ -119,6 +119,7 @@ private slots:
     void indicatorShowsTheRecordState();
     void sizingATitleSetsTheColumnWidth();
     void movingATitleMovesTheColumn();
+    void tabWithoutTabStopsComesBack();
 };
 
 void TestDBGridWidget::fixedColumns_data()
@@ -572,6 +573,20 @@ void TestDBGridWidget::movingATitleMovesTheColumn()
     QCOMPARE(moves, (QList<QPair<int, int>>{{0, 2}}));
     QCOMPARE(f.column(0)->FieldName(), "Name");
     QCOMPARE(f.column(2)->FieldName(), "Code");
+}
+
+void TestDBGridWidget::tabWithoutTabStopsComesBack()
+{
+    // A read-only grid has no tab stops; from a frozen column the search for
+    // the next one must end (it never meets its starting column again).
+    Fixture<> f;
+    f.grid.SetFrozenCols(1);
+    f.grid.SetReadOnly(true);
+    showFocused(&f.grid);
+    f.grid.SetSelectedIndex(0);
+    QCOMPARE(f.grid.Col(), 1);
+    QTest::keyClick(&f.grid, Qt::Key_Tab);
+    QVERIFY(f.grid.hasFocus());
 }
 
 QTEST_MAIN(TestDBGridWidget)
