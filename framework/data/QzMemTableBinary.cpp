@@ -124,6 +124,9 @@ void MemTableBinary::save(TQZCustomMemTable *t, QIODevice *out, TQzMemTableSaveF
     for (TField *f : fields)
         if (memTableFieldSelected(f, flags))
             selected.append(f);
+    // Without a definition block the reader takes one value per field of the
+    // table: a field left out is written as nil so later ones keep their place.
+    const bool placeholders = !flags.testFlag(mtfSaveDef) && !flags.testFlag(mtfSkipRest);
     {
         ValueWriter w(target);
         w.writeSignature();
@@ -163,9 +166,15 @@ void MemTableBinary::save(TQZCustomMemTable *t, QIODevice *out, TQzMemTableSaveF
                 if (!accept)
                     continue;
             }
-            for (TField *f : std::as_const(selected)) {
+            for (int i = 0; i < fields.size(); ++i) {
+                TField *f = fields[i];
+                if (!selected.contains(f)) {
+                    if (placeholders)
+                        w.writeNil();
+                    continue;
+                }
                 if (t->OnSaveField)
-                    t->OnSaveField(t, int(fields.indexOf(f)), f);
+                    t->OnSaveField(t, i, f);
                 writeValue(w, f);
             }
         }
