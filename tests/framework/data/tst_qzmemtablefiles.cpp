@@ -411,8 +411,8 @@ void TestQzMemTableFiles::persistentFile()
         QVERIFY(QFile::exists(file));
         QCOMPARE(t->RecordCount(), 0);
         t->Open(); // loads
-        QCOMPARE(dump(*t), rows);
         QCOMPARE(t->RecNo(), 1);
+        QCOMPARE(dump(*t), rows);
         QVERIFY(t->EnableIndexes());
         QVERIFY(t->Persistent());
     }
