@@ -53,6 +53,7 @@ TQzIndex::TQzIndex(TQZCustomMemTable *table, const TIndexDef &def)
     if (m_options.testFlag(TIndexOption::ixCaseInsensitive))
         m_flags |= mtcoCaseInsensitive;
     m_sorted = table->Active() ? table->m_store == nullptr || table->RecordCount() == 0 : true;
+    m_cacheFirst = !m_kinds.isEmpty() && m_kinds[0] == kString;
 }
 
 int TQzIndex::kindOf(const TField *field)
@@ -82,7 +83,8 @@ int TQzIndex::kindOf(const TField *field)
 
 int TQzIndex::compareValues(const QVariant &a, const QVariant &b, int kind, int flags)
 {
-    bool an = a.isNull(), bn = b.isNull();
+    // Fields keep a null as an invalid variant; isValid() is the cheap test.
+    bool an = !a.isValid(), bn = !b.isValid();
     if (an || bn)
         return an && bn ? 0 : (an ? -1 : 1);
     switch (kind) {
@@ -113,34 +115,89 @@ int TQzIndex::compareValues(const QVariant &a, const QVariant &b, int kind, int 
     }
 }
 
-int TQzIndex::compare(const QVector<QVariant> &a, const QVector<QVariant> &b, int flags, int fieldCount) const
+int TQzIndex::compareText(const QString &a, const QString &b, int flags)
 {
+    bool an = a.isNull(), bn = b.isNull();
+    if (an || bn)
+        return an && bn ? 0 : (an ? -1 : 1);
+    QStringView vb = b;
+    if ((flags & mtcoPartialKey) && vb.size() > a.size())
+        vb = vb.left(a.size());
+    int r = QStringView(a).compare(vb, (flags & mtcoCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+QString TQzIndex::firstText(const QVector<QVariant> &values) const
+{
+    if (!m_cacheFirst || m_slots[0] >= values.size())
+        return QString();
+    const QVariant &v = values[m_slots[0]];
+    if (!v.isValid())
+        return QString(); // null
+    QString s = v.metaType().id() == QMetaType::QString ? *static_cast<const QString *>(v.constData()) : v.toString();
+    if (s.isNull())
+        s = QString(QLatin1String("")); // an empty text is not a null
+    return s;
+}
+
+int TQzIndex::compareRest(const QVector<QVariant> &a, const QVector<QVariant> &b, int flags, int fieldCount) const
+{
+    static const QVariant null;
     int n = fieldCount < 0 ? int(m_slots.size()) : qMin(fieldCount, int(m_slots.size()));
-    for (int i = 0; i < n; ++i) {
-        int slot = m_slots[i];
-        int r = compareValues(a.value(slot), b.value(slot), m_kinds[i], flags);
+    for (int i = m_cacheFirst ? 1 : 0; i < n; ++i) {
+        const int slot = m_slots[i];
+        const QVariant &va = slot < a.size() ? a[slot] : null;
+        const QVariant &vb = slot < b.size() ? b[slot] : null;
+        int r = compareValues(va, vb, m_kinds[i], flags);
         if (r != 0)
             return (flags & mtcoDescending) ? -r : r;
     }
     return 0;
 }
 
-int TQzIndex::lowerBound(const QVector<QVariant> &key, int flags, int fieldCount) const
+int TQzIndex::compare(const QVector<QVariant> &a, const QVector<QVariant> &b, int flags, int fieldCount) const
 {
-    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), key,
-                               [&](const TQZRecord *r, const QVector<QVariant> &k) {
-                                   // Partial keys only widen equality; the order is the full one.
-                                   return compare(r->values, k, flags & ~mtcoPartialKey, fieldCount) < 0;
-                               });
-    return int(it - m_entries.begin());
+    if (m_cacheFirst && fieldCount != 0) {
+        int r = compareText(firstText(a), firstText(b), flags);
+        if (r != 0)
+            return (flags & mtcoDescending) ? -r : r;
+    }
+    return compareRest(a, b, flags, fieldCount);
+}
+
+int TQzIndex::compareAt(const Probe &p, int i, int flags, int fieldCount) const
+{
+    if (m_cacheFirst && fieldCount != 0) {
+        int r = compareText(p.first, m_first[size_t(i)], flags);
+        if (r != 0)
+            return (flags & mtcoDescending) ? -r : r;
+    }
+    return compareRest(p.values, m_entries[size_t(i)]->values, flags, fieldCount);
+}
+
+int TQzIndex::lowerBound(const Probe &p, int flags, int fieldCount) const
+{
+    // Partial keys only widen equality; the order is the full one.
+    const int order = flags & ~mtcoPartialKey;
+    int lo = 0, hi = count();
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (compareAt(p, mid, order, fieldCount) > 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
 }
 
 int TQzIndex::search(const QVector<QVariant> &key, int flags, bool wantInsertPos, int fieldCount) const
 {
     const int n = count();
+    const Probe p = probe(key);
     if (!m_sorted || m_rowOrder || n < LinearLimit) {
         for (int i = 0; i < n; ++i) {
-            int c = compare(key, m_entries[size_t(i)]->values, flags, fieldCount);
+            int c = m_rowOrder ? compare(key, m_entries[size_t(i)]->values, flags, fieldCount)
+                               : compareAt(p, i, flags, fieldCount);
             if (c == 0 && !wantInsertPos)
                 return i;
             if (wantInsertPos && c < 0 && m_sorted)
@@ -149,27 +206,39 @@ int TQzIndex::search(const QVector<QVariant> &key, int flags, bool wantInsertPos
         return wantInsertPos ? n : -1;
     }
     if (wantInsertPos) {
-        auto it = std::upper_bound(m_entries.begin(), m_entries.end(), key,
-                                   [&](const QVector<QVariant> &k, const TQZRecord *r) {
-                                       return compare(k, r->values, flags & ~mtcoPartialKey, fieldCount) < 0;
-                                   });
-        return int(it - m_entries.begin());
+        const int order = flags & ~mtcoPartialKey;
+        int lo = 0, hi = n;
+        while (lo < hi) {
+            int mid = lo + (hi - lo) / 2;
+            if (compareAt(p, mid, order, fieldCount) >= 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
     }
-    int lb = lowerBound(key, flags, fieldCount);
-    if (lb < n && compare(key, m_entries[size_t(lb)]->values, flags, fieldCount) == 0)
+    int lb = lowerBound(p, flags, fieldCount);
+    if (lb < n && compareAt(p, lb, flags, fieldCount) == 0)
         return lb;
     return -1;
 }
 
 void TQzIndex::equalRange(const QVector<QVariant> &key, int fieldCount, int *lo, int *hi) const
 {
-    int l = lowerBound(key, m_flags, fieldCount);
-    auto it = std::upper_bound(m_entries.begin() + l, m_entries.end(), key,
-                               [&](const QVector<QVariant> &k, const TQZRecord *r) {
-                                   return compare(k, r->values, m_flags, fieldCount) < 0;
-                               });
+    const Probe p = probe(key);
+    int l = lowerBound(p, m_flags, fieldCount);
+    int h = l;
+    int a = l, b = count();
+    while (a < b) {
+        int mid = a + (b - a) / 2;
+        if (compareAt(p, mid, m_flags, fieldCount) >= 0)
+            a = mid + 1;
+        else
+            b = mid;
+    }
+    h = a;
     *lo = l;
-    *hi = int(it - m_entries.begin());
+    *hi = h;
 }
 
 int TQzIndex::findRecord(const TQZRecord *record) const
@@ -181,10 +250,11 @@ int TQzIndex::findRecord(const TQZRecord *record) const
         if (it != m_entries.end() && *it == record)
             return int(it - m_entries.begin());
     } else if (m_sorted && n > LinearLimit) {
-        for (int i = lowerBound(record->values, m_flags, -1); i < n; ++i) {
+        const Probe p = probe(record->values);
+        for (int i = lowerBound(p, m_flags, -1); i < n; ++i) {
             if (m_entries[size_t(i)] == record)
                 return i;
-            if (compare(record->values, m_entries[size_t(i)]->values, m_flags) != 0)
+            if (compareAt(p, i, m_flags, -1) != 0)
                 break;
         }
     }
@@ -194,20 +264,53 @@ int TQzIndex::findRecord(const TQZRecord *record) const
     return -1;
 }
 
+void TQzIndex::clear()
+{
+    m_entries.clear();
+    m_first.clear();
+}
+
+void TQzIndex::eraseAt(int i)
+{
+    m_entries.erase(m_entries.begin() + i);
+    if (m_cacheFirst)
+        m_first.erase(m_first.begin() + i);
+}
+
 void TQzIndex::sortEntries()
 {
     const bool desc = m_flags & mtcoDescending;
-    std::stable_sort(m_entries.begin(), m_entries.end(), [&](const TQZRecord *a, const TQZRecord *b) {
-        int c = compare(a->values, b->values, m_flags);
+    struct Item {
+        QString first;
+        TQZRecord *record;
+    };
+    std::vector<Item> items;
+    items.reserve(m_entries.size());
+    for (TQZRecord *r : m_entries)
+        items.push_back(Item{firstText(r->values), r});
+    std::stable_sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
+        if (m_cacheFirst) {
+            int c = compareText(a.first, b.first, m_flags);
+            if (c != 0)
+                return desc ? c > 0 : c < 0;
+        }
+        int c = compareRest(a.record->values, b.record->values, m_flags, -1);
         if (c != 0)
             return c < 0;
-        return desc ? a->recNo > b->recNo : a->recNo < b->recNo;
+        return desc ? a.record->recNo > b.record->recNo : a.record->recNo < b.record->recNo;
     });
+    m_first.clear();
+    for (size_t i = 0; i < items.size(); ++i) {
+        m_entries[i] = items[i].record;
+        if (m_cacheFirst)
+            m_first.push_back(std::move(items[i].first));
+    }
 }
 
 void TQzIndex::rebuild(const std::vector<TQZRecord *> &store)
 {
     m_entries.clear();
+    m_first.clear();
     m_entries.reserve(store.size());
     for (TQZRecord *r : store)
         if (r)
@@ -217,8 +320,8 @@ void TQzIndex::rebuild(const std::vector<TQZRecord *> &store)
         return;
     sortEntries();
     if (isUnique()) {
-        for (size_t i = 1; i < m_entries.size(); ++i) {
-            if (compare(m_entries[i - 1]->values, m_entries[i]->values, m_flags) == 0) {
+        for (int i = 1; i < count(); ++i) {
+            if (compareAt(probe(m_entries[size_t(i - 1)]->values), i, m_flags, -1) == 0) {
                 m_sorted = false;
                 throw EMemTableError(QStringLiteral("Duplicate index value. Operation aborted."));
             }
@@ -237,6 +340,8 @@ void TQzIndex::insertRecord(TQZRecord *record, int pos)
     }
     int at = m_entries.empty() ? 0 : search(record->values, m_flags, true);
     m_entries.insert(m_entries.begin() + at, record);
+    if (m_cacheFirst)
+        m_first.insert(m_first.begin() + at, firstText(record->values));
 }
 
 bool TQzIndex::removeRecord(const TQZRecord *record)
@@ -244,7 +349,7 @@ bool TQzIndex::removeRecord(const TQZRecord *record)
     int i = findRecord(record);
     if (i < 0)
         return false;
-    m_entries.erase(m_entries.begin() + i);
+    eraseAt(i);
     return true;
 }
 

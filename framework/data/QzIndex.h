@@ -46,8 +46,8 @@ public:
 
     int count() const { return int(m_entries.size()); }
     TQZRecord *at(int i) const { return m_entries[size_t(i)]; }
-    std::vector<TQZRecord *> &entries() { return m_entries; }
-    void clear() { m_entries.clear(); }
+    void eraseAt(int i);
+    void clear();
 
     // Compares the first `fieldCount` key fields (-1: all) of two value rows.
     int compare(const QVector<QVariant> &a, const QVector<QVariant> &b, int flags, int fieldCount = -1) const;
@@ -71,7 +71,18 @@ public:
     static int kindOf(const TField *field);
 
 private:
-    int lowerBound(const QVector<QVariant> &key, int flags, int fieldCount) const;
+    // A key being searched for, with its first text taken out once.
+    struct Probe {
+        const QVector<QVariant> &values;
+        QString first;
+    };
+    Probe probe(const QVector<QVariant> &values) const { return Probe{values, firstText(values)}; }
+    QString firstText(const QVector<QVariant> &values) const;
+    // The probe against entry i (the first text from the cache).
+    int compareAt(const Probe &p, int i, int flags, int fieldCount) const;
+    int compareRest(const QVector<QVariant> &a, const QVector<QVariant> &b, int flags, int fieldCount) const;
+    static int compareText(const QString &a, const QString &b, int flags);
+    int lowerBound(const Probe &p, int flags, int fieldCount) const;
     void sortEntries();
 
     TQZCustomMemTable *m_table;
@@ -86,6 +97,10 @@ private:
     bool m_sorted = false;
     bool m_calculatedKey = false;
     std::vector<TQZRecord *> m_entries;
+    // With a text first key, that text of every entry, parallel to m_entries:
+    // searches and sorts read it from one contiguous array.
+    bool m_cacheFirst = false;
+    std::vector<QString> m_first;
 };
 
 } // namespace qz

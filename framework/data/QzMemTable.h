@@ -231,6 +231,7 @@ private:
     void clearStore();
     void dropIndexEntries();
     void rebuildIndexObjects();
+    void makeMissingIndexes();
     TQzIndex *findIndexByName(const QString &name) const;
     void switchIndex(TQzIndex *index);
     void applyCurrentKeyFields();
@@ -249,7 +250,10 @@ private:
     int visibleAt(int i) const;
     int visibleIndexOf(int pos) const; // -1 when pos is hidden
     void masterChanged();
-    QVector<QVariant> searchKey(const QList<TField *> &fields, const QVariantList &values) const;
+    const QVector<QVariant> &searchKey(const QList<TField *> &fields, const QVariantList &values) const;
+    const QVector<QVariant> &searchKey(TField *field, const QVariant &value) const;
+    void setKeyValue(TField *field, const QVariant &value) const;
+    QList<TField *> keyFieldList(const QString &names);
     int linearFind(const QList<TField *> &fields, const QVector<QVariant> &key, int flags) const;
 
     std::shared_ptr<TQZRecordStore> m_store;
@@ -283,6 +287,10 @@ private:
     TQzMemTablePersistentSaveFormat m_persistentSaveFormat = TQzMemTablePersistentSaveFormat::mtsfBinary;
     TQzMemTableSaveFlags m_commaTextOptions = mtfSaveData;
     int m_loading = 0;
+    mutable QVector<QVariant> m_scratchKey;
+    QString m_lastKeyNames;
+    QList<TField *> m_lastKeyFields;
+    QList<TField *> m_lastKeyFieldSet;
 };
 
 // The table with its properties published (the class windows place and stream).

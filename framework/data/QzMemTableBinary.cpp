@@ -9,24 +9,6 @@ namespace qz {
 
 namespace {
 
-const QDate dayZero(1899, 12, 30);
-
-double dateNumber(const QDateTime &dt)
-{
-    qint64 days = dayZero.daysTo(dt.date());
-    double frac = dt.time().msecsSinceStartOfDay() / 86400000.0;
-    return days >= 0 ? days + frac : days - frac;
-}
-
-QDateTime fromDateNumber(double v)
-{
-    double days = std::trunc(v);
-    qint64 ms = qint64(std::llround(std::fabs(v - days) * 86400000.0));
-    if (ms >= 86400000)
-        ms = 86399999;
-    return naiveDateTime(dayZero.addDays(qint64(days)), QTime::fromMSecsSinceStartOfDay(int(ms)));
-}
-
 bool acceptedType(TFieldType t)
 {
     int n = int(t);
@@ -61,7 +43,7 @@ void writeValue(ValueWriter &w, TField *f)
     else if (t == TFieldType::ftCurrency || t == TFieldType::ftBCD)
         w.writeFloat(f->AsCurrency().toDouble());
     else if (isDateKind(t))
-        w.writeFloat(dateNumber(f->AsDateTime()));
+        w.writeFloat(dateTimeToNumber(f->AsDateTime()));
     else if (isBlobType(t) && !isTextType(t))
         w.writeBinary(f->AsBytes()); // raw bytes: their text form would not keep them
     else
@@ -100,7 +82,7 @@ void readValue(ValueReader &r, TField *f)
         if (v == 0)
             f->Clear();
         else
-            f->setAsDateTime(fromDateNumber(v));
+            f->setAsDateTime(numberToDateTime(v));
     } else if (isBlobType(t) && !isTextType(t) && r.peekTag() == ValueTag::Binary) {
         f->setAsBytes(r.readBinary());
     } else {
