@@ -321,7 +321,10 @@ void TQzIndex::rebuild(const std::vector<TQZRecord *> &store)
     sortEntries();
     if (isUnique()) {
         for (int i = 1; i < count(); ++i) {
-            if (compareAt(probe(m_entries[size_t(i - 1)]->values), i, m_flags, -1) == 0) {
+            // Neighbours in the cache first; the records only when those are equal.
+            if (m_cacheFirst && compareText(m_first[size_t(i - 1)], m_first[size_t(i)], m_flags) != 0)
+                continue;
+            if (compareRest(m_entries[size_t(i - 1)]->values, m_entries[size_t(i)]->values, m_flags, -1) == 0) {
                 m_sorted = false;
                 throw EMemTableError(QStringLiteral("Duplicate index value. Operation aborted."));
             }
