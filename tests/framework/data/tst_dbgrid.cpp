@@ -1,6 +1,7 @@
 #include "GridTestData.h"
 #include "framework/data/widgets/QzDBGrid.h"
 #include "framework/data/widgets/QzDBGridColumns.h"
+#include "framework/data/QzMemTable.h"
 #include "framework/data/widgets/QzInplaceEdit.h"
 
 #include <QApplication>
@@ -120,6 +121,7 @@ private slots:
     void sizingATitleSetsTheColumnWidth();
     void movingATitleMovesTheColumn();
     void tabWithoutTabStopsComesBack();
+    void memoryTableInIndexOrder();
 };
 
 void TestDBGridWidget::fixedColumns_data()
@@ -587,6 +589,52 @@ void TestDBGridWidget::tabWithoutTabStopsComesBack()
     QCOMPARE(f.grid.Col(), 1);
     QTest::keyClick(&f.grid, Qt::Key_Tab);
     QVERIFY(f.grid.hasFocus());
+}
+
+void TestDBGridWidget::memoryTableInIndexOrder()
+{
+    TQzMemTable table;
+    table.FieldDefs().Add("Code", TFieldType::ftString, 6);
+    table.FieldDefs().Add("Name", TFieldType::ftString, 10);
+    table.IndexDefs().Add(QStringLiteral("ByCode"), QStringLiteral("Code"));
+    table.CreateTable();
+    table.Open();
+    for (const char *code : {"C", "A", "B"}) {
+        table.Append();
+        table.FieldByName("Code")->setAsString(QLatin1String(code));
+        table.FieldByName("Name")->setAsString(QStringLiteral("name ") + QLatin1String(code));
+        table.Post();
+    }
+    table.setIndexName(QStringLiteral("ByCode"));
+    TDataSource source;
+    source.setDataSet(&table);
+    TestDBGrid grid;
+    grid.resize(400, 300);
+    grid.SetDataSource(&source);
+    QStringList shown;
+    grid.OnDrawColumnCell = [&](QObject *, QPainter &, const QRect &, int dataCol, TQZColumn *column,
+                                TSWGridDrawState) {
+        if (dataCol == 0)
+            shown << column->GetField()->AsString();
+    };
+    showFocused(&grid);
+    shown.clear();
+    render(&grid);
+    QCOMPARE(shown, (QStringList{"A", "B", "C"}));
+    // Edited through the grid, the record takes its new place in the order.
+    QCOMPARE(grid.Row(), grid.DataToRawRow(1)); // B, appended last, is current
+    table.First();
+    QCOMPARE(grid.Row(), grid.DataToRawRow(0));
+    grid.SetSelectedIndex(0);
+    QTest::keyClick(&grid, Qt::Key_D);
+    QTest::keyClick(grid.InplaceEditor(), Qt::Key_Down);
+    QCOMPARE(table.RecordCount(), 3);
+    QVERIFY(table.Locate(QStringLiteral("Code"), QStringLiteral("d")));
+    QCOMPARE(table.FieldByName("Name")->AsString(), "name A");
+    QCOMPARE(grid.Row(), grid.DataToRawRow(table.viewCurrentRow()));
+    shown.clear();
+    render(&grid);
+    QCOMPARE(shown, (QStringList{"B", "C", "d"}));
 }
 
 QTEST_MAIN(TestDBGridWidget)
