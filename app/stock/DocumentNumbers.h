@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <functional>
+
+namespace qz {
+
+class Database;
+
+// Document numbers: a two-letter prefix (GJ, GT, XS, XT, PD, DB, JC, WX,
+// KX, TW ...), the computer's date as yymmdd (not the document's date) and
+// a serial of the day, three digits and more past 999 (GJ2401051000 follows
+// GJ240105999), so a number never runs into the next day's. The serial
+// continues the largest of the day in the head table over all shops;
+// numbers whose tail is not all digits (typed by hand) are not counted.
+//
+// Each head table keeps a unique key on BillNo and an index on
+// SUBSTR(BillNo, 1, 8), which the day's lookup uses.
+class DocumentNumbers {
+public:
+    explicit DocumentNumbers(Database &db);
+
+    // The number the next document of this prefix gets on `day`.
+    QString NextStockDocNo(const QString &prefix, const QString &headTable, const QDate &day);
+
+    // Inside the caller's open transaction: draws the next number and calls
+    // insertHead(number) under a savepoint. When the head table's unique key
+    // refuses the number (another counter saved it first), the savepoint is
+    // rolled back and the next free number is tried. Returns the number the
+    // head was written under. Other failures propagate.
+    QString insertWithNewNumber(const QString &prefix, const QString &headTable, const QDate &day,
+                                const std::function<void(const QString &number)> &insertHead);
+
+    // The number made of prefix, day and serial.
+    static QString compose(const QString &prefix, const QDate &day, qlonglong serial);
+
+private:
+    qlonglong largestSerial(const QString &prefix, const QString &headTable, const QDate &day);
+    Database &m_db;
+};
+
+} // namespace qz
