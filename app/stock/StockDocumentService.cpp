@@ -87,6 +87,13 @@ auto transact(Database &db, StockError::Kind failureKind, const QString &failure
 
 } // namespace
 
+// What one save or delete prepares.
+struct StockDocumentService::Statements {
+    std::unique_ptr<StockLedger> ledger;
+    std::unique_ptr<RowWriter> head;
+    std::unique_ptr<RowWriter> lines;
+};
+
 StockDocumentService::StockDocumentService(Database &db, StockContext context)
     : m_db(db), m_context(std::move(context))
 {
@@ -152,15 +159,19 @@ QList<StockRecord> StockDocumentService::stampedLines(const StockDocKind &kind, 
 StockSaveResult StockDocumentService::save(const StockDocKind &kind, const StockDocument &doc)
 {
     check(kind, doc);
-    return transact(m_db, StockError::Kind::SaveFailed, QStringLiteral("存盘失败！"), [&] { return write(kind, doc); });
+    Statements st; // outlives the transaction: a failed one cannot free statements
+    return transact(m_db, StockError::Kind::SaveFailed, QStringLiteral("存盘失败！"),
+                    [&] { return write(kind, doc, st); });
 }
 
 void StockDocumentService::remove(const StockDocKind &kind, const QString &billNo)
 {
-    transact(m_db, StockError::Kind::DeleteFailed, QStringLiteral("删除失败！"), [&] { erase(kind, billNo.trimmed()); });
+    Statements st;
+    transact(m_db, StockError::Kind::DeleteFailed, QStringLiteral("删除失败！"),
+             [&] { erase(kind, billNo.trimmed(), st); });
 }
 
-StockSaveResult StockDocumentService::write(const StockDocKind &kind, const StockDocument &doc)
+StockSaveResult StockDocumentService::write(const StockDocKind &kind, const StockDocument &doc, Statements &st)
 {
     requireTables(m_db, kind);
     const QString &shop = m_context.shopNo;
@@ -192,7 +203,8 @@ StockSaveResult StockDocumentService::write(const StockDocKind &kind, const Stoc
     // drawn under a savepoint and drawn again if another counter took it).
     if (!open.isEmpty())
         m_db.exec(QStringLiteral("DELETE FROM %1 WHERE BillNo = ?").arg(kind.headTable), {open});
-    RowWriter headWriter(m_db, kind.headTable);
+    st.head = std::make_unique<RowWriter>(m_db, kind.headTable);
+    RowWriter &headWriter = *st.head;
     if (drawNumber) {
         number = DocumentNumbers(m_db).insertWithNewNumber(kind.prefix, kind.headTable, m_context.today(),
                                                            [&](const QString &no) {
@@ -215,19 +227,19 @@ StockSaveResult StockDocumentService::write(const StockDocKind &kind, const Stoc
             rows << e;
         }
     }
-    StockLedger ledger(m_db, shop);
-    StockJournal(m_db, ledger).replace(open, number, kind.opTypes, rows, true);
+    st.ledger = std::make_unique<StockLedger>(m_db, shop);
+    StockJournal(m_db, *st.ledger).replace(open, number, kind.opTypes, rows, true);
 
     // Lines.
     if (!open.isEmpty())
         m_db.exec(QStringLiteral("DELETE FROM %1 WHERE BillNo = ?").arg(kind.lineTable), {open});
-    RowWriter lineWriter(m_db, kind.lineTable);
+    st.lines = std::make_unique<RowWriter>(m_db, kind.lineTable);
     for (const StockRecord &line : lines)
-        lineWriter.insert(line);
+        st.lines->insert(line);
     return {number, payed};
 }
 
-void StockDocumentService::erase(const StockDocKind &kind, const QString &billNo)
+void StockDocumentService::erase(const StockDocKind &kind, const QString &billNo, Statements &st)
 {
     requireTables(m_db, kind);
     const auto storedShop = lockStoredHead(m_db, kind.headTable, billNo);
@@ -235,8 +247,8 @@ void StockDocumentService::erase(const StockDocKind &kind, const QString &billNo
         return;
     if (isOtherShop(*storedShop, m_context.shopNo))
         throw StockError(StockError::Kind::OtherShop, QStringLiteral("非本店数据,不能删除!"));
-    StockLedger ledger(m_db, m_context.shopNo);
-    StockJournal(m_db, ledger).remove(billNo, kind.opTypes);
+    st.ledger = std::make_unique<StockLedger>(m_db, m_context.shopNo);
+    StockJournal(m_db, *st.ledger).remove(billNo, kind.opTypes);
     m_db.exec(QStringLiteral("DELETE FROM %1 WHERE BillNo = ?").arg(kind.headTable), {billNo});
     m_db.exec(QStringLiteral("DELETE FROM %1 WHERE BillNo = ?").arg(kind.lineTable), {billNo});
     if (!kind.paymentTable.isEmpty())

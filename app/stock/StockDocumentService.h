@@ -61,8 +61,9 @@ public:
     bool exists(const StockDocKind &kind, const QString &billNo);
 
 private:
-    StockSaveResult write(const StockDocKind &kind, const StockDocument &doc);
-    void erase(const StockDocKind &kind, const QString &billNo);
+    struct Statements;
+    StockSaveResult write(const StockDocKind &kind, const StockDocument &doc, Statements &st);
+    void erase(const StockDocKind &kind, const QString &billNo, Statements &st);
     Database &m_db;
     StockContext m_context;
 };
