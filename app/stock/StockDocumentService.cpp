@@ -8,6 +8,7 @@
 #include "platform/Database.h"
 
 #include <QSqlQuery>
+#include <map>
 #include <optional>
 
 namespace qz {
@@ -16,31 +17,6 @@ namespace {
 
 const QString kBillNo = QStringLiteral("BillNo");
 const QString kShopNo = QStringLiteral("ShopNo");
-
-// Locks the stored head of a number for the rest of the transaction, so
-// two counters saving or deleting the same document take turns and each
-// reads what the other committed. Returns its ShopNo; nullopt when no head
-// is stored. (PostgreSQL: FOR UPDATE; SQLite: the write transaction.)
-std::optional<QString> lockStoredHead(Database &db, const QString &table, const QString &billNo)
-{
-    const QString forUpdate = db.dialect().forUpdate();
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        SqlQuery q(db, QStringLiteral("SELECT ID, ShopNo FROM %1 WHERE BillNo = ?").arg(table));
-        q.exec({billNo});
-        if (!q.next())
-            return std::nullopt;
-        const QVariant id = q.value(0);
-        const QString shop = q.value(1).toString();
-        if (forUpdate.isEmpty())
-            return shop;
-        SqlQuery lock(db, QStringLiteral("SELECT ShopNo FROM %1 WHERE ID = ?%2").arg(table, forUpdate));
-        lock.exec({id});
-        if (lock.next())
-            return lock.value(0).toString();
-        // Another counter replaced the head while we waited: read it again.
-    }
-    throw DbError(DbError::Kind::Transaction, QStringLiteral("单据正被他人修改: %1").arg(billNo));
-}
 
 // The kind's tables must be plain names of existing tables before any of
 // them goes into a statement.
@@ -87,25 +63,90 @@ auto transact(Database &db, StockError::Kind failureKind, const QString &failure
 
 } // namespace
 
-// What one save or delete prepares.
+// The statements of a series of saves, prepared once. They live as long as
+// the service, past any transaction (a failed one cannot free statements).
 struct StockDocumentService::Statements {
-    std::unique_ptr<StockLedger> ledger;
-    std::unique_ptr<RowWriter> head;
-    std::unique_ptr<RowWriter> lines;
+    Statements(Database &db, const QString &shop) : db(db), ledger(db, shop), journal(db, ledger), numbers(db) {}
+
+    SqlQuery &query(const QString &sql)
+    {
+        std::unique_ptr<SqlQuery> &q = queries[sql];
+        if (!q)
+            q = std::make_unique<SqlQuery>(db, sql);
+        return *q;
+    }
+    RowWriter &writer(const QString &table, const QString &suffix = QString())
+    {
+        std::unique_ptr<RowWriter> &w = writers[table.toLower() + suffix];
+        if (!w)
+            w = std::make_unique<RowWriter>(db, table, suffix);
+        return *w;
+    }
+    // Runs a statement of the cache; the first row's first value, if any.
+    QVariant run(const QString &sql, const QVariantList &values, bool *found = nullptr)
+    {
+        SqlQuery &q = query(sql);
+        q.exec(values);
+        const bool has = q.next();
+        const QVariant v = has ? q.value(0) : QVariant();
+        q.raw().finish();
+        if (found)
+            *found = has;
+        return v;
+    }
+
+    Database &db;
+    StockLedger ledger;
+    StockJournal journal;
+    DocumentNumbers numbers;
+    std::map<QString, std::unique_ptr<SqlQuery>> queries;
+    std::map<QString, std::unique_ptr<RowWriter>> writers;
 };
+
+const QString kSkipTaken = QStringLiteral(" ON CONFLICT DO NOTHING");
 
 StockDocumentService::StockDocumentService(Database &db, StockContext context)
     : m_db(db), m_context(std::move(context))
 {
     if (m_context.shopNo.isNull())
         m_context.shopNo = QStringLiteral("");
+    m_st = std::make_unique<Statements>(m_db, m_context.shopNo);
+}
+
+StockDocumentService::~StockDocumentService() = default;
+
+// Locks the stored head of a number for the rest of the transaction, so
+// two counters saving or deleting the same document take turns and each
+// reads what the other committed. Returns its ShopNo; nullopt when no head
+// is stored. (PostgreSQL: FOR UPDATE; SQLite: the write transaction.)
+std::optional<QString> StockDocumentService::lockStoredHead(const QString &table, const QString &billNo)
+{
+    const QString forUpdate = m_db.dialect().forUpdate();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        SqlQuery &q = m_st->query(QStringLiteral("SELECT ID, ShopNo FROM %1 WHERE BillNo = ?").arg(table));
+        q.exec({billNo});
+        if (!q.next())
+            return std::nullopt;
+        const QVariant id = q.value(0);
+        const QString shop = q.value(1).toString();
+        q.raw().finish();
+        if (forUpdate.isEmpty())
+            return shop;
+        bool found = false;
+        const QVariant locked =
+            m_st->run(QStringLiteral("SELECT ShopNo FROM %1 WHERE ID = ?%2").arg(table, forUpdate), {id}, &found);
+        if (found)
+            return locked.toString();
+        // Another counter replaced the head while we waited: read it again.
+    }
+    throw DbError(DbError::Kind::Transaction, QStringLiteral("单据正被他人修改: %1").arg(billNo));
 }
 
 bool StockDocumentService::exists(const StockDocKind &kind, const QString &billNo)
 {
     bool found = false;
-    m_db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE BillNo = ?").arg(TableShape::of(m_db, kind.headTable).table()),
-                {billNo.trimmed()}, &found);
+    m_st->run(QStringLiteral("SELECT 1 FROM %1 WHERE BillNo = ?").arg(TableShape::of(m_db, kind.headTable).table()),
+              {billNo.trimmed()}, &found);
     return found;
 }
 
@@ -159,19 +200,15 @@ QList<StockRecord> StockDocumentService::stampedLines(const StockDocKind &kind, 
 StockSaveResult StockDocumentService::save(const StockDocKind &kind, const StockDocument &doc)
 {
     check(kind, doc);
-    Statements st; // outlives the transaction: a failed one cannot free statements
-    return transact(m_db, StockError::Kind::SaveFailed, QStringLiteral("存盘失败！"),
-                    [&] { return write(kind, doc, st); });
+    return transact(m_db, StockError::Kind::SaveFailed, QStringLiteral("存盘失败！"), [&] { return write(kind, doc); });
 }
 
 void StockDocumentService::remove(const StockDocKind &kind, const QString &billNo)
 {
-    Statements st;
-    transact(m_db, StockError::Kind::DeleteFailed, QStringLiteral("删除失败！"),
-             [&] { erase(kind, billNo.trimmed(), st); });
+    transact(m_db, StockError::Kind::DeleteFailed, QStringLiteral("删除失败！"), [&] { erase(kind, billNo.trimmed()); });
 }
 
-StockSaveResult StockDocumentService::write(const StockDocKind &kind, const StockDocument &doc, Statements &st)
+StockSaveResult StockDocumentService::write(const StockDocKind &kind, const StockDocument &doc)
 {
     requireTables(m_db, kind);
     const QString &shop = m_context.shopNo;
@@ -179,41 +216,45 @@ StockSaveResult StockDocumentService::write(const StockDocKind &kind, const Stoc
     StockRecord head = doc.head;
     QString number = head.text(kBillNo);
     const bool drawNumber = number == newBillNo();
+    const auto deleteOf = [](const QString &table) {
+        return QStringLiteral("DELETE FROM %1 WHERE BillNo = ?").arg(table);
+    };
 
     // The stored version: locked, and only this shop's (or a shop-less one).
     if (!open.isEmpty()) {
-        const auto storedShop = lockStoredHead(m_db, kind.headTable, open);
+        const auto storedShop = lockStoredHead(kind.headTable, open);
         if (storedShop && isOtherShop(*storedShop, shop))
             throw StockError(StockError::Kind::OtherShop, QStringLiteral("非本店数据,不能修改!"));
     }
+    const StockError taken = StockError(StockError::Kind::Exists, QStringLiteral("此单已存在!")).withBillNo(number);
     if (!drawNumber && number != open && exists(kind, number))
-        throw StockError(StockError::Kind::Exists, QStringLiteral("此单已存在!")).withBillNo(number);
+        throw taken;
 
     head.set(kShopNo, shop);
     Money payed;
     if (!kind.paymentTable.isEmpty()) {
         if (!drawNumber && !open.isEmpty() && number != open)
-            m_db.exec(QStringLiteral("UPDATE %1 SET BillNo = ? WHERE BillNo = ?").arg(kind.paymentTable), {number, open});
+            m_st->query(QStringLiteral("UPDATE %1 SET BillNo = ? WHERE BillNo = ?").arg(kind.paymentTable)).exec({number, open});
         if (!drawNumber)
             payed = StockPayments::paidTotal(m_db, kind.paymentTable, number);
         head.set(QStringLiteral("Payed"), payed.toVariant());
     }
 
-    // Head: the stored one goes, the new one is written (a new number is
-    // drawn under a savepoint and drawn again if another counter took it).
+    // Head: the stored one goes, the new one is written; a drawn number that
+    // another counter took meanwhile is drawn again.
     if (!open.isEmpty())
-        m_db.exec(QStringLiteral("DELETE FROM %1 WHERE BillNo = ?").arg(kind.headTable), {open});
-    st.head = std::make_unique<RowWriter>(m_db, kind.headTable);
-    RowWriter &headWriter = *st.head;
+        m_st->query(deleteOf(kind.headTable)).exec({open});
+    RowWriter &headWriter = m_st->writer(kind.headTable, kSkipTaken);
     if (drawNumber) {
-        number = DocumentNumbers(m_db).insertWithNewNumber(kind.prefix, kind.headTable, m_context.today(),
-                                                           [&](const QString &no) {
-                                                               head.set(kBillNo, no);
-                                                               headWriter.insert(head);
-                                                           });
+        number = m_st->numbers.insertWithNewNumber(kind.prefix, kind.headTable, m_context.today(),
+                                                   [&](const QString &no) {
+                                                       head.set(kBillNo, no);
+                                                       return headWriter.insert(head) > 0;
+                                                   });
     } else {
         head.set(kBillNo, number);
-        headWriter.insert(head);
+        if (headWriter.insert(head) == 0)
+            throw taken;
     }
 
     // Journal and stock: what the stored version booked is taken back, the
@@ -227,32 +268,29 @@ StockSaveResult StockDocumentService::write(const StockDocKind &kind, const Stoc
             rows << e;
         }
     }
-    st.ledger = std::make_unique<StockLedger>(m_db, shop);
-    StockJournal(m_db, *st.ledger).replace(open, number, kind.opTypes, rows, true);
+    m_st->journal.replace(open, number, kind.opTypes, rows, true);
 
     // Lines.
     if (!open.isEmpty())
-        m_db.exec(QStringLiteral("DELETE FROM %1 WHERE BillNo = ?").arg(kind.lineTable), {open});
-    st.lines = std::make_unique<RowWriter>(m_db, kind.lineTable);
-    for (const StockRecord &line : lines)
-        st.lines->insert(line);
+        m_st->query(deleteOf(kind.lineTable)).exec({open});
+    m_st->writer(kind.lineTable).insertAll(lines);
     return {number, payed};
 }
 
-void StockDocumentService::erase(const StockDocKind &kind, const QString &billNo, Statements &st)
+void StockDocumentService::erase(const StockDocKind &kind, const QString &billNo)
 {
     requireTables(m_db, kind);
-    const auto storedShop = lockStoredHead(m_db, kind.headTable, billNo);
+    const auto storedShop = lockStoredHead(kind.headTable, billNo);
     if (!storedShop)
         return;
     if (isOtherShop(*storedShop, m_context.shopNo))
         throw StockError(StockError::Kind::OtherShop, QStringLiteral("非本店数据,不能删除!"));
-    st.ledger = std::make_unique<StockLedger>(m_db, m_context.shopNo);
-    StockJournal(m_db, *st.ledger).remove(billNo, kind.opTypes);
-    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE BillNo = ?").arg(kind.headTable), {billNo});
-    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE BillNo = ?").arg(kind.lineTable), {billNo});
+    m_st->journal.remove(billNo, kind.opTypes);
+    QStringList tables{kind.headTable, kind.lineTable};
     if (!kind.paymentTable.isEmpty())
-        m_db.exec(QStringLiteral("DELETE FROM %1 WHERE BillNo = ?").arg(kind.paymentTable), {billNo});
+        tables << kind.paymentTable;
+    for (const QString &table : tables)
+        m_st->query(QStringLiteral("DELETE FROM %1 WHERE BillNo = ?").arg(table)).exec({billNo});
 }
 
 } // namespace qz

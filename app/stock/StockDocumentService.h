@@ -4,6 +4,8 @@
 #include "app/stock/StockLedger.h"
 
 #include <QString>
+#include <memory>
+#include <optional>
 
 namespace qz {
 
@@ -33,9 +35,13 @@ struct StockSaveResult {
 // take their own. Errors are StockError: the check messages, "此单已存在!",
 // "非本店数据,不能修改!" / "非本店数据,不能删除!", and "存盘失败！" /
 // "删除失败！" for anything else (detail() holds the driver's text).
+//
+// Keep one service for a series of saves (an editor's lifetime): it
+// prepares its statements once.
 class StockDocumentService {
 public:
     StockDocumentService(Database &db, StockContext context);
+    ~StockDocumentService();
 
     // The checks before the transaction, in the document's order: number,
     // warehouse(s), "此单已存在!" when a typed number belongs to another
@@ -62,10 +68,12 @@ public:
 
 private:
     struct Statements;
-    StockSaveResult write(const StockDocKind &kind, const StockDocument &doc, Statements &st);
-    void erase(const StockDocKind &kind, const QString &billNo, Statements &st);
+    StockSaveResult write(const StockDocKind &kind, const StockDocument &doc);
+    void erase(const StockDocKind &kind, const QString &billNo);
+    std::optional<QString> lockStoredHead(const QString &table, const QString &billNo);
     Database &m_db;
     StockContext m_context;
+    std::unique_ptr<Statements> m_st;
 };
 
 } // namespace qz

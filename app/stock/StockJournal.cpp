@@ -59,15 +59,26 @@ const MovementType *movementType(const QString &opType)
 
 StockJournal::StockJournal(Database &db, StockLedger &ledger) : m_db(db), m_ledger(ledger) {}
 
+StockJournal::~StockJournal() = default;
+
+SqlQuery &StockJournal::statement(const QString &key, const QString &sql)
+{
+    std::unique_ptr<SqlQuery> &q = m_statements[key];
+    if (!q)
+        q = std::make_unique<SqlQuery>(m_db, sql);
+    return *q;
+}
+
 QList<JournalEntry> StockJournal::read(const QString &billNo, const QStringList &opTypes)
 {
     QList<JournalEntry> out;
     if (opTypes.isEmpty())
         return out;
-    SqlQuery q(m_db, QStringLiteral("SELECT billNo, Itemcode, Dates, OpType, InQty, Inprice, InCostSum, InSum, "
-                                    "OutQty, Outprice, OutCostSum, OutSum, Brief, ShopNo, StorageNo, StorageName, "
-                                    "StockMoved FROM tGsInOutDlt WHERE billNo = ? AND OpType IN (%1) ORDER BY ID")
-                         .arg(placeholders(int(opTypes.size()))));
+    SqlQuery &q = statement(QStringLiteral("read%1").arg(opTypes.size()),
+                            QStringLiteral("SELECT billNo, Itemcode, Dates, OpType, InQty, Inprice, InCostSum, InSum, "
+                                           "OutQty, Outprice, OutCostSum, OutSum, Brief, ShopNo, StorageNo, StorageName, "
+                                           "StockMoved FROM tGsInOutDlt WHERE billNo = ? AND OpType IN (%1) ORDER BY ID")
+                                .arg(placeholders(int(opTypes.size()))));
     q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
     QVariantList values{billNo};
     for (const QString &t : opTypes)
@@ -92,6 +103,7 @@ QList<JournalEntry> StockJournal::read(const QString &billNo, const QStringList 
         e.stockMoved = q.value(16).toInt() != 0;
         out << e;
     }
+    q.raw().finish();
     return out;
 }
 
@@ -176,28 +188,40 @@ void StockJournal::erase(const QString &billNo, const QStringList &opTypes)
     QVariantList values{billNo};
     for (const QString &t : opTypes)
         values << t;
-    m_db.exec(QStringLiteral("DELETE FROM tGsInOutDlt WHERE billNo = ? AND OpType IN (%1)")
-                  .arg(placeholders(int(opTypes.size()))),
-              values);
+    statement(QStringLiteral("erase%1").arg(opTypes.size()),
+              QStringLiteral("DELETE FROM tGsInOutDlt WHERE billNo = ? AND OpType IN (%1)")
+                  .arg(placeholders(int(opTypes.size()))))
+        .exec(values);
 }
 
 void StockJournal::append(const QString &billNo, const QList<JournalEntry> &rows, bool bookStock)
 {
-    if (rows.isEmpty())
-        return;
-    SqlQuery q(m_db, QStringLiteral("INSERT INTO tGsInOutDlt (billNo, Itemcode, Dates, OpType, InQty, Inprice, "
-                                    "InCostSum, InSum, OutQty, Outprice, OutCostSum, OutSum, Brief, ShopNo, "
-                                    "StorageNo, StorageName, StockMoved) VALUES (%1)")
-                         .arg(placeholders(17)));
-    for (const JournalEntry &e : rows) {
-        const MovementType *t = movementType(e.opType);
-        const bool out = t && t->side == Side::Out;
-        const QVariantList amounts{e.qty.toVariant(), e.price.toVariant(), e.costSum.toVariant(), e.sum.toVariant()};
-        const QVariantList empty{QVariant(), QVariant(), QVariant(), QVariant()};
-        QVariantList values{billNo, e.itemCode, nullable(e.dates), e.opType};
-        values << (out ? empty : amounts) << (out ? amounts : empty);
-        values << e.brief << (e.shopNo.isNull() ? QStringLiteral("") : e.shopNo) << e.storageNo << e.storageName
-               << (bookStock && t ? 1 : 0);
+    // Up to 50 rows a statement.
+    constexpr int kBatch = 50;
+    constexpr int kColumns = 17;
+    for (int first = 0; first < rows.size(); first += kBatch) {
+        const int n = int(std::min<qsizetype>(kBatch, rows.size() - first));
+        QStringList tuples;
+        for (int i = 0; i < n; ++i)
+            tuples << QLatin1Char('(') + placeholders(kColumns) + QLatin1Char(')');
+        SqlQuery &q = statement(QStringLiteral("append%1").arg(n),
+                                QStringLiteral("INSERT INTO tGsInOutDlt (billNo, Itemcode, Dates, OpType, InQty, Inprice, "
+                                               "InCostSum, InSum, OutQty, Outprice, OutCostSum, OutSum, Brief, ShopNo, "
+                                               "StorageNo, StorageName, StockMoved) VALUES %1")
+                                    .arg(tuples.join(QLatin1Char(','))));
+        QVariantList values;
+        for (int i = first; i < first + n; ++i) {
+            const JournalEntry &e = rows.at(i);
+            const MovementType *t = movementType(e.opType);
+            const bool out = t && t->side == Side::Out;
+            const QVariantList amounts{e.qty.toVariant(), e.price.toVariant(), e.costSum.toVariant(),
+                                       e.sum.toVariant()};
+            const QVariantList empty{QVariant(), QVariant(), QVariant(), QVariant()};
+            values << billNo << e.itemCode << nullable(e.dates) << e.opType;
+            values << (out ? empty : amounts) << (out ? amounts : empty);
+            values << e.brief << (e.shopNo.isNull() ? QStringLiteral("") : e.shopNo) << e.storageNo << e.storageName
+                   << (bookStock && t ? 1 : 0);
+        }
         q.exec(values);
     }
 }

@@ -6,10 +6,13 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <map>
+#include <memory>
 
 namespace qz {
 
 class Database;
+class SqlQuery;
 
 // Movement words of the stock journal and the rule each books.
 namespace optype {
@@ -59,10 +62,12 @@ struct JournalEntry {
 
 // The stock journal of the documents: every movement of a document is one
 // journal row, and the journal is what a re-save or a delete takes back.
-// All operations run inside the caller's open transaction.
+// All operations run inside the caller's open transaction. Statements are
+// prepared once per journal object: keep one for a series of saves.
 class StockJournal {
 public:
     StockJournal(Database &db, StockLedger &ledger);
+    ~StockJournal();
 
     // The rows of a number with these movement words, in the order written.
     QList<JournalEntry> read(const QString &billNo, const QStringList &opTypes);
@@ -87,8 +92,10 @@ public:
 private:
     void append(const QString &billNo, const QList<JournalEntry> &rows, bool bookStock);
     void erase(const QString &billNo, const QStringList &opTypes);
+    SqlQuery &statement(const QString &key, const QString &sql);
     Database &m_db;
     StockLedger &m_ledger;
+    std::map<QString, std::unique_ptr<SqlQuery>> m_statements;
 };
 
 } // namespace qz

@@ -49,7 +49,7 @@ struct StockLedger::Prepared {
     explicit Prepared(Database &db)
         : lock(db, QStringLiteral("SELECT ID, Qty, CostPrice") + kRowWhere + db.dialect().forUpdate()),
           read(db, QStringLiteral("SELECT ID, Qty, CostPrice") + kRowWhere),
-          update(db, QStringLiteral("UPDATE t_Stock SET Qty = Qty + ?, CostPrice = ? WHERE ID = ?")),
+          db(db),
           create(db, QStringLiteral("t_Stock"), QStringLiteral(" ON CONFLICT DO NOTHING"))
     {
         lock.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -57,8 +57,27 @@ struct StockLedger::Prepared {
     }
     SqlQuery lock;
     SqlQuery read;
-    SqlQuery update;
+    Database &db;
     RowWriter create;
+    std::map<int, std::unique_ptr<SqlQuery>> updates; // by number of rows
+
+    // Qty = Qty + delta and the new cost of n rows by ID, in one statement.
+    SqlQuery &update(int n)
+    {
+        std::unique_ptr<SqlQuery> &q = updates[n];
+        if (!q) {
+            QString qty, cost, ids;
+            for (int i = 0; i < n; ++i) {
+                qty += QStringLiteral(" WHEN ? THEN CAST(? AS NUMERIC(19,4))");
+                cost += QStringLiteral(" WHEN ? THEN CAST(? AS NUMERIC(19,4))");
+                ids += i ? QStringLiteral(",?") : QStringLiteral("?");
+            }
+            q = std::make_unique<SqlQuery>(db, QStringLiteral("UPDATE t_Stock SET Qty = Qty + CASE ID%1 END, "
+                                                              "CostPrice = CASE ID%2 END WHERE ID IN (%3)")
+                                                   .arg(qty, cost, ids));
+        }
+        return *q;
+    }
 
     std::optional<LockedRow> fetch(SqlQuery &q, const QString &item, const QString &storage, const QString &shop)
     {
@@ -142,14 +161,20 @@ void StockLedger::Book(const QList<StockMove> &moves)
         }
     }
 
+    // Each changed row once, all in one statement.
+    QVariantList qtys, costs, ids;
     for (auto &[key, s] : touched) {
         if (s.id < 0 || !s.now.exists)
             continue;
         const Money delta = s.now.qty - s.stored.qty;
         if (delta.isZero() && s.now.costPrice == s.stored.costPrice)
             continue;
-        m_q->update.exec({delta.toVariant(), s.now.costPrice.toVariant(), s.id});
+        qtys << s.id << delta.toVariant();
+        costs << s.id << s.now.costPrice.toVariant();
+        ids << s.id;
     }
+    if (!ids.isEmpty())
+        m_q->update(int(ids.size())).exec(qtys + costs + ids);
 }
 
 StockMove StockLedger::moveOf(StockRule rule, const StockRecord &line, const QString &storageNo,

@@ -173,10 +173,9 @@ RowWriter::RowWriter(Database &db, const QString &table, const QString &suffix)
 
 RowWriter::~RowWriter() = default;
 
-int RowWriter::insert(const StockRecord &row)
+RowWriter::Values RowWriter::valuesOf(const StockRecord &row) const
 {
-    QList<int> cols;
-    QVariantList values;
+    Values out;
     const QList<ColumnShape> &columns = m_shape.columns();
     for (int i = 0; i < columns.size(); ++i) {
         const ColumnShape &c = columns.at(i);
@@ -184,30 +183,65 @@ int RowWriter::insert(const StockRecord &row)
             continue;
         const QVariant v = row.value(c.name);
         if (!StockRecord::isEmptyValue(v)) {
-            cols << i;
-            values << columnValue(c, v);
+            out.columns << i;
+            out.values << columnValue(c, v);
         } else if (c.required && !c.hasDefault && c.kind == ColumnShape::Kind::Text) {
-            cols << i;
-            values << QStringLiteral(" ");
+            out.columns << i;
+            out.values << QStringLiteral(" ");
         }
     }
-    const QString key = keyOf(cols);
-    std::shared_ptr<SqlQuery> &q = m_prepared[key];
+    return out;
+}
+
+SqlQuery &RowWriter::statement(const QList<int> &cols, int rows)
+{
+    std::shared_ptr<SqlQuery> &q = m_prepared[keyOf(cols) + QLatin1Char('x') + QString::number(rows)];
     if (!q) {
-        QStringList names, marks;
+        const QList<ColumnShape> &columns = m_shape.columns();
+        QStringList names, marks, tuples;
         for (int i : cols) {
             names << columns.at(i).name;
             marks << QStringLiteral("?");
         }
+        const QString tuple = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        for (int r = 0; r < rows; ++r)
+            tuples << tuple;
         const QString sql = cols.isEmpty()
                                 ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES%2").arg(m_shape.table(), m_suffix)
-                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4")
-                                      .arg(m_shape.table(), names.join(QLatin1Char(',')),
-                                           marks.join(QLatin1Char(',')), m_suffix);
+                                : QStringLiteral("INSERT INTO %1 (%2) VALUES %3%4")
+                                      .arg(m_shape.table(), names.join(QLatin1Char(',')), tuples.join(QLatin1Char(',')),
+                                           m_suffix);
         q = std::make_shared<SqlQuery>(m_db, sql);
     }
-    q->exec(values);
-    return q->numRowsAffected();
+    return *q;
+}
+
+int RowWriter::insert(const StockRecord &row)
+{
+    return insertAll({row});
+}
+
+int RowWriter::insertAll(const QList<StockRecord> &rows)
+{
+    // Consecutive rows with the same columns go into one statement.
+    constexpr int kBatch = 50;
+    int affected = 0;
+    for (int i = 0; i < rows.size();) {
+        const Values first = valuesOf(rows.at(i));
+        QVariantList values = first.values;
+        int n = 1;
+        for (; i + n < rows.size() && n < kBatch && !first.columns.isEmpty(); ++n) {
+            Values next = valuesOf(rows.at(i + n));
+            if (next.columns != first.columns)
+                break;
+            values << next.values;
+        }
+        SqlQuery &q = statement(first.columns, n);
+        q.exec(values);
+        affected += q.numRowsAffected();
+        i += n;
+    }
+    return affected;
 }
 
 } // namespace qz

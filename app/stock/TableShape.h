@@ -57,9 +57,18 @@ public:
 
     // Returns the rows affected (0 when the suffix "ON CONFLICT DO NOTHING" skipped it).
     int insert(const StockRecord &row);
+    // Several rows, with one statement for each run of rows that give the
+    // same columns. Returns the rows written.
+    int insertAll(const QList<StockRecord> &rows);
     const TableShape &shape() const { return m_shape; }
 
 private:
+    struct Values {
+        QList<int> columns;
+        QVariantList values;
+    };
+    Values valuesOf(const StockRecord &row) const;
+    SqlQuery &statement(const QList<int> &columns, int rows);
     Database &m_db;
     const TableShape &m_shape;
     QString m_suffix;

@@ -1,7 +1,8 @@
 -- Stock documents: head, lines and payment rows of purchase-in (GJ),
 -- purchase returns (GT), sales-out (XS), sales returns (XT), stocktaking
 -- (PD) and transfers (DB). Each head has a unique key on its number and an
--- index on the number's prefix and day, which the numbering reads.
+-- index on the number's prefix and day, length and text, from which the
+-- numbering reads the day's largest number.
 
 CREATE TABLE t_InMst (
   ID {IDENTITY},
@@ -18,7 +19,7 @@ CREATE TABLE t_InMst (
   State VARCHAR(10),
   ShopNo VARCHAR(20)
 );
-CREATE INDEX ix_t_InMst_Day ON t_InMst (SUBSTR(BillNo, 1, 8));
+CREATE INDEX ix_t_InMst_Day ON t_InMst (SUBSTR(BillNo, 1, 8), LENGTH(BillNo), BillNo);
 CREATE INDEX ix_t_InMst_BillDate ON t_InMst (BillDate);
 
 CREATE TABLE t_Indlt (
@@ -67,7 +68,7 @@ CREATE TABLE t_InTMst (
   State VARCHAR(10),
   ShopNo VARCHAR(20)
 );
-CREATE INDEX ix_t_InTMst_Day ON t_InTMst (SUBSTR(BillNo, 1, 8));
+CREATE INDEX ix_t_InTMst_Day ON t_InTMst (SUBSTR(BillNo, 1, 8), LENGTH(BillNo), BillNo);
 CREATE INDEX ix_t_InTMst_BillDate ON t_InTMst (BillDate);
 
 CREATE TABLE t_InTdlt (
@@ -118,7 +119,7 @@ CREATE TABLE t_OutMst (
   ShopNo VARCHAR(20),
   BillType VARCHAR(20)
 );
-CREATE INDEX ix_t_OutMst_Day ON t_OutMst (SUBSTR(BillNo, 1, 8));
+CREATE INDEX ix_t_OutMst_Day ON t_OutMst (SUBSTR(BillNo, 1, 8), LENGTH(BillNo), BillNo);
 CREATE INDEX ix_t_OutMst_BillDate ON t_OutMst (BillDate);
 
 CREATE TABLE t_Outdlt (
@@ -169,7 +170,7 @@ CREATE TABLE t_OutTMst (
   ShopNo VARCHAR(20),
   BillType VARCHAR(20)
 );
-CREATE INDEX ix_t_OutTMst_Day ON t_OutTMst (SUBSTR(BillNo, 1, 8));
+CREATE INDEX ix_t_OutTMst_Day ON t_OutTMst (SUBSTR(BillNo, 1, 8), LENGTH(BillNo), BillNo);
 CREATE INDEX ix_t_OutTMst_BillDate ON t_OutTMst (BillDate);
 
 CREATE TABLE t_OutTdlt (
@@ -217,7 +218,7 @@ CREATE TABLE t_CheckMst (
   State VARCHAR(10),
   ShopNo VARCHAR(20)
 );
-CREATE INDEX ix_t_CheckMst_Day ON t_CheckMst (SUBSTR(BillNo, 1, 8));
+CREATE INDEX ix_t_CheckMst_Day ON t_CheckMst (SUBSTR(BillNo, 1, 8), LENGTH(BillNo), BillNo);
 CREATE INDEX ix_t_CheckMst_BillDate ON t_CheckMst (BillDate);
 
 CREATE TABLE t_CheckDlt (
@@ -252,7 +253,7 @@ CREATE TABLE t_MoveMst (
   State VARCHAR(10),
   ShopNo VARCHAR(20)
 );
-CREATE INDEX ix_t_MoveMst_Day ON t_MoveMst (SUBSTR(BillNo, 1, 8));
+CREATE INDEX ix_t_MoveMst_Day ON t_MoveMst (SUBSTR(BillNo, 1, 8), LENGTH(BillNo), BillNo);
 CREATE INDEX ix_t_MoveMst_BillDate ON t_MoveMst (BillDate);
 
 CREATE TABLE t_Movedlt (

@@ -63,8 +63,7 @@ void TestDocumentNumbers::clashTakesTheNextNumber_data()
 
 // A number the day's lookup does not see (here a typed one with a leading
 // zero, as a number saved by another counter meanwhile would be) is refused
-// by the unique key; the savepoint keeps the transaction usable and the next
-// number is taken.
+// by the unique key; the transaction goes on with the next number.
 void TestDocumentNumbers::clashTakesTheNextNumber()
 {
     QFETCH(QString, engine);
@@ -77,7 +76,7 @@ void TestDocumentNumbers::clashTakesTheNextNumber()
     const QString number = DocumentNumbers(f.db).insertWithNewNumber(
         QStringLiteral("GJ"), QStringLiteral("t_InMst"), fixedDay(), [&](const QString &no) {
             tried << no;
-            addHead(f.db, QStringLiteral("t_InMst"), no);
+            return f.db.execCount(QStringLiteral("INSERT INTO t_InMst (BillNo) VALUES (?) ON CONFLICT DO NOTHING"), {no}) > 0;
         });
     t.commit();
     QCOMPARE(tried, (QStringList{"GJ240105002", "GJ240105003"}));
@@ -101,7 +100,9 @@ void TestDocumentNumbers::otherFailuresPropagate()
                                           QStringLiteral("GJ"), QStringLiteral("t_InMst"), fixedDay(),
                                           [&](const QString &) {
                                               ++calls;
-                                              f.db.exec(QStringLiteral("INSERT INTO t_InMst (BillNo) VALUES (NULL)"));
+                                              f.db.exec(QStringLiteral("INSERT INTO t_InMst (BillNo) VALUES (NULL) "
+                                                                       "ON CONFLICT DO NOTHING"));
+                                              return true;
                                           }));
     QCOMPARE(calls, 1);
 }

@@ -305,6 +305,10 @@ void TestStockDocumentService::failureLeavesEverything()
     QVERIFY(!f.db.inTransaction());
     QCOMPARE(f.stockSnapshot(), stock);
     QCOMPARE(f.tableCounts(), counts);
+    // The same service saves the next document (its statements outlived the rollback).
+    doc.lines.removeLast();
+    QCOMPARE(service.save(kind, doc).billNo, stored ? doc.openBillNo : QStringLiteral("GJ240105001"));
+    QCOMPARE(f.stockText(QStringLiteral("M2"), QStringLiteral("W1")), QStringLiteral("1.0000@1.00"));
 }
 
 void TestStockDocumentService::checks_data()
