@@ -22,9 +22,19 @@ QString notNull(const QString &s)
 
 using Key = std::tuple<QString, QString, QString>;
 
+// Codes compare ignoring ASCII case only, as UPPER() does in both engines.
+QString asciiUpper(const QString &s)
+{
+    QString out = s.trimmed();
+    for (QChar &c : out)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    return out;
+}
+
 Key keyOf(const QString &item, const QString &storage, const QString &shop)
 {
-    return {item.trimmed().toUpper(), storage.trimmed().toUpper(), shop.trimmed().toUpper()};
+    return {asciiUpper(item), asciiUpper(storage), asciiUpper(shop)};
 }
 
 struct LockedRow {
