@@ -20,6 +20,20 @@ inline Money m(const char *text)
     return *Money::parse(QString::fromLatin1(text));
 }
 
+// One row per engine, named after it.
+inline void addEngineRows()
+{
+    addEngineColumn();
+    for (const QString &e : engines())
+        QTest::newRow(qPrintable(e)) << e;
+}
+
+// A row "<engine> <name>" that starts with the engine.
+inline QTestData &engineRow(const QString &engine, const QString &name)
+{
+    return QTest::newRow(qPrintable(engine + QLatin1Char(' ') + name)) << engine;
+}
+
 inline QDate fixedDay()
 {
     return QDate(2024, 1, 5);

@@ -28,7 +28,7 @@ void TestDocumentNumbers::nextNumber_data()
     QTest::addColumn<QStringList>("stored"); // in t_InMst, "table:number" for another table
     QTest::addColumn<QString>("expected");
     for (const QString &e : engines()) {
-        auto row = [&](const char *name) -> QTestData & { return QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(name))) << e; };
+        auto row = [&](const char *name) -> QTestData & { return engineRow(e, QLatin1String(name)); };
         row("first of the day") << QStringList{} << "GJ240105001";
         row("next, any shop") << QStringList{"GJ240105016", "GJ240105017/S2"} << "GJ240105018";
         row("other day and prefix do not count")
@@ -56,9 +56,7 @@ void TestDocumentNumbers::nextNumber()
 
 void TestDocumentNumbers::clashTakesTheNextNumber_data()
 {
-    addEngineColumn();
-    for (const QString &e : engines())
-        QTest::newRow(qPrintable(e)) << e;
+    addEngineRows();
 }
 
 // A number the day's lookup does not see (here a typed one with a leading

@@ -79,9 +79,7 @@ private slots:
 
 void TestStockConcurrency::twoCounters_data()
 {
-    addEngineColumn();
-    for (const QString &e : engines())
-        QTest::newRow(qPrintable(e)) << e;
+    addEngineRows();
 }
 
 void TestStockConcurrency::twoCounters()

@@ -82,17 +82,7 @@ private slots:
     void typedNumberAndRenumbering();
     void removeSkipsMissingRows_data();
     void removeSkipsMissingRows();
-
-private:
-    void enginesOnly();
 };
-
-void TestStockDocumentService::enginesOnly()
-{
-    addEngineColumn();
-    for (const QString &e : engines())
-        QTest::newRow(qPrintable(e)) << e;
-}
 
 void TestStockDocumentService::kinds_data()
 {
@@ -100,7 +90,7 @@ void TestStockDocumentService::kinds_data()
     QTest::addColumn<int>("index");
     for (const QString &e : engines())
         for (int i = 0; i < kindCases().size(); ++i)
-            QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(kindCases().at(i).prefix))) << e << i;
+            engineRow(e, QLatin1String(kindCases().at(i).prefix)) << i;
 }
 
 void TestStockDocumentService::saveNew()
@@ -186,9 +176,7 @@ void TestStockDocumentService::journalRows_data()
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QStringList>("expected");
     for (const QString &e : engines()) {
-        auto row = [&](const char *p) -> QTestData & {
-            return QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(p))) << e << QString::fromLatin1(p);
-        };
+        auto row = [&](const char *p) -> QTestData & { return engineRow(e, QLatin1String(p)) << QString::fromLatin1(p); };
         row("GJ") << QStringList{"M1 2024-01-04 进货入仓 in 5.0000 12.0000 60.0000 60.0000 从【供应商甲】进货入仓【M1名】:张三 S1 W1 仓库W1 1"};
         row("GT") << QStringList{"M1 2024-01-04 进货退货 in 5.0000 12.0000 60.0000 60.0000 给【供应商甲】退货【M1名】:张三 S1 W1 仓库W1 1"};
         row("XS") << QStringList{"M1 2024-01-04 销售出仓 out 5.0000 12.0000 60.0000 250.0000 销售出仓【M1名】给【客户乙】:张三 S1 W1 仓库W1 1"};
@@ -235,9 +223,9 @@ void TestStockDocumentService::resaveMovesTheDifference_data()
     QTest::addColumn<QStringList>("expected");
     for (const QString &e : engines()) {
         // 10@10, in 5@12 -> 15@10.67; back out 5@12 -> 10@10.00; in 7@12 -> 17@10.82
-        QTest::newRow(qPrintable(e + QStringLiteral(" quantity 5 to 7"))) << e << "W1" << "7"
+        engineRow(e, QStringLiteral("quantity 5 to 7")) << "W1" << "7"
                                                                           << QStringList{"M1/W1 17.0000@10.82", "M1/W2 -"};
-        QTest::newRow(qPrintable(e + QStringLiteral(" warehouse W1 to W2"))) << e << "W2" << "5"
+        engineRow(e, QStringLiteral("warehouse W1 to W2")) << "W2" << "5"
                                                                              << QStringList{"M1/W1 10.0000@10.00", "M1/W2 5.0000@12.00"};
     }
 }
@@ -265,8 +253,8 @@ void TestStockDocumentService::failureLeavesEverything_data()
     addEngineColumn();
     QTest::addColumn<bool>("stored");
     for (const QString &e : engines()) {
-        QTest::newRow(qPrintable(e + QStringLiteral(" new"))) << e << false;
-        QTest::newRow(qPrintable(e + QStringLiteral(" re-save"))) << e << true;
+        engineRow(e, QStringLiteral("new")) << false;
+        engineRow(e, QStringLiteral("re-save")) << true;
     }
 }
 
@@ -320,9 +308,7 @@ void TestStockDocumentService::checks_data()
     QTest::addColumn<QString>("message");
     using K = StockError::Kind;
     for (const QString &e : engines()) {
-        auto row = [&](const char *name) -> QTestData & {
-            return QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(name))) << e;
-        };
+        auto row = [&](const char *name) -> QTestData & { return engineRow(e, QLatin1String(name)); };
         row("purchase without number") << "GJ" << "nonumber" << int(K::EmptyBillNo) << "购货单号不能为空!!";
         row("purchase without warehouse") << "GJ" << "nowarehouse" << int(K::EmptyWarehouse) << "仓库编码不能为空!!";
         row("number before warehouse") << "GJ" << "nonumber nowarehouse" << int(K::EmptyBillNo) << "购货单号不能为空!!";
@@ -380,7 +366,7 @@ void TestStockDocumentService::checks()
 
 void TestStockDocumentService::otherShop_data()
 {
-    enginesOnly();
+    addEngineRows();
 }
 
 // A document of another shop is neither saved over nor deleted; one without
@@ -422,7 +408,7 @@ void TestStockDocumentService::otherShop()
 
 void TestStockDocumentService::typedNumberAndRenumbering_data()
 {
-    enginesOnly();
+    addEngineRows();
 }
 
 // A typed number becomes the number; a stored document renumbered moves
@@ -455,7 +441,7 @@ void TestStockDocumentService::typedNumberAndRenumbering()
 
 void TestStockDocumentService::removeSkipsMissingRows_data()
 {
-    enginesOnly();
+    addEngineRows();
 }
 
 // A stock row removed from the stock list after the purchase is not made

@@ -10,25 +10,17 @@ using namespace qz::test;
 class TestStockLedger : public QObject {
     Q_OBJECT
 private slots:
-    void engines_data();
     void rulesOnRows();
-    void rulesOnRows_data() { engines_data(); }
+    void rulesOnRows_data() { addEngineRows(); }
     void createdRowTakesLineValues();
-    void createdRowTakesLineValues_data() { engines_data(); }
+    void createdRowTakesLineValues_data() { addEngineRows(); }
     void movesOfOneRowInOrder();
-    void movesOfOneRowInOrder_data() { engines_data(); }
+    void movesOfOneRowInOrder_data() { addEngineRows(); }
     void needsTransaction();
-    void needsTransaction_data() { engines_data(); }
+    void needsTransaction_data() { addEngineRows(); }
     void settlementJournal();
-    void settlementJournal_data() { engines_data(); }
+    void settlementJournal_data() { addEngineRows(); }
 };
-
-void TestStockLedger::engines_data()
-{
-    addEngineColumn();
-    for (const QString &e : engines())
-        QTest::newRow(qPrintable(e)) << e;
-}
 
 // The three rules on stored rows: the row is found without regard to the
 // case of its codes, and a missing one is created.

@@ -38,9 +38,9 @@ void TestStockPayments::record_data()
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("expected");
     for (const QString &e : engines()) {
-        QTest::newRow(qPrintable(e + QStringLiteral(" part"))) << e << "50" << "80.0000";
-        QTest::newRow(qPrintable(e + QStringLiteral(" zero is a row too"))) << e << "0" << "30.0000";
-        QTest::newRow(qPrintable(e + QStringLiteral(" more than due"))) << e << "90.5" << "120.5000";
+        engineRow(e, QStringLiteral("part")) << "50" << "80.0000";
+        engineRow(e, QStringLiteral("zero is a row too")) << "0" << "30.0000";
+        engineRow(e, QStringLiteral("more than due")) << "90.5" << "120.5000";
     }
 }
 
@@ -69,9 +69,7 @@ void TestStockPayments::record()
 
 void TestStockPayments::syncAfterListEdits_data()
 {
-    addEngineColumn();
-    for (const QString &e : engines())
-        QTest::newRow(qPrintable(e)) << e;
+    addEngineRows();
 }
 
 // In list mode the grid changes rows directly; closing sets Payed to the new sum.
