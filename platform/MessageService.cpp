@@ -20,6 +20,8 @@ int defaultAnswer(const MessageRequest &request)
 {
     if (request.defaultButton != MsgNone)
         return request.defaultButton;
+    if (!request.choices.isEmpty())
+        return MsgChoice(0);
     for (int b = 1; b <= MsgClose; b <<= 1)
         if (request.buttons & b)
             return b;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace qz {
@@ -34,7 +35,20 @@ struct MessageRequest {
     int buttons = MsgOk;          // a set of MsgButton
     int defaultButton = MsgNone;  // MsgNone: the first button
     QString style;                // which dialog shows it ("platform", "framework", ...)
+    // A dialog with buttons of its own captions (left to right) instead of
+    // the standard set: the answer is MsgChoice(index), MsgNone for no choice.
+    QStringList choices;
+    // How the dialog draws itself when it has its own look (the framework's
+    // message dialog). A service that shows windows calls it instead of its
+    // own box and returns its answer; a service that only records does not.
+    std::function<int()> present;
 };
+
+// Answer for the button `index` of a request with its own choices.
+constexpr int MsgChoiceBase = 0x10000;
+constexpr int MsgChoice(int index) { return MsgChoiceBase + index; }
+// The index of a choice answer, -1 for MsgNone or a standard button.
+inline int msgChoiceIndex(int answer) { return answer >= MsgChoiceBase ? answer - MsgChoiceBase : -1; }
 
 class MessageService {
 public:
@@ -82,7 +96,8 @@ private:
     std::function<int(const MessageRequest &)> m_responder;
 };
 
-// Picks the button a dialog would take on Enter: the default or the first.
+// Picks the button a dialog would take on Enter: the default or the first
+// (the first choice of a request with its own choices).
 int defaultAnswer(const MessageRequest &request);
 
 } // namespace qz

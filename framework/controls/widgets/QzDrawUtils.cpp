@@ -1,6 +1,7 @@
 #include "framework/controls/widgets/QzDrawUtils.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextCodec>
@@ -61,6 +62,12 @@ void PaintFlatBorder(QWidget *widget, QPainter &p, bool useFaceColor)
     PaintFlatBorder(p, widget->rect(), useFaceColor, widget->palette());
 }
 
+void PaintFrameLines(QPainter &p, const QRect &rect, TFrameStyle sides, const QColor &color)
+{
+    for (const QRect &line : FrameLineRects(rect, sides))
+        p.fillRect(line, color);
+}
+
 void DrawTextInRect(QPainter &p, const QString &text, int length, int flags, const QRect &rect)
 {
     p.drawText(rect, flags, length < 0 ? text : text.left(length));
@@ -113,7 +120,8 @@ TextMetrics GetFontMetrics(const QFont &font)
     m.ascent = fm.ascent();
     m.descent = fm.descent();
     m.height = fm.ascent() + fm.descent();
-    m.internalLeading = font.pixelSize() > 0 ? qMax(0, m.height - font.pixelSize()) : 0;
+    // The em height is the font's size in pixels, also for a font sized in points.
+    m.internalLeading = qMax(0, m.height - QFontInfo(font).pixelSize());
     m.externalLeading = fm.leading();
     m.aveCharWidth = fm.averageCharWidth();
     m.maxCharWidth = fm.maxWidth();

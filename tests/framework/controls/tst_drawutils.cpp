@@ -1,6 +1,7 @@
 #include "framework/controls/widgets/QzDrawUtils.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTest>
@@ -70,6 +71,7 @@ private slots:
     void lineHeight();
     void textWidth();
     void textWidthOfGbkBytes();
+    void metricsOfPointSizedFont();
     void maskedDrawing_data();
     void maskedDrawing();
     void gifVersionTakesColourOfSourceRect();
@@ -171,6 +173,21 @@ void TestDrawUtils::textWidthOfGbkBytes()
     // A lead byte alone at the end is measured by itself, not dropped.
     const int lone = DBCSTextWidth(f, QByteArray("a\xD5", 2));
     QVERIFY(lone > fm.horizontalAdvance(QChar('a')));
+}
+
+void TestDrawUtils::metricsOfPointSizedFont()
+{
+    // A font sized in points measures as the same font sized in pixels.
+    QFont points(QStringLiteral("DejaVu Sans"));
+    points.setPointSize(9);
+    QFont pixels = points;
+    pixels.setPixelSize(QFontInfo(points).pixelSize());
+    const TextMetrics a = GetFontMetrics(points);
+    const TextMetrics b = GetFontMetrics(pixels);
+    QCOMPARE(a.height, b.height);
+    QCOMPARE(a.internalLeading, b.internalLeading);
+    QCOMPARE(a.internalLeading, a.height - QFontInfo(points).pixelSize());
+    QVERIFY(a.internalLeading > 0);
 }
 
 void TestDrawUtils::maskedDrawing_data()

@@ -1,0 +1,117 @@
+#include "framework/data/QZstream.h"
+
+#include "platform/ComponentStream.h"
+#include "platform/ValueStream.h"
+
+#include <QMetaProperty>
+
+namespace qz {
+
+namespace {
+constexpr int BufferSize = 32768;
+}
+
+TQZStream::TQZStream(QObject *owner)
+    : QObject(owner), m_streamWindow(owner)
+{
+}
+
+void TQZStream::AddComponent(QObject *component)
+{
+    if (!component)
+        return;
+    m_components.append({component->objectName(), component});
+    if (OnAddComponent)
+        OnAddComponent(this, component);
+}
+
+void TQZStream::ClearComponents()
+{
+    while (!m_components.isEmpty()) {
+        if (OnRemoveComponent)
+            OnRemoveComponent(this, m_components.first().component);
+        m_components.removeFirst();
+    }
+}
+
+void TQZStream::storeParentPosition(QObject *component) const
+{
+    QObject *parent = m_classes.hooksFor(component).parentComponent(component);
+    QObject *owner = component->parent();
+    const int tag = component->metaObject()->indexOfProperty("Tag");
+    if (!parent || !owner || tag < 0)
+        return;
+    component->metaObject()->property(tag).write(component, int(owner->children().indexOf(parent)));
+}
+
+void TQZStream::WriteToStream(QIODevice *stream)
+{
+    ValueWriter writer(stream, BufferSize);
+    ComponentWriter components(writer, m_classes);
+    for (const Entry &entry : QList<Entry>(m_components)) {
+        QObject *component = entry.component;
+        if (!component)
+            continue;
+        if (m_useTag)
+            storeParentPosition(component);
+        bool allowWrite = true;
+        if (OnWritingComponent)
+            OnWritingComponent(this, component, allowWrite);
+        if (allowWrite)
+            components.writeRoot(component);
+        if (OnWriteComponent)
+            OnWriteComponent(this, component);
+    }
+    writer.writeListEnd();
+    writer.flush();
+    if (OnWriteToStream)
+        OnWriteToStream(this);
+}
+
+QString TQZStream::unusedName(const QObject *component, const QString &name) const
+{
+    const QObject *owner = parent();
+    auto used = [&](const QString &candidate) {
+        for (const QObject *sibling : owner->children())
+            if (sibling != component && sibling->objectName().compare(candidate, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    if (!owner || name.isEmpty() || !used(name))
+        return name;
+    const QString base = ClassRegistry::streamClassName(component->metaObject()).mid(1);
+    for (int n = 1;; ++n) {
+        const QString candidate = base + QString::number(n);
+        if (!used(candidate))
+            return candidate;
+    }
+}
+
+void TQZStream::ReadFromStream(QIODevice *stream)
+{
+    ValueReader reader(stream, BufferSize);
+    ComponentReader components(reader, m_classes);
+    components.setNameHandler([this](QObject *component, QString &name) { name = unusedName(component, name); });
+    if (OnRegister)
+        OnRegister(this);
+    try {
+        while (!reader.endOfList()) {
+            QObject *component = components.readRoot(parent(), m_streamWindow);
+            if (OnReadComponent)
+                OnReadComponent(this, component);
+        }
+        reader.readListEnd();
+    } catch (...) {
+        // What was read completely stays with the owner, settled as far as it goes.
+        try {
+            components.finish();
+        } catch (...) {
+        }
+        throw;
+    }
+    components.finish();
+    if (OnReadFromStream)
+        OnReadFromStream(this);
+}
+
+} // namespace qz

@@ -1,0 +1,87 @@
+#pragma once
+
+// Shared types of the data-set layer: field types (numbered as the stored
+// file forms number them), data-set states, event kinds and the error class.
+
+#include <QFlags>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <stdexcept>
+
+namespace qz {
+
+class TDataSet;
+class TField;
+
+// Field types. The numbers are part of the memory-table file forms.
+enum class TFieldType : int {
+    ftUnknown = 0, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency,
+    ftBCD, ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo,
+    ftGraphic, ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar,
+    ftWideString, ftLargeint, ftADT, ftArray, ftReference, ftDataSet, ftOraBlob, ftOraClob,
+    ftVariant, ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd
+};
+constexpr int FieldTypeCount = 38;
+
+// The type name of the file forms ("String", "SmallInt", ...); empty when out of range.
+QString fieldTypeName(TFieldType t);
+// Exact (case-sensitive) reverse of fieldTypeName; ftUnknown with ok=false when none.
+TFieldType fieldTypeFromName(const QString &name, bool *ok = nullptr);
+
+bool isBlobType(TFieldType t);       // VarBytes, Blob, Memo ... TypedBinary
+bool isTextType(TFieldType t);       // String, FixedChar, WideString, Memo, FmtMemo
+bool isStringType(TFieldType t);     // String, FixedChar, WideString
+bool isIntegerType(TFieldType t);    // SmallInt, Integer, Word, AutoInc, LargeInt
+
+enum class TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };
+
+enum class TDataSetState {
+    dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter, dsNewValue,
+    dsOldValue, dsCurValue, dsBlockRead, dsInternalCalc, dsOpening
+};
+
+// What a data set tells its data sources and links.
+enum class TDataEvent {
+    deFieldChange, deRecordChange, deDataSetChange, deDataSetScroll, deLayoutChange,
+    deUpdateRecord, deUpdateState, deCheckBrowseMode, deFocusControl, deDisabledStateChange
+};
+
+enum class TLocateOption { loCaseInsensitive = 0x1, loPartialKey = 0x2 };
+Q_DECLARE_FLAGS(TLocateOptions, TLocateOption)
+
+// What an error handler tells the failing operation to do.
+enum class TDataAction { daFail, daAbort, daRetry };
+
+enum class TBlobStreamMode { bmRead, bmWrite, bmReadWrite };
+
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+// The data layer's error: raised, never shown. Windows report it.
+class EDatabaseError : public std::runtime_error {
+public:
+    explicit EDatabaseError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Raised by Abort(): leaves an operation quietly (an error handler's daAbort too).
+class EAbort : public std::runtime_error {
+public:
+    EAbort() : std::runtime_error("Operation aborted") {}
+};
+
+// Event signatures (handlers are optional; an empty function is "not assigned").
+using TDataSetNotifyEvent = std::function<void(TDataSet *)>;
+using TDataSetErrorEvent = std::function<void(TDataSet *, const EDatabaseError &, TDataAction &)>;
+using TFilterRecordEvent = std::function<void(TDataSet *, bool &accept)>;
+using TFieldNotifyEvent = std::function<void(TField *)>;
+using TFieldGetTextEvent = std::function<void(TField *, QString &text, bool displayText)>;
+using TFieldSetTextEvent = std::function<void(TField *, const QString &text)>;
+
+} // namespace qz
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(qz::TLocateOptions)

@@ -1,0 +1,313 @@
+#include "framework/data/QZstream.h"
+#include "platform/Collection.h"
+#include "platform/ValueStream.h"
+
+#include <QBuffer>
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace qz;
+
+class TRuleSection : public TCollectionItem {
+    Q_OBJECT
+    Q_PROPERTY(QString FieldName MEMBER FieldName)
+    Q_PROPERTY(bool Visible MEMBER Visible)
+public:
+    using TCollectionItem::TCollectionItem;
+    QString FieldName;
+    bool Visible = true;
+};
+
+// A small rule-like component: a text, a collection, a Tag, and a parent
+// component for the Tag rule.
+class TQZTestRule : public QObject, public Streamable {
+    Q_OBJECT
+    Q_PROPERTY(int Tag MEMBER Tag)
+    Q_PROPERTY(QString AnalyzerSQL MEMBER AnalyzerSQL)
+    Q_PROPERTY(qz::TCollection *FieldSections READ FieldSections)
+    Q_CLASSINFO("qz.default.Tag", "0")
+public:
+    explicit TQZTestRule(QObject *owner = nullptr) : QObject(owner) {}
+    TCollection *FieldSections() const { return m_sections; }
+    QObject *parentComponent() const override { return m_parent; }
+    void setParentComponent(QObject *parent) override { m_parent = parent; }
+
+    int Tag = 0;
+    QString AnalyzerSQL;
+
+private:
+    TCollection *m_sections = TCollection::create<TRuleSection>(this);
+    QObject *m_parent = nullptr;
+};
+
+namespace {
+
+TQZTestRule *makeRule(QObject *owner, const QString &name, const QString &sql)
+{
+    auto *rule = new TQZTestRule(owner);
+    rule->setObjectName(name);
+    rule->AnalyzerSQL = sql;
+    auto *s = static_cast<TRuleSection *>(rule->FieldSections()->Add());
+    s->FieldName = QStringLiteral("CCode");
+    s->Visible = false;
+    return rule;
+}
+
+QByteArray writeAll(TQZStream &stream)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    stream.WriteToStream(&buffer);
+    return bytes;
+}
+
+void readAll(TQZStream &stream, const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    stream.ReadFromStream(&buffer);
+}
+
+// Records which events fired, in order.
+struct EventLog {
+    QStringList events;
+    void attach(TQZStream &s)
+    {
+        auto notify = [this](const char *name) { return [this, name](QObject *) { events << QLatin1String(name); }; };
+        auto component = [this](const char *name) {
+            return [this, name](QObject *, QObject *c) { events << QLatin1String(name) + ':' + c->objectName(); };
+        };
+        s.OnRegister = notify("Register");
+        s.OnReadFromStream = notify("ReadFromStream");
+        s.OnWriteToStream = notify("WriteToStream");
+        s.OnAddComponent = component("Add");
+        s.OnRemoveComponent = component("Remove");
+        s.OnReadComponent = component("Read");
+        s.OnWriteComponent = component("Write");
+    }
+};
+
+} // namespace
+
+class TestQZStream : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void emptyStream();
+    void writeAndReadEvents();
+    void writingComponentMaySkip();
+    void secondReadIntoOneOwnerRenames();
+    void registrationList();
+    void tagTakesParentPosition();
+    void damagedStreamKeepsCompleteComponents();
+    void fuzzTruncatedAndFlipped();
+};
+
+void TestQZStream::initTestCase()
+{
+    ClassRegistry::global().add<TQZTestRule>();
+}
+
+void TestQZStream::emptyStream()
+{
+    QObject owner;
+    TQZStream stream(&owner);
+    EventLog log;
+    log.attach(stream);
+    const QByteArray bytes = writeAll(stream);
+    QCOMPARE(bytes, QByteArray(1, '\0'));
+    log.events.clear();
+    const int before = int(owner.children().size());
+    readAll(stream, bytes);
+    QCOMPARE(log.events, QStringList({"Register", "ReadFromStream"}));
+    QCOMPARE(int(owner.children().size()), before);
+}
+
+void TestQZStream::writeAndReadEvents()
+{
+    QObject source;
+    TQZStream writer(&source);
+    EventLog log;
+    log.attach(writer);
+    writer.AddComponent(makeRule(&source, QStringLiteral("RuleA"), QString(400, 'S')));
+    writer.AddComponent(makeRule(&source, QStringLiteral("RuleB"), QStringLiteral("select 客户")));
+    const QByteArray bytes = writeAll(writer);
+    QCOMPARE(log.events, QStringList({"Add:RuleA", "Add:RuleB", "Write:RuleA", "Write:RuleB", "WriteToStream"}));
+    QVERIFY(bytes.startsWith("TPF0\x0bTQZTestRule\x05RuleA"));
+    QCOMPARE(bytes.count("TPF0"), 2);
+    QVERIFY(bytes.endsWith(QByteArray("\x00\x00\x00", 3)));
+
+    QObject target;
+    TQZStream reader(&target);
+    EventLog readLog;
+    readLog.attach(reader);
+    QList<TQZTestRule *> read;
+    reader.OnReadComponent = [&](QObject *, QObject *c) {
+        readLog.events << QStringLiteral("Read:") + c->objectName();
+        read << qobject_cast<TQZTestRule *>(c);
+    };
+    readAll(reader, bytes);
+    QCOMPARE(readLog.events, QStringList({"Register", "Read:RuleA", "Read:RuleB", "ReadFromStream"}));
+    QCOMPARE(read.size(), 2);
+    QCOMPARE(read[0]->parent(), &target);
+    QCOMPARE(read[0]->parentComponent(), &target); // StreamWindow is the owner
+    QCOMPARE(read[0]->AnalyzerSQL, QString(400, 'S'));
+    QCOMPARE(read[1]->AnalyzerSQL, QStringLiteral("select 客户"));
+    QCOMPARE(read[1]->FieldSections()->Count(), 1);
+    QCOMPARE(read[1]->FieldSections()->ItemAs<TRuleSection>(0)->Visible, false);
+    QCOMPARE(reader.ComponentCount(), 0); // read components are not registered
+}
+
+void TestQZStream::writingComponentMaySkip()
+{
+    QObject source;
+    TQZStream writer(&source);
+    EventLog log;
+    log.attach(writer);
+    writer.AddComponent(makeRule(&source, QStringLiteral("Keep"), QString()));
+    writer.AddComponent(makeRule(&source, QStringLiteral("Skip"), QString()));
+    writer.OnWritingComponent = [](QObject *, QObject *c, bool &allow) { allow = c->objectName() != "Skip"; };
+    log.events.clear();
+    const QByteArray bytes = writeAll(writer);
+    QCOMPARE(log.events, QStringList({"Write:Keep", "Write:Skip", "WriteToStream"}));
+    QCOMPARE(bytes.count("TPF0"), 1);
+    QVERIFY(!bytes.contains("Skip"));
+}
+
+void TestQZStream::secondReadIntoOneOwnerRenames()
+{
+    QObject source;
+    TQZStream writer(&source);
+    writer.AddComponent(makeRule(&source, QStringLiteral("QZTestRule"), QStringLiteral("x")));
+    const QByteArray bytes = writeAll(writer);
+
+    QObject target;
+    TQZStream reader(&target);
+    QStringList names;
+    reader.OnReadComponent = [&](QObject *, QObject *c) { names << c->objectName(); };
+    readAll(reader, bytes);
+    readAll(reader, bytes);
+    readAll(reader, bytes);
+    QCOMPARE(names, QStringList({"QZTestRule", "QZTestRule1", "QZTestRule2"}));
+
+    // A name that clashes with something else of the owner takes the same rule.
+    QObject other;
+    auto *taken = new QObject(&other);
+    taken->setObjectName(QStringLiteral("qztestrule"));
+    TQZStream second(&other);
+    names.clear();
+    second.OnReadComponent = [&](QObject *, QObject *c) { names << c->objectName(); };
+    readAll(second, bytes);
+    QCOMPARE(names, QStringList({"QZTestRule1"}));
+}
+
+void TestQZStream::registrationList()
+{
+    QObject owner;
+    TQZStream stream(&owner);
+    EventLog log;
+    log.attach(stream);
+    stream.AddComponent(nullptr);
+    auto *a = makeRule(&owner, QStringLiteral("A"), QString());
+    auto *b = makeRule(&owner, QStringLiteral("B"), QString());
+    stream.AddComponent(a);
+    stream.AddComponent(b);
+    QCOMPARE(stream.ComponentCount(), 2);
+    QCOMPARE(stream.Components(1), b);
+    stream.ClearComponents();
+    QCOMPARE(log.events, QStringList({"Add:A", "Add:B", "Remove:A", "Remove:B"}));
+    QCOMPARE(stream.ComponentCount(), 0);
+    QCOMPARE(a->parent(), &owner); // not freed
+
+    // A registered component that was deleted is passed over when writing.
+    stream.AddComponent(a);
+    stream.AddComponent(b);
+    delete a;
+    QCOMPARE(writeAll(stream).count("TPF0"), 1);
+
+    // StreamWindow is cleared when its component goes.
+    auto *window = new QObject(&owner);
+    stream.setStreamWindow(window);
+    delete window;
+    QCOMPARE(stream.StreamWindow(), nullptr);
+}
+
+void TestQZStream::tagTakesParentPosition()
+{
+    QObject form;
+    new QObject(&form);
+    auto *panel = new QObject(&form);
+    auto *rule = makeRule(&form, QStringLiteral("R"), QString());
+    rule->setParentComponent(panel);
+    TQZStream stream(&form);
+    stream.AddComponent(rule);
+    stream.setIsUseTag(false);
+    writeAll(stream);
+    QCOMPARE(rule->Tag, 0);
+    stream.setIsUseTag(true);
+    const QByteArray bytes = writeAll(stream);
+    QCOMPARE(rule->Tag, 1);
+    QVERIFY(bytes.contains(QByteArray("\x03Tag\x02\x01", 6)));
+}
+
+void TestQZStream::damagedStreamKeepsCompleteComponents()
+{
+    QObject source;
+    TQZStream writer(&source);
+    writer.AddComponent(makeRule(&source, QStringLiteral("First"), QStringLiteral("a")));
+    writer.AddComponent(makeRule(&source, QStringLiteral("Second"), QStringLiteral("b")));
+    const QByteArray bytes = writeAll(writer);
+    const qsizetype second = bytes.lastIndexOf("TPF0");
+
+    QObject target;
+    TQZStream reader(&target);
+    QStringList read;
+    reader.OnReadComponent = [&](QObject *, QObject *c) { read << c->objectName(); };
+    bool finished = false;
+    reader.OnReadFromStream = [&](QObject *) { finished = true; };
+    QVERIFY_THROWS_EXCEPTION(StreamError, readAll(reader, bytes.left(second + 20)));
+    QCOMPARE(read, QStringList{"First"});
+    QVERIFY(!finished);
+    QCOMPARE(target.findChildren<TQZTestRule *>().size(), 1);
+    QCOMPARE(target.findChild<TQZTestRule *>()->objectName(), QStringLiteral("First"));
+}
+
+void TestQZStream::fuzzTruncatedAndFlipped()
+{
+    QObject source;
+    TQZStream writer(&source);
+    writer.AddComponent(makeRule(&source, QStringLiteral("One"), QString(300, 'q')));
+    writer.AddComponent(makeRule(&source, QStringLiteral("Two"), QStringLiteral("维修")));
+    const QByteArray good = writeAll(writer);
+
+    QObject target;
+    TQZStream reader(&target);
+    int read = 0;
+    reader.OnReadComponent = [&](QObject *, QObject *) { ++read; };
+    auto rulesOfTarget = [&] { return int(target.findChildren<TQZTestRule *>(Qt::FindDirectChildrenOnly).size()); };
+    auto attempt = [&](const QByteArray &bytes) {
+        read = 0;
+        try {
+            readAll(reader, bytes);
+        } catch (const StreamError &) {
+        }
+        // Exactly the components handed to the host stay.
+        QCOMPARE(rulesOfTarget(), read);
+        qDeleteAll(target.findChildren<TQZTestRule *>(Qt::FindDirectChildrenOnly));
+    };
+    for (int cut = 0; cut < good.size(); ++cut)
+        attempt(good.left(cut));
+    QRandomGenerator rng(4242);
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray bad = good;
+        const int flips = 1 + int(rng.bounded(3));
+        for (int f = 0; f < flips; ++f)
+            bad[int(rng.bounded(bad.size()))] ^= char(1 << rng.bounded(8));
+        attempt(bad);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestQZStream)
+#include "tst_qzstream.moc"
