@@ -48,6 +48,19 @@ void report(const ProgressFn &progress, int value)
         progress(value);
 }
 
+// Undoes a creation that failed further on; the first failure is the one
+// reported.
+void dropQuietly(AccountStore &store, bool made, const QString &dbName)
+{
+    if (!made)
+        return;
+    try {
+        store.dropCreated(dbName);
+    } catch (const DbError &e) {
+        qWarning("cannot remove %s again: %s", qPrintable(dbName), qPrintable(e.message()));
+    }
+}
+
 } // namespace
 
 AccountSets::AccountSets(const ServerConfig &config) : m_config(config) {}
@@ -152,12 +165,7 @@ void AccountSets::createSample(const NewAccountRequest &request, const ProgressF
         t.commit();
         report(progress, 100);
     } catch (const DbError &e) {
-        if (made) {
-            try {
-                m_store->dropCreated(AccountStore::sampleName());
-            } catch (const DbError &) {
-            }
-        }
+        dropQuietly(*m_store, made, AccountStore::sampleName());
         throw AccountSetError(AccountSetError::Kind::SampleFailed, e.message());
     }
 }
@@ -191,12 +199,7 @@ void AccountSets::create(const NewAccountRequest &request, const ProgressFn &pro
         t.commit();
         report(progress, 100);
     } catch (const DbError &e) {
-        if (made) {
-            try {
-                m_store->dropCreated(r.dbName);
-            } catch (const DbError &) {
-            }
-        }
+        dropQuietly(*m_store, made, r.dbName);
         throw AccountSetError(AccountSetError::Kind::CreateFailed, e.message());
     }
 }

@@ -1,6 +1,7 @@
 #include "app/shell/ServerConfig.h"
 
 #include "app/shell/AppSession.h"
+#include "app/shell/DmData.h"
 #include "framework/controls/QzFormUtils.h"
 #include "framework/controls/QzIniFile.h"
 #include "platform/MessageService.h"
@@ -101,6 +102,10 @@ ConnectionParams ServerConfig::base(bool withLogin) const
     if (p.engine == Engine::PostgreSQL) {
         p.host = host();
         p.port = port();
+        // The operating-system login goes through the local socket when the
+        // server is on this computer (an empty host: libpq's own socket).
+        if (!withLogin && !p.host.startsWith(QLatin1Char('/')) && isOnThisComputer(GetComputerNameText()))
+            p.host.clear();
         if (withLogin) {
             p.user = userId;
             p.password = password;

@@ -15,7 +15,8 @@ namespace qz {
 // is a PostgreSQL host ("host", "host:port" or a socket folder), the
 // catalogue in its own database qz_master and one database per account set.
 // Linkmode "1" logs in with UserId and Password, "2" with the operating-system
-// account (no user or password given); anything else connects to nothing.
+// account (no user or password given; over the local socket when the server
+// is on this computer); anything else connects to nothing.
 struct ServerConfig {
     QString name;     // ServerName
     QString userId;   // ServerUserId

@@ -41,6 +41,11 @@ void TestServerConfig::loadKeys()
     QVERIFY(os.masterParams()->user.isEmpty());
     QVERIFY(os.masterParams()->password.isEmpty());
     QCOMPARE(os.masterParamsWithLogin().user, QStringLiteral("sa"));
+    QCOMPARE(os.masterParams()->host, QStringLiteral("shop-server"));
+    os.name = QStringLiteral("localhost:5433"); // this computer: its own socket
+    QVERIFY(os.masterParams()->host.isEmpty());
+    QCOMPARE(os.masterParams()->port, 5433);
+    QCOMPARE(os.masterParamsWithLogin().host, QStringLiteral("localhost"));
     os.linkMode = QStringLiteral("01");
     QVERIFY(!os.masterParams());
 

@@ -1,4 +1,5 @@
 #include "framework/controls/widgets/QzDatePad.h"
+#include "framework/controls/widgets/QzDrawUtils.h"
 #include "framework/controls/widgets/QzEdits.h"
 #include "framework/controls/widgets/QzNumPad.h"
 
@@ -60,6 +61,25 @@ public:
     QStringList candidates;
 };
 
+// Records the framework notices a sibling receives.
+class NoticeRecorder : public QWidget {
+public:
+    using QWidget::QWidget;
+    QList<int> notices;
+    QList<QWidget *> senders;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QzNotifyEvent::eventType()) {
+            notices << static_cast<QzNotifyEvent *>(e)->message();
+            senders << static_cast<QzNotifyEvent *>(e)->sender();
+            return true;
+        }
+        return QWidget::event(e);
+    }
+};
+
 QColor pixel(QWidget *w, int x, int y)
 {
     return w->grab().toImage().pixelColor(x, y);
@@ -89,6 +109,7 @@ private slots:
     void numberPadFollowsTheEdit();
     void datePadFollowsTheEdit();
     void sharedPadOutlivesTheFirstEdit();
+    void mouseOverTheEditAndItsButton();
     void paintsFlatFrameLines();
     void paintsFocusColourAndButton();
     void textSitsBelowTheTopWhenFillingParent();
@@ -525,6 +546,41 @@ void TestEdits::sharedPadOutlivesTheFirstEdit()
     QTest::keyClicks(pad, "5");
     QTest::keyClick(pad, Qt::Key_Return);
     QCOMPARE(second.edit->text(), QString("5"));
+}
+
+void TestEdits::mouseOverTheEditAndItsButton()
+{
+    QWidget parent;
+    auto *edit = new TQZEdit(&parent);
+    auto *sibling = new NoticeRecorder(&parent);
+    edit->setDataType(edtDate);
+    edit->setGeometry(0, 0, 120, 21);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(edit, &enter);
+    QVERIFY(edit->isMouseInside());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(edit, &leave);
+    QCOMPARE(sibling->notices, (QList<int>{QzNoticeMouseEnter, QzNoticeMouseLeave}));
+    QCOMPARE(sibling->senders.value(0), edit);
+
+    // The button's cursor over the button, the text cursor elsewhere.
+    const QPointF onButton(edit->ButtonRect().center());
+    QMouseEvent over(QEvent::MouseMove, onButton, edit->mapToGlobal(onButton), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(edit, &over);
+    QVERIFY(edit->isMouseOverButton());
+    QCOMPARE(edit->cursor().shape(), Qt::PointingHandCursor);
+    QMouseEvent off(QEvent::MouseMove, QPointF(5, 5), edit->mapToGlobal(QPointF(5, 5)), Qt::NoButton, Qt::NoButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(edit, &off);
+    QVERIFY(!edit->isMouseOverButton());
+    QCOMPARE(edit->cursor().shape(), Qt::IBeamCursor);
+
+    // A disabled edit tells nobody.
+    sibling->notices.clear();
+    edit->setEnabled(false);
+    QApplication::sendEvent(edit, &enter);
+    QVERIFY(sibling->notices.isEmpty());
 }
 
 void TestEdits::paintsFlatFrameLines()
