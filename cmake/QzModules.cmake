@@ -1,3 +1,17 @@
+# Re-runs moc for a target when its file list changed since the last
+# configure: a header added to a folder is otherwise not seen by an
+# incremental Ninja build (the globs re-run, the moc step does not).
+function(qz_refresh_autogen NAME FILES)
+  set(_list ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${NAME}_files.txt)
+  if(EXISTS ${_list})
+    file(READ ${_list} _old)
+    if(NOT _old STREQUAL "${FILES}")
+      file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${NAME}_autogen/timestamp)
+    endif()
+  endif()
+  file(WRITE ${_list} "${FILES}")
+endfunction()
+
 # qz_module(NAME DIR [QT comp...] [LINK lib...])
 # Builds every .cpp (and .qrc) directly in DIR into a static library NAME.
 # New units are picked up by re-running cmake (CONFIGURE_DEPENDS).
@@ -13,7 +27,20 @@ function(qz_module NAME DIR)
   endforeach()
   file(GLOB _hdr CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${DIR}/*.h)
   if(_src)
+    qz_refresh_autogen(${NAME} "${_src};${_hdr}")
     add_library(${NAME} STATIC ${_src} ${_hdr})
+    # Moc must look again when a header comes or goes: an incremental build
+    # would otherwise miss the Q_OBJECT of a header added later.
+    set(_list_file ${CMAKE_BINARY_DIR}/autogen_inputs/${NAME}.txt)
+    string(JOIN "\n" _hdr_new ${_hdr})
+    set(_hdr_old "")
+    if(EXISTS ${_list_file})
+      file(READ ${_list_file} _hdr_old)
+    endif()
+    if(NOT _hdr_old STREQUAL _hdr_new)
+      file(WRITE ${_list_file} "${_hdr_new}")
+      file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${NAME}_autogen/timestamp)
+    endif()
     target_link_libraries(${NAME} PUBLIC ${_qt} ${M_LINK})
     target_include_directories(${NAME} PUBLIC ${CMAKE_SOURCE_DIR})
     if(EXISTS ${CMAKE_SOURCE_DIR}/${DIR}/libs.cmake)

@@ -62,6 +62,12 @@ void PaintFlatBorder(QWidget *widget, QPainter &p, bool useFaceColor)
     PaintFlatBorder(p, widget->rect(), useFaceColor, widget->palette());
 }
 
+void PaintFrameLines(QPainter &p, const QRect &rect, TFrameStyle sides, const QColor &color)
+{
+    for (const QRect &line : FrameLineRects(rect, sides))
+        p.fillRect(line, color);
+}
+
 void DrawTextInRect(QPainter &p, const QString &text, int length, int flags, const QRect &rect)
 {
     p.drawText(rect, flags, length < 0 ? text : text.left(length));

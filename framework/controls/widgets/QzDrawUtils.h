@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/controls/QzEditLayout.h"
+
 #include <QColor>
 #include <QEvent>
 #include <QFont>
@@ -33,6 +35,10 @@ void DrawEdge(QPainter &p, const QRect &rect, bool sunken, const QPalette &pal);
 // (useFaceColor) or the window colour: the flat look of a frameless control.
 void PaintFlatBorder(QPainter &p, const QRect &rect, bool useFaceColor, const QPalette &pal);
 void PaintFlatBorder(QWidget *widget, QPainter &p, bool useFaceColor);
+
+// The flat frame's one-pixel lines over `rect` on the chosen sides
+// (FrameLineRects).
+void PaintFrameLines(QPainter &p, const QRect &rect, TFrameStyle sides, const QColor &color);
 
 // Formatted text drawing: `length` characters of `text` (all when negative)
 // in `rect` with the Qt alignment/text flags in `flags`.

@@ -281,10 +281,13 @@ void TestDatePad::monthMenuChoosesAMonth()
     QVERIFY(menu);
     QCOMPARE(menu->actions().size(), 12);
     QCOMPARE(menu->actions().at(1)->text(), TQZCalendarDate::MonthName(2));
-    menu->actions().at(1)->trigger();
+    QTRY_VERIFY(menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().at(1)).center());
+    QTRY_VERIFY(!menu->isVisible());
     QCOMPARE(pad->Date().AsDateTime(), QDate(2008, 2, 29));
     QVERIFY(pad->Date().GridRebuilt());
     QCOMPARE(host.edit->text(), QStringLiteral("2008-2-29"));
+    QVERIFY(pad->isVisible()); // choosing a month leaves the pad open
 }
 
 void TestDatePad::placedUnderTheEdit()

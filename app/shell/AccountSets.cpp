@@ -1,0 +1,250 @@
+#include "app/shell/AccountSets.h"
+
+#include "app/shell/DmData.h"
+#include "db/Schema.h"
+#include "framework/controls/QzFormUtils.h"
+#include "framework/controls/QzIniFile.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+namespace qz {
+
+AccountSetError::AccountSetError(Kind kind, const QString &detail)
+    : std::runtime_error(messageOf(kind).toStdString()), m_kind(kind), m_detail(detail)
+{
+}
+
+QString AccountSetError::messageOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::WrongUser:
+        return QStringLiteral("用户名称或密码错误,请重新输入!");
+    case Kind::WrongPassword:
+        return QStringLiteral("用户名称或密码错误,,请重新输入!");
+    case Kind::SampleAttached:
+        return QStringLiteral("例子帐套已经设置！");
+    case Kind::SampleFailed:
+        return QStringLiteral("例子帐套设置出错！");
+    case Kind::DuplicateAcctName:
+        return QStringLiteral("帐套名称重复,请重新输入!");
+    case Kind::InvalidDbName:
+        return QStringLiteral("数据库名必须输入以英文字母开头的字母或数字!");
+    case Kind::DuplicateDbName:
+        return QStringLiteral("数据库名重复,请重新输入!");
+    case Kind::CreateFailed:
+        return QStringLiteral("创建不成功!");
+    case Kind::RemoveFailed:
+        return QStringLiteral("删除出错！");
+    }
+    return QString();
+}
+
+namespace {
+
+void report(const ProgressFn &progress, int value)
+{
+    if (progress)
+        progress(value);
+}
+
+// Undoes a creation that failed further on; the first failure is the one
+// reported.
+void dropQuietly(AccountStore &store, bool made, const QString &dbName)
+{
+    if (!made)
+        return;
+    try {
+        store.dropCreated(dbName);
+    } catch (const DbError &e) {
+        qWarning("cannot remove %s again: %s", qPrintable(dbName), qPrintable(e.message()));
+    }
+}
+
+} // namespace
+
+AccountSets::AccountSets(const ServerConfig &config) : m_config(config) {}
+
+AccountSets::~AccountSets() = default;
+
+void AccountSets::open()
+{
+    close();
+    openMasterDatabase(m_catalogue, m_config.masterParamsWithLogin());
+    schema::createCatalogue(m_catalogue);
+    m_store = AccountStore::create(m_config);
+}
+
+void AccountSets::close()
+{
+    m_store.reset();
+    m_catalogue.close();
+}
+
+QList<AccountSetRow> AccountSets::rows()
+{
+    QList<AccountSetRow> out;
+    SqlQuery q(m_catalogue, QStringLiteral("SELECT Id, DBName, AcctName, Dates FROM VuroZededizu ORDER BY Id"));
+    q.exec();
+    while (q.next())
+        out << AccountSetRow{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toDateTime()};
+    return out;
+}
+
+int AccountSets::prune()
+{
+    int removed = 0;
+    for (const AccountSetRow &r : rows()) {
+        if (m_store->exists(r.dbName))
+            continue;
+        m_catalogue.exec(QStringLiteral("DELETE FROM VuroZededizu WHERE Id = ?"), {r.id});
+        ++removed;
+    }
+    return removed;
+}
+
+QString AccountSets::proposedDbName(int n)
+{
+    return QStringLiteral("Qel00") + QString::number(n);
+}
+
+QString AccountSets::proposedAcctName(int n)
+{
+    return QStringLiteral("晨帆帐套Qel00") + QString::number(n);
+}
+
+bool AccountSets::isValidDbName(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9]{0,29}$"));
+    return re.match(name).hasMatch();
+}
+
+bool AccountSets::canCreateAndRemove() const
+{
+    return m_config.isOnThisComputer(GetComputerNameText());
+}
+
+void AccountSets::checkServerLogin(const QString &userId, const QString &password) const
+{
+    if (userId.compare(m_config.userId, Qt::CaseInsensitive) != 0)
+        throw AccountSetError(AccountSetError::Kind::WrongUser);
+    if (password.compare(m_config.password, Qt::CaseInsensitive) != 0)
+        throw AccountSetError(AccountSetError::Kind::WrongPassword);
+}
+
+bool AccountSets::catalogueHas(const QString &column, const QString &value)
+{
+    bool found = false;
+    m_catalogue.scalar(QStringLiteral("SELECT 1 FROM VuroZededizu WHERE %1")
+                           .arg(m_catalogue.dialect().equalsNoCase(column, QStringLiteral("?"))),
+                       {value}, &found);
+    return found;
+}
+
+void AccountSets::insertRow(const QString &dbName, const QString &acctName)
+{
+    m_catalogue.exec(QStringLiteral("INSERT INTO VuroZededizu (DBName, AcctName, Dates, IsShow, IsUse, StyleId) "
+                                    "VALUES (?, ?, ?, 0, 0, 1)"),
+                     {dbName, acctName, QDate::currentDate()});
+}
+
+void AccountSets::createSample(const NewAccountRequest &request, const ProgressFn &progress)
+{
+    QDir().mkpath(AppFilePath(QStringLiteral("Data")));
+    checkServerLogin(request.userId, request.password);
+    if (m_store->sampleAttached(m_catalogue))
+        throw AccountSetError(AccountSetError::Kind::SampleAttached);
+    report(progress, 10);
+    bool made = false;
+    try {
+        Transaction t(m_catalogue);
+        m_store->createSample();
+        made = true;
+        report(progress, 50);
+        insertRow(AccountStore::sampleName(), sampleAcctName());
+        t.commit();
+        report(progress, 100);
+    } catch (const DbError &e) {
+        dropQuietly(*m_store, made, AccountStore::sampleName());
+        throw AccountSetError(AccountSetError::Kind::SampleFailed, e.message());
+    }
+}
+
+void AccountSets::create(const NewAccountRequest &request, const ProgressFn &progress)
+{
+    QDir().mkpath(AppFilePath(QStringLiteral("Data")));
+    checkServerLogin(request.userId, request.password);
+    NewAccountRequest r = request;
+    r.dbName = trimBlanks(r.dbName);
+    r.acctName = trimBlanks(r.acctName);
+    if (catalogueHas(QStringLiteral("AcctName"), r.acctName))
+        throw AccountSetError(AccountSetError::Kind::DuplicateAcctName);
+    // The name becomes a file or database name and cannot be bound: only
+    // what the window's note allows gets that far.
+    if (!isValidDbName(r.dbName))
+        throw AccountSetError(AccountSetError::Kind::InvalidDbName);
+    if (catalogueHas(QStringLiteral("DBName"), r.dbName))
+        throw AccountSetError(AccountSetError::Kind::DuplicateDbName);
+    report(progress, 10);
+    bool made = false;
+    try {
+        Transaction t(m_catalogue);
+        report(progress, 20);
+        m_store->createFromTemplate(r.dbName);
+        made = true;
+        report(progress, 60);
+        // The options row first: a set never shows in the list without it.
+        writeOptionsRow(r);
+        insertRow(r.dbName, r.acctName);
+        t.commit();
+        report(progress, 100);
+    } catch (const DbError &e) {
+        dropQuietly(*m_store, made, r.dbName);
+        throw AccountSetError(AccountSetError::Kind::CreateFailed, e.message());
+    }
+}
+
+void AccountSets::writeOptionsRow(const NewAccountRequest &r)
+{
+    auto db = openAccountSet(r.dbName);
+    Transaction t(*db);
+    db->exec(QStringLiteral("DELETE FROM tReportTitle WHERE DbName = ?"), {r.dbName});
+    // A new set starts with stock management on, no management fee, both
+    // whole-bill discounts on and the backup question on exit.
+    db->exec(QStringLiteral("INSERT INTO tReportTitle (DbName, AcctName, CorpName, CorpTel, CorpAddr, StartDate, "
+                            "isStock, isHgf, Hgf, IsZdisc, IscZdisc, IsBackup) "
+                            "VALUES (?, ?, ?, ?, ?, ?, 1, 0, 0, 1, 1, 1)"),
+             {r.dbName, r.acctName, trimBlanks(r.corpName), trimBlanks(r.corpTel), trimBlanks(r.corpAddr),
+              r.startDate});
+    t.commit();
+}
+
+std::unique_ptr<Database> AccountSets::openAccountSet(const QString &dbName) const
+{
+    auto db = std::make_unique<Database>();
+    openAccountDatabase(*db, m_config.accountParamsWithLogin(dbName));
+    return db;
+}
+
+void AccountSets::remove(const AccountSetRow &row, const ProgressFn &progress)
+{
+    std::unique_ptr<PendingRemoval> pending;
+    try {
+        Transaction t(m_catalogue);
+        pending = m_store->remove(row.dbName);
+        report(progress, 30);
+        report(progress, 60);
+        // The selected row only: another set may carry the same name.
+        m_catalogue.exec(QStringLiteral("DELETE FROM VuroZededizu WHERE Id = ?"), {row.id});
+        report(progress, 70);
+        t.commit();
+    } catch (const DbError &e) {
+        if (pending)
+            pending->undo();
+        throw AccountSetError(AccountSetError::Kind::RemoveFailed, e.message());
+    }
+    pending->finish();
+    report(progress, 100);
+}
+
+} // namespace qz

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/shell/ServerConfig.h"
+
+#include <QString>
+#include <memory>
+
+namespace qz {
+
+// A removal that can still be undone until the catalogue has committed.
+class PendingRemoval {
+public:
+    virtual ~PendingRemoval() = default;
+    // Puts the account set back (where the engine can).
+    virtual void undo() {}
+    // Drops what was kept for undo.
+    virtual void finish() {}
+};
+
+// Where the account-set databases live and how one is made and removed:
+// files in the Data folder on the embedded engine, databases on PostgreSQL.
+// Every operation throws DbError on failure and leaves nothing half made.
+class AccountStore {
+public:
+    static std::unique_ptr<AccountStore> create(const ServerConfig &config);
+    virtual ~AccountStore() = default;
+
+    // The database name of the shipped sample account set.
+    static QString sampleName() { return QStringLiteral("Ruzidevud"); }
+    static bool isSample(const QString &dbName);
+
+    // Whether the server still holds the account set's database.
+    virtual bool exists(const QString &dbName) = 0;
+    // Whether the sample account set is attached now.
+    virtual bool sampleAttached(Database &catalogue) = 0;
+    // Makes a new account set from the template. A database of that name
+    // that exists already is left alone and the call fails.
+    virtual void createFromTemplate(const QString &dbName) = 0;
+    // Attaches the sample account set, as shipped.
+    virtual void createSample() = 0;
+    // Removes a database this store has just made (a creation that failed
+    // further on).
+    virtual void dropCreated(const QString &dbName) = 0;
+    // Ends the other sessions on the account set and takes it off the
+    // server. The sample's own file is never deleted.
+    virtual std::unique_ptr<PendingRemoval> remove(const QString &dbName) = 0;
+
+protected:
+    explicit AccountStore(const ServerConfig &config) : m_config(config) {}
+    ServerConfig m_config;
+};
+
+} // namespace qz

@@ -1,0 +1,56 @@
+#include "app/shell/Operators.h"
+
+#include "platform/Database.h"
+
+namespace qz {
+
+QString administratorCode()
+{
+    return QStringLiteral("主管账户");
+}
+
+bool sameTextIgnoringLatinCase(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        QChar x = a.at(i), y = b.at(i);
+        if (x == y)
+            continue;
+        auto lower = [](QChar c) { return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + 32) : c; };
+        if (lower(x) != lower(y))
+            return false;
+    }
+    return true;
+}
+
+QStringList operatorCodes(Database &db)
+{
+    QStringList out;
+    SqlQuery q(db, QStringLiteral("SELECT DISTINCT UserCode FROM t_UserDB ORDER BY UserCode"));
+    q.exec();
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+std::optional<QString> operatorPassword(Database &db, const QString &userCode)
+{
+    bool found = false;
+    const QVariant v = db.scalar(QStringLiteral("SELECT PassWord FROM t_UserDB WHERE %1 ORDER BY Id")
+                                     .arg(db.dialect().equalsNoCase(QStringLiteral("UserCode"), QStringLiteral("?"))),
+                                 {userCode}, &found);
+    if (!found)
+        return std::nullopt;
+    return v.toString();
+}
+
+bool verifyAdministrator(Database &db, const QString &userCode, const QString &password)
+{
+    if (userCode.isEmpty() || userCode != administratorCode())
+        return false;
+    const auto stored = operatorPassword(db, userCode);
+    return stored && sameTextIgnoringLatinCase(*stored, password);
+}
+
+} // namespace qz

@@ -1,0 +1,230 @@
+#include "app/shell/ServerConfig.h"
+
+#include "app/shell/AppSession.h"
+#include "app/shell/DmData.h"
+#include "framework/controls/QzFormUtils.h"
+#include "framework/controls/QzIniFile.h"
+#include "platform/MessageService.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace qz {
+
+namespace {
+
+const QString kSection = QStringLiteral("Server");
+
+// Splits "host:port"; a Name with more colons (an IPv6 address) is a host.
+std::pair<QString, int> splitHost(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^([^:]*):(\\d{1,5})$"));
+    const auto m = re.match(name);
+    if (m.hasMatch())
+        return {m.captured(1), m.captured(2).toInt()};
+    return {name, 0};
+}
+
+} // namespace
+
+ServerConfig ServerConfig::load(const QString &fileName)
+{
+    ServerConfig c;
+    c.name = ReadIniValue(fileName, kSection, QStringLiteral("Name"), QString()).toString();
+    c.userId = ReadIniValue(fileName, kSection, QStringLiteral("UserId"), QString()).toString();
+    // A password may hold "#" or "*": it is taken whole, not cut as a remark.
+    c.password = QzIniFile(fileName).value(kSection, QStringLiteral("Password"));
+    c.linkMode = ReadIniValue(fileName, kSection, QStringLiteral("Linkmode"), QString()).toString();
+    return c;
+}
+
+bool ServerConfig::isEmbedded() const
+{
+    const QString n = name.trimmed();
+    return n.isEmpty() || n.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0;
+}
+
+bool ServerConfig::hasValidLinkMode() const
+{
+    return linkMode == QLatin1String("1") || linkMode == QLatin1String("2");
+}
+
+QString ServerConfig::host() const
+{
+    return splitHost(name.trimmed()).first;
+}
+
+int ServerConfig::port() const
+{
+    return splitHost(name.trimmed()).second;
+}
+
+bool ServerConfig::isOnThisComputer(const QString &computerName) const
+{
+    if (isEmbedded())
+        return true;
+    const QString h = host();
+    if (h.startsWith(QLatin1Char('/')))
+        return true; // a socket folder is on this computer
+    for (const QString &local : {computerName, QStringLiteral("localhost"), QStringLiteral("127.0.0.1"),
+                                 QStringLiteral("::1")})
+        if (h.compare(local, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString ServerConfig::embeddedFile(const QString &dbName)
+{
+    return AppFilePath(QStringLiteral("Data/") + dbName + QStringLiteral(".db"));
+}
+
+QString ServerConfig::masterDatabase() const
+{
+    if (isEmbedded())
+        return AppFilePath(QStringLiteral("Data/qz_master.db"));
+    return databasePrefix + QStringLiteral("qz_master");
+}
+
+QString ServerConfig::accountDatabase(const QString &dbName) const
+{
+    if (isEmbedded())
+        return embeddedFile(dbName);
+    // Unquoted names fold to lower case on PostgreSQL; the account set's
+    // database is made and found under the folded name.
+    return databasePrefix + dbName.toLower();
+}
+
+ConnectionParams ServerConfig::base(bool withLogin) const
+{
+    ConnectionParams p;
+    p.engine = engine();
+    if (p.engine == Engine::PostgreSQL) {
+        p.host = host();
+        p.port = port();
+        // The operating-system login goes through the local socket when the
+        // server is on this computer (an empty host: libpq's own socket).
+        if (!withLogin && !p.host.startsWith(QLatin1Char('/')) && isOnThisComputer(GetComputerNameText()))
+            p.host.clear();
+        if (withLogin) {
+            p.user = userId;
+            p.password = password;
+        }
+    }
+    return p;
+}
+
+std::optional<ConnectionParams> ServerConfig::masterParams() const
+{
+    if (!hasValidLinkMode())
+        return std::nullopt;
+    ConnectionParams p = base(linkMode == QLatin1String("1"));
+    p.database = masterDatabase();
+    return p;
+}
+
+std::optional<ConnectionParams> ServerConfig::accountParams(const QString &dbName) const
+{
+    if (!hasValidLinkMode())
+        return std::nullopt;
+    ConnectionParams p = base(linkMode == QLatin1String("1"));
+    p.database = accountDatabase(dbName);
+    return p;
+}
+
+ConnectionParams ServerConfig::masterParamsWithLogin() const
+{
+    ConnectionParams p = base(true);
+    p.database = masterDatabase();
+    return p;
+}
+
+ConnectionParams ServerConfig::accountParamsWithLogin(const QString &dbName) const
+{
+    ConnectionParams p = base(true);
+    p.database = accountDatabase(dbName);
+    return p;
+}
+
+void openMasterDatabase(Database &db, const ConnectionParams &params)
+{
+    if (params.engine == Engine::SQLite) {
+        QDir().mkpath(QFileInfo(params.database).absolutePath());
+        db.open(params);
+        return;
+    }
+    try {
+        db.open(params);
+        return;
+    } catch (const DbError &first) {
+        // A server without our catalogue yet: make it through the
+        // maintenance database, then connect again.
+        try {
+            ConnectionParams admin = params;
+            admin.database = QStringLiteral("postgres");
+            Database adm;
+            adm.open(admin);
+            bool found = false;
+            adm.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {params.database}, &found);
+            if (found)
+                throw first;
+            try {
+                adm.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0")
+                             .arg(adm.dialect().quoteIdentifier(params.database)));
+            } catch (const DbError &) {
+                // Made meanwhile from another counter: the reconnect tells.
+            }
+        } catch (const DbError &) {
+            throw first;
+        }
+    }
+    db.open(params);
+}
+
+void openAccountDatabase(Database &db, const ConnectionParams &params)
+{
+    if (params.engine == Engine::SQLite && !QFileInfo::exists(params.database))
+        throw DbError(DbError::Kind::Connection, QStringLiteral("帐套数据库 %1 不存在").arg(params.database));
+    db.open(params);
+}
+
+bool testServerConnection(const ServerConfig &config, QString *why)
+{
+    const auto params = config.masterParams();
+    if (!params) {
+        if (why)
+            *why = QStringLiteral("Linkmode '%1' is neither 1 nor 2").arg(config.linkMode);
+        return false;
+    }
+    try {
+        Database db;
+        openMasterDatabase(db, *params);
+        return true;
+    } catch (const DbError &e) {
+        if (why)
+            *why = e.message();
+        return false;
+    }
+}
+
+bool ReadServerConfig()
+{
+    const QString file = AppFilePath(QStringLiteral("ConSQL.ini"));
+    if (!QFileInfo::exists(file)) {
+        showMessage(applicationTitle(), QStringLiteral("系统无法找到配置文件！"), MsgKind::Information, MsgOk);
+        return false;
+    }
+    ServerConfig config = ServerConfig::load(file);
+    config.databasePrefix = appSession().server.databasePrefix;
+    appSession().server = config;
+    QString why;
+    if (testServerConnection(config, &why))
+        return true;
+    // The user sees only the connection message; the driver's text helps support.
+    qWarning("server connection failed: %s", qPrintable(why));
+    showMessage(QStringLiteral("提示"), QStringLiteral("不能连接Sql Server服务器数据库,请先运行下“连接服务器”项!"),
+                MsgKind::Information, MsgOk);
+    return false;
+}
+
+} // namespace qz

@@ -1,0 +1,86 @@
+#include "app/shell/widgets/ABase.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QScreen>
+
+namespace qz {
+
+TFrmABase::TFrmABase(QWidget *parent) : QDialog(parent)
+{
+    // 宋体 is not on Linux desktops: the CJK sans face stands in for it.
+    static const bool substituted = [] {
+        QFont::insertSubstitutions(QStringLiteral("宋体"),
+                                   {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
+        return true;
+    }();
+    Q_UNUSED(substituted);
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(12);
+    setFont(f);
+    resize(638, 450);
+
+    m_pnlleft = new QFrame(this);
+    m_pnlleft->setObjectName(QStringLiteral("pnlleft"));
+    m_pnlleft->setFixedWidth(41);
+    m_pnlleft->setAutoFillBackground(true);
+    QPalette p = m_pnlleft->palette();
+    p.setColor(QPalette::Window, QColor(181, 232, 227));
+    m_pnlleft->setPalette(p);
+    m_client = new QWidget(this);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(m_pnlleft);
+    row->addWidget(m_client, 1);
+}
+
+bool TFrmABase::FormKeyDown(QKeyEvent *)
+{
+    return false;
+}
+
+void TFrmABase::focusNextControl(bool forward)
+{
+    focusNextPrevChild(forward);
+}
+
+bool TFrmABase::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        // Once per key: at the control that has the focus (a key a control
+        // ignores travels on to its parents).
+        auto *w = static_cast<QWidget *>(watched);
+        QWidget *focus = QApplication::focusWidget();
+        const bool first = focus ? w == focus : w == this;
+        if (first && (w == this || isAncestorOf(w)) && FormKeyDown(static_cast<QKeyEvent *>(event)))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrmABase::showEvent(QShowEvent *event)
+{
+    qApp->installEventFilter(this);
+    if (!m_centred && !parentWidget()) {
+        m_centred = true;
+        if (QScreen *s = screen())
+            move(s->availableGeometry().center() - rect().center());
+    }
+    QDialog::showEvent(event);
+}
+
+void TFrmABase::hideEvent(QHideEvent *event)
+{
+    qApp->removeEventFilter(this);
+    QDialog::hideEvent(event);
+}
+
+bool isEnterKey(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+} // namespace qz

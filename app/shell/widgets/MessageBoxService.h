@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/MessageService.h"
+
+namespace qz {
+
+// The program's message service: a modal Qt message box per request.
+class MessageBoxService : public MessageService {
+public:
+    int show(const MessageRequest &request) override;
+};
+
+} // namespace qz

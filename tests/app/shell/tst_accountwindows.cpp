@@ -1,0 +1,224 @@
+#include "app/shell/AccountSets.h"
+#include "app/shell/widgets/AcctLogin.h"
+#include "app/shell/widgets/NewAccount.h"
+#include "app/shell/widgets/SetAccount.h"
+#include "platform/MessageService.h"
+#include "ShellTestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest>
+
+using namespace qz;
+
+class TestAccountWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void engines_data();
+    void createChooseAndRemove();
+    void createChooseAndRemove_data() { engines_data(); }
+    void emptyListAndCancel();
+    void refusedVerification_data();
+    void refusedVerification();
+    void sampleBoxFillsNames();
+};
+
+namespace {
+
+// Runs `act` on the next modal dialog of type T once it is up.
+template <class T>
+void onModal(std::function<void(T *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(dlg);
+        }
+    });
+    timer->start();
+}
+
+QStringList listed(TFrmSetAccount &w)
+{
+    QStringList out;
+    auto *m = w.DBGrid1->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        out << m->index(r, 0).data().toString() + QLatin1Char('/') + m->index(r, 1).data().toString();
+    return out;
+}
+
+void addSet(TFrmSetAccount &w, const QString &acct)
+{
+    onModal<TFrmNewAccount>([acct](TFrmNewAccount *d) {
+        QCOMPARE(d->windowTitle(), QStringLiteral("新建帐套"));
+        QCOMPARE(d->DTPDate->date(), QDate::currentDate());
+        QCOMPARE(d->EditUserId->text(), QStringLiteral("sa"));
+        d->EditUserId->setText(appSession().server.userId);
+        d->EditAccount->setText(acct);
+        d->EditCorp->setText(QStringLiteral("XX汽车美容服务中心"));
+        d->BtnCreate->click();
+    });
+    w.BtnNew->click();
+}
+
+void verifyAs(const QString &code, const QString &password)
+{
+    onModal<TFrmAcctLogin>([code, password](TFrmAcctLogin *d) {
+        QCOMPARE(d->windowTitle(), QStringLiteral("用户验证"));
+        d->CbxUsercode->setCurrentText(code);
+        d->EditPassword->setText(password);
+        d->BtnOk->click();
+    });
+}
+
+} // namespace
+
+void TestAccountWindows::engines_data()
+{
+    test::addEngineColumn();
+    for (const QString &e : test::engines())
+        QTest::newRow(qPrintable(e)) << e;
+}
+
+void TestAccountWindows::createChooseAndRemove()
+{
+    QFETCH(QString, engine);
+    test::ShellFixture f(engine);
+    ScriptedMessages messages;
+    TFrmSetAccount w(f.config);
+    w.show();
+    QCOMPARE(w.windowTitle(), QStringLiteral("帐套选择"));
+    QVERIFY(w.BtnNew->isEnabled() && w.BtnDelete->isEnabled());
+    QCOMPARE(w.DBGrid1->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("帐套名称"));
+    QCOMPARE(w.DBGrid1->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("数据库"));
+
+    addSet(w, QStringLiteral("一号店"));
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("创建成功!")});
+    QCOMPARE(messages.last().caption, QStringLiteral("信息"));
+    // The proposal counts the sets listed.
+    onModal<TFrmNewAccount>([](TFrmNewAccount *d) {
+        QCOMPARE(d->EditDBName->text(), QStringLiteral("Qel002"));
+        QCOMPARE(d->EditAccount->text(), QStringLiteral("晨帆帐套Qel002"));
+        d->BtnCancel->click();
+    });
+    w.BtnNew->click();
+    addSet(w, QStringLiteral("二号店"));
+    QCOMPARE(listed(w), (QStringList{QStringLiteral("一号店/Qel001"), QStringLiteral("二号店/Qel002")}));
+
+    // 删除 the first, verified by the administrator (empty password in the template).
+    messages.clear();
+    w.DBGrid1->selectRow(0);
+    messages.answer(MsgOk);
+    verifyAs(QStringLiteral("主管账户"), QString());
+    w.BtnDelete->click();
+    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(messages.last().caption, QStringLiteral("提示！"));
+    QCOMPARE(messages.last().text, QStringLiteral("是否确定删除此帐套,\r\r请确定无人使用帐套？"));
+    QCOMPARE(messages.last().defaultButton, int(MsgCancel));
+    QCOMPARE(listed(w), QStringList{QStringLiteral("二号店/Qel002")});
+
+    // Enter in the list confirms the current row.
+    w.DBGrid1->setFocus();
+    QTest::keyClick(w.DBGrid1, Qt::Key_Return);
+    QVERIFY(w.confirmed());
+    QCOMPARE(appSession().accountDBName, QStringLiteral("Qel002"));
+    QCOMPARE(appSession().accountName, QStringLiteral("二号店"));
+}
+
+void TestAccountWindows::emptyListAndCancel()
+{
+    test::ShellFixture f(QStringLiteral("sqlite"));
+    ScriptedMessages messages;
+    TFrmSetAccount w(f.config);
+    w.show();
+    w.BtnDelete->click(); // nothing to remove: no question
+    QVERIFY(messages.requests().isEmpty());
+    w.BtnOk->click();
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("请选择一个帐套!")});
+    QCOMPARE(messages.last().caption, applicationTitle());
+    QVERIFY(w.isVisible());
+    w.BtnCancel->click();
+    QVERIFY(!w.confirmed());
+    QVERIFY(!w.isVisible());
+}
+
+void TestAccountWindows::refusedVerification_data()
+{
+    QTest::addColumn<QString>("userCode");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("pressOk");
+    QTest::addColumn<QStringList>("said");
+    const QStringList refused{QStringLiteral("输入错误,不能通过验证!")};
+    QTest::newRow("wrong password") << QStringLiteral("主管账户") << QStringLiteral("x") << true << refused;
+    QTest::newRow("other operator") << QStringLiteral("收银员") << QString() << true << refused;
+    QTest::newRow("cancelled") << QStringLiteral("主管账户") << QString() << false << QStringList();
+}
+
+void TestAccountWindows::refusedVerification()
+{
+    QFETCH(QString, userCode);
+    QFETCH(QString, password);
+    QFETCH(bool, pressOk);
+    QFETCH(QStringList, said);
+    test::ShellFixture f(QStringLiteral("sqlite"));
+    {
+        AccountSets sets(f.config);
+        sets.open();
+        NewAccountRequest r;
+        r.dbName = QStringLiteral("Qel001");
+        r.acctName = QStringLiteral("一号店");
+        r.userId = f.config.userId;
+        sets.create(r);
+        auto db = sets.openAccountSet(r.dbName);
+        db->exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord) VALUES ('收银员', '')"));
+    }
+    ScriptedMessages messages;
+    TFrmSetAccount w(f.config);
+    w.show();
+    messages.answer(MsgOk);
+    onModal<TFrmAcctLogin>([&](TFrmAcctLogin *d) {
+        QCOMPARE(d->CbxUsercode->count(), 2);
+        d->CbxUsercode->setCurrentText(userCode);
+        d->EditPassword->setText(password);
+        (pressOk ? d->BtnOk : d->BtnCancel)->click();
+    });
+    w.BtnDelete->click();
+    QCOMPARE(messages.texts().mid(1), said);
+    QCOMPARE(listed(w), QStringList{QStringLiteral("一号店/Qel001")});
+    QVERIFY(QFile::exists(f.app.file(QStringLiteral("Data/Qel001.db"))));
+}
+
+void TestAccountWindows::sampleBoxFillsNames()
+{
+    test::ShellFixture f(QStringLiteral("sqlite"));
+    AccountSets sets(f.config);
+    sets.open();
+    TFrmNewAccount d(sets, QStringLiteral("Qel001"), QStringLiteral("晨帆帐套Qel001"));
+    QCOMPARE(d.EditCorp->text(), QStringLiteral("XX汽车美容服务中心"));
+    d.ChkSample->setChecked(true);
+    QCOMPARE(d.EditDBName->text(), QStringLiteral("Ruzidevud"));
+    QCOMPARE(d.EditAccount->text(), QStringLiteral("晨帆汽车美容例子帐套"));
+    QCOMPARE(d.EditCorp->text(), QStringLiteral("XX汽车美容服务公司"));
+    d.ChkSample->setChecked(false);
+    QVERIFY(d.EditDBName->text().isEmpty() && d.EditAccount->text().isEmpty());
+
+    ScriptedMessages messages;
+    d.ChkSample->setChecked(true);
+    d.EditUserId->setText(f.config.userId);
+    d.BtnCreate->click();
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("例子帐套设置成功！")});
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(sets.rows().size(), 1);
+}
+
+QTEST_MAIN(TestAccountWindows)
+#include "tst_accountwindows.moc"
