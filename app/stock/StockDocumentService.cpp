@@ -1,5 +1,6 @@
 #include "app/stock/StockDocumentService.h"
 
+#include "app/stock/DocumentHead.h"
 #include "app/stock/DocumentNumbers.h"
 #include "app/stock/StockError.h"
 #include "app/stock/StockJournal.h"
@@ -26,11 +27,6 @@ void requireTables(Database &db, const StockDocKind &kind)
     TableShape::of(db, kind.lineTable);
     if (!kind.paymentTable.isEmpty())
         TableShape::of(db, kind.paymentTable);
-}
-
-bool isOtherShop(const QString &stored, const QString &current)
-{
-    return !stored.trimmed().isEmpty() && stored.trimmed().compare(current.trimmed(), Qt::CaseInsensitive) != 0;
 }
 
 // Runs f in the caller's open transaction or in one of its own, and turns
@@ -115,33 +111,6 @@ StockDocumentService::StockDocumentService(Database &db, StockContext context)
 
 StockDocumentService::~StockDocumentService() = default;
 
-// Locks the stored head of a number for the rest of the transaction, so
-// two counters saving or deleting the same document take turns and each
-// reads what the other committed. Returns its ShopNo; nullopt when no head
-// is stored. (PostgreSQL: FOR UPDATE; SQLite: the write transaction.)
-std::optional<QString> StockDocumentService::lockStoredHead(const QString &table, const QString &billNo)
-{
-    const QString forUpdate = m_db.dialect().forUpdate();
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        SqlQuery &q = m_st->query(QStringLiteral("SELECT ID, ShopNo FROM %1 WHERE BillNo = ?").arg(table));
-        q.exec({billNo});
-        if (!q.next())
-            return std::nullopt;
-        const QVariant id = q.value(0);
-        const QString shop = q.value(1).toString();
-        q.raw().finish();
-        if (forUpdate.isEmpty())
-            return shop;
-        bool found = false;
-        const QVariant locked =
-            m_st->run(QStringLiteral("SELECT ShopNo FROM %1 WHERE ID = ?%2").arg(table, forUpdate), {id}, &found);
-        if (found)
-            return locked.toString();
-        // Another counter replaced the head while we waited: read it again.
-    }
-    throw DbError(DbError::Kind::Transaction, QStringLiteral("单据正被他人修改: %1").arg(billNo));
-}
-
 bool StockDocumentService::exists(const StockDocKind &kind, const QString &billNo)
 {
     bool found = false;
@@ -222,7 +191,7 @@ StockSaveResult StockDocumentService::write(const StockDocKind &kind, const Stoc
 
     // The stored version: locked, and only this shop's (or a shop-less one).
     if (!open.isEmpty()) {
-        const auto storedShop = lockStoredHead(kind.headTable, open);
+        const auto storedShop = lockStoredHead(m_db, kind.headTable, open);
         if (storedShop && isOtherShop(*storedShop, shop))
             throw StockError(StockError::Kind::OtherShop, QStringLiteral("非本店数据,不能修改!"));
     }
@@ -280,7 +249,7 @@ StockSaveResult StockDocumentService::write(const StockDocKind &kind, const Stoc
 void StockDocumentService::erase(const StockDocKind &kind, const QString &billNo)
 {
     requireTables(m_db, kind);
-    const auto storedShop = lockStoredHead(kind.headTable, billNo);
+    const auto storedShop = lockStoredHead(m_db, kind.headTable, billNo);
     if (!storedShop)
         return;
     if (isOtherShop(*storedShop, m_context.shopNo))

@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <memory>
-#include <optional>
 
 namespace qz {
 
@@ -70,7 +69,6 @@ private:
     struct Statements;
     StockSaveResult write(const StockDocKind &kind, const StockDocument &doc);
     void erase(const StockDocKind &kind, const QString &billNo);
-    std::optional<QString> lockStoredHead(const QString &table, const QString &billNo);
     Database &m_db;
     StockContext m_context;
     std::unique_ptr<Statements> m_st;

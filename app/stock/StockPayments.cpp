@@ -1,5 +1,6 @@
 #include "app/stock/StockPayments.h"
 
+#include "app/stock/DocumentHead.h"
 #include "app/stock/StockError.h"
 #include "app/stock/TableShape.h"
 #include "platform/Database.h"
@@ -52,11 +53,9 @@ Money StockPayments::paidTotal(Database &db, const QString &paymentTable, const 
 
 Money StockPayments::setPaid(const StockDocKind &kind, const QString &billNo)
 {
-    // The head row is locked first, so two counters paying one document
-    // each add their row to what the other committed.
-    bool found = false;
-    m_db.scalar(QStringLiteral("SELECT ID FROM %1 WHERE BillNo = ?%2").arg(kind.headTable, m_db.dialect().forUpdate()),
-                {billNo}, &found);
+    // The head is locked first, so two counters paying (or saving) one
+    // document each count what the other committed.
+    const bool found = lockStoredHead(m_db, kind.headTable, billNo).has_value();
     const Money sum = paidTotal(m_db, kind.paymentTable, billNo);
     if (found)
         m_db.exec(QStringLiteral("UPDATE %1 SET Payed = ? WHERE BillNo = ?").arg(kind.headTable), {sum.toVariant(), billNo});
