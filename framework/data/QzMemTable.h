@@ -236,6 +236,8 @@ private:
     void switchIndex(TQzIndex *index);
     void applyCurrentKeyFields();
     TQZRecord *recordAt(int pos) const;
+    TQZRecord *storedRecord(qint64 id) const; // nullptr for a free or unknown identifier
+    void fillBuffer(TRecordBuffer &buffer, const TQZRecord *record, int pos) const;
     int findPosition(const TQZRecord *record, int hint) const;
     void uniqueCheck(const QVector<QVariant> &values, const TQZRecord *self, bool attachedToo);
     void refreshAfterChange();

@@ -69,6 +69,52 @@ MemTableSaveScope::MemTableSaveScope(TQZCustomMemTable *table, TQzMemTableSaveFl
     table->DisableControls();
 }
 
+QIODevice *MemTableLoadScope::input(QIODevice *in)
+{
+    if (!m_table->OnDecompressLoad)
+        return in;
+    m_scratch.open(QIODevice::ReadWrite);
+    m_table->OnDecompressLoad(in, &m_scratch);
+    m_scratch.seek(0);
+    return &m_scratch;
+}
+
+void MemTableLoadScope::endRecord()
+{
+    bool accept = true;
+    if (m_table->OnLoadRecord)
+        m_table->OnLoadRecord(m_table, accept);
+    if (accept)
+        m_table->Post();
+    else
+        m_table->Cancel();
+}
+
+QIODevice *MemTableSaveScope::output(QIODevice *out)
+{
+    if (!m_table->OnCompressSave)
+        return out;
+    m_scratch.open(QIODevice::WriteOnly);
+    return &m_scratch;
+}
+
+bool MemTableSaveScope::acceptRecord() const
+{
+    bool accept = true;
+    if (m_table->OnSaveRecord)
+        m_table->OnSaveRecord(m_table, accept);
+    return accept;
+}
+
+void MemTableSaveScope::finishOutput(QIODevice *out)
+{
+    if (!m_table->OnCompressSave)
+        return;
+    QBuffer plain(&m_scratch.buffer());
+    plain.open(QIODevice::ReadOnly);
+    m_table->OnCompressSave(&plain, out);
+}
+
 MemTableSaveScope::~MemTableSaveScope()
 {
     try {
@@ -367,12 +413,7 @@ void MemTableCsv::save(TQZCustomMemTable *t, QIODevice *out, TQzMemTableSaveFlag
     const TFormatSettings fs = flags.testFlag(mtfSaveInLocalFormat) ? defaultFormatSettings()
                                                                      : TFormatSettings::fileFormat();
     MemTableSaveScope scope(t, flags);
-    QBuffer scratch;
-    QIODevice *target = out;
-    if (t->OnCompressSave) {
-        scratch.open(QIODevice::WriteOnly);
-        target = &scratch;
-    }
+    QIODevice *target = scope.output(out);
     QByteArray block;
     auto flushBlock = [&](bool force) {
         if (block.size() < 16384 && !force)
@@ -436,12 +477,8 @@ void MemTableCsv::save(TQZCustomMemTable *t, QIODevice *out, TQzMemTableSaveFlag
     QString pending;
     bool havePending = false;
     for (t->First(); !t->Eof(); t->Next()) {
-        if (t->OnSaveRecord) {
-            bool accept = true;
-            t->OnSaveRecord(t, accept);
-            if (!accept)
-                continue;
-        }
+        if (!scope.acceptRecord())
+            continue;
         if (havePending)
             writeLine(pending);
         QString line;
@@ -477,11 +514,7 @@ void MemTableCsv::save(TQZCustomMemTable *t, QIODevice *out, TQzMemTableSaveFlag
         writeLine(pending);
     }
     flushBlock(true);
-    if (t->OnCompressSave) {
-        QBuffer plain(&scratch.buffer());
-        plain.open(QIODevice::ReadOnly);
-        t->OnCompressSave(&plain, out);
-    }
+    scope.finishOutput(out);
 }
 
 // ------------------------------------------------------------- CSV reader
@@ -491,14 +524,7 @@ void MemTableCsv::load(TQZCustomMemTable *t, QIODevice *in)
     const TFormatSettings fs = TFormatSettings::fileFormat();
     MemTableLoadScope scope(t);
     try {
-        QBuffer scratch;
-        QIODevice *source = in;
-        if (t->OnDecompressLoad) {
-            scratch.open(QIODevice::ReadWrite);
-            t->OnDecompressLoad(in, &scratch);
-            scratch.seek(0);
-            source = &scratch;
-        }
+        QIODevice *source = scope.input(in);
         LineReader lines(source);
         QString line;
         enum { Free, Fields, Indexes } mode = Free;
@@ -587,13 +613,7 @@ void MemTableCsv::load(TQZCustomMemTable *t, QIODevice *in)
                 if (t->OnLoadField)
                     t->OnLoadField(t, i, f);
             }
-            bool accept = true;
-            if (t->OnLoadRecord)
-                t->OnLoadRecord(t, accept);
-            if (accept)
-                t->Post();
-            else
-                t->Cancel();
+            scope.endRecord();
         }
         if (structureReset && !t->Active())
             t->Open();

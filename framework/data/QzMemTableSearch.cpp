@@ -67,9 +67,8 @@ void TQZCustomMemTable::UpdateIndexes()
     applyCurrentKeyFields();
     if (currentRebuilt) {
         invalidateVisible();
-        const auto &recs = m_store->records;
-        if (remembered >= 0 && remembered < int(recs.size()) && recs[size_t(remembered)])
-            m_pos = m_current->findRecord(recs[size_t(remembered)]);
+        if (TQZRecord *record = storedRecord(remembered))
+            m_pos = m_current->findRecord(record);
         m_pos = qBound(-1, m_pos, m_current->count());
         if (State() == TDataSetState::dsBrowse)
             Resync();
@@ -103,9 +102,8 @@ void TQZCustomMemTable::switchIndex(TQzIndex *index)
         invalidateVisible();
         m_masterValuesSet = false;
         m_pos = qBound(-1, m_pos, m_current->count());
-        const auto &recs = m_store->records;
-        if (remembered >= 0 && remembered < int(recs.size()) && recs[size_t(remembered)]) {
-            int p = m_current->findRecord(recs[size_t(remembered)]);
+        if (TQZRecord *record = storedRecord(remembered)) {
+            int p = m_current->findRecord(record);
             if (p >= 0)
                 m_pos = p;
         }
@@ -187,13 +185,8 @@ bool TQZCustomMemTable::filterActive() const
 bool TQZCustomMemTable::accepts(int pos) const
 {
     auto *self = const_cast<TQZCustomMemTable *>(this);
-    TQZRecord *r = recordAt(pos);
     TRecordBuffer b;
-    b.values = r->values;
-    if (b.values.size() < BufferSlotCount())
-        b.values.resize(BufferSlotCount());
-    b.recNo = pos + 1;
-    b.id = r->id;
+    fillBuffer(b, recordAt(pos), pos);
     if (m_recalcOnIndex)
         self->CalculateFields(b);
     if (masterActive() && m_masterValuesSet) {
@@ -396,8 +389,7 @@ int TQZCustomMemTable::linearFind(const QList<TField *> &fields, const QVector<Q
         TRecordBuffer b;
         const QVector<QVariant> *values = &r->values;
         if (m_recalcOnIndex) {
-            b.values = r->values;
-            b.values.resize(BufferSlotCount());
+            fillBuffer(b, r, p);
             const_cast<TQZCustomMemTable *>(this)->CalculateFields(b);
             values = &b.values;
         }
@@ -485,9 +477,7 @@ QVariant TQZCustomMemTable::Lookup(const QString &keyFields, const QVariant &key
     if (found < 0)
         return QVariant();
     TRecordBuffer b;
-    TQZRecord *r = recordAt(found);
-    b.values = r->values;
-    b.values.resize(BufferSlotCount());
+    fillBuffer(b, recordAt(found), found);
     CalculateFields(b);
     if (results.size() == 1)
         return b.values.value(results[0]->FieldNo());
