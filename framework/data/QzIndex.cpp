@@ -117,14 +117,16 @@ int TQzIndex::compareValues(const QVariant &a, const QVariant &b, int kind, int 
 
 int TQzIndex::compareText(const QString &a, const QString &b, int flags)
 {
-    bool an = a.isNull(), bn = b.isNull();
-    if (an || bn)
-        return an && bn ? 0 : (an ? -1 : 1);
+    const Qt::CaseSensitivity cs = (flags & mtcoCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     QStringView vb = b;
-    if ((flags & mtcoPartialKey) && vb.size() > a.size())
+    if ((flags & mtcoPartialKey) && !a.isNull() && vb.size() > a.size())
         vb = vb.left(a.size());
-    int r = QStringView(a).compare(vb, (flags & mtcoCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive);
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    int r = QtPrivate::compareStrings(QStringView(a), vb, cs);
+    if (r == 0) // a null reads as an empty view: nulls still sort first
+        return int(!a.isNull()) - int(!b.isNull());
+    if (a.isNull() || b.isNull())
+        return a.isNull() ? -1 : 1;
+    return r < 0 ? -1 : 1;
 }
 
 QString TQzIndex::firstText(const QVector<QVariant> &values) const

@@ -255,7 +255,7 @@ private:
     const QVector<QVariant> &searchKey(const QList<TField *> &fields, const QVariantList &values) const;
     const QVector<QVariant> &searchKey(TField *field, const QVariant &value) const;
     void setKeyValue(TField *field, const QVariant &value) const;
-    QList<TField *> keyFieldList(const QString &names);
+    const QList<TField *> &keyFieldList(const QString &names);
     int linearFind(const QList<TField *> &fields, const QVector<QVariant> &key, int flags) const;
 
     std::shared_ptr<TQZRecordStore> m_store;
@@ -290,6 +290,7 @@ private:
     TQzMemTableSaveFlags m_commaTextOptions = mtfSaveData;
     int m_loading = 0;
     mutable QVector<QVariant> m_scratchKey;
+    mutable int m_scratchSlot = -1;
     QString m_lastKeyNames;
     QList<TField *> m_lastKeyFields;
     QList<TField *> m_lastKeyFieldSet;

@@ -360,6 +360,7 @@ const QVector<QVariant> &TQZCustomMemTable::searchKey(const QList<TField *> &fie
 {
     // One scratch row serves every search (no allocation per Locate).
     m_scratchKey.fill(QVariant(), BufferSlotCount());
+    m_scratchSlot = -2; // several slots set: the next search clears them all
     for (int i = 0; i < fields.size(); ++i)
         setKeyValue(fields[i], values[i]);
     return m_scratchKey;
@@ -367,8 +368,13 @@ const QVector<QVariant> &TQZCustomMemTable::searchKey(const QList<TField *> &fie
 
 const QVector<QVariant> &TQZCustomMemTable::searchKey(TField *field, const QVariant &value) const
 {
-    m_scratchKey.fill(QVariant(), BufferSlotCount());
+    // Only the slot of the last single-field search needs clearing.
+    if (m_scratchKey.size() != BufferSlotCount() || m_scratchSlot == -2)
+        m_scratchKey.fill(QVariant(), BufferSlotCount());
+    else if (m_scratchSlot >= 0 && m_scratchSlot < m_scratchKey.size())
+        m_scratchKey[m_scratchSlot] = QVariant();
     setKeyValue(field, value);
+    m_scratchSlot = field->FieldNo();
     return m_scratchKey;
 }
 
@@ -378,6 +384,9 @@ void TQZCustomMemTable::setKeyValue(TField *field, const QVariant &v) const
         return; // a null or empty value searches for a null
     if (field->DataType() == TFieldType::ftLargeint && v.metaType().id() == QMetaType::Double)
         m_scratchKey[field->FieldNo()] = qlonglong(v.toDouble()); // truncated toward zero
+    else if (isStringType(field->DataType()) && v.metaType().id() == QMetaType::QString
+             && static_cast<const QString *>(v.constData())->size() <= field->Size())
+        m_scratchKey[field->FieldNo()] = v; // already the stored form
     else
         m_scratchKey[field->FieldNo()] = field->coerce(v);
 }
@@ -404,7 +413,7 @@ int TQZCustomMemTable::linearFind(const QList<TField *> &fields, const QVector<Q
     return -1;
 }
 
-QList<TField *> TQZCustomMemTable::keyFieldList(const QString &names)
+const QList<TField *> &TQZCustomMemTable::keyFieldList(const QString &names)
 {
     // Windows look up by the same fields over and over: keep the last list.
     if (names != m_lastKeyNames || m_lastKeyFields.isEmpty() || Fields() != m_lastKeyFieldSet) {
