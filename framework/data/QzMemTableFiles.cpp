@@ -276,9 +276,15 @@ namespace {
 
 QString quoted(const QString &text)
 {
-    QString s = text;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
+    QString out;
+    out.reserve(text.size() + 2);
+    out += QLatin1Char('"');
+    if (text.contains(QLatin1Char('"')))
+        out += QString(text).replace(QLatin1Char('"'), QLatin1String("\"\""));
+    else
+        out += text;
+    out += QLatin1Char('"');
+    return out;
 }
 
 // One line's values: a bare comma is a null, a quoted value (also an empty
