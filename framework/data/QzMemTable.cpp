@@ -73,6 +73,12 @@ void TQzMemTable::setMasterSourceObject(QObject *o)
 QList<TQZCustomMemTable *> TQZCustomMemTable::group()
 {
     TQZCustomMemTable *o = owner();
+    if (o->m_attachedTables.isEmpty()) {
+        // The common case: a table on its own (kept in one list, no allocation per post).
+        if (m_selfGroup.isEmpty())
+            m_selfGroup.append(this);
+        return m_selfGroup;
+    }
     QList<TQZCustomMemTable *> g{o};
     for (TQZCustomMemTable *t : std::as_const(o->m_attachedTables))
         if (t->Active())
@@ -631,9 +637,9 @@ void TQZCustomMemTable::InternalDelete()
 
 void TQZCustomMemTable::refreshAfterChange()
 {
-    if (!m_attachedAutoRefresh)
-        return;
     TQZCustomMemTable *o = owner();
+    if (!m_attachedAutoRefresh || (o == this && m_attachedTables.isEmpty()))
+        return;
     QList<TQZCustomMemTable *> others;
     if (o != this)
         others.append(o);

@@ -270,6 +270,7 @@ private:
     bool m_readOnly = false;
     TQZCustomMemTable *m_attachedTo = nullptr;
     QList<TQZCustomMemTable *> m_attachedTables;
+    QList<TQZCustomMemTable *> m_selfGroup;
     bool m_attachedAutoRefresh = true;
     TRecordBuffer m_keyBuffer;
     std::unique_ptr<class TQzMasterLink> m_masterLink;

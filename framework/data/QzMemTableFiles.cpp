@@ -292,6 +292,7 @@ QString quoted(const QString &text)
 QList<std::optional<QString>> splitValues(const QString &line)
 {
     QList<std::optional<QString>> values;
+    values.reserve(16);
     qsizetype i = 0;
     const qsizetype n = line.size();
     while (i < n) {
@@ -306,19 +307,25 @@ QList<std::optional<QString>> splitValues(const QString &line)
         }
         ++i; // opening quote
         QString v;
-        while (i < n) {
-            if (line[i] == QLatin1Char('"')) {
-                if (i + 1 < n && line[i + 1] == QLatin1Char('"')) {
-                    v += QLatin1Char('"');
-                    i += 2;
-                    continue;
-                }
-                ++i; // closing quote
+        for (;;) {
+            qsizetype close = line.indexOf(QLatin1Char('"'), i);
+            if (close < 0) { // no closing quote: the rest of the line
+                v += QStringView(line).mid(i);
+                i = n;
                 break;
             }
-            v += line[i++];
+            v += QStringView(line).mid(i, close - i);
+            i = close + 1;
+            if (i < n && line[i] == QLatin1Char('"')) { // a doubled quote stands for one
+                v += QLatin1Char('"');
+                ++i;
+                continue;
+            }
+            break;
         }
-        values.append(v);
+        if (v.isNull())
+            v = QString(QLatin1String("")); // a quoted empty value is an empty text
+        values.append(std::move(v));
         if (i < n)
             ++i; // the separator after the value
     }
