@@ -41,6 +41,11 @@ enum class TDataSetState {
     dsOldValue, dsCurValue, dsBlockRead, dsInternalCalc, dsOpening
 };
 
+inline bool isEditState(TDataSetState s)
+{
+    return s == TDataSetState::dsEdit || s == TDataSetState::dsInsert;
+}
+
 // What a data set tells its data sources and links.
 enum class TDataEvent {
     deFieldChange, deRecordChange, deDataSetChange, deDataSetScroll, deLayoutChange,

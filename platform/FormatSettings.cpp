@@ -123,6 +123,26 @@ bool TFormatSettings::parseFloat(const QString &text, double *out) const
     return false;
 }
 
+namespace {
+const QDate dayZero(1899, 12, 30);
+}
+
+double dateTimeToNumber(const QDateTime &dt)
+{
+    qint64 days = dayZero.daysTo(dt.date());
+    double frac = dt.time().msecsSinceStartOfDay() / 86400000.0;
+    return days >= 0 ? days + frac : days - frac;
+}
+
+QDateTime numberToDateTime(double v)
+{
+    double days = std::trunc(v);
+    qint64 ms = qint64(std::llround(std::fabs(v - days) * 86400000.0));
+    if (ms >= 86400000)
+        ms = 86399999;
+    return naiveDateTime(dayZero.addDays(qint64(days)), QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
 QString formatFloat(const QString &format, double value)
 {
     // The display formats in use have at most four decimals; an exact money

@@ -39,6 +39,11 @@ TFormatSettings &defaultFormatSettings();
 QDateTime naiveDateTime(const QDate &d, const QTime &t = QTime(0, 0));
 QDateTime naiveDateTime(const QDateTime &dt);
 
+// Date numbers of the old platform: days since 30 December 1899, the time
+// of day as the fraction (binary files and old stored values use them).
+double dateTimeToNumber(const QDateTime &dt);
+QDateTime numberToDateTime(double value);
+
 // Delphi-style display formats for numbers ("0.00", "#,##0.00", "#0.00",
 // "0.##", sections for negatives after ';'). Texts in quotes are literal.
 QString formatFloat(const QString &format, double value);

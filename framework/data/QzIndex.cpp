@@ -1,0 +1,359 @@
+#include "framework/data/QzIndex.h"
+
+#include "framework/data/QzMemTable.h"
+
+#include <algorithm>
+
+namespace qz {
+
+namespace {
+
+enum Kind { kOther, kString, kInt, kFloat, kMoney, kDate, kTime, kDateTime, kBool };
+
+// Text held in a value without copying it.
+inline QStringView textOf(const QVariant &v, QString &scratch)
+{
+    if (v.metaType().id() == QMetaType::QString)
+        return *static_cast<const QString *>(v.constData());
+    scratch = v.toString();
+    return scratch;
+}
+
+template <typename T> inline int sign(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
+bool indexableType(TFieldType t)
+{
+    int n = int(t);
+    return (n >= int(TFieldType::ftString) && n <= int(TFieldType::ftBytes)) || t == TFieldType::ftAutoInc
+        || (n >= int(TFieldType::ftFixedChar) && n <= int(TFieldType::ftArray));
+}
+
+} // namespace
+
+TQzIndex::TQzIndex(TQZCustomMemTable *table)
+    : m_table(table), m_name(QString::fromLatin1(RowOrderName)), m_rowOrder(true), m_sorted(true)
+{
+}
+
+TQzIndex::TQzIndex(TQZCustomMemTable *table, const TIndexDef &def)
+    : m_table(table), m_name(def.Name), m_fieldsText(def.Fields), m_options(def.Options)
+{
+    m_fields = table->GetFieldList(def.Fields);
+    for (TField *f : std::as_const(m_fields)) {
+        bool kindOk = f->FieldKind() == TFieldKind::fkData || f->FieldKind() == TFieldKind::fkCalculated;
+        if (!kindOk || !indexableType(f->DataType()))
+            throw EDatabaseError(QStringLiteral("Can't index on field %1").arg(f->DisplayName()));
+        if (f->FieldKind() == TFieldKind::fkCalculated)
+            m_calculatedKey = true;
+        m_slots.append(f->FieldNo());
+        m_kinds.append(kindOf(f));
+    }
+    if (m_options.testFlag(TIndexOption::ixDescending))
+        m_flags |= mtcoDescending;
+    if (m_options.testFlag(TIndexOption::ixCaseInsensitive))
+        m_flags |= mtcoCaseInsensitive;
+    m_sorted = table->Active() ? table->m_store == nullptr || table->RecordCount() == 0 : true;
+    m_cacheFirst = !m_kinds.isEmpty() && m_kinds[0] == kString;
+}
+
+int TQzIndex::kindOf(const TField *field)
+{
+    switch (field->DataType()) {
+    case TFieldType::ftString: case TFieldType::ftFixedChar: case TFieldType::ftWideString:
+        return kString;
+    case TFieldType::ftSmallint: case TFieldType::ftInteger: case TFieldType::ftWord:
+    case TFieldType::ftAutoInc: case TFieldType::ftLargeint:
+        return kInt;
+    case TFieldType::ftFloat:
+        return kFloat;
+    case TFieldType::ftCurrency:
+        return kMoney;
+    case TFieldType::ftDate:
+        return kDate;
+    case TFieldType::ftTime:
+        return kTime;
+    case TFieldType::ftDateTime:
+        return kDateTime;
+    case TFieldType::ftBoolean:
+        return kBool;
+    default:
+        return kOther; // blobs, bytes, BCD, ADT and arrays compare equal
+    }
+}
+
+int TQzIndex::compareValues(const QVariant &a, const QVariant &b, int kind, int flags)
+{
+    // Fields keep a null as an invalid variant; isValid() is the cheap test.
+    bool an = !a.isValid(), bn = !b.isValid();
+    if (an || bn)
+        return an && bn ? 0 : (an ? -1 : 1);
+    switch (kind) {
+    case kString: {
+        QString sa, sb;
+        QStringView va = textOf(a, sa), vb = textOf(b, sb);
+        if ((flags & mtcoPartialKey) && vb.size() > va.size())
+            vb = vb.left(va.size());
+        int r = va.compare(vb, (flags & mtcoCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    }
+    case kInt:
+        return sign(a.toLongLong(), b.toLongLong());
+    case kFloat:
+        return sign(a.toDouble(), b.toDouble());
+    case kMoney:
+        return sign(Money::fromVariant(a).raw(), Money::fromVariant(b).raw());
+    case kDate:
+        return sign(a.toDate().toJulianDay(), b.toDate().toJulianDay());
+    case kTime:
+        return sign(a.toTime().msecsSinceStartOfDay(), b.toTime().msecsSinceStartOfDay());
+    case kDateTime:
+        return sign(a.toDateTime().toMSecsSinceEpoch(), b.toDateTime().toMSecsSinceEpoch());
+    case kBool:
+        return sign(int(a.toBool()), int(b.toBool()));
+    default:
+        return 0;
+    }
+}
+
+int TQzIndex::compareText(const QString &a, const QString &b, int flags)
+{
+    bool an = a.isNull(), bn = b.isNull();
+    if (an || bn)
+        return an && bn ? 0 : (an ? -1 : 1);
+    QStringView vb = b;
+    if ((flags & mtcoPartialKey) && vb.size() > a.size())
+        vb = vb.left(a.size());
+    int r = QStringView(a).compare(vb, (flags & mtcoCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+QString TQzIndex::firstText(const QVector<QVariant> &values) const
+{
+    if (!m_cacheFirst || m_slots[0] >= values.size())
+        return QString();
+    const QVariant &v = values[m_slots[0]];
+    if (!v.isValid())
+        return QString(); // null
+    QString s = v.metaType().id() == QMetaType::QString ? *static_cast<const QString *>(v.constData()) : v.toString();
+    if (s.isNull())
+        s = QString(QLatin1String("")); // an empty text is not a null
+    return s;
+}
+
+int TQzIndex::compareRest(const QVector<QVariant> &a, const QVector<QVariant> &b, int flags, int fieldCount) const
+{
+    static const QVariant null;
+    int n = fieldCount < 0 ? int(m_slots.size()) : qMin(fieldCount, int(m_slots.size()));
+    for (int i = m_cacheFirst ? 1 : 0; i < n; ++i) {
+        const int slot = m_slots[i];
+        const QVariant &va = slot < a.size() ? a[slot] : null;
+        const QVariant &vb = slot < b.size() ? b[slot] : null;
+        int r = compareValues(va, vb, m_kinds[i], flags);
+        if (r != 0)
+            return (flags & mtcoDescending) ? -r : r;
+    }
+    return 0;
+}
+
+int TQzIndex::compare(const QVector<QVariant> &a, const QVector<QVariant> &b, int flags, int fieldCount) const
+{
+    if (m_cacheFirst && fieldCount != 0) {
+        int r = compareText(firstText(a), firstText(b), flags);
+        if (r != 0)
+            return (flags & mtcoDescending) ? -r : r;
+    }
+    return compareRest(a, b, flags, fieldCount);
+}
+
+int TQzIndex::compareAt(const Probe &p, int i, int flags, int fieldCount) const
+{
+    if (m_cacheFirst && fieldCount != 0) {
+        int r = compareText(p.first, m_first[size_t(i)], flags);
+        if (r != 0)
+            return (flags & mtcoDescending) ? -r : r;
+    }
+    return compareRest(p.values, m_entries[size_t(i)]->values, flags, fieldCount);
+}
+
+int TQzIndex::lowerBound(const Probe &p, int flags, int fieldCount) const
+{
+    // Partial keys only widen equality; the order is the full one.
+    const int order = flags & ~mtcoPartialKey;
+    int lo = 0, hi = count();
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (compareAt(p, mid, order, fieldCount) > 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+int TQzIndex::search(const QVector<QVariant> &key, int flags, bool wantInsertPos, int fieldCount) const
+{
+    const int n = count();
+    const Probe p = probe(key);
+    if (!m_sorted || m_rowOrder || n < LinearLimit) {
+        for (int i = 0; i < n; ++i) {
+            int c = m_rowOrder ? compare(key, m_entries[size_t(i)]->values, flags, fieldCount)
+                               : compareAt(p, i, flags, fieldCount);
+            if (c == 0 && !wantInsertPos)
+                return i;
+            if (wantInsertPos && c < 0 && m_sorted)
+                return i; // after the equal ones, so equal keys keep their entry order
+        }
+        return wantInsertPos ? n : -1;
+    }
+    if (wantInsertPos) {
+        const int order = flags & ~mtcoPartialKey;
+        int lo = 0, hi = n;
+        while (lo < hi) {
+            int mid = lo + (hi - lo) / 2;
+            if (compareAt(p, mid, order, fieldCount) >= 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
+    int lb = lowerBound(p, flags, fieldCount);
+    if (lb < n && compareAt(p, lb, flags, fieldCount) == 0)
+        return lb;
+    return -1;
+}
+
+void TQzIndex::equalRange(const QVector<QVariant> &key, int fieldCount, int *lo, int *hi) const
+{
+    const Probe p = probe(key);
+    int l = lowerBound(p, m_flags, fieldCount);
+    int h = l;
+    int a = l, b = count();
+    while (a < b) {
+        int mid = a + (b - a) / 2;
+        if (compareAt(p, mid, m_flags, fieldCount) >= 0)
+            a = mid + 1;
+        else
+            b = mid;
+    }
+    h = a;
+    *lo = l;
+    *hi = h;
+}
+
+int TQzIndex::findRecord(const TQZRecord *record) const
+{
+    const int n = count();
+    if (m_rowOrder) {
+        auto it = std::lower_bound(m_entries.begin(), m_entries.end(), record->id,
+                                   [](const TQZRecord *r, int id) { return r->id < id; });
+        if (it != m_entries.end() && *it == record)
+            return int(it - m_entries.begin());
+    } else if (m_sorted && n > LinearLimit) {
+        const Probe p = probe(record->values);
+        for (int i = lowerBound(p, m_flags, -1); i < n; ++i) {
+            if (m_entries[size_t(i)] == record)
+                return i;
+            if (compareAt(p, i, m_flags, -1) != 0)
+                break;
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        if (m_entries[size_t(i)] == record)
+            return i;
+    return -1;
+}
+
+void TQzIndex::clear()
+{
+    m_entries.clear();
+    m_first.clear();
+}
+
+void TQzIndex::eraseAt(int i)
+{
+    m_entries.erase(m_entries.begin() + i);
+    if (m_cacheFirst)
+        m_first.erase(m_first.begin() + i);
+}
+
+void TQzIndex::sortEntries()
+{
+    const bool desc = m_flags & mtcoDescending;
+    struct Item {
+        QString first;
+        TQZRecord *record;
+    };
+    std::vector<Item> items;
+    items.reserve(m_entries.size());
+    for (TQZRecord *r : m_entries)
+        items.push_back(Item{firstText(r->values), r});
+    std::stable_sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
+        if (m_cacheFirst) {
+            int c = compareText(a.first, b.first, m_flags);
+            if (c != 0)
+                return desc ? c > 0 : c < 0;
+        }
+        int c = compareRest(a.record->values, b.record->values, m_flags, -1);
+        if (c != 0)
+            return c < 0;
+        return desc ? a.record->recNo > b.record->recNo : a.record->recNo < b.record->recNo;
+    });
+    m_first.clear();
+    for (size_t i = 0; i < items.size(); ++i) {
+        m_entries[i] = items[i].record;
+        if (m_cacheFirst)
+            m_first.push_back(std::move(items[i].first));
+    }
+}
+
+void TQzIndex::rebuild(const std::vector<TQZRecord *> &store)
+{
+    m_entries.clear();
+    m_first.clear();
+    m_entries.reserve(store.size());
+    for (TQZRecord *r : store)
+        if (r)
+            m_entries.push_back(r);
+    m_sorted = true;
+    if (m_rowOrder)
+        return;
+    sortEntries();
+    if (isUnique()) {
+        for (int i = 1; i < count(); ++i) {
+            // Neighbours in the cache first; the records only when those are equal.
+            if (m_cacheFirst && compareText(m_first[size_t(i - 1)], m_first[size_t(i)], m_flags) != 0)
+                continue;
+            if (compareRest(m_entries[size_t(i - 1)]->values, m_entries[size_t(i)]->values, m_flags, -1) == 0) {
+                m_sorted = false;
+                throw EMemTableError(QStringLiteral("Duplicate index value. Operation aborted."));
+            }
+        }
+    }
+}
+
+void TQzIndex::insertRecord(TQZRecord *record, int pos)
+{
+    if (m_rowOrder) {
+        if (pos < 0 || pos > count())
+            m_entries.push_back(record);
+        else
+            m_entries.insert(m_entries.begin() + pos, record);
+        return;
+    }
+    int at = m_entries.empty() ? 0 : search(record->values, m_flags, true);
+    m_entries.insert(m_entries.begin() + at, record);
+    if (m_cacheFirst)
+        m_first.insert(m_first.begin() + at, firstText(record->values));
+}
+
+bool TQzIndex::removeRecord(const TQZRecord *record)
+{
+    int i = findRecord(record);
+    if (i < 0)
+        return false;
+    eraseAt(i);
+    return true;
+}
+
+} // namespace qz
