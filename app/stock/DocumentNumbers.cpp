@@ -1,0 +1,105 @@
+#include "app/stock/DocumentNumbers.h"
+
+#include "app/stock/TableShape.h"
+#include "platform/Database.h"
+
+#include <QSqlQuery>
+#include <optional>
+
+namespace qz {
+
+namespace {
+
+constexpr int kAttempts = 50;
+constexpr int kFirstRows = 20;
+
+bool allDigits(const QString &s)
+{
+    if (s.isEmpty() || s.size() > 15)
+        return false;
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+QString dayPart(const QString &prefix, const QDate &day)
+{
+    return prefix + day.toString(QStringLiteral("yyMMdd"));
+}
+
+} // namespace
+
+DocumentNumbers::DocumentNumbers(Database &db) : m_db(db) {}
+
+DocumentNumbers::~DocumentNumbers() = default;
+
+QString DocumentNumbers::compose(const QString &prefix, const QDate &day, qlonglong serial)
+{
+    return dayPart(prefix, day) + QString::number(serial).rightJustified(3, QLatin1Char('0'));
+}
+
+qlonglong DocumentNumbers::largestSerial(const QString &prefix, const QString &headTable, const QDate &day)
+{
+    if (!isPlainIdentifier(headTable))
+        throw DbError(DbError::Kind::Usage, QStringLiteral("表名不合法: %1").arg(headTable));
+    const QString head = dayPart(prefix, day);
+    // Longest first, then the largest text: the first all-digit tail is the
+    // day's largest serial. The first rows nearly always hold it; only a day
+    // with many typed numbers needs the whole list.
+    auto query = [&](int limit) {
+        return QStringLiteral("SELECT BillNo FROM %1 WHERE SUBSTR(BillNo, 1, %2) = ? "
+                              "ORDER BY LENGTH(BillNo) DESC, BillNo DESC%3")
+            .arg(headTable)
+            .arg(head.size())
+            .arg(limit > 0 ? m_db.dialect().limit(limit) : QString());
+    };
+    auto scan = [&](SqlQuery &q, int *rows) -> std::optional<qlonglong> {
+        q.exec({head});
+        std::optional<qlonglong> found;
+        while (!found && q.next()) {
+            ++*rows;
+            const QString tail = q.value(0).toString().trimmed().mid(head.size());
+            if (allDigits(tail))
+                found = tail.toLongLong();
+        }
+        q.raw().finish();
+        return found;
+    };
+    std::unique_ptr<SqlQuery> &first = m_queries[headTable.toLower()];
+    if (!first)
+        first = std::make_unique<SqlQuery>(m_db, query(kFirstRows));
+    int rows = 0;
+    if (auto serial = scan(*first, &rows))
+        return *serial;
+    if (rows < kFirstRows)
+        return 0;
+    SqlQuery all(m_db, query(-1));
+    rows = 0;
+    return scan(all, &rows).value_or(0);
+}
+
+QString DocumentNumbers::NextStockDocNo(const QString &prefix, const QString &headTable, const QDate &day)
+{
+    return compose(prefix, day, largestSerial(prefix, headTable, day) + 1);
+}
+
+QString DocumentNumbers::insertWithNewNumber(const QString &prefix, const QString &headTable, const QDate &day,
+                                             const std::function<bool(const QString &)> &insertHead)
+{
+    if (!m_db.inTransaction())
+        throw DbError(DbError::Kind::Usage, QStringLiteral("单号须在存盘事务中取得"));
+    qlonglong tried = 0;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        // After a clash the number another counter took is visible; a typed
+        // number the day's lookup does not count is stepped over.
+        const qlonglong serial = std::max(largestSerial(prefix, headTable, day), tried) + 1;
+        const QString number = compose(prefix, day, serial);
+        if (insertHead(number))
+            return number;
+        tried = serial;
+    }
+    throw DbError(DbError::Kind::Constraint, QStringLiteral("取不到新单号: %1").arg(dayPart(prefix, day)));
+}
+
+} // namespace qz

@@ -1,0 +1,229 @@
+#include "app/stock/StockJournal.h"
+
+#include "platform/Database.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace qz {
+
+namespace {
+
+using Side = MovementType::Side;
+
+const QList<MovementType> &movementTypes()
+{
+    static const QList<MovementType> types = {
+        {optype::purchaseIn(), Side::In, StockRule::In, 1, false},
+        {optype::purchaseReturn(), Side::In, StockRule::Out, 1, false},
+        {optype::salesOut(), Side::Out, StockRule::AddQty, -1, false},
+        {optype::salesReturn(), Side::Out, StockRule::AddQty, 1, false},
+        {optype::stocktaking(), Side::In, StockRule::AddQty, 1, true},
+        {optype::transferOut(), Side::Out, StockRule::Out, 1, false},
+        {optype::transferIn(), Side::In, StockRule::In, 1, false},
+        {optype::repairOut(), Side::Out, StockRule::AddQty, -1, false},
+    };
+    return types;
+}
+
+QString placeholders(int n)
+{
+    QStringList marks;
+    for (int i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+QVariant nullable(const QDateTime &d)
+{
+    return d.isValid() ? QVariant(d) : QVariant();
+}
+
+bool sameMove(const StockMove &a, const StockMove &b)
+{
+    return a.rule == b.rule && a.qty == b.qty && a.cost == b.cost
+           && a.itemCode.trimmed().compare(b.itemCode.trimmed(), Qt::CaseInsensitive) == 0
+           && a.storageNo.trimmed().compare(b.storageNo.trimmed(), Qt::CaseInsensitive) == 0
+           && a.shopNo.trimmed().compare(b.shopNo.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+const MovementType *movementType(const QString &opType)
+{
+    for (const MovementType &t : movementTypes())
+        if (t.opType == opType)
+            return &t;
+    return nullptr;
+}
+
+StockJournal::StockJournal(Database &db, StockLedger &ledger) : m_db(db), m_ledger(ledger) {}
+
+StockJournal::~StockJournal() = default;
+
+SqlQuery &StockJournal::statement(const QString &key, const QString &sql)
+{
+    std::unique_ptr<SqlQuery> &q = m_statements[key];
+    if (!q)
+        q = std::make_unique<SqlQuery>(m_db, sql);
+    return *q;
+}
+
+QList<JournalEntry> StockJournal::read(const QString &billNo, const QStringList &opTypes)
+{
+    QList<JournalEntry> out;
+    if (opTypes.isEmpty())
+        return out;
+    SqlQuery &q = statement(QStringLiteral("read%1").arg(opTypes.size()),
+                            QStringLiteral("SELECT billNo, Itemcode, Dates, OpType, InQty, Inprice, InCostSum, InSum, "
+                                           "OutQty, Outprice, OutCostSum, OutSum, Brief, ShopNo, StorageNo, StorageName, "
+                                           "StockMoved FROM tGsInOutDlt WHERE billNo = ? AND OpType IN (%1) ORDER BY ID")
+                                .arg(placeholders(int(opTypes.size()))));
+    q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+    QVariantList values{billNo};
+    for (const QString &t : opTypes)
+        values << t;
+    q.exec(values);
+    while (q.next()) {
+        JournalEntry e;
+        e.billNo = q.value(0).toString();
+        e.itemCode = q.value(1).toString();
+        e.dates = q.value(2).toDateTime();
+        e.opType = q.value(3).toString();
+        const MovementType *t = movementType(e.opType);
+        const int base = (t && t->side == Side::Out) ? 8 : 4;
+        e.qty = Money::fromVariant(q.value(base));
+        e.price = Money::fromVariant(q.value(base + 1));
+        e.costSum = Money::fromVariant(q.value(base + 2));
+        e.sum = Money::fromVariant(q.value(base + 3));
+        e.brief = q.value(12).toString();
+        e.shopNo = q.value(13).toString();
+        e.storageNo = q.value(14).toString();
+        e.storageName = q.value(15).toString();
+        e.stockMoved = q.value(16).toInt() != 0;
+        out << e;
+    }
+    q.raw().finish();
+    return out;
+}
+
+StockMove StockJournal::moveOf(const JournalEntry &e, bool reversed)
+{
+    const MovementType *t = movementType(e.opType);
+    if (!t)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("未知的库存变动类型: %1").arg(e.opType));
+    StockMove m;
+    m.itemCode = e.itemCode;
+    m.storageNo = e.storageNo;
+    m.storageName = e.storageName;
+    m.shopNo = e.shopNo;
+    m.line = e.line;
+    switch (t->rule) {
+    case StockRule::In:
+    case StockRule::Out: {
+        const bool in = (t->rule == StockRule::In) != reversed;
+        m.rule = in ? StockRule::In : StockRule::Out;
+        m.qty = e.qty;
+        m.cost = e.price;
+        break;
+    }
+    case StockRule::AddQty:
+        m.rule = StockRule::AddQty;
+        m.qty = (t->sign * (reversed ? -1 : 1)) > 0 ? e.qty : -e.qty;
+        m.cost = t->newRowAtPrice ? e.price : Money();
+        break;
+    }
+    return m;
+}
+
+void StockJournal::replace(const QString &oldBillNo, const QString &newBillNo, const QStringList &opTypes,
+                           const QList<JournalEntry> &rows, bool bookStock)
+{
+    QList<JournalEntry> stored; // the stored rows that moved stock, in their order
+    if (!oldBillNo.isEmpty()) {
+        for (const JournalEntry &e : read(oldBillNo, opTypes))
+            if (e.stockMoved)
+                stored << e;
+        erase(oldBillNo, opTypes);
+    }
+    QList<StockMove> book;
+    if (bookStock)
+        for (const JournalEntry &e : rows)
+            book << moveOf(e, false);
+
+    // Re-saving unchanged what was booked: taking it back and booking it
+    // again could only move the average by its rounding.
+    bool unchanged = stored.size() == book.size();
+    for (int i = 0; unchanged && i < book.size(); ++i)
+        unchanged = sameMove(moveOf(stored.at(i), false), book.at(i));
+    if (!unchanged) {
+        QList<StockMove> moves;
+        for (auto it = stored.crbegin(); it != stored.crend(); ++it)
+            moves << moveOf(*it, true); // last booked, first taken back
+        moves << book;
+        m_ledger.Book(moves);
+    }
+    append(newBillNo, rows, bookStock);
+}
+
+void StockJournal::remove(const QString &billNo, const QStringList &opTypes)
+{
+    QList<StockMove> undo;
+    const QList<JournalEntry> stored = read(billNo, opTypes);
+    for (auto it = stored.crbegin(); it != stored.crend(); ++it) {
+        if (!it->stockMoved)
+            continue;
+        StockMove m = moveOf(*it, true);
+        m.createMissing = false;
+        undo << m;
+    }
+    m_ledger.Book(undo);
+    erase(billNo, opTypes);
+}
+
+void StockJournal::erase(const QString &billNo, const QStringList &opTypes)
+{
+    if (opTypes.isEmpty())
+        return;
+    QVariantList values{billNo};
+    for (const QString &t : opTypes)
+        values << t;
+    statement(QStringLiteral("erase%1").arg(opTypes.size()),
+              QStringLiteral("DELETE FROM tGsInOutDlt WHERE billNo = ? AND OpType IN (%1)")
+                  .arg(placeholders(int(opTypes.size()))))
+        .exec(values);
+}
+
+void StockJournal::append(const QString &billNo, const QList<JournalEntry> &rows, bool bookStock)
+{
+    // Up to 50 rows a statement.
+    constexpr int kBatch = 50;
+    constexpr int kColumns = 17;
+    for (int first = 0; first < rows.size(); first += kBatch) {
+        const int n = int(std::min<qsizetype>(kBatch, rows.size() - first));
+        QStringList tuples;
+        for (int i = 0; i < n; ++i)
+            tuples << QLatin1Char('(') + placeholders(kColumns) + QLatin1Char(')');
+        SqlQuery &q = statement(QStringLiteral("append%1").arg(n),
+                                QStringLiteral("INSERT INTO tGsInOutDlt (billNo, Itemcode, Dates, OpType, InQty, Inprice, "
+                                               "InCostSum, InSum, OutQty, Outprice, OutCostSum, OutSum, Brief, ShopNo, "
+                                               "StorageNo, StorageName, StockMoved) VALUES %1")
+                                    .arg(tuples.join(QLatin1Char(','))));
+        QVariantList values;
+        for (int i = first; i < first + n; ++i) {
+            const JournalEntry &e = rows.at(i);
+            const MovementType *t = movementType(e.opType);
+            const bool out = t && t->side == Side::Out;
+            const QVariantList amounts{e.qty.toVariant(), e.price.toVariant(), e.costSum.toVariant(),
+                                       e.sum.toVariant()};
+            const QVariantList empty{QVariant(), QVariant(), QVariant(), QVariant()};
+            values << billNo << e.itemCode << nullable(e.dates) << e.opType;
+            values << (out ? empty : amounts) << (out ? amounts : empty);
+            values << e.brief << (e.shopNo.isNull() ? QStringLiteral("") : e.shopNo) << e.storageNo << e.storageName
+                   << (bookStock && t ? 1 : 0);
+        }
+        q.exec(values);
+    }
+}
+
+} // namespace qz

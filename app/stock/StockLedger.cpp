@@ -1,0 +1,256 @@
+#include "app/stock/StockLedger.h"
+
+#include "app/stock/TableShape.h"
+#include "platform/Database.h"
+
+#include <QSqlQuery>
+#include <map>
+#include <tuple>
+
+namespace qz {
+
+namespace {
+
+const QString kRowWhere = QStringLiteral(
+    " FROM t_Stock WHERE UPPER(ItemCode) = UPPER(?) AND UPPER(StorageNo) = UPPER(?) AND UPPER(ShopNo) = UPPER(?)");
+
+// Bound as '' rather than NULL: an empty shop is a value of its own.
+QString notNull(const QString &s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+using Key = std::tuple<QString, QString, QString>;
+
+// Codes compare ignoring ASCII case only, as UPPER() does in both engines.
+QString asciiUpper(const QString &s)
+{
+    QString out = s.trimmed();
+    for (QChar &c : out)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    return out;
+}
+
+Key keyOf(const QString &item, const QString &storage, const QString &shop)
+{
+    return {asciiUpper(item), asciiUpper(storage), asciiUpper(shop)};
+}
+
+struct LockedRow {
+    qlonglong id = -1;
+    StockBalance balance;
+};
+
+// One stock row a booking touches.
+struct Slot {
+    QString itemCode, storageNo, storageName, shopNo;
+    StockRecord line;
+    bool create = false;
+    bool hasLine = false;
+    qlonglong id = -1;       // -1: missing and not to be created
+    StockBalance stored;     // as read under the lock
+    StockBalance now;        // after the moves so far
+};
+
+} // namespace
+
+struct StockLedger::Prepared {
+    explicit Prepared(Database &db)
+        : lock(db, QStringLiteral("SELECT ID, Qty, CostPrice") + kRowWhere + db.dialect().forUpdate()),
+          read(db, QStringLiteral("SELECT ID, Qty, CostPrice") + kRowWhere),
+          db(db),
+          create(db, QStringLiteral("t_Stock"), QStringLiteral(" ON CONFLICT DO NOTHING"))
+    {
+        lock.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+        read.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+    }
+    SqlQuery lock;
+    SqlQuery read;
+    Database &db;
+    RowWriter create;
+    std::map<int, std::unique_ptr<SqlQuery>> updates; // by number of rows
+
+    // Qty = Qty + delta and the new cost of n rows by ID, in one statement.
+    SqlQuery &update(int n)
+    {
+        std::unique_ptr<SqlQuery> &q = updates[n];
+        if (!q) {
+            QString qty, cost, ids;
+            for (int i = 0; i < n; ++i) {
+                qty += QStringLiteral(" WHEN ? THEN CAST(? AS NUMERIC(19,4))");
+                cost += QStringLiteral(" WHEN ? THEN CAST(? AS NUMERIC(19,4))");
+                ids += i ? QStringLiteral(",?") : QStringLiteral("?");
+            }
+            q = std::make_unique<SqlQuery>(db, QStringLiteral("UPDATE t_Stock SET Qty = Qty + CASE ID%1 END, "
+                                                              "CostPrice = CASE ID%2 END WHERE ID IN (%3)")
+                                                   .arg(qty, cost, ids));
+        }
+        return *q;
+    }
+
+    std::optional<LockedRow> fetch(SqlQuery &q, const QString &item, const QString &storage, const QString &shop)
+    {
+        q.exec({notNull(item), notNull(storage), notNull(shop)});
+        if (!q.next())
+            return std::nullopt;
+        LockedRow r;
+        r.id = q.value(0).toLongLong();
+        r.balance = {Money::fromVariant(q.value(1)), Money::fromVariant(q.value(2)), true};
+        q.raw().finish();
+        return r;
+    }
+};
+
+StockLedger::StockLedger(Database &db, QString currentShop) : m_db(db), m_shop(notNull(currentShop)) {}
+
+StockLedger::~StockLedger() = default;
+
+void StockLedger::Book(const QList<StockMove> &moves)
+{
+    if (moves.isEmpty())
+        return;
+    if (!m_db.inTransaction())
+        throw DbError(DbError::Kind::Usage, QStringLiteral("库存变动须在事务中进行"));
+    if (!m_q)
+        m_q = std::make_unique<Prepared>(m_db);
+
+    // Rows in key order: every saver locks in the same order.
+    std::map<Key, Slot> touched;
+    for (const StockMove &m : moves) {
+        Slot &s = touched[keyOf(m.itemCode, m.storageNo, m.shopNo)];
+        if (s.itemCode.isEmpty()) {
+            s.itemCode = m.itemCode.trimmed();
+            s.storageNo = m.storageNo.trimmed();
+            s.storageName = m.storageName;
+            s.shopNo = notNull(m.shopNo.trimmed());
+        }
+        // A row to create takes the values of the first document line that
+        // moves it (a move taken back from the journal carries none).
+        if (m.createMissing && (!s.create || (!s.hasLine && m.line.size() > 0))) {
+            s.create = true;
+            s.hasLine = m.line.size() > 0;
+            s.line = m.line;
+            if (!s.line.isGiven(QStringLiteral("ItemCode")))
+                s.line.set(QStringLiteral("ItemCode"), s.itemCode);
+            s.storageName = m.storageName;
+        }
+    }
+    for (auto &[key, s] : touched) {
+        auto row = m_q->fetch(m_q->lock, s.itemCode, s.storageNo, s.shopNo);
+        bool createdHere = false;
+        if (!row && s.create) {
+            createdHere = CreateStockRow(s.line, s.storageNo, s.storageName, s.shopNo);
+            row = m_q->fetch(m_q->lock, s.itemCode, s.storageNo, s.shopNo);
+            if (!row)
+                throw DbError(DbError::Kind::Statement, QStringLiteral("库存行建立失败: %1").arg(s.itemCode));
+        }
+        if (!row)
+            continue;
+        s.id = row->id;
+        s.stored = row->balance;
+        s.now = row->balance;
+        if (createdHere)
+            s.now.exists = false; // the first rule gives it its starting values
+    }
+
+    for (const StockMove &m : moves) {
+        Slot &s = touched[keyOf(m.itemCode, m.storageNo, m.shopNo)];
+        if (s.id < 0 || (!s.now.exists && !m.createMissing))
+            continue;
+        switch (m.rule) {
+        case StockRule::In:
+            s.now = qz::StockIn(s.now, m.qty, m.cost);
+            break;
+        case StockRule::Out:
+            s.now = qz::StockOut(s.now, m.qty, m.cost);
+            break;
+        case StockRule::AddQty:
+            s.now = qz::StockAddQty(s.now, m.qty, m.cost);
+            break;
+        }
+    }
+
+    // Each changed row once, all in one statement.
+    QVariantList qtys, costs, ids;
+    for (auto &[key, s] : touched) {
+        if (s.id < 0 || !s.now.exists)
+            continue;
+        const Money delta = s.now.qty - s.stored.qty;
+        if (delta.isZero() && s.now.costPrice == s.stored.costPrice)
+            continue;
+        qtys << s.id << delta.toVariant();
+        costs << s.id << s.now.costPrice.toVariant();
+        ids << s.id;
+    }
+    if (!ids.isEmpty())
+        m_q->update(int(ids.size())).exec(qtys + costs + ids);
+}
+
+StockMove StockLedger::moveOf(StockRule rule, const StockRecord &line, const QString &storageNo,
+                              const QString &storageName, Money qty, Money cost) const
+{
+    StockMove m;
+    m.rule = rule;
+    m.itemCode = line.text(QStringLiteral("ItemCode"));
+    m.storageNo = storageNo;
+    m.storageName = storageName;
+    m.shopNo = m_shop;
+    m.qty = qty;
+    m.cost = cost;
+    m.line = line;
+    return m;
+}
+
+void StockLedger::StockIn(const StockRecord &line, const QString &storageNo, const QString &storageName, Money q,
+                          Money c)
+{
+    Book({moveOf(StockRule::In, line, storageNo, storageName, q, c)});
+}
+
+void StockLedger::StockOut(const StockRecord &line, const QString &storageNo, const QString &storageName, Money q,
+                           Money c)
+{
+    Book({moveOf(StockRule::Out, line, storageNo, storageName, q, c)});
+}
+
+void StockLedger::StockAddQty(const StockRecord &line, const QString &storageNo, const QString &storageName, Money dq,
+                              Money newRowCost)
+{
+    Book({moveOf(StockRule::AddQty, line, storageNo, storageName, dq, newRowCost)});
+}
+
+bool StockLedger::CreateStockRow(const StockRecord &line, const QString &storageNo, const QString &storageName,
+                                 const QString &shopNo)
+{
+    if (!m_q)
+        m_q = std::make_unique<Prepared>(m_db);
+    StockRecord row;
+    for (const auto &[name, value] : line.fields()) {
+        if (name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String("Qty"), Qt::CaseInsensitive) == 0)
+            continue;
+        if (m_q->create.shape().column(name))
+            row.set(name, value);
+    }
+    row.set(QStringLiteral("ItemCode"), line.text(QStringLiteral("ItemCode")));
+    row.set(QStringLiteral("StorageNo"), notNull(storageNo.trimmed()));
+    row.set(QStringLiteral("StorageName"), storageName);
+    row.set(QStringLiteral("ShopNo"), notNull(shopNo));
+    row.set(QStringLiteral("Qty"), Money().toVariant());
+    row.set(QStringLiteral("CostPrice"), Money().toVariant());
+    return m_q->create.insert(row) > 0;
+}
+
+std::optional<StockBalance> StockLedger::balance(const QString &itemCode, const QString &storageNo,
+                                                 const QString &shopNo)
+{
+    if (!m_q)
+        m_q = std::make_unique<Prepared>(m_db);
+    auto row = m_q->fetch(m_q->read, itemCode, storageNo, shopNo);
+    if (!row)
+        return std::nullopt;
+    return row->balance;
+}
+
+} // namespace qz

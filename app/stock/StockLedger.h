@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/stock/StockCost.h"
+#include "app/stock/StockRecord.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qz {
+
+class Database;
+
+// Who is saving and when: the current shop (CurrentShopNo) and the
+// computer's date, which document numbers take. Tests set a fixed date.
+struct StockContext {
+    QString shopNo;
+    std::function<QDate()> clock;
+    QDate today() const { return clock ? clock() : QDate::currentDate(); }
+};
+
+// The three ways a document line moves a stock row.
+enum class StockRule {
+    In,     // StockIn: goods in at the line's cost, the average moves
+    Out,    // StockOut: goods out at the line's cost, the average moves
+    AddQty, // StockAddQty: quantity only
+};
+
+// One movement of one stock row.
+struct StockMove {
+    StockRule rule = StockRule::AddQty;
+    QString itemCode;
+    QString storageNo, storageName;
+    QString shopNo;
+    Money qty;  // q (In, Out) or the signed dq (AddQty)
+    Money cost; // c (In, Out) or the cost a row created by AddQty starts with
+    // The document line: a row this move creates takes its same-named values.
+    StockRecord line;
+    // False: a missing row is left missing and the move is skipped (the
+    // list deletes); true: the row is created (CreateStockRow).
+    bool createMissing = true;
+};
+
+// The stock table t_Stock: one quantity and one moving-average cost per
+// material, warehouse and shop (codes compared without regard to case).
+// Every operation runs inside the caller's open transaction; the rows it
+// moves are locked (PostgreSQL: SELECT ... FOR UPDATE, in key order so two
+// counters never deadlock; SQLite: the write transaction the caller took),
+// the rules run on the values read under that lock, and each row is written
+// once with a relative quantity update (Qty = Qty + delta) and its new cost.
+class StockLedger {
+public:
+    StockLedger(Database &db, QString currentShop);
+    ~StockLedger();
+
+    // Books the moves in their order (the same row may be moved several times).
+    void Book(const QList<StockMove> &moves);
+
+    // The rules on the row of (line ItemCode, warehouse, current shop).
+    void StockIn(const StockRecord &line, const QString &storageNo, const QString &storageName, Money q, Money c);
+    void StockOut(const StockRecord &line, const QString &storageNo, const QString &storageName, Money q, Money c);
+    void StockAddQty(const StockRecord &line, const QString &storageNo, const QString &storageName, Money dq,
+                     Money newRowCost);
+
+    // Appends a row for (line ItemCode, warehouse, shop) with Qty 0 and
+    // CostPrice 0 unless it exists: every column except ID and Qty takes the
+    // line's same-named value when given, the warehouse and shop are the
+    // movement's. Returns true when it appended one.
+    bool CreateStockRow(const StockRecord &line, const QString &storageNo, const QString &storageName,
+                        const QString &shopNo);
+
+    // Quantity and cost of a row, read without a lock; nullopt when missing.
+    std::optional<StockBalance> balance(const QString &itemCode, const QString &storageNo, const QString &shopNo);
+
+    QString currentShop() const { return m_shop; }
+
+private:
+    struct Prepared;
+    StockMove moveOf(StockRule rule, const StockRecord &line, const QString &storageNo, const QString &storageName,
+                     Money qty, Money cost) const;
+    Database &m_db;
+    QString m_shop;
+    std::unique_ptr<Prepared> m_q;
+};
+
+} // namespace qz

@@ -1,0 +1,100 @@
+#include "app/stock/StockRecord.h"
+
+namespace qz {
+
+StockRecord::StockRecord(std::initializer_list<QPair<QString, QVariant>> values)
+{
+    for (const auto &v : values)
+        set(v.first, v.second);
+}
+
+int StockRecord::indexOf(const QString &name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields.at(i).first.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void StockRecord::set(const QString &name, const QVariant &value)
+{
+    const int i = indexOf(name);
+    if (i >= 0)
+        m_fields[i].second = value;
+    else
+        m_fields.append({name, value});
+}
+
+void StockRecord::remove(const QString &name)
+{
+    const int i = indexOf(name);
+    if (i >= 0)
+        m_fields.removeAt(i);
+}
+
+QVariant StockRecord::value(const QString &name) const
+{
+    const int i = indexOf(name);
+    return i < 0 ? QVariant() : m_fields.at(i).second;
+}
+
+QString StockRecord::text(const QString &name) const
+{
+    const QVariant v = value(name);
+    if (isEmptyValue(v))
+        return QString();
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return v.value<Money>().toString();
+    return v.toString().trimmed();
+}
+
+Money StockRecord::money(const QString &name) const
+{
+    return Money::fromVariant(value(name));
+}
+
+bool StockRecord::isGiven(const QString &name) const
+{
+    return !isEmptyValue(value(name));
+}
+
+QStringList StockRecord::names() const
+{
+    QStringList out;
+    for (const auto &f : m_fields)
+        out << f.first;
+    return out;
+}
+
+bool StockRecord::isEmptyValue(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    if (v.metaType() == QMetaType::fromType<QString>())
+        return v.toString().isEmpty();
+    return false;
+}
+
+QDateTime dateTimeOf(const QVariant &v)
+{
+    if (StockRecord::isEmptyValue(v))
+        return {};
+    switch (v.metaType().id()) {
+    case QMetaType::QDateTime:
+        return v.toDateTime();
+    case QMetaType::QDate:
+        return v.toDate().startOfDay();
+    default:
+        break;
+    }
+    const QString t = v.toString().trimmed();
+    for (const char *f : {"yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm", "yyyy-MM-ddThh:mm:ss",
+                          "yyyy-MM-dd hh:mm:ss.zzz"}) {
+        const QDateTime d = QDateTime::fromString(t, QString::fromLatin1(f));
+        if (d.isValid())
+            return d;
+    }
+    return {};
+}
+
+} // namespace qz

@@ -1,0 +1,247 @@
+#include "app/stock/TableShape.h"
+
+#include "app/stock/StockError.h"
+#include "platform/Database.h"
+
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <map>
+
+namespace qz {
+
+namespace {
+
+ColumnShape::Kind kindOfSqliteType(const QString &declared)
+{
+    const QString t = declared.toUpper();
+    if (t.contains(QLatin1String("INT")))
+        return ColumnShape::Kind::Integer;
+    if (t.contains(QLatin1String("NUMERIC")) || t.contains(QLatin1String("DECIMAL")) || t.contains(QLatin1String("REAL"))
+        || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")))
+        return ColumnShape::Kind::Number;
+    if (t.contains(QLatin1String("DATE")) || t.contains(QLatin1String("TIME")))
+        return ColumnShape::Kind::DateTime;
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("TEXT")) || t.contains(QLatin1String("CLOB")))
+        return ColumnShape::Kind::Text;
+    return ColumnShape::Kind::Other;
+}
+
+ColumnShape::Kind kindOfPostgresType(const QString &dataType)
+{
+    const QString t = dataType.toLower();
+    if (t == QLatin1String("smallint") || t == QLatin1String("integer") || t == QLatin1String("bigint"))
+        return ColumnShape::Kind::Integer;
+    if (t == QLatin1String("numeric") || t == QLatin1String("real") || t == QLatin1String("double precision"))
+        return ColumnShape::Kind::Number;
+    if (t.startsWith(QLatin1String("timestamp")) || t == QLatin1String("date"))
+        return ColumnShape::Kind::DateTime;
+    if (t.contains(QLatin1String("char")) || t == QLatin1String("text"))
+        return ColumnShape::Kind::Text;
+    return ColumnShape::Kind::Other;
+}
+
+QList<ColumnShape> readColumns(Database &db, const QString &table)
+{
+    QList<ColumnShape> out;
+    if (db.dialect().isSQLite()) {
+        SqlQuery q(db, QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)"));
+        q.exec({table});
+        while (q.next()) {
+            ColumnShape c;
+            c.name = q.value(0).toString();
+            c.kind = kindOfSqliteType(q.value(1).toString());
+            c.required = q.value(2).toInt() != 0;
+            c.hasDefault = !q.value(3).isNull();
+            c.identity = c.name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0
+                         || (q.value(4).toInt() == 1 && c.kind == ColumnShape::Kind::Integer);
+            out << c;
+        }
+    } else {
+        SqlQuery q(db, QStringLiteral("SELECT column_name, data_type, is_nullable, column_default, is_identity "
+                                      "FROM information_schema.columns "
+                                      "WHERE table_schema = current_schema() AND table_name = ? "
+                                      "ORDER BY ordinal_position"));
+        q.exec({table.toLower()});
+        while (q.next()) {
+            ColumnShape c;
+            c.name = q.value(0).toString();
+            c.kind = kindOfPostgresType(q.value(1).toString());
+            c.required = q.value(2).toString() == QLatin1String("NO");
+            c.hasDefault = !q.value(3).isNull();
+            c.identity = c.name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0
+                         || q.value(4).toString() == QLatin1String("YES");
+            out << c;
+        }
+    }
+    return out;
+}
+
+QString keyOf(const QList<int> &cols)
+{
+    QString k;
+    for (int c : cols)
+        k += QString::number(c) + QLatin1Char(',');
+    return k;
+}
+
+} // namespace
+
+bool isPlainIdentifier(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
+}
+
+const TableShape &TableShape::of(Database &db, const QString &table)
+{
+    // Shapes live as long as the process; a connection name is never reused.
+    static QMutex mutex;
+    static std::map<QString, std::unique_ptr<TableShape>> cache;
+    if (!isPlainIdentifier(table))
+        throw DbError(DbError::Kind::Usage, QStringLiteral("表名不合法: %1").arg(table));
+    const QString key = db.connectionName() + QLatin1Char('\n') + table.toLower();
+    {
+        QMutexLocker lock(&mutex);
+        auto it = cache.find(key);
+        if (it != cache.end())
+            return *it->second;
+    }
+    auto shape = std::make_unique<TableShape>();
+    shape->m_table = table;
+    shape->m_columns = readColumns(db, table);
+    if (shape->m_columns.isEmpty())
+        throw DbError(DbError::Kind::Usage, QStringLiteral("没有表 %1").arg(table));
+    QMutexLocker lock(&mutex);
+    auto &slot = cache[key];
+    if (!slot)
+        slot = std::move(shape);
+    return *slot;
+}
+
+const ColumnShape *TableShape::column(const QString &name) const
+{
+    for (const ColumnShape &c : m_columns)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+QVariant columnValue(const ColumnShape &column, const QVariant &value)
+{
+    auto bad = [&] {
+        return StockError(StockError::Kind::BadValue, QStringLiteral("数据格式错误"),
+                          QStringLiteral("%1: %2").arg(column.name, value.toString()));
+    };
+    switch (column.kind) {
+    case ColumnShape::Kind::Number: {
+        bool ok = false;
+        const Money m = Money::fromVariant(value, &ok);
+        if (!ok)
+            throw bad();
+        return m.toVariant();
+    }
+    case ColumnShape::Kind::Integer: {
+        if (value.metaType() == QMetaType::fromType<Money>())
+            return QVariant::fromValue<qlonglong>(value.value<Money>().rounded(0).raw() / Money::Unit);
+        bool ok = false;
+        const qlonglong n = value.toString().trimmed().toLongLong(&ok);
+        if (!ok && value.metaType().id() != QMetaType::Bool)
+            throw bad();
+        return value.metaType().id() == QMetaType::Bool ? QVariant(value.toBool() ? 1 : 0) : QVariant(n);
+    }
+    case ColumnShape::Kind::DateTime: {
+        const QDateTime d = dateTimeOf(value);
+        if (!d.isValid())
+            throw bad();
+        return d;
+    }
+    case ColumnShape::Kind::Text:
+        if (value.metaType() == QMetaType::fromType<Money>())
+            return value.value<Money>().toString();
+        return value.toString();
+    case ColumnShape::Kind::Other:
+        break;
+    }
+    return value;
+}
+
+RowWriter::RowWriter(Database &db, const QString &table, const QString &suffix)
+    : m_db(db), m_shape(TableShape::of(db, table)), m_suffix(suffix)
+{
+}
+
+RowWriter::~RowWriter() = default;
+
+RowWriter::Values RowWriter::valuesOf(const StockRecord &row) const
+{
+    Values out;
+    const QList<ColumnShape> &columns = m_shape.columns();
+    for (int i = 0; i < columns.size(); ++i) {
+        const ColumnShape &c = columns.at(i);
+        if (c.identity)
+            continue;
+        const QVariant v = row.value(c.name);
+        if (!StockRecord::isEmptyValue(v)) {
+            out.columns << i;
+            out.values << columnValue(c, v);
+        } else if (c.required && !c.hasDefault && c.kind == ColumnShape::Kind::Text) {
+            out.columns << i;
+            out.values << QStringLiteral(" ");
+        }
+    }
+    return out;
+}
+
+SqlQuery &RowWriter::statement(const QList<int> &cols, int rows)
+{
+    std::shared_ptr<SqlQuery> &q = m_prepared[keyOf(cols) + QLatin1Char('x') + QString::number(rows)];
+    if (!q) {
+        const QList<ColumnShape> &columns = m_shape.columns();
+        QStringList names, marks, tuples;
+        for (int i : cols) {
+            names << columns.at(i).name;
+            marks << QStringLiteral("?");
+        }
+        const QString tuple = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        for (int r = 0; r < rows; ++r)
+            tuples << tuple;
+        const QString sql = cols.isEmpty()
+                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES%2").arg(m_shape.table(), m_suffix)
+                                : QStringLiteral("INSERT INTO %1 (%2) VALUES %3%4")
+                                      .arg(m_shape.table(), names.join(QLatin1Char(',')), tuples.join(QLatin1Char(',')),
+                                           m_suffix);
+        q = std::make_shared<SqlQuery>(m_db, sql);
+    }
+    return *q;
+}
+
+int RowWriter::insert(const StockRecord &row)
+{
+    return insertAll({row});
+}
+
+int RowWriter::insertAll(const QList<StockRecord> &rows)
+{
+    // Consecutive rows with the same columns go into one statement.
+    constexpr int kBatch = 50;
+    int affected = 0;
+    for (int i = 0; i < rows.size();) {
+        const Values first = valuesOf(rows.at(i));
+        QVariantList values = first.values;
+        int n = 1;
+        for (; i + n < rows.size() && n < kBatch && !first.columns.isEmpty(); ++n) {
+            Values next = valuesOf(rows.at(i + n));
+            if (next.columns != first.columns)
+                break;
+            values << next.values;
+        }
+        SqlQuery &q = statement(first.columns, n);
+        q.exec(values);
+        affected += q.numRowsAffected();
+        i += n;
+    }
+    return affected;
+}
+
+} // namespace qz

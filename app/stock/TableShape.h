@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/stock/StockRecord.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <memory>
+
+namespace qz {
+
+class Database;
+class SqlQuery;
+
+// The columns of one table as the account set declares them, read once per
+// connection. The document saves copy "every column except ID that the
+// record also has", so they need the real column list, its types and which
+// columns must not stay empty.
+struct ColumnShape {
+    enum class Kind { Text, Number, Integer, DateTime, Other };
+    QString name;
+    Kind kind = Kind::Other;
+    bool required = false;   // NOT NULL
+    bool hasDefault = false;
+    bool identity = false;   // the row's ID: never written by the program
+};
+
+class TableShape {
+public:
+    // The shape of a table on this connection (cached). The name must be a
+    // plain identifier of an existing table; anything else throws DbError.
+    static const TableShape &of(Database &db, const QString &table);
+
+    QString table() const { return m_table; }
+    const QList<ColumnShape> &columns() const { return m_columns; }
+    const ColumnShape *column(const QString &name) const;
+
+private:
+    QString m_table;
+    QList<ColumnShape> m_columns;
+};
+
+// Converts a record value for a column of the given kind (text, money,
+// whole number, date-time). Throws StockError(BadValue) when it does not fit.
+QVariant columnValue(const ColumnShape &column, const QVariant &value);
+
+// Inserts records into one table, the way the document saves do: every
+// column except the identity takes the record's same-named value when it is
+// given; a required text column without a value or default gets a single
+// blank. Statements are prepared once per set of columns and reused.
+class RowWriter {
+public:
+    RowWriter(Database &db, const QString &table, const QString &suffix = QString());
+    ~RowWriter();
+    RowWriter(const RowWriter &) = delete;
+    RowWriter &operator=(const RowWriter &) = delete;
+
+    // Returns the rows affected (0 when the suffix "ON CONFLICT DO NOTHING" skipped it).
+    int insert(const StockRecord &row);
+    // Several rows, with one statement for each run of rows that give the
+    // same columns. Returns the rows written.
+    int insertAll(const QList<StockRecord> &rows);
+    const TableShape &shape() const { return m_shape; }
+
+private:
+    struct Values {
+        QList<int> columns;
+        QVariantList values;
+    };
+    Values valuesOf(const StockRecord &row) const;
+    SqlQuery &statement(const QList<int> &columns, int rows);
+    Database &m_db;
+    const TableShape &m_shape;
+    QString m_suffix;
+    QHash<QString, std::shared_ptr<SqlQuery>> m_prepared;
+};
+
+// A plain identifier (letters, digits, underscore; not starting with a
+// digit): the only table or column names the stock services put into SQL.
+bool isPlainIdentifier(const QString &name);
+
+} // namespace qz

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "framework/controls/QzImeSettings.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <optional>
+
+namespace qz {
+
+class Dialect;
+
+// The kinds of the input-code name look-up: "I" followed by the column the
+// standard mode searches ("ICName" looks up customers by name).
+QStringList ImeLookupKinds();
+// Whether a text is one of the kinds, without regard to case.
+bool IsImeLookupKind(const QString &kind);
+
+// One search of the look-up: at most 20 names whose code (or, in the
+// standard mode, whose name column) begins with the typed text. The column
+// comes from a fixed list by kind and mode; the typed text is bound as an
+// escaped LIKE pattern, so quotes and wildcards in it are plain characters.
+struct ImeLookupQuery {
+    QString sql;
+    QVariantList values;
+    bool onSystemConnection = false; // the material names; the rest are business data
+};
+std::optional<ImeLookupQuery> ImeLookupQueryFor(const QString &kind, TImeType mode, const QString &code,
+                                                const Dialect &dialect);
+
+// The column a kind searches in a mode ("PY", "WB", "WBH" or the kind's
+// own column); empty for a text that is no kind.
+QString ImeSearchColumn(const QString &kind, TImeType mode);
+
+} // namespace qz

@@ -1,0 +1,466 @@
+#include "app/stock/StockDocumentService.h"
+#include "app/stock/StockError.h"
+#include "app/stock/StockPayments.h"
+#include "tests/app/stock/StockTestSupport.h"
+
+#include <QtTest>
+
+using namespace qz;
+using namespace qz::test;
+
+namespace {
+
+const StockDocKind &kindOf(const QString &prefix)
+{
+    for (const StockDocKind *k : StockDocKind::all())
+        if (k->prefix == prefix)
+            return *k;
+    qFatal("no kind %s", qPrintable(prefix));
+}
+
+// Two lines per kind and what they leave in stock, starting from M1 in W1
+// holding 10 @ 10 (M2 has no row).
+struct KindCase {
+    const char *prefix;
+    QList<LineSpec> lines;
+    QStringList stock; // "item/warehouse qty@cost"
+    int journalRows;
+};
+
+QList<KindCase> kindCases()
+{
+    return {
+        {"GJ", {{"M1", m("5"), m("12")}, {"M2", m("3"), m("7")}}, {"M1/W1 15.0000@10.67", "M2/W1 3.0000@7.00"}, 2},
+        {"GT", {{"M1", m("2"), m("12")}, {"M2", m("1"), m("7")}}, {"M1/W1 8.0000@9.50", "M2/W1 -1.0000@7.00"}, 2},
+        {"XS", {{"M1", m("2"), m("10"), m("50")}, {"M2", m("1"), m("9"), m("50")}}, {"M1/W1 8.0000@10.00", "M2/W1 -1.0000@0.00"}, 2},
+        {"XT", {{"M1", m("3"), m("10"), m("50")}, {"M2", m("3"), m("9"), m("50")}}, {"M1/W1 13.0000@10.00", "M2/W1 3.0000@0.00"}, 2},
+        // Stocktaking: the differences; the cost on the line (read when the
+        // material was entered) does not overwrite the row's.
+        {"PD", {{"M1", m("-2"), m("12")}, {"M2", m("5"), m("12")}}, {"M1/W1 8.0000@10.00", "M2/W1 5.0000@12.00"}, 2},
+        {"DB", {{"M1", m("4"), m("10")}, {"M2", m("2"), m("7")}},
+         {"M1/W1 6.0000@10.00", "M1/W2 4.0000@10.00", "M2/W1 -2.0000@7.00", "M2/W2 2.0000@7.00"}, 4},
+    };
+}
+
+QString stockLine(StockFixture &f, const QString &spec)
+{
+    const QString key = spec.section(QLatin1Char(' '), 0, 0);
+    return key + QLatin1Char(' ') + f.stockText(key.section(QLatin1Char('/'), 0, 0), key.section(QLatin1Char('/'), 1));
+}
+
+QStringList stockLines(StockFixture &f, const QStringList &specs)
+{
+    QStringList out;
+    for (const QString &s : specs)
+        out << stockLine(f, s);
+    return out;
+}
+
+} // namespace
+
+class TestStockDocumentService : public QObject {
+    Q_OBJECT
+private slots:
+    void kinds_data();
+    void saveNew();
+    void saveNew_data() { kinds_data(); }
+    void resaveUnchanged();
+    void resaveUnchanged_data() { kinds_data(); }
+    void removeReverses();
+    void removeReverses_data() { kinds_data(); }
+    void journalRows_data();
+    void journalRows();
+    void resaveMovesTheDifference_data();
+    void resaveMovesTheDifference();
+    void failureLeavesEverything_data();
+    void failureLeavesEverything();
+    void checks_data();
+    void checks();
+    void otherShop_data();
+    void otherShop();
+    void typedNumberAndRenumbering_data();
+    void typedNumberAndRenumbering();
+    void removeSkipsMissingRows_data();
+    void removeSkipsMissingRows();
+};
+
+void TestStockDocumentService::kinds_data()
+{
+    addEngineColumn();
+    QTest::addColumn<int>("index");
+    for (const QString &e : engines())
+        for (int i = 0; i < kindCases().size(); ++i)
+            engineRow(e, QLatin1String(kindCases().at(i).prefix)) << i;
+}
+
+void TestStockDocumentService::saveNew()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, index);
+    const KindCase c = kindCases().at(index);
+    const StockDocKind &kind = kindOf(QString::fromLatin1(c.prefix));
+    StockFixture f(engine);
+    f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m("10"), m("10"));
+    StockDocumentService service(f.db, f.context);
+
+    const StockSaveResult r = service.save(kind, makeDocument(kind, c.lines));
+    // The computer's date (5 January), not the bill's (4 January).
+    QCOMPARE(r.billNo, QString::fromLatin1(c.prefix) + QStringLiteral("240105001"));
+    QCOMPARE(stockLines(f, c.stock), c.stock);
+    QCOMPARE(f.count(QStringLiteral("tGsInOutDlt"), r.billNo), c.journalRows);
+    QCOMPARE(f.db.scalar(QStringLiteral("SELECT ShopNo FROM %1 WHERE BillNo = ?").arg(kind.headTable), {r.billNo}).toString(),
+             QStringLiteral("S1"));
+    SqlQuery q(f.db, QStringLiteral("SELECT ItemIndex, ItemCode, %1 FROM %2 WHERE BillNo = ? ORDER BY ItemIndex")
+                         .arg(kind.twoWarehouses ? QStringLiteral("StorageNo1, StorageNo2") : QStringLiteral("StorageNo, StorageNo"),
+                              kind.lineTable));
+    q.exec({r.billNo});
+    QStringList lines;
+    while (q.next())
+        lines << QStringLiteral("%1 %2 %3 %4").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                                   q.value(3).toString());
+    const QString second = kind.twoWarehouses ? QStringLiteral("W2") : QStringLiteral("W1");
+    QCOMPARE(lines, (QStringList{QStringLiteral("1 M1 W1 ") + second, QStringLiteral("2 M2 W1 ") + second}));
+
+    const StockSaveResult next = service.save(kind, makeDocument(kind, c.lines));
+    QCOMPARE(next.billNo, QString::fromLatin1(c.prefix) + QStringLiteral("240105002"));
+}
+
+// Saving a stored document again without changes changes no stock, and
+// writes its rows once.
+void TestStockDocumentService::resaveUnchanged()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, index);
+    const KindCase c = kindCases().at(index);
+    const StockDocKind &kind = kindOf(QString::fromLatin1(c.prefix));
+    StockFixture f(engine);
+    f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m("-2"), m("10"));
+    StockDocumentService service(f.db, f.context);
+    const StockDocument doc = makeDocument(kind, c.lines);
+    const QString number = service.save(kind, doc).billNo;
+    const QStringList stock = f.stockSnapshot();
+    const QString counts = f.tableCounts();
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(service.save(kind, storedAs(doc, number)).billNo, number);
+    QCOMPARE(f.stockSnapshot(), stock);
+    QCOMPARE(f.tableCounts(), counts);
+}
+
+void TestStockDocumentService::removeReverses()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, index);
+    const KindCase c = kindCases().at(index);
+    const StockDocKind &kind = kindOf(QString::fromLatin1(c.prefix));
+    StockFixture f(engine);
+    f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m("10"), m("10"));
+    StockDocumentService service(f.db, f.context);
+    const QString number = service.save(kind, makeDocument(kind, c.lines)).billNo;
+    if (!kind.paymentTable.isEmpty())
+        StockPayments(f.db).record(kind, number, {fixedDay(), m("5"), QStringLiteral("现金"), {}, {}});
+    service.remove(kind, number);
+
+    QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), QStringLiteral("10.0000@10.00"));
+    for (const QString &spec : c.stock) {
+        const QString key = spec.section(QLatin1Char(' '), 0, 0);
+        if (key != QLatin1String("M1/W1")) // rows the save created stay, empty
+            QCOMPARE(stockLine(f, spec).section(QLatin1Char(' '), 1).section(QLatin1Char('@'), 0, 0), QStringLiteral("0.0000"));
+    }
+    QCOMPARE(f.tableCounts(), QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"));
+    service.remove(kind, number); // gone already: nothing happens
+}
+
+void TestStockDocumentService::journalRows_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QStringList>("expected");
+    for (const QString &e : engines()) {
+        auto row = [&](const char *p) -> QTestData & { return engineRow(e, QLatin1String(p)) << QString::fromLatin1(p); };
+        row("GJ") << QStringList{"M1 2024-01-04 进货入仓 in 5.0000 12.0000 60.0000 60.0000 从【供应商甲】进货入仓【M1名】:张三 S1 W1 仓库W1 1"};
+        row("GT") << QStringList{"M1 2024-01-04 进货退货 in 5.0000 12.0000 60.0000 60.0000 给【供应商甲】退货【M1名】:张三 S1 W1 仓库W1 1"};
+        row("XS") << QStringList{"M1 2024-01-04 销售出仓 out 5.0000 12.0000 60.0000 250.0000 销售出仓【M1名】给【客户乙】:张三 S1 W1 仓库W1 1"};
+        row("XT") << QStringList{"M1 2024-01-04 销售退货 out 5.0000 12.0000 60.0000 250.0000 销售退货【M1名】给【客户乙】:张三 S1 W1 仓库W1 1"};
+        row("PD") << QStringList{"M1 2024-01-04 盘点入仓 in 5.0000 12.0000 60.0000 60.0000 盘点入仓【M1名】:张三 S1 W1 仓库W1 1"};
+        row("DB") << QStringList{"M1 2024-01-04 调拨出仓 out 5.0000 12.0000 60.0000 60.0000 调拨出仓【M1名】:张三 S1 W1 仓库W1 1",
+                                 "M1 2024-01-04 调拨入仓 in 5.0000 12.0000 60.0000 60.0000 调拨入仓【M1名】:张三 S1 W2 仓库W2 1"};
+    }
+}
+
+void TestStockDocumentService::journalRows()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, prefix);
+    QFETCH(QStringList, expected);
+    const StockDocKind &kind = kindOf(prefix);
+    StockFixture f(engine);
+    const QString number =
+        StockDocumentService(f.db, f.context).save(kind, makeDocument(kind, {{"M1", m("5"), m("12"), m("50")}})).billNo;
+    SqlQuery q(f.db, QStringLiteral("SELECT Itemcode, Dates, OpType, InQty, Inprice, InCostSum, InSum, OutQty, Outprice, "
+                                    "OutCostSum, OutSum, Brief, ShopNo, StorageNo, StorageName, StockMoved "
+                                    "FROM tGsInOutDlt WHERE billNo = ? ORDER BY ID"));
+    q.exec({number});
+    QStringList rows;
+    while (q.next()) {
+        const bool in = !q.value(3).isNull();
+        QVERIFY(in ? q.value(7).isNull() : q.value(4).isNull()); // one column group only
+        QStringList v{q.value(0).toString(), q.value(1).toDateTime().toString(QStringLiteral("yyyy-MM-dd")),
+                      q.value(2).toString(), in ? QStringLiteral("in") : QStringLiteral("out")};
+        for (int i = in ? 3 : 7, n = i + 4; i < n; ++i)
+            v << Money::fromVariant(q.value(i)).toString();
+        for (int i = 11; i < 16; ++i)
+            v << q.value(i).toString();
+        rows << v.join(QLatin1Char(' '));
+    }
+    QCOMPARE(rows, expected);
+}
+
+void TestStockDocumentService::resaveMovesTheDifference_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("warehouse");
+    QTest::addColumn<QString>("qty");
+    QTest::addColumn<QStringList>("expected");
+    for (const QString &e : engines()) {
+        // 10@10, in 5@12 -> 15@10.67; back out 5@12 -> 10@10.00; in 7@12 -> 17@10.82
+        engineRow(e, QStringLiteral("quantity 5 to 7")) << "W1" << "7"
+                                                                          << QStringList{"M1/W1 17.0000@10.82", "M1/W2 -"};
+        engineRow(e, QStringLiteral("warehouse W1 to W2")) << "W2" << "5"
+                                                                             << QStringList{"M1/W1 10.0000@10.00", "M1/W2 5.0000@12.00"};
+    }
+}
+
+void TestStockDocumentService::resaveMovesTheDifference()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, warehouse);
+    QFETCH(QString, qty);
+    QFETCH(QStringList, expected);
+    StockFixture f(engine);
+    f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m("10"), m("10"));
+    const StockDocKind &kind = StockDocKind::purchaseIn();
+    StockDocumentService service(f.db, f.context);
+    const QString number = service.save(kind, makeDocument(kind, {{"M1", m("5"), m("12")}})).billNo;
+    StockDocument changed = storedAs(makeDocument(kind, {{"M1", *Money::parse(qty), m("12")}}), number);
+    changed.storageNo = warehouse;
+    service.save(kind, changed);
+    QCOMPARE(stockLines(f, expected), expected);
+    QCOMPARE(f.count(QStringLiteral("tGsInOutDlt")), 1);
+}
+
+void TestStockDocumentService::failureLeavesEverything_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("stored");
+    for (const QString &e : engines()) {
+        engineRow(e, QStringLiteral("new")) << false;
+        engineRow(e, QStringLiteral("re-save")) << true;
+    }
+}
+
+// The last step (the lines) fails: head, journal, numbers and stock stay as
+// they were, and the caller hears "存盘失败！".
+void TestStockDocumentService::failureLeavesEverything()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, stored);
+    StockFixture f(engine);
+    if (f.db.dialect().isSQLite()) {
+        f.db.exec(QStringLiteral("CREATE TRIGGER t_boom BEFORE INSERT ON t_Indlt WHEN NEW.ItemCode = 'BOOM' "
+                                 "BEGIN SELECT RAISE(ABORT, 'boom'); END"));
+    } else {
+        f.db.exec(QStringLiteral("CREATE FUNCTION boom() RETURNS trigger AS $$ BEGIN IF NEW.itemcode = 'BOOM' THEN "
+                                 "RAISE EXCEPTION 'boom'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
+        f.db.exec(QStringLiteral("CREATE TRIGGER t_boom BEFORE INSERT ON t_Indlt FOR EACH ROW EXECUTE FUNCTION boom()"));
+    }
+    f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m("10"), m("10"));
+    const StockDocKind &kind = StockDocKind::purchaseIn();
+    StockDocumentService service(f.db, f.context);
+    StockDocument doc = makeDocument(kind, {{"M1", m("5"), m("12")}});
+    if (stored)
+        doc = storedAs(doc, service.save(kind, doc).billNo);
+    const QStringList stock = f.stockSnapshot();
+    const QString counts = f.tableCounts();
+    doc.lines << makeDocument(kind, {{"M2", m("1"), m("1")}, {"BOOM", m("1"), m("1")}}).lines;
+    try {
+        service.save(kind, doc);
+        QFAIL("saved");
+    } catch (const StockError &e) {
+        QCOMPARE(e.kind(), StockError::Kind::SaveFailed);
+        QCOMPARE(e.message(), QStringLiteral("存盘失败！"));
+        QVERIFY(e.detail().contains(QLatin1String("boom")));
+    }
+    QVERIFY(!f.db.inTransaction());
+    QCOMPARE(f.stockSnapshot(), stock);
+    QCOMPARE(f.tableCounts(), counts);
+    // The same service saves the next document (its statements outlived the rollback).
+    doc.lines.removeLast();
+    QCOMPARE(service.save(kind, doc).billNo, stored ? doc.openBillNo : QStringLiteral("GJ240105001"));
+    QCOMPARE(f.stockText(QStringLiteral("M2"), QStringLiteral("W1")), QStringLiteral("1.0000@1.00"));
+}
+
+void TestStockDocumentService::checks_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    using K = StockError::Kind;
+    for (const QString &e : engines()) {
+        auto row = [&](const char *name) -> QTestData & { return engineRow(e, QLatin1String(name)); };
+        row("purchase without number") << "GJ" << "nonumber" << int(K::EmptyBillNo) << "购货单号不能为空!!";
+        row("purchase without warehouse") << "GJ" << "nowarehouse" << int(K::EmptyWarehouse) << "仓库编码不能为空!!";
+        row("number before warehouse") << "GJ" << "nonumber nowarehouse" << int(K::EmptyBillNo) << "购货单号不能为空!!";
+        row("purchase line without code") << "GJ" << "nocode" << int(K::EmptyItemCode) << "材料编码不能为空!";
+        row("sale line without code") << "XS" << "nocode" << int(K::EmptyItemCode) << "配件编码不能为空!";
+        row("count without number") << "PD" << "nonumber" << int(K::EmptyBillNo) << "盘点单号不能为空!!";
+        row("transfer without target") << "DB" << "notarget" << int(K::EmptyTarget) << "调入仓编码不能为空!!";
+        row("transfer: warehouses first") << "DB" << "nonumber nowarehouse" << int(K::EmptyWarehouse) << "调出仓编码不能为空!!";
+        row("transfer without number: no message") << "DB" << "nonumber" << int(K::EmptyBillNo) << "";
+        row("typed number of a stored sale") << "XS" << "typed" << int(K::Exists) << "此单已存在!";
+    }
+}
+
+void TestStockDocumentService::checks()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, prefix);
+    QFETCH(QString, change);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    const StockDocKind &k = kindOf(prefix);
+    StockFixture f(engine);
+    StockDocumentService service(f.db, f.context);
+    QString storedNumber;
+    if (change.contains(QLatin1String("typed")))
+        storedNumber = service.save(k, makeDocument(k, {{"M1", m("1"), m("1")}})).billNo;
+    const QStringList stock = f.stockSnapshot();
+    const QString counts = f.tableCounts();
+
+    StockDocument doc = makeDocument(k, {{"M1", m("1"), m("1")}, {"M2", m("1"), m("1")}});
+    if (change.contains(QLatin1String("nonumber")))
+        doc.head.set(QStringLiteral("BillNo"), QStringLiteral("  "));
+    if (change.contains(QLatin1String("nowarehouse")))
+        doc.storageNo.clear();
+    if (change.contains(QLatin1String("notarget")))
+        doc.storageNo2.clear();
+    if (change.contains(QLatin1String("nocode")))
+        doc.lines[1].set(QStringLiteral("ItemCode"), QString());
+    if (change.contains(QLatin1String("typed")))
+        doc.head.set(QStringLiteral("BillNo"), storedNumber);
+    try {
+        service.save(k, doc);
+        QFAIL("saved");
+    } catch (const StockError &e) {
+        QCOMPARE(int(e.kind()), kind);
+        QCOMPARE(e.message(), message);
+        if (e.kind() == StockError::Kind::EmptyItemCode)
+            QCOMPARE(e.line(), 2);
+        if (e.kind() == StockError::Kind::Exists)
+            QCOMPARE(e.billNo(), storedNumber);
+    }
+    QCOMPARE(f.stockSnapshot(), stock);
+    QCOMPARE(f.tableCounts(), counts);
+}
+
+void TestStockDocumentService::otherShop_data()
+{
+    addEngineRows();
+}
+
+// A document of another shop is neither saved over nor deleted; one without
+// a shop belongs to whoever saves it.
+void TestStockDocumentService::otherShop()
+{
+    QFETCH(QString, engine);
+    StockFixture f(engine);
+    const StockDocKind &kind = StockDocKind::salesOut();
+    StockContext other = f.context;
+    other.shopNo = QStringLiteral("S2");
+    const StockDocument doc = makeDocument(kind, {{"M1", m("2"), m("10"), m("50")}});
+    const QString number = StockDocumentService(f.db, other).save(kind, doc).billNo;
+    StockDocumentService here(f.db, f.context);
+    const QStringList stock = f.stockSnapshot();
+    try {
+        here.save(kind, storedAs(doc, number));
+        QFAIL("saved over another shop's document");
+    } catch (const StockError &e) {
+        QCOMPARE(e.kind(), StockError::Kind::OtherShop);
+        QCOMPARE(e.message(), QStringLiteral("非本店数据,不能修改!"));
+    }
+    try {
+        here.remove(kind, number);
+        QFAIL("deleted another shop's document");
+    } catch (const StockError &e) {
+        QCOMPARE(e.message(), QStringLiteral("非本店数据,不能删除!"));
+    }
+    QCOMPARE(f.stockSnapshot(), stock);
+    QCOMPARE(f.count(kind.headTable), 1);
+
+    f.db.exec(QStringLiteral("UPDATE t_OutMst SET ShopNo = ''"));
+    here.save(kind, storedAs(doc, number));
+    QCOMPARE(f.db.scalar(QStringLiteral("SELECT ShopNo FROM t_OutMst")).toString(), QStringLiteral("S1"));
+    // Taken back where it was booked (S2), booked again here.
+    QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1"), QStringLiteral("S2")), QStringLiteral("0.0000@0.00"));
+    QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1"), QStringLiteral("S1")), QStringLiteral("-2.0000@0.00"));
+}
+
+void TestStockDocumentService::typedNumberAndRenumbering_data()
+{
+    addEngineRows();
+}
+
+// A typed number becomes the number; a stored document renumbered moves
+// with its receipts; the paid total is the sum of the receipts, never the
+// editor's copy.
+void TestStockDocumentService::typedNumberAndRenumbering()
+{
+    QFETCH(QString, engine);
+    StockFixture f(engine);
+    const StockDocKind &kind = StockDocKind::salesOut();
+    StockDocumentService service(f.db, f.context);
+    StockDocument doc = makeDocument(kind, {{"M1", m("2"), m("10"), m("50")}});
+    doc.head.set(QStringLiteral("BillNo"), QStringLiteral("XS-A1"));
+    QCOMPARE(service.save(kind, doc).billNo, QStringLiteral("XS-A1"));
+    StockPayments(f.db).record(kind, QStringLiteral("XS-A1"), {fixedDay(), m("30"), QStringLiteral("现金"), {}, {}});
+    const QStringList stock = f.stockSnapshot();
+
+    StockDocument renamed = storedAs(doc, QStringLiteral("XS-A1"));
+    renamed.head.set(QStringLiteral("BillNo"), QStringLiteral("XS-B2"));
+    renamed.head.set(QStringLiteral("Payed"), Money().toVariant()); // the editor's stale copy
+    const StockSaveResult r = service.save(kind, renamed);
+    QCOMPARE(r.billNo, QStringLiteral("XS-B2"));
+    QCOMPARE(r.payed, m("30"));
+    QCOMPARE(f.count(kind.headTable, QStringLiteral("XS-A1")), 0);
+    QCOMPARE(f.count(kind.paymentTable, QStringLiteral("XS-B2")), 1);
+    QCOMPARE(f.count(QStringLiteral("tGsInOutDlt"), QStringLiteral("XS-B2")), 1);
+    QCOMPARE(Money::fromVariant(f.db.scalar(QStringLiteral("SELECT Payed FROM t_OutMst WHERE BillNo = 'XS-B2'"))), m("30"));
+    QCOMPARE(f.stockSnapshot(), stock);
+}
+
+void TestStockDocumentService::removeSkipsMissingRows_data()
+{
+    addEngineRows();
+}
+
+// A stock row removed from the stock list after the purchase is not made
+// again by the purchase's delete.
+void TestStockDocumentService::removeSkipsMissingRows()
+{
+    QFETCH(QString, engine);
+    StockFixture f(engine);
+    f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m("5"), m("8.01"));
+    const StockDocKind &kind = StockDocKind::purchaseIn();
+    StockDocumentService service(f.db, f.context);
+    const QString number =
+        service.save(kind, makeDocument(kind, {{"M1", m("10"), m("12")}, {"M2", m("3"), m("7")}})).billNo;
+    QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), QStringLiteral("15.0000@10.67"));
+    f.db.exec(QStringLiteral("DELETE FROM t_Stock WHERE ItemCode = 'M2'"));
+    service.remove(kind, number);
+    QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), QStringLiteral("5.0000@8.01"));
+    QCOMPARE(f.stockText(QStringLiteral("M2"), QStringLiteral("W1")), QStringLiteral("-"));
+}
+
+QTEST_GUILESS_MAIN(TestStockDocumentService)
+#include "tst_stockdocumentservice.moc"

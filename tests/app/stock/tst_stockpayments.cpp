@@ -1,0 +1,121 @@
+#include "app/stock/StockDocumentService.h"
+#include "app/stock/StockError.h"
+#include "app/stock/StockPayments.h"
+#include "tests/app/stock/StockTestSupport.h"
+
+#include <QtTest>
+
+using namespace qz;
+using namespace qz::test;
+
+class TestStockPayments : public QObject {
+    Q_OBJECT
+private slots:
+    void record_data();
+    void record();
+    void syncAfterListEdits_data();
+    void syncAfterListEdits();
+    void failureWritesNothing_data();
+    void failureWritesNothing();
+};
+
+static QString savePurchase(StockFixture &f, Money total)
+{
+    const StockDocKind &kind = StockDocKind::purchaseIn();
+    return StockDocumentService(f.db, f.context).save(kind, makeDocument(kind, {{"M1", total, m("1")}})).billNo;
+}
+
+static Money payed(StockFixture &f, const QString &billNo)
+{
+    return Money::fromVariant(f.db.scalar(QStringLiteral("SELECT Payed FROM t_InMst WHERE BillNo = ?"), {billNo}));
+}
+
+// A bill of 100 with 30 paid: whatever is entered is recorded, and Payed is
+// the sum of the rows.
+void TestStockPayments::record_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("expected");
+    for (const QString &e : engines()) {
+        engineRow(e, QStringLiteral("part")) << "50" << "80.0000";
+        engineRow(e, QStringLiteral("zero is a row too")) << "0" << "30.0000";
+        engineRow(e, QStringLiteral("more than due")) << "90.5" << "120.5000";
+    }
+}
+
+void TestStockPayments::record()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, amount);
+    QFETCH(QString, expected);
+    StockFixture f(engine);
+    const StockDocKind &kind = StockDocKind::purchaseIn();
+    const QString bill = savePurchase(f, m("100"));
+    StockPayments payments(f.db);
+    payments.record(kind, bill, {QDate(2024, 1, 2), m("30"), QStringLiteral("现金"), QStringLiteral("P1"), QString()});
+    const Money sum = payments.record(kind, bill, {QDate(2024, 2, 1), *Money::parse(amount), QStringLiteral("支票"),
+                                                   QStringLiteral("P2"), QStringLiteral("二次")});
+    QCOMPARE(sum.toString(), expected);
+    QCOMPARE(payed(f, bill).toString(), expected);
+    QCOMPARE(f.count(kind.paymentTable, bill), 2);
+    SqlQuery q(f.db, QStringLiteral("SELECT ReceivTime, acctype, BNO, Remark FROM t_Indlt1 WHERE BNO = 'P2'"));
+    q.exec();
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toDateTime().date(), QDate(2024, 2, 1)); // the dialog's date, not the bill's
+    QCOMPARE(q.value(1).toString(), QStringLiteral("支票"));
+    QCOMPARE(q.value(3).toString(), QStringLiteral("二次"));
+}
+
+void TestStockPayments::syncAfterListEdits_data()
+{
+    addEngineRows();
+}
+
+// In list mode the grid changes rows directly; closing sets Payed to the new sum.
+void TestStockPayments::syncAfterListEdits()
+{
+    QFETCH(QString, engine);
+    StockFixture f(engine);
+    const StockDocKind &kind = StockDocKind::purchaseIn();
+    const QString bill = savePurchase(f, m("100"));
+    StockPayments payments(f.db);
+    payments.record(kind, bill, {fixedDay(), m("60"), QStringLiteral("现金"), {}, {}});
+    payments.record(kind, bill, {fixedDay(), m("40"), QStringLiteral("现金"), {}, {}});
+    f.db.exec(QStringLiteral("UPDATE t_Indlt1 SET Amount = 35.25 WHERE Amount = 40"));
+    QCOMPARE(payments.syncPaid(kind, bill), m("95.25"));
+    QCOMPARE(payed(f, bill), m("95.25"));
+    f.db.exec(QStringLiteral("DELETE FROM t_Indlt1"));
+    QCOMPARE(payments.syncPaid(kind, bill), Money());
+    QCOMPARE(payed(f, bill), Money());
+}
+
+void TestStockPayments::failureWritesNothing_data()
+{
+    syncAfterListEdits_data();
+}
+
+void TestStockPayments::failureWritesNothing()
+{
+    QFETCH(QString, engine);
+    StockFixture f(engine);
+    const StockDocKind &kind = StockDocKind::purchaseIn();
+    const QString bill = savePurchase(f, m("100"));
+    f.db.exec(QStringLiteral("UPDATE t_InMst SET Payed = 0"));
+    // The head update fails after the row was appended: the row goes too.
+    f.db.exec(f.db.dialect().isSQLite()
+                  ? QStringLiteral("CREATE TRIGGER t_nopay BEFORE UPDATE OF Payed ON t_InMst BEGIN SELECT RAISE(ABORT, 'no'); END")
+                  : QStringLiteral("ALTER TABLE t_InMst ADD CONSTRAINT c_nopay CHECK (Payed <= 0)"));
+    try {
+        StockPayments(f.db).record(kind, bill, {fixedDay(), m("50"), QStringLiteral("现金"), {}, {}});
+        QFAIL("recorded");
+    } catch (const StockError &e) {
+        QCOMPARE(e.kind(), StockError::Kind::SaveFailed);
+        QCOMPARE(e.message(), QStringLiteral("存盘失败！"));
+    }
+    QCOMPARE(f.count(kind.paymentTable), 0);
+    QCOMPARE(payed(f, bill), Money());
+}
+
+QTEST_GUILESS_MAIN(TestStockPayments)
+#include "tst_stockpayments.moc"
