@@ -116,16 +116,7 @@ void TQZDBComboBox::updateData()
 
 bool TQZDBComboBox::startEdit()
 {
-    if (m_link.Editing())
-        return true;
-    if (!m_link.CanModify())
-        return false;
-    try {
-        return m_link.Edit();
-    } catch (const std::exception &e) {
-        ReportFieldControlError(e);
-        return false;
-    }
+    return StartFieldEdit(m_link);
 }
 
 // A choice or text of the user's: the record is edited, or the field's

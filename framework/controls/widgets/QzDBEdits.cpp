@@ -37,6 +37,20 @@ void ReportFieldControlError(const std::exception &e)
     warn(QStringLiteral("提示"), QString::fromUtf8(e.what()));
 }
 
+bool StartFieldEdit(TFieldDataLink &link)
+{
+    if (link.Editing())
+        return true;
+    if (!link.CanModify())
+        return false;
+    try {
+        return link.Edit();
+    } catch (const std::exception &e) {
+        ReportFieldControlError(e);
+        return false;
+    }
+}
+
 // ---------------------------------------------------------------- lookup field
 
 TQZLookupField::TQZLookupField(TQZDBEDIT *edit)
@@ -138,16 +152,7 @@ void TQZDBEDIT::applyLookupField()
 
 bool TQZDBEDIT::startEdit()
 {
-    if (m_link.Editing())
-        return true;
-    if (!m_link.CanModify())
-        return false;
-    try {
-        return m_link.Edit();
-    } catch (const std::exception &e) {
-        ReportFieldControlError(e);
-        return false;
-    }
+    return StartFieldEdit(m_link);
 }
 
 bool TQZDBEDIT::CanModify()

@@ -18,6 +18,9 @@ class TQZDBEDIT;
 // record (a handler that refuses the edit): EAbort stays silent, anything
 // else is shown. Controls never let an error out of an event handler.
 void ReportFieldControlError(const std::exception &e);
+// Puts a field control's data set into edit mode when the link allows it;
+// true when the record is being edited. A refusal is reported.
+bool StartFieldEdit(TFieldDataLink &link);
 
 // The code/name switch of a data-aware edit: while enabled, the edit shows
 // NameField while it is not focused and CodeField while the user types.
