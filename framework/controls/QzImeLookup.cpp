@@ -67,6 +67,12 @@ bool IsImeLookupKind(const QString &kind)
     return findKind(kind) != nullptr;
 }
 
+bool ImeLookupOnSystemConnection(const QString &kind)
+{
+    const KindSpec *spec = findKind(kind);
+    return spec && spec->system;
+}
+
 QString ImeSearchColumn(const QString &kind, TImeType mode)
 {
     const KindSpec *spec = findKind(kind);
@@ -92,7 +98,6 @@ std::optional<ImeLookupQuery> ImeLookupQueryFor(const QString &kind, TImeType mo
                      QLatin1String(spec->orderBy))
             + dialect.limit(20);
     q.values = {Dialect::prefixPattern(code)};
-    q.onSystemConnection = spec->system;
     return q;
 }
 

@@ -24,10 +24,13 @@ bool IsImeLookupKind(const QString &kind);
 struct ImeLookupQuery {
     QString sql;
     QVariantList values;
-    bool onSystemConnection = false; // the material names; the rest are business data
 };
 std::optional<ImeLookupQuery> ImeLookupQueryFor(const QString &kind, TImeType mode, const QString &code,
                                                 const Dialect &dialect);
+
+// Whether a kind searches the system connection (the material names) rather
+// than the business one (customers, suppliers, service items).
+bool ImeLookupOnSystemConnection(const QString &kind);
 
 // The column a kind searches in a mode ("PY", "WB", "WBH" or the kind's
 // own column); empty for a text that is no kind.

@@ -1,8 +1,12 @@
 #include "framework/data/QZstream.h"
 
 #include "platform/ComponentStream.h"
+#include "platform/DataSet.h"
+#include "platform/Field.h"
+#include "platform/StreamClasses.h"
 #include "platform/ValueStream.h"
 
+#include <QBuffer>
 #include <QMetaProperty>
 
 namespace qz {
@@ -14,6 +18,51 @@ constexpr int BufferSize = 32768;
 TQZStream::TQZStream(QObject *owner)
     : QObject(owner), m_streamWindow(owner)
 {
+    // Streams of this kind carry data sets with their fields.
+    static const bool registered = (registerDataSetClasses(ClassRegistry::global()), true);
+    Q_UNUSED(registered);
+}
+
+TDataSet *TQZStream::DataSet() const
+{
+    return static_cast<TDataSet *>(m_dataSet.data());
+}
+
+void TQZStream::setDataSet(TDataSet *dataSet)
+{
+    m_dataSet = dataSet;
+}
+
+TBlobField *TQZStream::blobField() const
+{
+    TDataSet *ds = DataSet();
+    TField *field = ds->FieldByName(m_fieldName);
+    auto *blob = qobject_cast<TBlobField *>(field);
+    if (!blob)
+        ds->DatabaseError(QStringLiteral("Invalid field type: '%1' is not a blob field").arg(m_fieldName));
+    return blob;
+}
+
+void TQZStream::ReadFromDataSet()
+{
+    if (!DataSet() || !DataSet()->Active())
+        return;
+    QByteArray bytes = blobField()->AsBytes();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    ReadFromStream(&buffer);
+}
+
+void TQZStream::WriteToDataSet()
+{
+    if (!DataSet() || !DataSet()->Active())
+        return;
+    TBlobField *field = blobField();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    WriteToStream(&buffer);
+    field->setAsBytes(bytes);
 }
 
 void TQZStream::AddComponent(QObject *component)

@@ -5,6 +5,7 @@
 // the query rules are kept this way.
 
 #include "platform/ClassRegistry.h"
+#include "platform/DataSet.h"
 
 #include <QList>
 #include <QObject>
@@ -21,6 +22,7 @@ class TQZStream : public QObject {
     Q_PROPERTY(QString FileName READ FileName WRITE setFileName)
     Q_PROPERTY(QObject *StreamWindow READ StreamWindow WRITE setStreamWindow)
     Q_PROPERTY(bool isUseTag READ isUseTag WRITE setIsUseTag)
+    Q_PROPERTY(qz::TDataSet *DataSet READ DataSet WRITE setDataSet)
     Q_PROPERTY(QString FieldName READ FieldName WRITE setFieldName)
     Q_CLASSINFO("qz.default.isUseTag", "true")
 
@@ -39,6 +41,8 @@ public:
     void setStreamWindow(QObject *window) { m_streamWindow = window; }
     bool isUseTag() const { return m_useTag; }
     void setIsUseTag(bool on) { m_useTag = on; }
+    TDataSet *DataSet() const;
+    void setDataSet(TDataSet *dataSet);
     QString FieldName() const { return m_fieldName; }
     void setFieldName(const QString &name) { m_fieldName = name; }
 
@@ -63,6 +67,13 @@ public:
     // and the smallest free number. A damaged stream raises StreamError; the
     // component being read then is deleted, those read before stay.
     void ReadFromStream(QIODevice *stream);
+    // The same through the blob field FieldName of DataSet's current record,
+    // when DataSet is open (else nothing happens). Writing replaces the
+    // field's whole content, and only once the stream is complete; the caller
+    // has put the data set in edit or insert state and posts afterwards. A
+    // field that is not a blob field raises EDatabaseError.
+    void ReadFromDataSet();
+    void WriteToDataSet();
 
     TNotifyEvent OnRegister, OnReadFromFile, OnWriteToFile, OnReadFromStream, OnWriteToStream;
     TComponentEvent OnAddComponent, OnRemoveComponent, OnReadComponent, OnWriteComponent;
@@ -76,10 +87,12 @@ private:
     };
     void storeParentPosition(QObject *component) const;
     QString unusedName(const QObject *component, const QString &name) const;
+    class TBlobField *blobField() const;
 
     QString m_fileName;
     QPointer<QObject> m_streamWindow;
     bool m_useTag = true;
+    QPointer<QObject> m_dataSet;
     QString m_fieldName;
     ClassRegistry m_classes{&ClassRegistry::global()};
     QList<Entry> m_components;

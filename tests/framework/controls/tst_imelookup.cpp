@@ -154,9 +154,8 @@ void TestImeLookup::materialsComeFromTheSystemConnectionInTheirOrder()
 {
     for (const QString &engine : test::engines()) {
         Database &db = namesOn(engine);
-        const auto q = ImeLookupQueryFor(QStringLiteral("IItemName"), imeWubi, QStringLiteral("s"), db.dialect());
-        QVERIFY(q && q->onSystemConnection);
-        QVERIFY(!ImeLookupQueryFor(QStringLiteral("ICName"), imeWubi, QString(), db.dialect())->onSystemConnection);
+        QVERIFY(ImeLookupOnSystemConnection(QStringLiteral("iitemname")));
+        QVERIFY(!ImeLookupOnSystemConnection(QStringLiteral("ICName")));
         QCOMPARE(search(db, QStringLiteral("IItemName"), imeWubi, QStringLiteral("s")),
                  (QStringList{"机油", "机油滤清器"}));
         QCOMPARE(search(db, QStringLiteral("IItemName"), imePinyin, QString()),

@@ -1,4 +1,5 @@
 #include "framework/data/QZstream.h"
+#include "framework/data/QzMemTable.h"
 #include "platform/Collection.h"
 #include "platform/ValueStream.h"
 
@@ -103,11 +104,14 @@ private slots:
     void tagTakesParentPosition();
     void damagedStreamKeepsCompleteComponents();
     void fuzzTruncatedAndFlipped();
+    void memTableWithPersistentFields();
+    void blobFieldReadAndWrite();
 };
 
 void TestQZStream::initTestCase()
 {
     ClassRegistry::global().add<TQZTestRule>();
+    ClassRegistry::global().add<TQzMemTable>();
 }
 
 void TestQZStream::emptyStream()
@@ -307,6 +311,145 @@ void TestQZStream::fuzzTruncatedAndFlipped()
             bad[int(rng.bounded(bad.size()))] ^= char(1 << rng.bounded(8));
         attempt(bad);
     }
+}
+
+void TestQZStream::memTableWithPersistentFields()
+{
+    // A structure-like memory table with its persistent fields, one of them a
+    // lookup field referring to another table of the same owner.
+    QObject source;
+    auto *prices = new TQzMemTable(&source);
+    prices->setObjectName(QStringLiteral("Prices"));
+    auto *table = new TQzMemTable(&source);
+    table->setObjectName(QStringLiteral("QZRctStr"));
+    auto *code = new TStringField(table);
+    code->setObjectName(QStringLiteral("QZRctStrItemCode"));
+    code->setFieldName(QStringLiteral("ItemCode"));
+    code->setSize(20);
+    code->setDisplayLabel(QStringLiteral("编码"));
+    code->setRequired(true);
+    code->setDataSet(table);
+    auto *amount = new TCurrencyField(table);
+    amount->setObjectName(QStringLiteral("QZRctStrAmount"));
+    amount->setFieldName(QStringLiteral("Amount"));
+    amount->setDisplayFormat(QStringLiteral("#,##0.00"));
+    amount->setDataSet(table);
+    auto *price = new TFloatField(table);
+    price->setObjectName(QStringLiteral("QZRctStrPrice"));
+    price->setFieldName(QStringLiteral("Price"));
+    price->setFieldKind(TFieldKind::fkLookup);
+    price->setLookupDataSet(prices);
+    price->setKeyFields(QStringLiteral("ItemCode"));
+    price->setLookupKeyFields(QStringLiteral("Code"));
+    price->setLookupResultField(QStringLiteral("Price"));
+    price->setDataSet(table);
+    table->Open();
+    table->Append();
+    code->setAsString(QStringLiteral("A01"));
+    table->Post();
+
+    TQZStream writer(&source);
+    writer.AddComponent(table);
+    const QByteArray bytes = writeAll(writer);
+    QVERIFY(bytes.contains("\x0cTStringField\x10QZRctStrItemCode"));
+    QVERIFY(bytes.contains(QByteArray("\x0dLookupDataSet\x07\x06Prices")));
+
+    QObject target;
+    auto *targetPrices = new TQzMemTable(&target);
+    targetPrices->setObjectName(QStringLiteral("Prices"));
+    TQZStream reader(&target);
+    TQzMemTable *read = nullptr;
+    reader.OnReadComponent = [&](QObject *, QObject *c) { read = qobject_cast<TQzMemTable *>(c); };
+    readAll(reader, bytes);
+    QVERIFY(read);
+    QCOMPARE(read->objectName(), QStringLiteral("QZRctStr"));
+    QVERIFY(read->Active());            // opened once its fields were there
+    QCOMPARE(read->RecordCount(), 0);   // records are not part of the stream
+    QCOMPARE(read->FieldCount(), 3);
+    TField *rc = read->FieldByName(QStringLiteral("ItemCode"));
+    QVERIFY(qobject_cast<TStringField *>(rc));
+    QCOMPARE(rc->parent(), read);
+    QCOMPARE(rc->DataSet(), read);
+    QCOMPARE(rc->Size(), 20);
+    QCOMPARE(rc->DisplayLabel(), QStringLiteral("编码"));
+    QVERIFY(rc->Required());
+    QVERIFY(qobject_cast<TCurrencyField *>(read->FieldByName(QStringLiteral("Amount"))));
+    QCOMPARE(read->FieldByName(QStringLiteral("Amount"))->DisplayFormat(), QStringLiteral("#,##0.00"));
+    TField *rp = read->FieldByName(QStringLiteral("Price"));
+    QCOMPARE(rp->FieldKind(), TFieldKind::fkLookup);
+    QCOMPARE(rp->LookupDataSet(), targetPrices);
+    read->Append();
+    rc->setAsString(QStringLiteral("B02"));
+    read->Post();
+    QCOMPARE(read->RecordCount(), 1);
+}
+
+void TestQZStream::blobFieldReadAndWrite()
+{
+    QObject owner;
+    auto *store = new TQzMemTable(&owner);
+    store->FieldDefs().Add(QStringLiteral("RctCode"), TFieldType::ftString, 20);
+    store->FieldDefs().Add(QStringLiteral("RctData"), TFieldType::ftBlob);
+    store->CreateTable();
+    store->Open();
+
+    QObject source;
+    TQZStream writer(&source);
+    writer.setDataSet(store);
+    writer.setFieldName(QStringLiteral("RctData"));
+    writer.AddComponent(makeRule(&source, QStringLiteral("Big"), QString(5000, 'b')));
+    writer.AddComponent(makeRule(&source, QStringLiteral("Small"), QStringLiteral("s")));
+    store->Append();
+    store->FieldByName(QStringLiteral("RctCode"))->setAsString(QStringLiteral("WX"));
+    writer.WriteToDataSet();
+    store->Post();
+    const int twoRecords = int(store->FieldByName(QStringLiteral("RctData"))->AsBytes().size());
+    QVERIFY(twoRecords > 5000);
+
+    // Writing again replaces the whole content: no tail of the longer one stays.
+    writer.ClearComponents();
+    auto *only = makeRule(&source, QStringLiteral("Only"), QStringLiteral("o"));
+    writer.AddComponent(only);
+    store->Edit();
+    writer.WriteToDataSet();
+    store->Post();
+    QByteArray alone;
+    {
+        QBuffer b(&alone);
+        b.open(QIODevice::WriteOnly);
+        TQZStream plain(&source);
+        plain.AddComponent(only);
+        plain.WriteToStream(&b);
+    }
+    QCOMPARE(store->FieldByName(QStringLiteral("RctData"))->AsBytes(), alone);
+
+    // A write that fails leaves the field as it was.
+    only->setObjectName(QString(300, 'n'));
+    store->Edit();
+    QVERIFY_THROWS_EXCEPTION(StreamError, writer.WriteToDataSet());
+    QCOMPARE(store->FieldByName(QStringLiteral("RctData"))->AsBytes(), alone);
+    store->Cancel();
+
+    QObject target;
+    TQZStream reader(&target);
+    reader.setDataSet(store);
+    reader.setFieldName(QStringLiteral("RctData"));
+    QStringList names;
+    reader.OnReadComponent = [&](QObject *, QObject *c) { names << c->objectName(); };
+    reader.ReadFromDataSet();
+    QCOMPARE(names, QStringList{"Only"});
+
+    // Not a blob field: the type error; a closed data set: nothing at all.
+    reader.setFieldName(QStringLiteral("RctCode"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, reader.ReadFromDataSet());
+    bool registered = false;
+    reader.OnRegister = [&](QObject *) { registered = true; };
+    store->Close();
+    reader.ReadFromDataSet();
+    writer.WriteToDataSet();
+    QVERIFY(!registered);
+    delete store;
+    QCOMPARE(reader.DataSet(), nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestQZStream)
