@@ -1,5 +1,7 @@
 #include "app/shell/widgets/ABase.h"
 
+#include "app/shell/DmData.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -35,6 +37,33 @@ TFrmABase::TFrmABase(QWidget *parent) : QDialog(parent)
     row->setSpacing(0);
     row->addWidget(m_pnlleft);
     row->addWidget(m_client, 1);
+}
+
+namespace {
+
+ReportDialogFn &reportDialog()
+{
+    static ReportDialogFn fn;
+    return fn;
+}
+
+} // namespace
+
+void SetReportDialog(ReportDialogFn fn)
+{
+    reportDialog() = std::move(fn);
+}
+
+void TFrmABase::PrintReport(const QString &reportClass, TDataSet *master, TDataSet *detail1, TDataSet *detail2,
+                            TDataSet *detail3, TDataSet *detail4)
+{
+    if (!reportDialog()) {
+        ShowPlainMessage(QStringLiteral("报表打印模块尚未安装"));
+        return;
+    }
+    // An empty report name: the dialog opens for the user to choose, design
+    // or print a template of the class.
+    reportDialog()(reportClass, this, QString(), {master, detail1, detail2, detail3, detail4});
 }
 
 bool TFrmABase::FormKeyDown(QKeyEvent *)

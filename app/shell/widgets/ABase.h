@@ -1,16 +1,30 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+#include <functional>
 
 class QFrame;
 class QKeyEvent;
 
 namespace qz {
 
+class TDataSet;
+
+// The report dialog over the report templates kept in the account set
+// (ReportClass, owner, report name, master and up to four detail data sets,
+// none where not given). The printing subsystem installs it; until then
+// PrintReport says that printing is not installed.
+using ReportDialogFn = std::function<void(const QString &reportClass, QWidget *owner, const QString &reportName,
+                                          const QList<TDataSet *> &dataSets)>;
+void SetReportDialog(ReportDialogFn fn);
+
 // The base of the application's dialogs: key preview (the form sees every
 // key before its controls), font 宋体 at 12 pixels, centred on the screen,
 // 638 × 450 by default, and the tool panel `pnlleft` on the left edge.
-// Descendants put their controls into client().
+// Descendants put their controls into client(). A window made for one use
+// (the registry's dialogs, the main form's list windows) frees itself when it
+// closes; a dialog on the stack is freed with its scope.
 class TFrmABase : public QDialog {
     Q_OBJECT
 public:
@@ -18,6 +32,12 @@ public:
 
     QFrame *pnlleft() const { return m_pnlleft; }
     QWidget *client() const { return m_client; }
+
+    // Hands the window's data to the report dialog: ReportClass is the
+    // caller's caption, Master the head data set, Detail1..4 the line data
+    // sets (nullptr where there is none). Returns when the dialog has closed.
+    void PrintReport(const QString &reportClass, TDataSet *master, TDataSet *detail1 = nullptr,
+                     TDataSet *detail2 = nullptr, TDataSet *detail3 = nullptr, TDataSet *detail4 = nullptr);
 
 protected:
     // The key handler of the form, called before the focused control sees

@@ -41,6 +41,9 @@ QMessageBox::Icon iconOf(MsgKind kind)
 
 int MessageBoxService::show(const MessageRequest &request)
 {
+    // A dialog with its own look (the framework's message dialog) shows itself.
+    if (request.present)
+        return request.present();
     // Texts carry the old platform's "\r" line breaks.
     QString text = request.text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));

@@ -1,0 +1,148 @@
+#include "app/shell/widgets/ABusinessBase.h"
+
+#include "framework/controls/QzFormUtils.h"
+
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qz {
+
+namespace {
+
+GridLayoutSaver &gridLayoutSaver()
+{
+    static GridLayoutSaver saver;
+    return saver;
+}
+
+QFrame *whiteBand(QWidget *parent, int height, const QString &name)
+{
+    auto *band = new QFrame(parent);
+    band->setObjectName(name);
+    band->setFixedHeight(height);
+    band->setAutoFillBackground(true);
+    QPalette p = band->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    band->setPalette(p);
+    return band;
+}
+
+QToolButton *flatButton(const QString &caption, const QString &name, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setAutoRaise(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setFixedSize(68, 36);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+} // namespace
+
+void SetGridLayoutSaver(GridLayoutSaver saver)
+{
+    gridLayoutSaver() = std::move(saver);
+}
+
+TFrmABusinessBase::TFrmABusinessBase(QWidget *parent) : TFrmABase(parent)
+{
+    setWindowFlags(Qt::Widget);
+    pnlleft()->setFixedWidth(72);
+    m_toolLayout = new QVBoxLayout(pnlleft());
+    m_toolLayout->setContentsMargins(2, 4, 2, 4);
+    m_toolLayout->setSpacing(4);
+    m_btnClose = flatButton(QStringLiteral("退出"), QStringLiteral("BtnClose"), pnlleft());
+    m_btnSaveLayout = flatButton(QStringLiteral("保存格式"), QStringLiteral("SpeedButton2"), pnlleft());
+    m_toolLayout->addWidget(m_btnClose);
+    m_toolLayout->addStretch(1);
+    m_toolLayout->addWidget(m_btnSaveLayout);
+    connect(m_btnClose, &QToolButton::clicked, this, &TFrmABusinessBase::BtnCloseClick);
+    connect(m_btnSaveLayout, &QToolButton::clicked, this, &TFrmABusinessBase::SpeedButton2Click);
+
+    auto *column = new QVBoxLayout(client());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QFrame *title = whiteBand(client(), 28, QStringLiteral("pnlTitle"));
+    m_lblBillType = new QLabel(title);
+    m_lblBillType->setObjectName(QStringLiteral("lblBillType"));
+    QFont f(QStringLiteral("宋体"));
+    f.setBold(true);
+    f.setPixelSize(12);
+    m_lblBillType->setFont(f);
+    QPalette lp = m_lblBillType->palette();
+    lp.setColor(QPalette::WindowText, Qt::blue);
+    m_lblBillType->setPalette(lp);
+    m_lblBillType->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    auto *titleRow = new QVBoxLayout(title);
+    titleRow->setContentsMargins(8, 0, 0, 0);
+    titleRow->addWidget(m_lblBillType);
+    m_body = new QWidget(client());
+    m_body->setObjectName(QStringLiteral("pnlBody"));
+    m_panel3 = whiteBand(client(), 29, QStringLiteral("Panel3"));
+    column->addWidget(title);
+    column->addWidget(m_body, 1);
+    column->addWidget(m_panel3);
+}
+
+QToolButton *TFrmABusinessBase::addToolButton(const QString &caption)
+{
+    QToolButton *b = flatButton(caption, QString(), pnlleft());
+    // After 退出 and the buttons added before, above the stretch.
+    m_toolLayout->insertWidget(1 + m_toolButtons++, b);
+    return b;
+}
+
+QMdiSubWindow *TFrmABusinessBase::mdiSubWindow() const
+{
+    return qobject_cast<QMdiSubWindow *>(parentWidget());
+}
+
+void TFrmABusinessBase::closeWindow()
+{
+    if (QMdiSubWindow *sub = mdiSubWindow())
+        sub->close();
+    else
+        close();
+}
+
+void TFrmABusinessBase::reject()
+{
+    // Esc in a list window closes it like 退出.
+    closeWindow();
+}
+
+void TFrmABusinessBase::BtnCloseClick()
+{
+    closeWindow();
+}
+
+QString TFrmABusinessBase::layoutFileName(const QString &gridName) const
+{
+    return AppFilePath(m_lblBillType->text() + gridName + QStringLiteral(".dbg"));
+}
+
+void TFrmABusinessBase::SpeedButton2Click()
+{
+    if (gridLayoutSaver())
+        gridLayoutSaver()(this, [this](const QString &grid) { return layoutFileName(grid); });
+}
+
+void TFrmABusinessBase::FormShow()
+{
+    m_lblBillType->setText(windowTitle());
+    QFont f = m_lblBillType->font();
+    f.setPointSize(14);
+    m_lblBillType->setFont(f);
+}
+
+void TFrmABusinessBase::showEvent(QShowEvent *event)
+{
+    TFrmABase::showEvent(event);
+    FormShow();
+}
+
+} // namespace qz

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/shell/widgets/ABase.h"
+
+class QLabel;
+class QMdiSubWindow;
+class QToolButton;
+class QVBoxLayout;
+
+namespace qz {
+
+// The base of every list window: a maximised MDI child of the main form with
+// 退出 at the top of the widened tool panel and 保存格式 lower down (the
+// window's own buttons go between them: addToolButton), a white title band
+// showing the caption, and a white band at the bottom. The window's grids
+// and controls go into body().
+class TFrmABusinessBase : public TFrmABase {
+    Q_OBJECT
+public:
+    explicit TFrmABusinessBase(QWidget *parent = nullptr);
+
+    QLabel *lblBillType() const { return m_lblBillType; }
+    QToolButton *BtnClose() const { return m_btnClose; }
+    QToolButton *SpeedButton2() const { return m_btnSaveLayout; }
+    QWidget *body() const { return m_body; }
+    QFrame *Panel3() const { return m_panel3; }
+
+    // Adds a command button to the tool panel, below the ones added before.
+    QToolButton *addToolButton(const QString &caption);
+
+    // The MDI frame around the window, when it has one.
+    QMdiSubWindow *mdiSubWindow() const;
+    // Closes the window (and its MDI frame); it frees itself.
+    void closeWindow();
+
+    // 退出 and 保存格式.
+    void BtnCloseClick();
+    void SpeedButton2Click();
+    // Where 保存格式 writes a grid's layout: the title text + the grid's
+    // name + ".dbg" in the program folder.
+    QString layoutFileName(const QString &gridName) const;
+
+public slots:
+    void reject() override;
+
+protected:
+    // The show handler: the title band shows the caption at size 14.
+    virtual void FormShow();
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QLabel *m_lblBillType;
+    QToolButton *m_btnClose;
+    QToolButton *m_btnSaveLayout;
+    QVBoxLayout *m_toolLayout;
+    QWidget *m_body;
+    QFrame *m_panel3;
+    int m_toolButtons = 0;
+};
+
+// Saves the columns of every data grid of the window, in creation order, to
+// the window's layout files; set by the data grid module.
+using GridLayoutSaver = std::function<void(QWidget *window, const std::function<QString(const QString &)> &fileOf)>;
+void SetGridLayoutSaver(GridLayoutSaver saver);
+
+} // namespace qz

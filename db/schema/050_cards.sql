@@ -1,0 +1,30 @@
+-- Membership cards: one row per card. A date card (IsDateCard) is stopped
+-- at start-up once its EndDate has passed.
+CREATE TABLE t_Card (
+  ID {IDENTITY},
+  CardNo VARCHAR(30) NOT NULL,
+  CardType VARCHAR(30) NULL,
+  CCode VARCHAR(30) NULL,
+  CName VARCHAR(60) NULL,
+  IDCard VARCHAR(30) NULL,
+  Tel VARCHAR(50) NULL,
+  Addr VARCHAR(100) NULL,
+  PassWord VARCHAR(30) NULL,
+  BillDate TIMESTAMP NULL,
+  BeginDate TIMESTAMP NULL,
+  EndDate TIMESTAMP NULL,
+  FirstSum NUMERIC(19,4) NOT NULL DEFAULT 0,
+  Amount NUMERIC(19,4) NOT NULL DEFAULT 0,
+  AddVal NUMERIC(19,4) NOT NULL DEFAULT 0,
+  XZhe NUMERIC(19,4) NOT NULL DEFAULT 0,
+  CZhe NUMERIC(19,4) NOT NULL DEFAULT 0,
+  Rebate NUMERIC(19,4) NOT NULL DEFAULT 0,
+  IsTimeCard SMALLINT NOT NULL DEFAULT 0,
+  IsDateCard SMALLINT NOT NULL DEFAULT 0,
+  State VARCHAR(10) NULL,
+  Remark VARCHAR(200) NULL,
+  ShopNo VARCHAR(10) NULL
+);
+
+CREATE UNIQUE INDEX ixCardCardNo ON t_Card (CardNo);
+CREATE INDEX ixCardDateCard ON t_Card (IsDateCard, EndDate);

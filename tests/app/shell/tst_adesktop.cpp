@@ -1,0 +1,99 @@
+#include "ShellWindowSupport.h"
+#include "app/shell/QueryLibrary.h"
+#include "app/shell/widgets/ABusinessBase.h"
+#include "app/shell/widgets/ADesktop.h"
+#include "app/shell/widgets/AMain.h"
+#include "app/shell/widgets/WindowRegistry.h"
+#include "framework/controls/widgets/QzGifButton.h"
+
+#include <QtTest>
+
+using namespace qz;
+using namespace qz::test;
+
+class TestADesktop : public QObject {
+    Q_OBJECT
+private slots:
+    void spacers_data();
+    void spacers();
+    void buttons();
+    void commandButtonAsksItsRight();
+    void reportButtonsNeedNoRight();
+};
+
+void TestADesktop::spacers_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QSize>("expected"); // Panel6 width, Panel5 height
+    QTest::newRow("1024 x 768 keeps the design") << QSize(1024, 768) << QSize(150, 40);
+    QTest::newRow("800 x 600 has none") << QSize(800, 600) << QSize(0, 0);
+    QTest::newRow("1280 x 1024 grows") << QSize(1280, 1024) << QSize(int(1280.0 / 1024 * 150), int(1024.0 / 768 * 40));
+    QTest::newRow("600 high only") << QSize(1024, 600) << QSize(150, 0);
+    QTest::newRow("800 wide only") << QSize(800, 768) << QSize(0, 40);
+}
+
+void TestADesktop::spacers()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QSize, expected);
+    QCOMPARE(desktopSpacerSize(screen, TFrmADesktop::DesignedPanel6Width, TFrmADesktop::DesignedPanel5Height),
+             expected);
+}
+
+void TestADesktop::buttons()
+{
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    TFrmAMain main;
+    TFrmADesktop *desk = main.ShowDesktop();
+    QCOMPARE(main.ShowDesktop(), desk);
+    int count = 0;
+    for (const auto *list : {&TFrmADesktop::topButtons(), &TFrmADesktop::centreButtons(), &TFrmADesktop::bottomButtons()})
+        for (const auto &spec : *list) {
+            tQZGifButton *b = desk->button(spec.caption);
+            QVERIFY2(b, qPrintable(spec.caption));
+            QCOMPARE(b->Caption(), spec.caption);
+            QVERIFY(b->Transparent() && b->GlyphsTransparent());
+            QCOMPARE(b->Interval(), 2);
+            QVERIFY(!b->UpGlyph().isNull() && !b->ActiveGlyph().isNull());
+            ++count;
+        }
+    QCOMPARE(count, 21);
+    // Commands whose window is not installed are off; reports are on.
+    QVERIFY(!desk->button("工单管理")->isEnabled());
+    QVERIFY(!desk->button("会员发卡")->isEnabled());
+    QVERIFY(desk->button("卡收入统计")->isEnabled());
+}
+
+void TestADesktop::commandButtonAsksItsRight()
+{
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    RegisterWindowClass(QStringLiteral("TFrmAVehicle"), [](QWidget *o) { return new TFrmABusinessBase(o); });
+    TFrmAMain main;
+    TFrmADesktop *desk = main.ShowDesktop();
+    ScriptedMessages msgs;
+    desk->ButtonClick("车辆档案");
+    QCOMPARE(f.asked, QStringList{"主-车辆档案"});
+    QCOMPARE(msgs.texts(), QStringList{"对不起你没有 [车辆档案] 的权限"});
+    QCOMPARE(main.childForms().size(), 1);
+    f.granted << "主-车辆档案";
+    desk->ButtonClick("车辆档案");
+    QCOMPARE(main.childForms().size(), 2);
+    QCOMPARE(main.childForms().last()->objectName(), QStringLiteral("FrmaVehicle"));
+    UnregisterWindowClass(QStringLiteral("TFrmAVehicle"));
+}
+
+void TestADesktop::reportButtonsNeedNoRight()
+{
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    SetQueryLibraryPath(QStringLiteral("/nonexistent/libControl.so"));
+    TFrmAMain main;
+    TFrmADesktop *desk = main.ShowDesktop();
+    ScriptedMessages msgs;
+    desk->ButtonClick("美容历史工单别");
+    QVERIFY(f.asked.isEmpty());
+    QCOMPARE(msgs.texts(), QStringList{"在调入[libControl.so]文件时出错！"});
+    SetQueryLibraryPath(QString());
+}
+
+QTEST_MAIN(TestADesktop)
+#include "tst_adesktop.moc"
