@@ -81,13 +81,20 @@ void BM_AppendAndUniqueIndex(benchmark::State &state)
         std::vector<QString> keys;
         double append = 0;
         auto t = makeTable(rows, &keys, &append);
-        double baseline = seconds([&] {
-            std::vector<QString> copy = keys;
-            std::stable_sort(copy.begin(), copy.end());
-            benchmark::DoNotOptimize(copy.data());
-        });
-        t->IndexDefs().Add(QStringLiteral("ByCode"), QStringLiteral("Code"), TIndexOption::ixUnique);
-        double index = seconds([&] { t->setIndexName(QStringLiteral("ByCode")); });
+        // The best of three rounds of each, so a busy machine skews neither.
+        double baseline = 1e9, index = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            baseline = std::min(baseline, seconds([&] {
+                std::vector<QString> copy = keys;
+                std::stable_sort(copy.begin(), copy.end());
+                benchmark::DoNotOptimize(copy.data());
+            }));
+            t->setIndexName(QString());
+            t->IndexDefs().Clear();
+            t->UpdateIndexes(); // the old index goes
+            t->IndexDefs().Add(QStringLiteral("ByCode"), QStringLiteral("Code"), TIndexOption::ixUnique);
+            index = std::min(index, seconds([&] { t->setIndexName(QStringLiteral("ByCode")); }));
+        }
         state.SetIterationTime(index);
         state.counters["append_s"] = append;
         state.counters["append_us_per_rec"] = append * 1e6 / rows;

@@ -215,28 +215,27 @@ TGetResult TDataSet::fetch(TRecordBuffer &buffer, TGetMode mode)
 
 void TDataSet::First()
 {
-    CheckBrowseMode();
-    DoBeforeScroll();
-    InternalFirst();
-    TRecordBuffer b;
-    m_hasRecord = fetch(b, TGetMode::gmNext) == TGetResult::grOK;
-    m_active = m_hasRecord ? std::move(b) : TRecordBuffer();
-    m_bof = true;
-    m_eof = !m_hasRecord;
-    DataEvent(TDataEvent::deDataSetChange);
-    DoAfterScroll();
+    moveToEnd(false);
 }
 
 void TDataSet::Last()
 {
+    moveToEnd(true);
+}
+
+void TDataSet::moveToEnd(bool last)
+{
     CheckBrowseMode();
     DoBeforeScroll();
-    InternalLast();
+    if (last)
+        InternalLast();
+    else
+        InternalFirst();
     TRecordBuffer b;
-    m_hasRecord = fetch(b, TGetMode::gmPrior) == TGetResult::grOK;
+    m_hasRecord = fetch(b, last ? TGetMode::gmPrior : TGetMode::gmNext) == TGetResult::grOK;
     m_active = m_hasRecord ? std::move(b) : TRecordBuffer();
-    m_eof = true;
-    m_bof = !m_hasRecord;
+    m_bof = last ? !m_hasRecord : true;
+    m_eof = last ? true : !m_hasRecord;
     DataEvent(TDataEvent::deDataSetChange);
     DoAfterScroll();
 }

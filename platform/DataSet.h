@@ -232,6 +232,8 @@ protected:
                                 TLocateOptions options);
     // Splits key values (one value or a list) over key fields; raises on a mismatch.
     static QVariantList keyValueList(int fieldCount, const QVariant &keyValues);
+    // The first row whose key fields match (a generic scan), with its buffer; -1 when none.
+    int findRow(const QString &keyFields, const QVariant &keyValues, TLocateOptions options, TRecordBuffer &found);
     void invalidateViewCache() const { m_viewCacheRow = -1; }
 
 private:
@@ -243,6 +245,7 @@ private:
     void bindFields();
     void unbindFields();
     void beginInsertAppend(bool append);
+    void moveToEnd(bool last);
     TGetResult fetch(TRecordBuffer &buffer, TGetMode mode);
     template <typename Fn> void checkOperation(const TDataSetErrorEvent &handler, Fn &&fn);
     void addField(TField *field);

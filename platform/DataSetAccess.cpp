@@ -83,21 +83,9 @@ bool TDataSet::GetFieldData(const TField *field, QVariant &value) const
 void TDataSet::SetFieldData(TField *field, const QVariant &value)
 {
     CheckActive();
-    switch (m_state) {
-    case TDataSetState::dsEdit:
-    case TDataSetState::dsInsert:
-    case TDataSetState::dsSetKey:
-    case TDataSetState::dsCalcFields:
-    case TDataSetState::dsFilter:
-    case TDataSetState::dsNewValue:
-    case TDataSetState::dsInternalCalc:
-        break;
-    default:
+    if (!isFieldWriteState(m_state))
         DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
-    }
-    bool calcState = m_state == TDataSetState::dsCalcFields || m_state == TDataSetState::dsFilter
-                  || m_state == TDataSetState::dsInternalCalc;
-    if (!calcState && field->ReadOnly())
+    if (!isCalcState(m_state) && field->ReadOnly())
         DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->DisplayName()));
     validateAndStore(field, value);
 }
@@ -110,8 +98,7 @@ void TDataSet::validateAndStore(TField *field, const QVariant &value)
     if (b->values.size() < m_slotCount)
         b->values.resize(m_slotCount);
     QVariant &slot = b->values[field->m_slot];
-    bool notify = m_state != TDataSetState::dsCalcFields && m_state != TDataSetState::dsFilter
-               && m_state != TDataSetState::dsNewValue && m_state != TDataSetState::dsInternalCalc;
+    bool notify = !isCalcState(m_state) && m_state != TDataSetState::dsNewValue;
     if (field->OnValidate && (field->FieldKind() == TFieldKind::fkData
                               || field->FieldKind() == TFieldKind::fkInternalCalc)) {
         QVariant previous = slot;
@@ -237,7 +224,8 @@ bool TDataSet::keyValueMatches(const TField *field, const QVariant &stored, cons
     return converted == stored;
 }
 
-bool TDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TLocateOptions options)
+int TDataSet::findRow(const QString &keyFields, const QVariant &keyValues, TLocateOptions options,
+                      TRecordBuffer &found)
 {
     CheckBrowseMode();
     const QList<TField *> fields = GetFieldList(keyFields);
@@ -252,41 +240,38 @@ bool TDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TLoca
         for (int i = 0; i < fields.size() && match; ++i)
             match = keyValueMatches(fields[i], b.values.value(fields[i]->m_slot), keys[i], options);
         if (match) {
-            DoBeforeScroll();
-            SetCurrentRow(row);
-            Resync();
-            DoAfterScroll();
-            return true;
+            found = std::move(b);
+            return row;
         }
     }
-    return false;
+    return -1;
+}
+
+bool TDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TLocateOptions options)
+{
+    TRecordBuffer b;
+    int row = findRow(keyFields, keyValues, options, b);
+    if (row < 0)
+        return false;
+    DoBeforeScroll();
+    SetCurrentRow(row);
+    Resync();
+    DoAfterScroll();
+    return true;
 }
 
 QVariant TDataSet::Lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields)
 {
-    CheckBrowseMode();
-    const QList<TField *> fields = GetFieldList(keyFields);
-    const QVariantList keys = keyValueList(int(fields.size()), keyValues);
+    TRecordBuffer b;
+    if (findRow(keyFields, keyValues, {}, b) < 0)
+        return QVariant();
     const QList<TField *> results = GetFieldList(resultFields);
-    const int count = GetRecordCount();
-    for (int row = 0; row < count; ++row) {
-        TRecordBuffer b;
-        if (!GetRowRecord(row, b))
-            continue;
-        CalculateFields(b);
-        bool match = true;
-        for (int i = 0; i < fields.size() && match; ++i)
-            match = keyValueMatches(fields[i], b.values.value(fields[i]->m_slot), keys[i], {});
-        if (!match)
-            continue;
-        if (results.size() == 1)
-            return b.values.value(results[0]->m_slot);
-        QVariantList out;
-        for (TField *r : results)
-            out.append(b.values.value(r->m_slot));
-        return out;
-    }
-    return QVariant();
+    if (results.size() == 1)
+        return b.values.value(results[0]->m_slot);
+    QVariantList out;
+    for (TField *r : results)
+        out.append(b.values.value(r->m_slot));
+    return out;
 }
 
 // ------------------------------------------------------------------- views

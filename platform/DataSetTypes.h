@@ -46,6 +46,25 @@ inline bool isEditState(TDataSetState s)
     return s == TDataSetState::dsEdit || s == TDataSetState::dsInsert;
 }
 
+// States in which a field may be written.
+inline bool isFieldWriteState(TDataSetState s)
+{
+    switch (s) {
+    case TDataSetState::dsEdit: case TDataSetState::dsInsert: case TDataSetState::dsSetKey:
+    case TDataSetState::dsCalcFields: case TDataSetState::dsFilter: case TDataSetState::dsNewValue:
+    case TDataSetState::dsInternalCalc:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The temporary states in which calculated values and filters are worked out.
+inline bool isCalcState(TDataSetState s)
+{
+    return s == TDataSetState::dsCalcFields || s == TDataSetState::dsFilter || s == TDataSetState::dsInternalCalc;
+}
+
 // What a data set tells its data sources and links.
 enum class TDataEvent {
     deFieldChange, deRecordChange, deDataSetChange, deDataSetScroll, deLayoutChange,

@@ -395,7 +395,7 @@ QString TField::textWith(const TFormatSettings &fs) const
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     default:
         if (isMoney(v))
-            return v.value<Money>().format(QStringLiteral("0.####"));
+            return plainMoneyText(v.value<Money>());
         return v.toString();
     }
 }

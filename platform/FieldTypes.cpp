@@ -24,7 +24,7 @@ QVariant TStringField::coerce(const QVariant &v) const
     if (v.metaType().id() == QMetaType::Double)
         s = defaultFormatSettings().floatText(v.toDouble());
     else if (isMoney(v))
-        s = v.value<Money>().format(QStringLiteral("0.####"));
+        s = plainMoneyText(v.value<Money>());
     else if (v.metaType().id() == QMetaType::QByteArray)
         s = QString::fromUtf8(v.toByteArray());
     else if (v.metaType().id() == QMetaType::QDate)
@@ -221,7 +221,7 @@ QString TCurrencyField::textWith(const TFormatSettings &fs) const
     QVariant v = rawValue();
     if (v.isNull())
         return QString();
-    QString s = Money::fromVariant(v).format(QStringLiteral("0.####"));
+    QString s = plainMoneyText(Money::fromVariant(v));
     if (fs.decimalSeparator != QLatin1Char('.'))
         s.replace(QLatin1Char('.'), fs.decimalSeparator);
     return s;

@@ -27,4 +27,15 @@ inline bool parseBool(const QString &text, bool *out)
     return false;
 }
 
+// A money value's plain text: up to four decimals, no trailing zeros ("12.5").
+inline QString plainMoneyText(Money m)
+{
+    QString s = m.toFixed(Money::Scale);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+}
+
 } // namespace qz

@@ -39,14 +39,117 @@ QDateTime naiveDateTime(const QDateTime &dt)
     return QDateTime(dt.date(), dt.time(), Qt::UTC);
 }
 
+namespace {
+
+// Formats made only of y, M, d, H, h, m, s runs and other characters taken
+// literally ("dd/MM/yyyy", "yyyy-MM-dd", "HH:mm:ss") are written and read
+// here directly; anything else goes through QLocale. Files and grids format
+// dates by the million, and QLocale parses the pattern on every call.
+bool simplePattern(const QString &fmt)
+{
+    for (QChar c : fmt) {
+        if (c.isLetter() && !QStringLiteral("yMdHhms").contains(c))
+            return false;
+        if (c == QLatin1Char('\'') )
+            return false;
+    }
+    return !fmt.isEmpty();
+}
+
+struct Parts {
+    int y = 0, M = 0, d = 0, H = 0, m = 0, s = 0;
+};
+
+QString formatParts(const QString &fmt, const Parts &p)
+{
+    QString out;
+    out.reserve(fmt.size() + 2);
+    for (qsizetype i = 0; i < fmt.size();) {
+        QChar c = fmt[i];
+        qsizetype run = 1;
+        while (i + run < fmt.size() && fmt[i + run] == c)
+            ++run;
+        int value = -1;
+        switch (c.unicode()) {
+        case 'y': value = run == 2 ? p.y % 100 : p.y; break;
+        case 'M': value = p.M; break;
+        case 'd': value = p.d; break;
+        case 'H': case 'h': value = p.H; break;
+        case 'm': value = p.m; break;
+        case 's': value = p.s; break;
+        default: break;
+        }
+        if (value < 0)
+            out += QStringView(fmt).mid(i, run);
+        else
+            out += QString::number(value).rightJustified(int(qMin<qsizetype>(run, 4)), QLatin1Char('0'));
+        i += run;
+    }
+    return out;
+}
+
+// Reads text by the pattern: numbers of one to the run's length digits
+// (years up to four), literals as they stand. False when anything is off.
+bool parseParts(const QString &fmt, QStringView text, Parts *p)
+{
+    qsizetype t = 0;
+    for (qsizetype i = 0; i < fmt.size();) {
+        QChar c = fmt[i];
+        qsizetype run = 1;
+        while (i + run < fmt.size() && fmt[i + run] == c)
+            ++run;
+        int *target = nullptr;
+        switch (c.unicode()) {
+        case 'y': target = &p->y; break;
+        case 'M': target = &p->M; break;
+        case 'd': target = &p->d; break;
+        case 'H': case 'h': target = &p->H; break;
+        case 'm': target = &p->m; break;
+        case 's': target = &p->s; break;
+        default: break;
+        }
+        if (!target) {
+            if (text.mid(t, run) != QStringView(fmt).mid(i, run))
+                return false;
+            t += run;
+        } else {
+            const qsizetype most = c == QLatin1Char('y') ? 4 : 2;
+            int value = 0;
+            qsizetype digits = 0;
+            while (t < text.size() && digits < most && text[t].isDigit() && text[t].unicode() < 128) {
+                value = value * 10 + (text[t].unicode() - '0');
+                ++t;
+                ++digits;
+            }
+            if (digits == 0)
+                return false;
+            if (c == QLatin1Char('y') && run == 2 && digits <= 2)
+                value += value < 50 ? 2000 : 1900;
+            *target = value;
+        }
+        i += run;
+    }
+    return t == text.size();
+}
+
+} // namespace
+
 QString TFormatSettings::dateText(const QDate &d) const
 {
-    return d.isValid() ? QLocale::c().toString(d, shortDateFormat) : QString();
+    if (!d.isValid())
+        return QString();
+    if (simplePattern(shortDateFormat))
+        return formatParts(shortDateFormat, Parts{d.year(), d.month(), d.day()});
+    return QLocale::c().toString(d, shortDateFormat);
 }
 
 QString TFormatSettings::timeText(const QTime &t) const
 {
-    return t.isValid() ? QLocale::c().toString(t, longTimeFormat) : QString();
+    if (!t.isValid())
+        return QString();
+    if (simplePattern(longTimeFormat))
+        return formatParts(longTimeFormat, Parts{0, 0, 0, t.hour(), t.minute(), t.second()});
+    return QLocale::c().toString(t, longTimeFormat);
 }
 
 QString TFormatSettings::dateTimeText(const QDateTime &dt) const
@@ -61,8 +164,7 @@ QString TFormatSettings::dateTimeText(const QDateTime &dt) const
 
 QString TFormatSettings::floatText(double v) const
 {
-    QString s = QLocale::c().toString(v, 'g', 15);
-    s.remove(QLatin1Char(','));
+    QString s = QString::number(v, 'g', 15); // no grouping
     if (decimalSeparator != QLatin1Char('.'))
         s.replace(QLatin1Char('.'), decimalSeparator);
     return s;
@@ -71,6 +173,9 @@ QString TFormatSettings::floatText(double v) const
 QDate TFormatSettings::parseDate(const QString &text) const
 {
     QString t = text.trimmed();
+    Parts p;
+    if (simplePattern(shortDateFormat) && parseParts(shortDateFormat, t, &p))
+        return QDate(p.y, p.M, p.d); // invalid for a day that does not exist
     QDate d = QLocale::c().toDate(t, shortDateFormat);
     if (!d.isValid()) // one-digit day or month ("2024-1-5")
         d = QLocale::c().toDate(t, QString(shortDateFormat).replace(QLatin1String("dd"), QLatin1String("d"))
@@ -83,6 +188,11 @@ QDate TFormatSettings::parseDate(const QString &text) const
 QTime TFormatSettings::parseTime(const QString &text) const
 {
     QString t = text.trimmed();
+    for (const QString *f : {&longTimeFormat, &shortTimeFormat}) {
+        Parts p;
+        if (simplePattern(*f) && parseParts(*f, t, &p))
+            return QTime(p.H, p.m, p.s);
+    }
     for (const QString &f : {longTimeFormat, shortTimeFormat, QStringLiteral("H:mm:ss"),
                              QStringLiteral("H:mm"), QStringLiteral("HH:mm:ss.zzz")}) {
         QTime r = QLocale::c().toTime(t, f);

@@ -256,8 +256,9 @@ QString Money::format(const QString &fmt) const
     if (neg && out != QLatin1String("0"))
         out.prepend(QLatin1Char('-'));
     // Literal text around the number ("¥0.00", "0.00元") is kept.
-    int first = f.indexOf(QRegularExpression(QStringLiteral("[0#,.]")));
-    int last = f.lastIndexOf(QRegularExpression(QStringLiteral("[0#,.]")));
+    static const QRegularExpression numberPart(QStringLiteral("[0#,.]")); // compiled once
+    int first = f.indexOf(numberPart);
+    int last = f.lastIndexOf(numberPart);
     if (first > 0)
         out.prepend(f.left(first).remove(QLatin1Char('"')));
     if (last >= 0 && last + 1 < f.size())

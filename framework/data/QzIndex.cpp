@@ -117,14 +117,25 @@ int TQzIndex::compareValues(const QVariant &a, const QVariant &b, int kind, int 
 
 int TQzIndex::compareText(const QString &a, const QString &b, int flags)
 {
-    bool an = a.isNull(), bn = b.isNull();
-    if (an || bn)
-        return an && bn ? 0 : (an ? -1 : 1);
+    const Qt::CaseSensitivity cs = (flags & mtcoCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     QStringView vb = b;
-    if ((flags & mtcoPartialKey) && vb.size() > a.size())
+    if ((flags & mtcoPartialKey) && !a.isNull() && vb.size() > a.size())
         vb = vb.left(a.size());
-    int r = QStringView(a).compare(vb, (flags & mtcoCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive);
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    int r = QtPrivate::compareStrings(QStringView(a), vb, cs);
+    if (r == 0) // a null reads as an empty view: nulls still sort first
+        return int(!a.isNull()) - int(!b.isNull());
+    if (a.isNull() || b.isNull())
+        return a.isNull() ? -1 : 1;
+    return r < 0 ? -1 : 1;
+}
+
+QString TQzIndex::ownCopy(const QString &text)
+{
+    // The cache keeps texts of its own, allocated one after the other, so a
+    // search reads a compact block rather than texts spread among the records.
+    if (text.isNull())
+        return text;
+    return text.isEmpty() ? QString(QLatin1String("")) : QString(text.constData(), text.size());
 }
 
 QString TQzIndex::firstText(const QVector<QVariant> &values) const
@@ -180,6 +191,19 @@ int TQzIndex::lowerBound(const Probe &p, int flags, int fieldCount) const
     // Partial keys only widen equality; the order is the full one.
     const int order = flags & ~mtcoPartialKey;
     int lo = 0, hi = count();
+    if (m_cacheFirst && m_slots.size() == 1 && fieldCount != 0) {
+        // One text key: the cached texts alone decide.
+        const bool desc = order & mtcoDescending;
+        while (lo < hi) {
+            int mid = lo + (hi - lo) / 2;
+            int c = compareText(p.first, m_first[size_t(mid)], order);
+            if (desc ? c < 0 : c > 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
     while (lo < hi) {
         int mid = lo + (hi - lo) / 2;
         if (compareAt(p, mid, order, fieldCount) > 0)
@@ -287,8 +311,10 @@ void TQzIndex::sortEntries()
     std::vector<Item> items;
     items.reserve(m_entries.size());
     for (TQZRecord *r : m_entries)
-        items.push_back(Item{firstText(r->values), r});
-    std::stable_sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
+        items.push_back(Item{ownCopy(firstText(r->values)), r});
+    // Entries arrive in identifier order; ties go by record number, then by
+    // identifier, so the order is total and the same as a stable sort's.
+    std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
         if (m_cacheFirst) {
             int c = compareText(a.first, b.first, m_flags);
             if (c != 0)
@@ -297,7 +323,9 @@ void TQzIndex::sortEntries()
         int c = compareRest(a.record->values, b.record->values, m_flags, -1);
         if (c != 0)
             return c < 0;
-        return desc ? a.record->recNo > b.record->recNo : a.record->recNo < b.record->recNo;
+        if (a.record->recNo != b.record->recNo)
+            return desc ? a.record->recNo > b.record->recNo : a.record->recNo < b.record->recNo;
+        return a.record->id < b.record->id;
     });
     m_first.clear();
     for (size_t i = 0; i < items.size(); ++i) {
@@ -344,7 +372,7 @@ void TQzIndex::insertRecord(TQZRecord *record, int pos)
     int at = m_entries.empty() ? 0 : search(record->values, m_flags, true);
     m_entries.insert(m_entries.begin() + at, record);
     if (m_cacheFirst)
-        m_first.insert(m_first.begin() + at, firstText(record->values));
+        m_first.insert(m_first.begin() + at, ownCopy(firstText(record->values)));
 }
 
 bool TQzIndex::removeRecord(const TQZRecord *record)

@@ -78,6 +78,7 @@ private:
     };
     Probe probe(const QVector<QVariant> &values) const { return Probe{values, firstText(values)}; }
     QString firstText(const QVector<QVariant> &values) const;
+    static QString ownCopy(const QString &text);
     // The probe against entry i (the first text from the cache).
     int compareAt(const Probe &p, int i, int flags, int fieldCount) const;
     int compareRest(const QVector<QVariant> &a, const QVector<QVariant> &b, int flags, int fieldCount) const;

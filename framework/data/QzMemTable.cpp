@@ -73,6 +73,12 @@ void TQzMemTable::setMasterSourceObject(QObject *o)
 QList<TQZCustomMemTable *> TQZCustomMemTable::group()
 {
     TQZCustomMemTable *o = owner();
+    if (o->m_attachedTables.isEmpty()) {
+        // The common case: a table on its own (kept in one list, no allocation per post).
+        if (m_selfGroup.isEmpty())
+            m_selfGroup.append(this);
+        return m_selfGroup;
+    }
     QList<TQZCustomMemTable *> g{o};
     for (TQZCustomMemTable *t : std::as_const(o->m_attachedTables))
         if (t->Active())
@@ -317,13 +323,23 @@ TGetResult TQZCustomMemTable::GetRecord(TRecordBuffer &buffer, TGetMode mode, bo
         if (m_pos < 0)
             return TGetResult::grBOF;
     }
-    TQZRecord *r = recordAt(m_pos);
-    buffer.values = r->values;
+    fillBuffer(buffer, recordAt(m_pos), m_pos);
+    return TGetResult::grOK;
+}
+
+TQZRecord *TQZCustomMemTable::storedRecord(qint64 id) const
+{
+    const auto &recs = m_store->records;
+    return id >= 0 && id < qint64(recs.size()) ? recs[size_t(id)] : nullptr;
+}
+
+void TQZCustomMemTable::fillBuffer(TRecordBuffer &buffer, const TQZRecord *record, int pos) const
+{
+    buffer.values = record->values;
     if (buffer.values.size() < BufferSlotCount())
         buffer.values.resize(BufferSlotCount());
-    buffer.recNo = m_pos + 1;
-    buffer.id = r->id;
-    return TGetResult::grOK;
+    buffer.recNo = pos + 1;
+    buffer.id = record->id;
 }
 
 int TQZCustomMemTable::findPosition(const TQZRecord *record, int hint) const
@@ -335,12 +351,12 @@ int TQZCustomMemTable::findPosition(const TQZRecord *record, int hint) const
 
 void TQZCustomMemTable::InternalSetToRecord(const TRecordBuffer &buffer)
 {
-    const auto &recs = m_store->records;
-    if (buffer.id < 0 || buffer.id >= qint64(recs.size()) || !recs[size_t(buffer.id)]) {
+    TQZRecord *record = storedRecord(buffer.id);
+    if (!record) {
         m_pos = qBound(-1, buffer.recNo - 1, m_current->count());
         return;
     }
-    int p = findPosition(recs[size_t(buffer.id)], buffer.recNo - 1);
+    int p = findPosition(record, buffer.recNo - 1);
     if (p >= 0)
         m_pos = p;
 }
@@ -407,11 +423,7 @@ bool TQZCustomMemTable::GetRowRecord(int row, TRecordBuffer &buffer) const
     TQZRecord *r = recordAt(pos);
     if (!r)
         return false;
-    buffer.values = r->values;
-    if (buffer.values.size() < BufferSlotCount())
-        buffer.values.resize(BufferSlotCount());
-    buffer.recNo = pos + 1;
-    buffer.id = r->id;
+    fillBuffer(buffer, r, pos);
     return true;
 }
 
@@ -434,9 +446,8 @@ void TQZCustomMemTable::InternalGotoBookmark(const TBookmark &bookmark)
     int position = -200, id = -1;
     if (!readBookmark(bookmark, &position, &id))
         throw EMemTableError(QStringLiteral("Bookmark %1 not found.").arg(-200));
-    const auto &recs = m_store->records;
-    if (id >= 0 && id < int(recs.size()) && recs[size_t(id)]) {
-        int p = findPosition(recs[size_t(id)], position - 1);
+    if (TQZRecord *record = storedRecord(id)) {
+        int p = findPosition(record, position - 1);
         if (p >= 0) {
             m_pos = p;
             return;
@@ -450,8 +461,8 @@ bool TQZCustomMemTable::BookmarkValid(const TBookmark &bookmark) const
     int position = 0, id = -1;
     if (!readBookmark(bookmark, &position, &id))
         return false;
-    const auto &recs = m_store->records;
-    return id >= 0 && id < int(recs.size()) && recs[size_t(id)] && m_current->findRecord(recs[size_t(id)]) >= 0;
+    TQZRecord *record = storedRecord(id);
+    return record && m_current->findRecord(record) >= 0;
 }
 
 int TQZCustomMemTable::CompareBookmarks(const TBookmark &a, const TBookmark &b) const
@@ -461,9 +472,8 @@ int TQZCustomMemTable::CompareBookmarks(const TBookmark &a, const TBookmark &b) 
     if (!ha || !hb)
         return ha ? -1 : (hb ? 1 : 0);
     auto current = [&](int id, int pos) {
-        const auto &recs = m_store->records;
-        if (id >= 0 && id < int(recs.size()) && recs[size_t(id)]) {
-            int p = findPosition(recs[size_t(id)], pos - 1);
+        if (TQZRecord *record = storedRecord(id)) {
+            int p = findPosition(record, pos - 1);
             if (p >= 0)
                 return p + 1;
         }
@@ -484,21 +494,9 @@ void TQZCustomMemTable::InternalInitRecord(TRecordBuffer &buffer)
 
 void TQZCustomMemTable::SetFieldData(TField *field, const QVariant &value)
 {
-    switch (State()) {
-    case TDataSetState::dsEdit:
-    case TDataSetState::dsInsert:
-    case TDataSetState::dsSetKey:
-    case TDataSetState::dsCalcFields:
-    case TDataSetState::dsFilter:
-    case TDataSetState::dsNewValue:
-    case TDataSetState::dsInternalCalc:
-        break;
-    default:
+    if (!isFieldWriteState(State()))
         throw EDatabaseError(QStringLiteral("Dataset is not in edit mode."));
-    }
-    bool calcState = State() == TDataSetState::dsCalcFields || State() == TDataSetState::dsFilter
-                  || State() == TDataSetState::dsInternalCalc;
-    if (!calcState && !IsLoading() && (m_readOnly || field->ReadOnly()))
+    if (!isCalcState(State()) && !IsLoading() && (m_readOnly || field->ReadOnly()))
         throw EDatabaseError(QStringLiteral("Field %1 is read only").arg(field->DisplayName()));
     validateAndStore(field, value);
 }
@@ -543,8 +541,7 @@ void TQZCustomMemTable::InternalPost()
     const QList<TQZCustomMemTable *> tables = group();
 
     if (State() == TDataSetState::dsEdit) {
-        int p = findPosition(ActiveBuffer().id >= 0 && ActiveBuffer().id < qint64(store.records.size())
-                                 ? store.records[size_t(ActiveBuffer().id)] : nullptr, m_pos);
+        int p = findPosition(storedRecord(ActiveBuffer().id), m_pos);
         TQZRecord *target = recordAt(p);
         if (!target)
             throw EMemTableError(QStringLiteral("Could'nt perform operation since key fields changed."));
@@ -640,9 +637,9 @@ void TQZCustomMemTable::InternalDelete()
 
 void TQZCustomMemTable::refreshAfterChange()
 {
-    if (!m_attachedAutoRefresh)
-        return;
     TQZCustomMemTable *o = owner();
+    if (!m_attachedAutoRefresh || (o == this && m_attachedTables.isEmpty()))
+        return;
     QList<TQZCustomMemTable *> others;
     if (o != this)
         others.append(o);
@@ -678,6 +675,23 @@ void TQZCustomMemTable::DoOnNewRecord()
 
 // -------------------------------------------------------------------- blobs
 
+namespace {
+
+// Bytes passed through a compress or decompress hook (unchanged without one).
+QByteArray throughHook(QByteArray bytes, const TSWOnCompress &hook)
+{
+    if (!hook)
+        return bytes;
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    hook(&in, &out);
+    return out.data();
+}
+
+} // namespace
+
 std::unique_ptr<TQZBlobStream> TQZCustomMemTable::CreateBlobStream(TField *field, TBlobStreamMode mode)
 {
     return std::make_unique<TQZBlobStream>(field, mode);
@@ -697,16 +711,7 @@ TQZBlobStream::TQZBlobStream(TField *field, TBlobStreamMode mode)
     if (mode == TBlobStreamMode::bmWrite) {
         m_modified = true;
     } else {
-        QByteArray bytes = field->AsBytes();
-        if (m_table->OnDecompressBlobStream) {
-            QBuffer packed(&bytes);
-            packed.open(QIODevice::ReadOnly);
-            QBuffer plain;
-            plain.open(QIODevice::WriteOnly);
-            m_table->OnDecompressBlobStream(&packed, &plain);
-            bytes = plain.data();
-        }
-        setData(bytes);
+        setData(throughHook(field->AsBytes(), m_table->OnDecompressBlobStream));
     }
     open(mode == TBlobStreamMode::bmRead ? QIODevice::ReadOnly : QIODevice::ReadWrite);
 }
@@ -735,15 +740,7 @@ void TQZBlobStream::commit()
     if (!m_modified)
         return;
     m_modified = false; // one attempt: a failure reaches the caller of commit()
-    QByteArray bytes = data();
-    if (m_table->OnCompressBlobStream) {
-        QBuffer plain(&bytes);
-        plain.open(QIODevice::ReadOnly);
-        QBuffer packed;
-        packed.open(QIODevice::WriteOnly);
-        m_table->OnCompressBlobStream(&plain, &packed);
-        bytes = packed.data();
-    }
+    QByteArray bytes = throughHook(data(), m_table->OnCompressBlobStream);
     // An empty blob reads back as null.
     m_field->setAsVariant(bytes.isEmpty() ? QVariant() : QVariant(bytes));
 }

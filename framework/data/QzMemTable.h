@@ -236,6 +236,8 @@ private:
     void switchIndex(TQzIndex *index);
     void applyCurrentKeyFields();
     TQZRecord *recordAt(int pos) const;
+    TQZRecord *storedRecord(qint64 id) const; // nullptr for a free or unknown identifier
+    void fillBuffer(TRecordBuffer &buffer, const TQZRecord *record, int pos) const;
     int findPosition(const TQZRecord *record, int hint) const;
     void uniqueCheck(const QVector<QVariant> &values, const TQZRecord *self, bool attachedToo);
     void refreshAfterChange();
@@ -253,7 +255,7 @@ private:
     const QVector<QVariant> &searchKey(const QList<TField *> &fields, const QVariantList &values) const;
     const QVector<QVariant> &searchKey(TField *field, const QVariant &value) const;
     void setKeyValue(TField *field, const QVariant &value) const;
-    QList<TField *> keyFieldList(const QString &names);
+    const QList<TField *> &keyFieldList(const QString &names);
     int linearFind(const QList<TField *> &fields, const QVector<QVariant> &key, int flags) const;
 
     std::shared_ptr<TQZRecordStore> m_store;
@@ -268,6 +270,7 @@ private:
     bool m_readOnly = false;
     TQZCustomMemTable *m_attachedTo = nullptr;
     QList<TQZCustomMemTable *> m_attachedTables;
+    QList<TQZCustomMemTable *> m_selfGroup;
     bool m_attachedAutoRefresh = true;
     TRecordBuffer m_keyBuffer;
     std::unique_ptr<class TQzMasterLink> m_masterLink;
@@ -288,6 +291,7 @@ private:
     TQzMemTableSaveFlags m_commaTextOptions = mtfSaveData;
     int m_loading = 0;
     mutable QVector<QVariant> m_scratchKey;
+    mutable int m_scratchSlot = -1;
     QString m_lastKeyNames;
     QList<TField *> m_lastKeyFields;
     QList<TField *> m_lastKeyFieldSet;

@@ -95,12 +95,7 @@ void readValue(ValueReader &r, TField *f)
 void MemTableBinary::save(TQZCustomMemTable *t, QIODevice *out, TQzMemTableSaveFlags flags)
 {
     MemTableSaveScope scope(t, flags);
-    QBuffer scratch;
-    QIODevice *target = out;
-    if (t->OnCompressSave) {
-        scratch.open(QIODevice::WriteOnly);
-        target = &scratch;
-    }
+    QIODevice *target = scope.output(out);
     const QList<TField *> fields = t->Fields();
     QList<TField *> selected;
     for (TField *f : fields)
@@ -142,12 +137,8 @@ void MemTableBinary::save(TQZCustomMemTable *t, QIODevice *out, TQzMemTableSaveF
         w.writeListEnd();
         w.writeListBegin();
         for (t->First(); !t->Eof(); t->Next()) {
-            if (t->OnSaveRecord) {
-                bool accept = true;
-                t->OnSaveRecord(t, accept);
-                if (!accept)
-                    continue;
-            }
+            if (!scope.acceptRecord())
+                continue;
             for (int i = 0; i < fields.size(); ++i) {
                 TField *f = fields[i];
                 if (!selected.contains(f)) {
@@ -163,11 +154,7 @@ void MemTableBinary::save(TQZCustomMemTable *t, QIODevice *out, TQzMemTableSaveF
         w.writeListEnd();
         w.flush();
     }
-    if (t->OnCompressSave) {
-        QBuffer plain(&scratch.buffer());
-        plain.open(QIODevice::ReadOnly);
-        t->OnCompressSave(&plain, out);
-    }
+    scope.finishOutput(out);
 }
 
 void MemTableBinary::load(TQZCustomMemTable *t, QIODevice *in)
@@ -175,14 +162,7 @@ void MemTableBinary::load(TQZCustomMemTable *t, QIODevice *in)
     MemTableLoadScope scope(t);
     bool structureReset = false;
     try {
-        QBuffer scratch;
-        QIODevice *source = in;
-        if (t->OnDecompressLoad) {
-            scratch.open(QIODevice::ReadWrite);
-            t->OnDecompressLoad(in, &scratch);
-            scratch.seek(0);
-            source = &scratch;
-        }
+        QIODevice *source = scope.input(in);
         ValueReader r(source);
         r.readSignature();
         r.readInteger();
@@ -245,13 +225,7 @@ void MemTableBinary::load(TQZCustomMemTable *t, QIODevice *in)
                 if (t->OnLoadField)
                     t->OnLoadField(t, i, fields[i]);
             }
-            bool accept = true;
-            if (t->OnLoadRecord)
-                t->OnLoadRecord(t, accept);
-            if (accept)
-                t->Post();
-            else
-                t->Cancel();
+            scope.endRecord();
         }
         r.readListEnd();
     } catch (...) {

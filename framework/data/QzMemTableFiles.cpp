@@ -69,6 +69,52 @@ MemTableSaveScope::MemTableSaveScope(TQZCustomMemTable *table, TQzMemTableSaveFl
     table->DisableControls();
 }
 
+QIODevice *MemTableLoadScope::input(QIODevice *in)
+{
+    if (!m_table->OnDecompressLoad)
+        return in;
+    m_scratch.open(QIODevice::ReadWrite);
+    m_table->OnDecompressLoad(in, &m_scratch);
+    m_scratch.seek(0);
+    return &m_scratch;
+}
+
+void MemTableLoadScope::endRecord()
+{
+    bool accept = true;
+    if (m_table->OnLoadRecord)
+        m_table->OnLoadRecord(m_table, accept);
+    if (accept)
+        m_table->Post();
+    else
+        m_table->Cancel();
+}
+
+QIODevice *MemTableSaveScope::output(QIODevice *out)
+{
+    if (!m_table->OnCompressSave)
+        return out;
+    m_scratch.open(QIODevice::WriteOnly);
+    return &m_scratch;
+}
+
+bool MemTableSaveScope::acceptRecord() const
+{
+    bool accept = true;
+    if (m_table->OnSaveRecord)
+        m_table->OnSaveRecord(m_table, accept);
+    return accept;
+}
+
+void MemTableSaveScope::finishOutput(QIODevice *out)
+{
+    if (!m_table->OnCompressSave)
+        return;
+    QBuffer plain(&m_scratch.buffer());
+    plain.open(QIODevice::ReadOnly);
+    m_table->OnCompressSave(&plain, out);
+}
+
 MemTableSaveScope::~MemTableSaveScope()
 {
     try {
@@ -230,9 +276,15 @@ namespace {
 
 QString quoted(const QString &text)
 {
-    QString s = text;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
+    QString out;
+    out.reserve(text.size() + 2);
+    out += QLatin1Char('"');
+    if (text.contains(QLatin1Char('"')))
+        out += QString(text).replace(QLatin1Char('"'), QLatin1String("\"\""));
+    else
+        out += text;
+    out += QLatin1Char('"');
+    return out;
 }
 
 // One line's values: a bare comma is a null, a quoted value (also an empty
@@ -240,6 +292,7 @@ QString quoted(const QString &text)
 QList<std::optional<QString>> splitValues(const QString &line)
 {
     QList<std::optional<QString>> values;
+    values.reserve(16);
     qsizetype i = 0;
     const qsizetype n = line.size();
     while (i < n) {
@@ -254,19 +307,25 @@ QList<std::optional<QString>> splitValues(const QString &line)
         }
         ++i; // opening quote
         QString v;
-        while (i < n) {
-            if (line[i] == QLatin1Char('"')) {
-                if (i + 1 < n && line[i + 1] == QLatin1Char('"')) {
-                    v += QLatin1Char('"');
-                    i += 2;
-                    continue;
-                }
-                ++i; // closing quote
+        for (;;) {
+            qsizetype close = line.indexOf(QLatin1Char('"'), i);
+            if (close < 0) { // no closing quote: the rest of the line
+                v += QStringView(line).mid(i);
+                i = n;
                 break;
             }
-            v += line[i++];
+            v += QStringView(line).mid(i, close - i);
+            i = close + 1;
+            if (i < n && line[i] == QLatin1Char('"')) { // a doubled quote stands for one
+                v += QLatin1Char('"');
+                ++i;
+                continue;
+            }
+            break;
         }
-        values.append(v);
+        if (v.isNull())
+            v = QString(QLatin1String("")); // a quoted empty value is an empty text
+        values.append(std::move(v));
         if (i < n)
             ++i; // the separator after the value
     }
@@ -367,12 +426,7 @@ void MemTableCsv::save(TQZCustomMemTable *t, QIODevice *out, TQzMemTableSaveFlag
     const TFormatSettings fs = flags.testFlag(mtfSaveInLocalFormat) ? defaultFormatSettings()
                                                                      : TFormatSettings::fileFormat();
     MemTableSaveScope scope(t, flags);
-    QBuffer scratch;
-    QIODevice *target = out;
-    if (t->OnCompressSave) {
-        scratch.open(QIODevice::WriteOnly);
-        target = &scratch;
-    }
+    QIODevice *target = scope.output(out);
     QByteArray block;
     auto flushBlock = [&](bool force) {
         if (block.size() < 16384 && !force)
@@ -436,12 +490,8 @@ void MemTableCsv::save(TQZCustomMemTable *t, QIODevice *out, TQzMemTableSaveFlag
     QString pending;
     bool havePending = false;
     for (t->First(); !t->Eof(); t->Next()) {
-        if (t->OnSaveRecord) {
-            bool accept = true;
-            t->OnSaveRecord(t, accept);
-            if (!accept)
-                continue;
-        }
+        if (!scope.acceptRecord())
+            continue;
         if (havePending)
             writeLine(pending);
         QString line;
@@ -477,11 +527,7 @@ void MemTableCsv::save(TQZCustomMemTable *t, QIODevice *out, TQzMemTableSaveFlag
         writeLine(pending);
     }
     flushBlock(true);
-    if (t->OnCompressSave) {
-        QBuffer plain(&scratch.buffer());
-        plain.open(QIODevice::ReadOnly);
-        t->OnCompressSave(&plain, out);
-    }
+    scope.finishOutput(out);
 }
 
 // ------------------------------------------------------------- CSV reader
@@ -491,14 +537,7 @@ void MemTableCsv::load(TQZCustomMemTable *t, QIODevice *in)
     const TFormatSettings fs = TFormatSettings::fileFormat();
     MemTableLoadScope scope(t);
     try {
-        QBuffer scratch;
-        QIODevice *source = in;
-        if (t->OnDecompressLoad) {
-            scratch.open(QIODevice::ReadWrite);
-            t->OnDecompressLoad(in, &scratch);
-            scratch.seek(0);
-            source = &scratch;
-        }
+        QIODevice *source = scope.input(in);
         LineReader lines(source);
         QString line;
         enum { Free, Fields, Indexes } mode = Free;
@@ -587,13 +626,7 @@ void MemTableCsv::load(TQZCustomMemTable *t, QIODevice *in)
                 if (t->OnLoadField)
                     t->OnLoadField(t, i, f);
             }
-            bool accept = true;
-            if (t->OnLoadRecord)
-                t->OnLoadRecord(t, accept);
-            if (accept)
-                t->Post();
-            else
-                t->Cancel();
+            scope.endRecord();
         }
         if (structureReset && !t->Active())
             t->Open();

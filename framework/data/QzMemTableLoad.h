@@ -5,6 +5,8 @@
 
 #include "framework/data/QzMemTable.h"
 
+#include <QBuffer>
+
 namespace qz {
 
 // For the duration of a load: Persistent and EnableIndexes off, the loading
@@ -16,9 +18,14 @@ public:
     ~MemTableLoadScope();
     // Restores the table; raises an index error only when `raise` is true.
     void finish(bool raise = true);
+    // The stream to read: `in` itself, or what OnDecompressLoad made of it.
+    QIODevice *input(QIODevice *in);
+    // OnLoadRecord decides whether the appended record is posted or cancelled.
+    void endRecord();
 
 private:
     TQZCustomMemTable *m_table;
+    QBuffer m_scratch;
     bool m_persistent;
     bool m_enableIndexes;
     TBookmark m_bookmark;
@@ -31,9 +38,16 @@ class MemTableSaveScope {
 public:
     MemTableSaveScope(TQZCustomMemTable *table, TQzMemTableSaveFlags flags);
     ~MemTableSaveScope();
+    // Where to write: `out` itself, or a scratch buffer that finishOutput()
+    // passes through OnCompressSave into `out`.
+    QIODevice *output(QIODevice *out);
+    void finishOutput(QIODevice *out);
+    // Whether OnSaveRecord lets the current record be written.
+    bool acceptRecord() const;
 
 private:
     TQZCustomMemTable *m_table;
+    QBuffer m_scratch;
     bool m_unfiltered = false;
     TBookmark m_bookmark;
 };

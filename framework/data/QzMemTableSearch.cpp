@@ -67,9 +67,8 @@ void TQZCustomMemTable::UpdateIndexes()
     applyCurrentKeyFields();
     if (currentRebuilt) {
         invalidateVisible();
-        const auto &recs = m_store->records;
-        if (remembered >= 0 && remembered < int(recs.size()) && recs[size_t(remembered)])
-            m_pos = m_current->findRecord(recs[size_t(remembered)]);
+        if (TQZRecord *record = storedRecord(remembered))
+            m_pos = m_current->findRecord(record);
         m_pos = qBound(-1, m_pos, m_current->count());
         if (State() == TDataSetState::dsBrowse)
             Resync();
@@ -103,9 +102,8 @@ void TQZCustomMemTable::switchIndex(TQzIndex *index)
         invalidateVisible();
         m_masterValuesSet = false;
         m_pos = qBound(-1, m_pos, m_current->count());
-        const auto &recs = m_store->records;
-        if (remembered >= 0 && remembered < int(recs.size()) && recs[size_t(remembered)]) {
-            int p = m_current->findRecord(recs[size_t(remembered)]);
+        if (TQZRecord *record = storedRecord(remembered)) {
+            int p = m_current->findRecord(record);
             if (p >= 0)
                 m_pos = p;
         }
@@ -187,13 +185,8 @@ bool TQZCustomMemTable::filterActive() const
 bool TQZCustomMemTable::accepts(int pos) const
 {
     auto *self = const_cast<TQZCustomMemTable *>(this);
-    TQZRecord *r = recordAt(pos);
     TRecordBuffer b;
-    b.values = r->values;
-    if (b.values.size() < BufferSlotCount())
-        b.values.resize(BufferSlotCount());
-    b.recNo = pos + 1;
-    b.id = r->id;
+    fillBuffer(b, recordAt(pos), pos);
     if (m_recalcOnIndex)
         self->CalculateFields(b);
     if (masterActive() && m_masterValuesSet) {
@@ -367,6 +360,7 @@ const QVector<QVariant> &TQZCustomMemTable::searchKey(const QList<TField *> &fie
 {
     // One scratch row serves every search (no allocation per Locate).
     m_scratchKey.fill(QVariant(), BufferSlotCount());
+    m_scratchSlot = -2; // several slots set: the next search clears them all
     for (int i = 0; i < fields.size(); ++i)
         setKeyValue(fields[i], values[i]);
     return m_scratchKey;
@@ -374,8 +368,13 @@ const QVector<QVariant> &TQZCustomMemTable::searchKey(const QList<TField *> &fie
 
 const QVector<QVariant> &TQZCustomMemTable::searchKey(TField *field, const QVariant &value) const
 {
-    m_scratchKey.fill(QVariant(), BufferSlotCount());
+    // Only the slot of the last single-field search needs clearing.
+    if (m_scratchKey.size() != BufferSlotCount() || m_scratchSlot == -2)
+        m_scratchKey.fill(QVariant(), BufferSlotCount());
+    else if (m_scratchSlot >= 0 && m_scratchSlot < m_scratchKey.size())
+        m_scratchKey[m_scratchSlot] = QVariant();
     setKeyValue(field, value);
+    m_scratchSlot = field->FieldNo();
     return m_scratchKey;
 }
 
@@ -385,6 +384,9 @@ void TQZCustomMemTable::setKeyValue(TField *field, const QVariant &v) const
         return; // a null or empty value searches for a null
     if (field->DataType() == TFieldType::ftLargeint && v.metaType().id() == QMetaType::Double)
         m_scratchKey[field->FieldNo()] = qlonglong(v.toDouble()); // truncated toward zero
+    else if (isStringType(field->DataType()) && v.metaType().id() == QMetaType::QString
+             && static_cast<const QString *>(v.constData())->size() <= field->Size())
+        m_scratchKey[field->FieldNo()] = v; // already the stored form
     else
         m_scratchKey[field->FieldNo()] = field->coerce(v);
 }
@@ -396,8 +398,7 @@ int TQZCustomMemTable::linearFind(const QList<TField *> &fields, const QVector<Q
         TRecordBuffer b;
         const QVector<QVariant> *values = &r->values;
         if (m_recalcOnIndex) {
-            b.values = r->values;
-            b.values.resize(BufferSlotCount());
+            fillBuffer(b, r, p);
             const_cast<TQZCustomMemTable *>(this)->CalculateFields(b);
             values = &b.values;
         }
@@ -412,7 +413,7 @@ int TQZCustomMemTable::linearFind(const QList<TField *> &fields, const QVector<Q
     return -1;
 }
 
-QList<TField *> TQZCustomMemTable::keyFieldList(const QString &names)
+const QList<TField *> &TQZCustomMemTable::keyFieldList(const QString &names)
 {
     // Windows look up by the same fields over and over: keep the last list.
     if (names != m_lastKeyNames || m_lastKeyFields.isEmpty() || Fields() != m_lastKeyFieldSet) {
@@ -485,9 +486,7 @@ QVariant TQZCustomMemTable::Lookup(const QString &keyFields, const QVariant &key
     if (found < 0)
         return QVariant();
     TRecordBuffer b;
-    TQZRecord *r = recordAt(found);
-    b.values = r->values;
-    b.values.resize(BufferSlotCount());
+    fillBuffer(b, recordAt(found), found);
     CalculateFields(b);
     if (results.size() == 1)
         return b.values.value(results[0]->FieldNo());

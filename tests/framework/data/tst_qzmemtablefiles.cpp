@@ -132,6 +132,8 @@ private slots:
     void binaryRoundTrip();
     void binaryUnknownType();
     void recordAndFieldHooks();
+    void compressionHooks_data();
+    void compressionHooks();
     void persistentFile();
     void failedSaveKeepsOldFile();
     void damagedInputLeavesTableUsable_data();
@@ -393,6 +395,30 @@ void TestQzMemTableFiles::recordAndFieldHooks()
     loadCsv(*back, bytes);
     QCOMPARE(back->RecordCount(), 1);
     QCOMPARE(loadedFields, 7); // the last line's trailing null is not read
+}
+
+void TestQzMemTableFiles::compressionHooks_data()
+{
+    QTest::addColumn<bool>("binary");
+    QTest::newRow("csv") << false;
+    QTest::newRow("binary") << true;
+}
+
+void TestQzMemTableFiles::compressionHooks()
+{
+    QFETCH(bool, binary);
+    auto t = sampleTable();
+    t->OnCompressSave = [](QIODevice *plain, QIODevice *packed) { packed->write(qCompress(plain->readAll())); };
+    const TQzMemTableSaveFlags flags(mtfSaveData | mtfSaveBlobs | mtfSaveDef);
+    const QByteArray packed = binary ? binaryOf(*t, flags) : csvOf(*t, flags);
+    QVERIFY(!packed.contains("TPF0") && !packed.contains("@@"));
+    TQzMemTable back;
+    back.OnDecompressLoad = [](QIODevice *packedIn, QIODevice *plain) { plain->write(qUncompress(packedIn->readAll())); };
+    if (binary)
+        loadBinary(back, packed);
+    else
+        loadCsv(back, packed);
+    QCOMPARE(dump(back), dump(*t));
 }
 
 void TestQzMemTableFiles::persistentFile()
