@@ -85,6 +85,7 @@ void Database::open(const ConnectionParams &params)
 
 void Database::close()
 {
+    releaseKeptStatements();
     if (m_name.isEmpty())
         return;
     {
@@ -133,9 +134,11 @@ void Database::commit()
         } catch (...) {
         }
         m_inTransaction = false;
+        releaseKeptStatements();
         throw;
     }
     m_inTransaction = false;
+    releaseKeptStatements();
 }
 
 void Database::rollback()
@@ -143,7 +146,23 @@ void Database::rollback()
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
-    exec(QStringLiteral("ROLLBACK"));
+    try {
+        exec(QStringLiteral("ROLLBACK"));
+    } catch (...) {
+        releaseKeptStatements();
+        throw;
+    }
+    releaseKeptStatements();
+}
+
+void Database::keepUntilTransactionEnds(QSqlQuery &&query)
+{
+    m_keptStatements.push_back(std::move(query));
+}
+
+void Database::releaseKeptStatements()
+{
+    m_keptStatements.clear();
 }
 
 void Database::exec(const QString &sql, const QVariantList &values)
@@ -248,6 +267,12 @@ SqlQuery::SqlQuery(Database &db, const QString &sql) : SqlQuery(db)
     prepare(sql);
 }
 
+SqlQuery::~SqlQuery()
+{
+    if (m_failedInTransaction && m_prepared && m_db.inTransaction())
+        m_db.keepUntilTransactionEnds(std::move(m_q));
+}
+
 void SqlQuery::prepare(const QString &sql)
 {
     // Prepared on the first execution that binds values: statements such as
@@ -285,6 +310,7 @@ void SqlQuery::exec()
         ok = m_q.exec();
     }
     if (!ok) {
+        m_failedInTransaction = m_db.engine() == Engine::PostgreSQL && m_db.inTransaction();
         QSqlError e = m_q.lastError();
         throw DbError(kindOf(e), e.text(), m_sql);
     }

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <memory>
+#include <vector>
 
 namespace qz {
 
@@ -71,6 +72,13 @@ public:
 
 private:
     friend class SqlQuery;
+    // A statement that failed inside a PostgreSQL transaction cannot be
+    // deallocated until the transaction ends (the server refuses every
+    // command of an aborted transaction); it is kept here and freed then.
+    void keepUntilTransactionEnds(QSqlQuery &&query);
+    void releaseKeptStatements();
+
+    std::vector<QSqlQuery> m_keptStatements;
     ConnectionParams m_params;
     Dialect m_dialect{Engine::SQLite};
     QString m_name;
@@ -82,6 +90,9 @@ class SqlQuery {
 public:
     explicit SqlQuery(Database &db);
     SqlQuery(Database &db, const QString &sql);
+    ~SqlQuery();
+    SqlQuery(const SqlQuery &) = delete;
+    SqlQuery &operator=(const SqlQuery &) = delete;
 
     void prepare(const QString &sql);
     void bind(const QVariantList &values);
@@ -107,6 +118,7 @@ private:
     QString m_sql;
     QVariantList m_values;
     bool m_prepared = false;
+    bool m_failedInTransaction = false;
 };
 
 // Rolls back on destruction unless commit() was called. Writers take one

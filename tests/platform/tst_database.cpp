@@ -18,6 +18,8 @@ private slots:
     void guardRollsBack_data() { engines_data(); }
     void constraintKind();
     void constraintKind_data() { engines_data(); }
+    void failedStatementInTransaction();
+    void failedStatementInTransaction_data() { engines_data(); }
     void dialectLikeAndCase();
     void dialectLikeAndCase_data() { engines_data(); }
     void dateOnlyCompare();
@@ -111,6 +113,26 @@ void TestDatabase::constraintKind()
         QVERIFY(!e.isConstraint());
         QVERIFY(!e.sql().isEmpty());
     }
+}
+
+// A bound statement that fails inside a transaction is freed only once the
+// transaction has ended: PostgreSQL refuses even the deallocation until then.
+void TestDatabase::failedStatementInTransaction()
+{
+    QFETCH(QString, engine);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Unable to free statement")));
+    test::ScratchDatabase s(engine);
+    Database &db = s.db();
+    makeTable(db);
+    db.exec(QStringLiteral("INSERT INTO tT (Code) VALUES (?)"), {QStringLiteral("A")});
+    {
+        Transaction t(db);
+        QVERIFY_THROWS_EXCEPTION(DbError, db.exec(QStringLiteral("INSERT INTO tT (Code) VALUES (?)"),
+                                                  {QStringLiteral("A")}));
+    }
+    QVERIFY(!db.inTransaction());
+    db.exec(QStringLiteral("INSERT INTO tT (Code) VALUES (?)"), {QStringLiteral("B")});
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM tT")).toInt(), 2);
 }
 
 void TestDatabase::dialectLikeAndCase()

@@ -40,24 +40,107 @@ ConnectionParams postgresParams(const QString &database)
     return p;
 }
 
+namespace {
+
+QString uniqueDatabaseName(const char *kind)
+{
+    return QStringLiteral("qz_%1_%2_%3")
+        .arg(QLatin1String(kind))
+        .arg(QCoreApplication::applicationPid())
+        .arg(QRandomGenerator::global()->generate() & 0xffffff);
+}
+
+// The account-set schema is made once per test process and copied for every
+// scratch database that asks for it: a copy costs far less than the scripts.
+class SchemaTemplates {
+public:
+    static SchemaTemplates &instance()
+    {
+        static SchemaTemplates *templates = [] {
+            auto *t = new SchemaTemplates;
+            qAddPostRoutine([] { SchemaTemplates::instance().dropServerTemplate(); });
+            return t;
+        }();
+        return *templates;
+    }
+
+    // An SQLite file holding the schema, to be copied.
+    QString sqliteFile()
+    {
+        if (m_sqliteFile.isEmpty()) {
+            const QString file = m_dir.filePath(QStringLiteral("template.db"));
+            {
+                Database db;
+                ConnectionParams p;
+                p.database = file;
+                db.open(p);
+                schema::createAccountSet(db);
+            }
+            m_sqliteFile = file;
+        }
+        return m_sqliteFile;
+    }
+
+    // A PostgreSQL database holding the schema, for CREATE DATABASE ... TEMPLATE.
+    QString serverTemplate()
+    {
+        if (m_serverTemplate.isEmpty()) {
+            const QString name = uniqueDatabaseName("tpl");
+            {
+                Database admin;
+                admin.open(postgresParams());
+                admin.exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+            }
+            m_serverTemplate = name;
+            Database db;
+            db.open(postgresParams(name));
+            schema::createAccountSet(db);
+        }
+        return m_serverTemplate;
+    }
+
+    void dropServerTemplate()
+    {
+        if (m_serverTemplate.isEmpty())
+            return;
+        try {
+            Database admin;
+            admin.open(postgresParams());
+            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_serverTemplate));
+        } catch (...) {
+        }
+        m_serverTemplate.clear();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_sqliteFile;
+    QString m_serverTemplate;
+};
+
+} // namespace
+
 ScratchDatabase::ScratchDatabase(const QString &engine, bool withSchema)
 {
     if (engineOf(engine) == Engine::SQLite) {
         m_params.engine = Engine::SQLite;
         m_params.database = m_dir.filePath(QStringLiteral("scratch.db"));
+        if (withSchema && !QFile::copy(SchemaTemplates::instance().sqliteFile(), m_params.database))
+            qFatal("cannot copy the schema template to %s", qPrintable(m_params.database));
     } else {
-        const QString name = QStringLiteral("qz_t_%1_%2")
-                                 .arg(QCoreApplication::applicationPid())
-                                 .arg(QRandomGenerator::global()->generate() & 0xffffff);
+        const QString name = uniqueDatabaseName("t");
+        // A file copy is about twice as fast as the WAL-logged copy for a
+        // small database on a throwaway cluster.
+        QString from = QStringLiteral(" STRATEGY FILE_COPY");
+        if (withSchema)
+            from += QStringLiteral(" TEMPLATE %1").arg(SchemaTemplates::instance().serverTemplate());
         Database admin;
         admin.open(postgresParams());
-        admin.exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+        admin.exec(QStringLiteral("CREATE DATABASE %1%2").arg(name, from));
         m_params = postgresParams(name);
     }
     m_db = std::make_unique<Database>();
     m_db->open(m_params);
-    if (withSchema)
-        schema::createAccountSet(*m_db);
 }
 
 ScratchDatabase::~ScratchDatabase()
