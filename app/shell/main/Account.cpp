@@ -1,13 +1,13 @@
 // The program Account: the counter system of the shop.
 
-#include "app/shell/AccountConnection.h"
 #include "app/shell/AppOptions.h"
 #include "app/shell/AppSession.h"
+#include "app/shell/DmData.h"
 #include "app/shell/ServerConfig.h"
 #include "app/shell/StartupSequence.h"
+#include "app/shell/widgets/ALogin.h"
 #include "app/shell/widgets/AMain.h"
 #include "app/shell/widgets/MessageBoxService.h"
-#include "app/shell/widgets/OperatorLogin.h"
 #include "app/shell/widgets/SetAccount.h"
 #include "app/shell/widgets/Startup.h"
 #include "app/shell/widgets/WindowRegistry.h"
@@ -22,7 +22,7 @@ namespace {
 // the main form is made.
 void registerWindows()
 {
-    qz::RegisterOperatorLoginIfMissing();
+    qz::RegisterLoginWindow();
 }
 
 } // namespace
@@ -42,7 +42,8 @@ int main(int argc, char **argv)
     steps.showSplash = qz::ShowStartupSplash;
     steps.readServerConfig = qz::ReadServerConfig;
     steps.selectAccountSet = qz::SelectAccountSet;
-    steps.afterSelection << qz::OpenAccountConnection;
+    // The data module opens the account set and the catalogue.
+    steps.afterSelection << qz::CreateDataModule;
     // The main form; its first showing runs the login.
     steps.afterSelection << [&] {
         mainForm = std::make_unique<qz::TFrmAMain>();
@@ -58,6 +59,7 @@ int main(int argc, char **argv)
     steps.runMessageLoop = [] { return QApplication::exec(); };
     const int code = qz::runStartup(steps);
     mainForm.reset();
+    qz::FreeDataModule();
     qz::MessageService::install(nullptr);
     return code;
 }

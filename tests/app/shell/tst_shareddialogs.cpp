@@ -17,22 +17,6 @@
 using namespace qz;
 using namespace qz::test;
 
-namespace {
-
-// Runs `act` on the next modal dialog of that type once it shows.
-template <typename T> void whenShown(std::function<void(T *)> act)
-{
-    QTimer::singleShot(0, [act] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<T *>(w); d && d->isVisible()) {
-                act(d);
-                return;
-            }
-    });
-}
-
-} // namespace
-
 class TestSharedDialogs : public QObject {
     Q_OBJECT
 private slots:
