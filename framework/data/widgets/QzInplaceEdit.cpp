@@ -206,14 +206,25 @@ bool TQZInplaceEdit::event(QEvent *e)
             return true;
         }
     } else if (e->type() == QEvent::ShortcutOverride) {
+        // The keys the grid asks for stay with the editor too; the edit
+        // itself claims the characters and its own caret keys.
         auto *k = static_cast<QKeyEvent *>(e);
         switch (k->key()) {
         case Qt::Key_Up:
         case Qt::Key_Down:
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
             e->accept();
             return true;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            if ((m_grid->Options() & goTabs) && !(k->modifiers() & Qt::AltModifier)) {
+                e->accept();
+                return true;
+            }
+            break;
         default:
             break;
         }
