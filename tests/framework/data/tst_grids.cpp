@@ -137,6 +137,8 @@ private slots:
     void wheelMovesOneRow();
     void scrollBarRangeAndSteps();
     void dialogKeepsTabAndEnterUnlessAsked();
+    void tabFromTheEditorLeavesTheGrid_data();
+    void tabFromTheEditorLeavesTheGrid();
     void windowShortcutsAndGridKeys_data();
     void windowShortcutsAndGridKeys();
     void deleteRowAndMoveColumn();
@@ -873,6 +875,45 @@ void TestGrids::dialogKeepsTabAndEnterUnlessAsked()
     grid->SetOptions(grid->Options() & ~TSWGridOptions(goEditing));
     QTest::keyClick(grid, Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void TestGrids::tabFromTheEditorLeavesTheGrid_data()
+{
+    QTest::addColumn<bool>("backwards");
+    QTest::newRow("tab: the control after the grid") << false;
+    QTest::newRow("shift tab: the control before the grid") << true;
+}
+
+void TestGrids::tabFromTheEditorLeavesTheGrid()
+{
+    // Without goTabs, Tab in the cell editor moves on through the window's
+    // controls as it does from the grid itself.
+    QFETCH(bool, backwards);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QPushButton("before");
+    auto *grid = new TestGrid;
+    auto *after = new QPushButton("after");
+    layout->addWidget(before);
+    layout->addWidget(grid);
+    layout->addWidget(after);
+    window.resize(400, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    grid->SetOptions(grid->Options() | goEditing);
+    grid->texts[QPoint(1, 1)] = "abc";
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    QVERIFY(grid->InplaceEditor()->hasFocus());
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_X);
+    if (backwards)
+        QTest::keyClick(grid->InplaceEditor(), Qt::Key_Backtab, Qt::ShiftModifier);
+    else
+        QTest::keyClick(grid->InplaceEditor(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), backwards ? before : after);
+    QVERIFY(!grid->InplaceEditor()->isVisible());
+    QCOMPARE(grid->texts.value(QPoint(1, 1)), "abcx"); // what was typed is kept
 }
 
 void TestGrids::windowShortcutsAndGridKeys_data()
