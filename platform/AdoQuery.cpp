@@ -179,7 +179,7 @@ void TADOQuery::InternalOpen()
         DatabaseError(QStringLiteral("CommandText does not return a result set"));
 
     QList<ResultColumn> columns;
-    std::vector<Row> rows;
+    AdoRowStore rows;
     {
         SqlQuery q(db);
         if (db.engine() == Engine::PostgreSQL)
@@ -199,22 +199,21 @@ void TADOQuery::InternalOpen()
         }
         QVector<ValueTypeVote> votes(n);
         QVector<int> longest(n, 0);
-        m_nextId = 0;
+        rows.reset(n);
         while (q.next()) {
-            Row r;
-            r.values.resize(n);
+            const int r = rows.count();
             for (int i = 0; i < n; ++i)
-                r.values[i] = q.value(i);
-            r.id = m_nextId++;
+                rows.appendCell(q.value(i));
+            rows.endRow();
             for (int i : std::as_const(untyped)) {
-                votes[i].add(r.values[i]);
-                if (!r.values[i].isNull())
-                    longest[i] = std::max(longest[i], int(r.values[i].toString().size()));
+                const QVariant &v = rows.at(r, i);
+                votes[i].add(v);
+                if (!v.isNull())
+                    longest[i] = std::max(longest[i], int(v.toString().size()));
             }
             for (int i : std::as_const(measured))
-                if (!r.values[i].isNull())
-                    longest[i] = std::max(longest[i], int(r.values[i].toString().size()));
-            rows.push_back(std::move(r));
+                if (!rows.at(r, i).isNull())
+                    longest[i] = std::max(longest[i], int(rows.at(r, i).toString().size()));
         }
         for (int i : std::as_const(untyped)) {
             columns[i].type = votes[i].type();
@@ -249,8 +248,7 @@ void TADOQuery::InternalOpen()
 
 void TADOQuery::InternalClose()
 {
-    m_rows.clear();
-    m_rows.shrink_to_fit();
+    m_rows.release();
     m_columns.clear();
     m_target = UpdateTarget();
     m_statements.clear();
@@ -327,13 +325,14 @@ void TADOQuery::applySort()
             DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
         keys << Key{slot, desc};
     }
-    std::vector<QVector<QVariant>> sortValues(m_rows.size());
-    for (size_t r = 0; r < m_rows.size(); ++r)
+    const int count = m_rows.count();
+    std::vector<QVector<QVariant>> sortValues(static_cast<size_t>(count));
+    for (int r = 0; r < count; ++r)
         for (const Key &k : std::as_const(keys))
-            sortValues[r] << valueFromDriver(m_rows[r].values.value(k.slot), m_columns[k.slot].type);
-    std::vector<int> order(m_rows.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = int(i);
+            sortValues[size_t(r)] << valueFromDriver(m_rows.at(r, k.slot), m_columns[k.slot].type);
+    std::vector<int> order(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        order[size_t(i)] = i;
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         for (int k = 0; k < keys.size(); ++k) {
             int c = compareValues(sortValues[size_t(a)][k], sortValues[size_t(b)][k]);
@@ -342,11 +341,7 @@ void TADOQuery::applySort()
         }
         return false;
     });
-    std::vector<Row> sorted;
-    sorted.reserve(m_rows.size());
-    for (int i : order)
-        sorted.push_back(std::move(m_rows[size_t(i)]));
-    m_rows = std::move(sorted);
+    m_rows.reorder(order);
 }
 
 // ------------------------------------------------------------- row access
@@ -368,10 +363,10 @@ void TADOQuery::ensureSlotTypes() const
             m_slotTypes[f->FieldNo()] = f->DataType();
 }
 
-QVariant TADOQuery::convertedValue(const Row &row, int slot) const
+QVariant TADOQuery::convertedValue(int rowIndex, int slot) const
 {
     ensureSlotTypes();
-    return valueFromDriver(row.values.value(slot), m_slotTypes.value(slot, TFieldType::ftString));
+    return valueFromDriver(m_rows.at(rowIndex, slot), m_slotTypes.value(slot, TFieldType::ftString));
 }
 
 void TADOQuery::ensureView() const
@@ -381,13 +376,13 @@ void TADOQuery::ensureView() const
     m_view.clear();
     if (filterActive()) {
         auto *self = const_cast<TADOQuery *>(this);
-        for (size_t i = 0; i < m_rows.size(); ++i) {
+        for (int i = 0; i < m_rows.count(); ++i) {
             TRecordBuffer b;
-            self->fillBufferFromRow(b, m_rows[i], int(i));
+            self->fillBufferFromRow(b, i, i);
             if (HasCalcFields())
                 self->CalculateFields(b);
             if (self->FilterAccepts(b))
-                m_view.push_back(int(i));
+                m_view.push_back(i);
         }
     }
     m_viewValid = true;
@@ -396,7 +391,7 @@ void TADOQuery::ensureView() const
 int TADOQuery::viewCount() const
 {
     if (!filterActive())
-        return int(m_rows.size());
+        return m_rows.count();
     ensureView();
     return int(m_view.size());
 }
@@ -404,7 +399,7 @@ int TADOQuery::viewCount() const
 int TADOQuery::rowIndexAt(int view) const
 {
     if (!filterActive())
-        return view >= 0 && view < int(m_rows.size()) ? view : -1;
+        return view >= 0 && view < m_rows.count() ? view : -1;
     ensureView();
     return view >= 0 && view < int(m_view.size()) ? m_view[size_t(view)] : -1;
 }
@@ -421,30 +416,30 @@ int TADOQuery::viewOfRow(int rowIndex) const
 int TADOQuery::findRowIndex(qint64 id, int hintView) const
 {
     const int hint = rowIndexAt(hintView);
-    if (hint >= 0 && m_rows[size_t(hint)].id == id)
+    if (hint >= 0 && m_rows.id(hint) == id)
         return hint;
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].id == id)
-            return int(i);
+    for (int i = 0; i < m_rows.count(); ++i)
+        if (m_rows.id(i) == id)
+            return i;
     return -1;
 }
 
-void TADOQuery::fillBufferFromRow(TRecordBuffer &buffer, const Row &row, int view) const
+void TADOQuery::fillBufferFromRow(TRecordBuffer &buffer, int rowIndex, int view) const
 {
     ensureSlotTypes();
-    const int data = DataSlotCount();
+    const int data = std::min(DataSlotCount(), m_rows.width());
     buffer.values.resize(BufferSlotCount());
     for (int i = 0; i < data; ++i)
-        buffer.values[i] = valueFromDriver(row.values.value(i), m_slotTypes[i]);
+        buffer.values[i] = valueFromDriver(m_rows.at(rowIndex, i), m_slotTypes[i]);
     for (int i = data; i < buffer.values.size(); ++i)
         buffer.values[i] = QVariant();
     buffer.recNo = view + 1;
-    buffer.id = row.id;
+    buffer.id = m_rows.id(rowIndex);
 }
 
 void TADOQuery::fillBuffer(TRecordBuffer &buffer, int view) const
 {
-    fillBufferFromRow(buffer, m_rows[size_t(rowIndexAt(view))], view);
+    fillBufferFromRow(buffer, rowIndexAt(view), view);
 }
 
 void TADOQuery::InternalFirst()
@@ -546,17 +541,13 @@ void TADOQuery::InternalPost()
 {
     ensureSlotTypes();
     const TRecordBuffer &buf = ActiveBuffer();
-    const QVector<QVariant> values = buf.values.mid(0, DataSlotCount());
+    QVector<QVariant> values = buf.values.mid(0, DataSlotCount());
     if (State() == TDataSetState::dsInsert) {
-        Row row;
-        row.values = values;
-        row.id = m_nextId;
-        writeInsert(row);
-        ++m_nextId;
-        int at = int(m_rows.size());
+        writeInsert(values);
+        int at = m_rows.count();
         if (!Appending() && m_pos >= 0 && m_pos < viewCount())
             at = rowIndexAt(m_pos);
-        m_rows.insert(m_rows.begin() + at, std::move(row));
+        m_rows.insert(at, values);
         invalidateView();
         const int view = viewOfRow(at);
         m_pos = view >= 0 ? view : std::min(m_pos, viewCount() - 1);
@@ -565,8 +556,8 @@ void TADOQuery::InternalPost()
     const int idx = findRowIndex(buf.id, m_pos);
     if (idx < 0)
         DatabaseError(QStringLiteral("Record not found"));
-    writeUpdate(m_rows[size_t(idx)]);
-    m_rows[size_t(idx)].values = values;
+    writeUpdate(idx);
+    m_rows.replace(idx, values);
     invalidateView();
     const int view = viewOfRow(idx);
     m_pos = view >= 0 ? view : std::min(m_pos, viewCount() - 1);
@@ -577,8 +568,8 @@ void TADOQuery::InternalDelete()
     const int idx = findRowIndex(ActiveBuffer().id, m_pos);
     if (idx < 0)
         DatabaseError(QStringLiteral("Record not found"));
-    writeDelete(m_rows[size_t(idx)]);
-    m_rows.erase(m_rows.begin() + idx);
+    writeDelete(idx);
+    m_rows.erase(idx);
     invalidateView();
     m_pos = std::min(m_pos, viewCount() - 1);
 }

@@ -12,10 +12,13 @@
 #include "platform/AdoConnection.h"
 #include "platform/AdoParameters.h"
 #include "platform/AdoResultColumns.h"
+#include "platform/AdoRowStore.h"
 #include "platform/DataSet.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -85,10 +88,6 @@ protected:
     void SetCurrentRow(int row) override;
 
 private:
-    struct Row {
-        QVector<QVariant> values; // as the driver gave them, or as posted
-        qint64 id = 0;
-    };
     // Where and how an edited row is written.
     struct UpdateTarget {
         bool resolved = false;
@@ -119,21 +118,24 @@ private:
     void ensureView() const;
     void ensureSlotTypes() const;
     void fillBuffer(TRecordBuffer &buffer, int view) const;
-    void fillBufferFromRow(TRecordBuffer &buffer, const Row &row, int view) const;
-    QVariant convertedValue(const Row &row, int slot) const;
+    void fillBufferFromRow(TRecordBuffer &buffer, int rowIndex, int view) const;
+    QVariant convertedValue(int rowIndex, int slot) const;
     void applySort();
 
     // Writing back (AdoQueryWrite.cpp).
     const UpdateTarget &updateTarget();
-    void writeInsert(Row &row);
-    void writeUpdate(const Row &stored);
-    void writeDelete(const Row &stored);
-    // The WHERE clause that finds the stored row, and its values.
-    QString rowCondition(const Row &stored, QVariantList &values) const;
+    void writeInsert(QVector<QVariant> &values);
+    void writeUpdate(int rowIndex);
+    void writeDelete(int rowIndex);
+    // What finds the stored row: the key, or every comparable column. Its
+    // values go to `values`, a letter per slot (null or not) to `shape`.
+    QVector<int> conditionSlots() const;
+    void rowCondition(int rowIndex, QVariantList &values, QByteArray &shape) const;
+    QString conditionText(const QByteArray &shape) const;
     bool byKey() const { return !m_target.keySlots.isEmpty(); }
     // Runs a write that must change exactly one row.
-    void execOneRow(const QString &sql, const QVariantList &values, bool deleting);
-    SqlQuery &statement(const QString &sql);
+    void execOneRow(SqlQuery &statement, const QVariantList &values, bool deleting);
+    SqlQuery &statement(const QByteArray &shape, const std::function<QString()> &text);
 
     QPointer<TADOConnection> m_connection;
     TSQLStrings m_sql;
@@ -144,14 +146,13 @@ private:
     int m_rowsAffected = -1;
 
     QList<ResultColumn> m_columns;
-    std::vector<Row> m_rows;
-    qint64 m_nextId = 0;
+    AdoRowStore m_rows; // as the driver gave the values, or as posted
     int m_pos = -1; // view position of the cursor
     mutable std::vector<int> m_view;
     mutable bool m_viewValid = false;
     mutable QVector<TFieldType> m_slotTypes;
     UpdateTarget m_target;
-    QHash<QString, std::shared_ptr<SqlQuery>> m_statements;
+    QHash<QByteArray, std::shared_ptr<SqlQuery>> m_statements;
 };
 
 } // namespace qz

@@ -107,49 +107,63 @@ QString TADOQuery::UpdateRefusal()
     return Active() ? updateTarget().refusal : QString();
 }
 
-SqlQuery &TADOQuery::statement(const QString &sql)
+SqlQuery &TADOQuery::statement(const QByteArray &shape, const std::function<QString()> &text)
 {
-    auto it = m_statements.find(sql);
+    // The text of a write depends only on its shape (which columns are set,
+    // which originals are null), so a run of posts reuses one statement.
+    auto it = m_statements.find(shape);
     if (it == m_statements.end()) {
         Database &db = m_connection->database();
         auto q = std::make_shared<SqlQuery>(db);
         if (db.engine() == Engine::PostgreSQL)
             q->raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
-        q->prepare(sql);
-        it = m_statements.insert(sql, q);
+        q->prepare(text());
+        it = m_statements.insert(shape, q);
     }
     return **it;
 }
 
-QString TADOQuery::rowCondition(const Row &stored, QVariantList &values) const
+QVector<int> TADOQuery::conditionSlots() const
+{
+    if (byKey())
+        return m_target.keySlots;
+    QVector<int> out;
+    for (int slot = 0; slot < m_target.column.size(); ++slot)
+        if (!m_target.column[slot].isEmpty() && comparable(m_slotTypes.value(slot)))
+            out << slot;
+    return out;
+}
+
+void TADOQuery::rowCondition(int rowIndex, QVariantList &values, QByteArray &shape) const
 {
     ensureSlotTypes();
-    QStringList parts;
-    auto add = [&](int slot) {
-        const QVariant v = stored.values.value(slot);
+    for (int slot : conditionSlots()) {
+        const QVariant &v = m_rows.at(rowIndex, slot);
         if (v.isNull()) {
-            parts << m_target.column[slot] + QStringLiteral(" IS NULL");
+            shape += 'n';
         } else {
-            parts << m_target.column[slot] + QStringLiteral(" = ?");
+            shape += 'v';
             values << v;
         }
-    };
-    if (byKey()) {
-        for (int slot : m_target.keySlots)
-            add(slot);
-    } else {
-        for (int slot = 0; slot < m_target.column.size(); ++slot)
-            if (!m_target.column[slot].isEmpty() && comparable(m_slotTypes.value(slot)))
-                add(slot);
     }
+}
+
+QString TADOQuery::conditionText(const QByteArray &shape) const
+{
+    // `shape` ends with one letter per condition slot.
+    const QVector<int> where = conditionSlots();
+    const qsizetype from = shape.size() - where.size();
+    QStringList parts;
+    for (int k = 0; k < where.size(); ++k)
+        parts << m_target.column[where[k]]
+                + (shape.at(from + k) == 'n' ? QStringLiteral(" IS NULL") : QStringLiteral(" = ?"));
     return parts.join(QStringLiteral(" AND "));
 }
 
-void TADOQuery::execOneRow(const QString &sql, const QVariantList &values, bool deleting)
+void TADOQuery::execOneRow(SqlQuery &q, const QVariantList &values, bool deleting)
 {
     Database &db = m_connection->database();
     if (byKey()) {
-        SqlQuery &q = statement(sql);
         q.exec(values);
         const int n = q.numRowsAffected();
         q.raw().finish();
@@ -178,7 +192,6 @@ void TADOQuery::execOneRow(const QString &sql, const QVariantList &values, bool 
     };
     int n = 0;
     try {
-        SqlQuery &q = statement(sql);
         q.exec(values);
         n = q.numRowsAffected();
         q.raw().finish();
@@ -196,71 +209,91 @@ void TADOQuery::execOneRow(const QString &sql, const QVariantList &values, bool 
         db.exec(QStringLiteral("RELEASE SAVEPOINT qz_row"));
 }
 
-void TADOQuery::writeUpdate(const Row &stored)
+void TADOQuery::writeUpdate(int rowIndex)
 {
     const UpdateTarget &t = updateTarget();
     if (!t.refusal.isEmpty())
         DatabaseError(t.refusal);
-    QStringList sets;
+    QByteArray shape("U");
     QVariantList values;
     const TRecordBuffer &buf = ActiveBuffer();
+    bool any = false;
     for (int slot = 0; slot < t.column.size(); ++slot) {
-        if (t.column[slot].isEmpty())
-            continue;
-        const QVariant now = buf.values.value(slot);
-        if (sameValue(now, convertedValue(stored, slot)))
-            continue;
-        sets << t.column[slot] + QStringLiteral(" = ?");
-        values << now;
+        const bool set = !t.column[slot].isEmpty()
+            && !sameValue(buf.values.value(slot), convertedValue(rowIndex, slot));
+        shape += set ? '1' : '0';
+        if (set) {
+            values << buf.values.value(slot);
+            any = true;
+        }
     }
-    if (sets.isEmpty())
+    if (!any)
         return;
-    const QString where = rowCondition(stored, values);
-    execOneRow(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(t.table, sets.join(QStringLiteral(", ")), where),
-               values, false);
+    rowCondition(rowIndex, values, shape);
+    SqlQuery &q = statement(shape, [&] {
+        QStringList sets;
+        for (int slot = 0; slot < t.column.size(); ++slot)
+            if (shape.at(1 + slot) == '1')
+                sets << t.column[slot] + QStringLiteral(" = ?");
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+            .arg(t.table, sets.join(QStringLiteral(", ")), conditionText(shape));
+    });
+    execOneRow(q, values, false);
 }
 
-void TADOQuery::writeDelete(const Row &stored)
+void TADOQuery::writeDelete(int rowIndex)
 {
     const UpdateTarget &t = updateTarget();
     if (!t.refusal.isEmpty())
         DatabaseError(t.refusal);
+    QByteArray shape("D");
     QVariantList values;
-    const QString where = rowCondition(stored, values);
-    execOneRow(QStringLiteral("DELETE FROM %1 WHERE %2").arg(t.table, where), values, true);
+    rowCondition(rowIndex, values, shape);
+    SqlQuery &q = statement(shape, [&] {
+        return QStringLiteral("DELETE FROM %1 WHERE %2").arg(t.table, conditionText(shape));
+    });
+    execOneRow(q, values, true);
 }
 
-void TADOQuery::writeInsert(Row &row)
+void TADOQuery::writeInsert(QVector<QVariant> &row)
 {
     const UpdateTarget &t = updateTarget();
     if (!t.refusal.isEmpty())
         DatabaseError(t.refusal);
-    QStringList columns, marks, returned;
-    QList<int> returnedSlots;
+    QByteArray shape("I");
     QVariantList values;
     for (int slot = 0; slot < t.column.size(); ++slot) {
-        if (t.column[slot].isEmpty())
-            continue;
-        returned << t.column[slot];
-        returnedSlots << slot;
         // Columns left empty take the table's defaults (the key of a new row).
-        if (row.values.value(slot).isNull())
-            continue;
-        columns << t.column[slot];
-        marks << QStringLiteral("?");
-        values << row.values[slot];
+        const bool given = !t.column[slot].isEmpty() && !row.value(slot).isNull();
+        shape += given ? '1' : '0';
+        if (given)
+            values << row[slot];
     }
-    const QString sql = columns.isEmpty()
-        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(t.table, returned.join(QStringLiteral(", ")))
-        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-              .arg(t.table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
-                   returned.join(QStringLiteral(", ")));
-    SqlQuery &q = statement(sql);
+    SqlQuery &q = statement(shape, [&] {
+        QStringList columns, marks, returned;
+        for (int slot = 0; slot < t.column.size(); ++slot) {
+            if (t.column[slot].isEmpty())
+                continue;
+            returned << t.column[slot];
+            if (shape.at(1 + slot) == '1') {
+                columns << t.column[slot];
+                marks << QStringLiteral("?");
+            }
+        }
+        return columns.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(t.table, returned.join(QStringLiteral(", ")))
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                  .arg(t.table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
+                       returned.join(QStringLiteral(", ")));
+    });
     q.exec(values);
     // The row as stored: the key the table gave it and its defaults.
-    if (q.next())
-        for (int j = 0; j < returnedSlots.size(); ++j)
-            row.values[returnedSlots[j]] = q.value(j);
+    if (q.next()) {
+        int j = 0;
+        for (int slot = 0; slot < t.column.size(); ++slot)
+            if (!t.column[slot].isEmpty())
+                row[slot] = q.value(j++);
+    }
     q.raw().finish();
 }
 
