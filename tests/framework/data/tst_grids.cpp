@@ -3,6 +3,7 @@
 #include "platform/DataSetTypes.h"
 #include "platform/MessageService.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QPainter>
@@ -136,6 +137,10 @@ private slots:
     void wheelMovesOneRow();
     void scrollBarRangeAndSteps();
     void dialogKeepsTabAndEnterUnlessAsked();
+    void tabFromTheEditorLeavesTheGrid_data();
+    void tabFromTheEditorLeavesTheGrid();
+    void windowShortcutsAndGridKeys_data();
+    void windowShortcutsAndGridKeys();
     void deleteRowAndMoveColumn();
     void errorOfAnActionIsReported();
 };
@@ -820,6 +825,19 @@ void TestGrids::scrollBarRangeAndSteps()
     // Clicking the bar's arrow scrolls one row.
     vbar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     QCOMPARE(grid->TopRow(), 2);
+    // Dragging the thumb moves the view when it is let go, or at once with
+    // goThumbTracking.
+    const int top = grid->TopRow();
+    grid->ModifyScrollBar(Qt::Vertical, TestGrid::ScrollCode::ThumbTrack, 127);
+    QCOMPARE(grid->TopRow(), top);
+    grid->SetOptions(grid->Options() | goThumbTracking);
+    grid->ModifyScrollBar(Qt::Vertical, TestGrid::ScrollCode::ThumbTrack, 127);
+    QCOMPARE(grid->TopRow(), grid->MaxTopLeft().Y);
+    // The horizontal bar has the same range.
+    QCOMPARE(grid->horizontalScrollBar()->maximum(), 127);
+    grid->ModifyScrollBar(Qt::Horizontal, TestGrid::ScrollCode::Bottom, 0);
+    QCOMPARE(grid->LeftCol(), grid->MaxTopLeft().X);
+    QCOMPARE(grid->horizontalScrollBar()->value(), 127);
 }
 
 void TestGrids::dialogKeepsTabAndEnterUnlessAsked()
@@ -857,6 +875,103 @@ void TestGrids::dialogKeepsTabAndEnterUnlessAsked()
     grid->SetOptions(grid->Options() & ~TSWGridOptions(goEditing));
     QTest::keyClick(grid, Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void TestGrids::tabFromTheEditorLeavesTheGrid_data()
+{
+    QTest::addColumn<bool>("backwards");
+    QTest::newRow("tab: the control after the grid") << false;
+    QTest::newRow("shift tab: the control before the grid") << true;
+}
+
+void TestGrids::tabFromTheEditorLeavesTheGrid()
+{
+    // Without goTabs, Tab in the cell editor moves on through the window's
+    // controls as it does from the grid itself.
+    QFETCH(bool, backwards);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QPushButton("before");
+    auto *grid = new TestGrid;
+    auto *after = new QPushButton("after");
+    layout->addWidget(before);
+    layout->addWidget(grid);
+    layout->addWidget(after);
+    window.resize(400, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    grid->SetOptions(grid->Options() | goEditing);
+    grid->texts[QPoint(1, 1)] = "abc";
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    QVERIFY(grid->InplaceEditor()->hasFocus());
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_X);
+    if (backwards)
+        QTest::keyClick(grid->InplaceEditor(), Qt::Key_Backtab, Qt::ShiftModifier);
+    else
+        QTest::keyClick(grid->InplaceEditor(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), backwards ? before : after);
+    QVERIFY(!grid->InplaceEditor()->isVisible());
+    QCOMPARE(grid->texts.value(QPoint(1, 1)), "abcx"); // what was typed is kept
+}
+
+void TestGrids::windowShortcutsAndGridKeys_data()
+{
+    QTest::addColumn<TSWGridOptions>("options");
+    QTest::addColumn<bool>("inEditor");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("windowTakesIt");
+    const TSWGridOptions none = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
+    QTest::newRow("arrows stay with the grid") << none << false << int(Qt::Key_Down) << false;
+    QTest::newRow("enter goes to the window") << none << false << int(Qt::Key_Return) << true;
+    QTest::newRow("enter stays with an editing grid") << (none | goEditing) << false << int(Qt::Key_Return) << false;
+    QTest::newRow("tab goes to the window") << none << false << int(Qt::Key_Tab) << true;
+    QTest::newRow("tab stays with goTabs") << (none | goTabs) << false << int(Qt::Key_Tab) << false;
+    QTest::newRow("tab goes to the window with row select")
+        << (none | goTabs | goRowSelect) << false << int(Qt::Key_Tab) << true;
+    QTest::newRow("letters go to the window") << none << false << int(Qt::Key_A) << true;
+    QTest::newRow("letters stay with an editing grid") << (none | goEditing) << false << int(Qt::Key_A) << false;
+    QTest::newRow("f2 is the window's") << (none | goEditing) << false << int(Qt::Key_F2) << true;
+    QTest::newRow("editor: up stays") << (none | goEditing) << true << int(Qt::Key_Up) << false;
+    QTest::newRow("editor: enter stays") << (none | goEditing) << true << int(Qt::Key_Return) << false;
+    QTest::newRow("editor: tab stays with goTabs") << (none | goEditing | goTabs) << true << int(Qt::Key_Tab)
+                                                  << false;
+    QTest::newRow("editor: tab goes to the window") << (none | goEditing) << true << int(Qt::Key_Tab) << true;
+    QTest::newRow("editor: letters stay") << (none | goEditing) << true << int(Qt::Key_A) << false;
+    QTest::newRow("editor: escape goes to the window") << (none | goEditing) << true << int(Qt::Key_Escape)
+                                                       << true;
+}
+
+void TestGrids::windowShortcutsAndGridKeys()
+{
+    QFETCH(TSWGridOptions, options);
+    QFETCH(bool, inEditor);
+    QFETCH(int, key);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new TestGrid;
+    layout->addWidget(grid);
+    auto *action = new QAction(&window);
+    action->setShortcut(QKeySequence(key));
+    window.addAction(action);
+    int triggered = 0;
+    connect(action, &QAction::triggered, this, [&] { ++triggered; });
+    window.resize(400, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    grid->SetOptions(options);
+    grid->setFocus();
+    QWidget *target = grid;
+    if (inEditor) {
+        grid->ShowEditor();
+        QVERIFY(grid->InplaceEditor() && grid->InplaceEditor()->isVisible());
+        target = grid->InplaceEditor();
+        QCOMPARE(QApplication::focusWidget(), target);
+    }
+    QTest::keyClick(target, Qt::Key(key));
+    QTEST(triggered == 1, "windowTakesIt");
 }
 
 void TestGrids::deleteRowAndMoveColumn()
