@@ -115,6 +115,11 @@ void TestAccountProgram::init()
 
 void TestAccountProgram::cleanup()
 {
+    // A program ended before its message loop (a cancelled login) leaves the
+    // request to end pending; the application's own loop takes it, as the
+    // next start of the program would.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
     UnregisterWindowClass(QStringLiteral("TFrmAlerk"));
     shellServices() = ShellServices();
 }
