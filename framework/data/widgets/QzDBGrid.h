@@ -18,6 +18,7 @@ class TQZDBGridColumns;
 class TQZCustomDBGrid;
 class TQZDBGridServices;
 class TQzIMEPad;
+class TQzIMEPadLink;
 
 enum TQZDBGridOption : unsigned {
     dgEditing = 1u << 0,
@@ -244,7 +245,9 @@ public:
     // prompt (Delete: the last marked first; Ctrl+Delete: the first first).
     void DeleteRecords(bool firstToLast);
     void ClearSelection();
-    // The grid's own input-code candidate pad, made on first use.
+    // The grid's own input-code candidate pad, made on first use, and the
+    // link that fills it under the cell editor and writes the code chosen.
+    TQzIMEPadLink *ImePadLink();
     TQzIMEPad *ImePad();
     // The cell button (ellipsis, or the keypad plus key on a button cell).
     void ClickEditButton() { EditButtonClick(); }
@@ -366,7 +369,7 @@ private:
     bool m_selecting = false; // Shift+Up/Down extending the marks from the anchor
     TBookmark m_selectionAnchor;
     bool m_titleMenuPending = false;
-    TQzIMEPad *m_imePad = nullptr;
+    TQzIMEPadLink *m_imeLink = nullptr;
     TQZDBGridServices *m_services = nullptr;
 };
 
