@@ -201,19 +201,41 @@ bool TQZInplaceEdit::event(QEvent *e)
 {
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
-        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && (m_grid->Options() & goTabs)) {
-            keyPressEvent(k);
-            return true;
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+            if (m_grid->Options() & goTabs) {
+                keyPressEvent(k);
+                return true;
+            }
+            if (!(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                // The window's Tab: on from the grid to the control after (or
+                // before) it, the cell's text kept. The editor is created
+                // late, so its own place in the focus chain means nothing.
+                const bool next = k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier);
+                if (m_grid->Guarded([this] { m_grid->HideEditor(); }) && m_grid->hasFocus())
+                    m_grid->focusNextPrevChild(next);
+                return true;
+            }
         }
     } else if (e->type() == QEvent::ShortcutOverride) {
+        // The keys the grid asks for stay with the editor too; the edit
+        // itself claims the characters and its own caret keys.
         auto *k = static_cast<QKeyEvent *>(e);
         switch (k->key()) {
         case Qt::Key_Up:
         case Qt::Key_Down:
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
             e->accept();
             return true;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            if ((m_grid->Options() & goTabs) && !(k->modifiers() & Qt::AltModifier)) {
+                e->accept();
+                return true;
+            }
+            break;
         default:
             break;
         }
