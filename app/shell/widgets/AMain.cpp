@@ -379,7 +379,8 @@ void TFrmAMain::closeEvent(QCloseEvent *event)
         m_terminating = true;
     }
     event->accept();
-    QCoreApplication::quit();
+    // The application ends here, whatever other windows would say.
+    QCoreApplication::exit(0);
 }
 
 } // namespace qz

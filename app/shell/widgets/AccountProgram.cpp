@@ -9,6 +9,8 @@
 #include "app/shell/widgets/Startup.h"
 #include "app/shell/widgets/WindowRegistry.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <memory>
 
 namespace qz {
@@ -26,6 +28,9 @@ int RunAccountProgram(const std::function<int(TFrmAMain &)> &messageLoop)
     // first showing.
     steps.afterSelection << [&] {
         mainForm = std::make_unique<TFrmAMain>();
+        // The whole screen also where no window manager maximises it.
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            mainForm->setGeometry(screen->availableGeometry());
         mainForm->showMaximized();
         return !mainForm->loginFailed();
     };

@@ -12,6 +12,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
@@ -81,6 +83,7 @@ private slots:
     void editLookupEnterWritesFirstColumn();
     void editCodeKeepsTrimmedText();
     void findDialogKeys();
+    void messageBoxButtonsAreChinese();
     void messageBoxPresentsOwnDialog();
 };
 
@@ -300,6 +303,27 @@ void TestSharedDialogs::findDialogKeys()
         QCOMPARE(msgs.texts().last(), QStringLiteral("合计费条件输入错误。左边数应小于等于右边数"));
         QCOMPARE(dlg.Result().values.size(), 2);
     }
+}
+
+void TestSharedDialogs::messageBoxButtonsAreChinese()
+{
+    MessageBoxService service;
+    QStringList captions;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        for (QAbstractButton *b : box->buttons())
+            captions << b->text();
+        box->button(QMessageBox::No)->click();
+    });
+    MessageRequest r;
+    r.caption = QStringLiteral("提示！");
+    r.text = QStringLiteral("确定退出晨帆汽车美容快修管理系统？");
+    r.kind = MsgKind::Confirmation;
+    r.buttons = MsgYes | MsgNo;
+    QCOMPARE(service.show(r), int(MsgNo));
+    captions.sort();
+    QCOMPARE(captions, (QStringList{"否(&N)", "是(&Y)"}));
 }
 
 void TestSharedDialogs::messageBoxPresentsOwnDialog()

@@ -44,7 +44,10 @@ public:
     QList<QPair<int, int>> moved;
     QList<QPair<int, int>> rowsMoved;
 
+    QString mask;
+
     QString GetEditText(int c, int r) override { return texts.value(QPoint(c, r)); }
+    QString GetEditMask(int, int) const override { return mask; }
     void SetEditText(int c, int r, const QString &v) override
     {
         if (refuseText)
@@ -143,6 +146,9 @@ private slots:
     void windowShortcutsAndGridKeys();
     void deleteRowAndMoveColumn();
     void errorOfAnActionIsReported();
+    void editMaskToInputMask_data();
+    void editMaskToInputMask();
+    void editorTakesTheCellsMask();
 };
 
 void TestGrids::defaults()
@@ -1000,6 +1006,42 @@ void TestGrids::errorOfAnActionIsReported()
     QCOMPARE(messages.requests().size(), 1);
     QCOMPARE(messages.last().text, "'x' is not a valid value");
     QCOMPARE(messages.last().kind, MsgKind::Error);
+}
+
+void TestGrids::editMaskToInputMask_data()
+{
+    QTest::addColumn<QString>("editMask");
+    QTest::addColumn<QString>("inputMask");
+    QTest::newRow("none") << "" << "";
+    QTest::newRow("date: digits that must be typed") << "!0000/00/00;1;_" << "9999/99/99;_";
+    QTest::newRow("digits that may be typed") << "999;0; " << "000; ";
+    QTest::newRow("letters, letters or digits, anything") << "LlAaCc" << "AaNnXx;_";
+    QTest::newRow("case") << ">LL<ll<>cc" << ">AA<aa!xx;_";
+    QTest::newRow("literals Qt would read as mask letters") << "\\0N-D-Xx" << "\\0\\N-\\D-\\X\\x;_";
+    QTest::newRow("a space") << "00_00" << "99 99;_";
+}
+
+void TestGrids::editMaskToInputMask()
+{
+    QFETCH(QString, editMask);
+    QTEST(EditMaskToInputMask(editMask), "inputMask");
+}
+
+void TestGrids::editorTakesTheCellsMask()
+{
+    auto grid = makeGrid(goEditing);
+    grid->mask = QStringLiteral("!0000-00-00;1;_");
+    showFocused(grid.get());
+    QTest::keyClick(grid.get(), Qt::Key_2); // opens the editor with the digit typed
+    TQZInplaceEdit *edit = grid->InplaceEditor();
+    QCOMPARE(edit->inputMask(), "9999-99-99;_");
+    QTest::keyClicks(edit, "024x0105");
+    QCOMPARE(edit->text(), "2024-01-05"); // the letter is refused, the separators are given
+    // F2 puts the caret after the last character shown.
+    grid->texts[QPoint(1, 2)] = QString();
+    QTest::keyClick(edit, Qt::Key_Down);
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    QCOMPARE(edit->cursorPosition(), edit->displayText().size());
 }
 
 QTEST_MAIN(TestGrids)
