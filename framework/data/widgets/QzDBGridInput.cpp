@@ -1,7 +1,7 @@
 // Keys, mouse, marked rows and leaving a cell in the data grid.
 #include "framework/data/widgets/QzDBGrid.h"
 
-#include "framework/controls/widgets/QzImePadLink.h"
+#include "framework/controls/widgets/QzImePad.h"
 #include "framework/controls/widgets/QzMsgDlg.h"
 #include "framework/data/widgets/QZSetQueryDate.h"
 #include "framework/data/widgets/QzDBGridColumns.h"
@@ -469,9 +469,17 @@ void TQZCustomDBGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shif
         }
     }
     SetIndicatorPressed(-1, false);
-    if (GridState() != TGridState::Normal) {
+    if (const TGridState state = GridState(); state != TGridState::Normal) {
+        auto columnAt = [this](const TGridCoord &c) -> TQZColumn * {
+            const int index = RawToDataColumn(c.X);
+            return c.X >= m_indicatorOffset && index < m_columns->Count() ? m_columns->GetColumn(index) : nullptr;
+        };
+        TQZColumn *before = columnAt(cell);
         TQZCustomGrid::MouseUp(button, shift, x, y);
-        return;
+        // After sizing or moving nothing else; a title pressed and let go
+        // where it stood is a click on it.
+        if (state != TGridState::ColMoving || columnAt(cell) != before)
+            return;
     }
     if (InplaceEditor() && InplaceEditor()->isVisible() && InplaceEditor()->geometry().contains(x, y))
         return;
@@ -517,28 +525,11 @@ TQZInplaceEdit *TQZCustomDBGrid::CreateEditor()
     return new TQZDBGridInplaceEdit(this);
 }
 
-TQzIMEPadLink *TQZCustomDBGrid::ImePadLink()
-{
-    if (!m_imeLink) {
-        m_imeLink = new TQzIMEPadLink(this);
-        m_imeLink->OnTextChange = [this](const QString &text, TQzIMEPad *&pad) { CellTextChange(text, pad); };
-        m_imeLink->OnImeCode = [this](int itemIndex, QString &code) { CellImeCode(itemIndex, code); };
-        // The code chosen (empty when none was) goes into the field and the editor.
-        m_imeLink->OnTakeCode = [this](const QString &code) {
-            Guarded([&] {
-                if (InplaceEditor())
-                    InplaceEditor()->setText(code);
-                if (TField *field = SelectedField(); field && CanEditModify())
-                    field->setText(code);
-            });
-        };
-    }
-    return m_imeLink;
-}
-
 TQzIMEPad *TQZCustomDBGrid::ImePad()
 {
-    return ImePadLink()->Pad();
+    if (!m_imePad)
+        m_imePad = new TQzIMEPad(this);
+    return m_imePad;
 }
 
 void TQZCustomDBGrid::CellTextChange(const QString &text, TQzIMEPad *&pad)

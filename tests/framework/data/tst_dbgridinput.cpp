@@ -21,6 +21,8 @@ private slots:
     void marksFollowTheirRecords();
     void shiftArrowsExtendMarks();
     void clicks();
+    void fieldErrorsKeepTheCell();
+    void memoTakesTypingOnlyThroughItsHandler();
     void hotKeyHint();
 };
 
@@ -317,10 +319,20 @@ void TestDBGridInput::clicks()
     QCOMPARE(f.grid.SelectedRows().Count(), 1);
     QCOMPARE(f.table.RecNo(), 5);
 
-    // A title raises TitleClick with its column.
-    f.grid.SetOptions(f.grid.Options() & ~TQZDBGridOptions(dgColumnResize));
+    // A title raises TitleClick with its column, with column sizing and
+    // moving on or off; moving a column is no click.
     f.click(f.title(3));
     QCOMPARE(titleClicks, QList<TQZColumn *>{f.column(3)});
+    TQZColumn *moved = f.column(1);
+    QTest::mousePress(f.grid.viewport(), Qt::LeftButton, {}, f.title(1));
+    QTest::mouseMove(f.grid.viewport(), f.title(3));
+    QTest::mouseRelease(f.grid.viewport(), Qt::LeftButton, {}, f.title(3));
+    QCOMPARE(f.column(3), moved);
+    QCOMPARE(titleClicks.size(), 1);
+    f.grid.SetOptions(f.grid.Options() & ~TQZDBGridOptions(dgColumnResize));
+    f.click(f.title(2));
+    QCOMPARE(titleClicks.size(), 2);
+    QCOMPARE(titleClicks.last(), f.column(2));
 
     // Multi-select: a plain click marks this row alone, Ctrl+click adds.
     f.grid.SetOptions(f.grid.Options() | dgMultiSelect);
@@ -330,6 +342,51 @@ void TestDBGridInput::clicks()
     f.click(f.cellCentre(1, 6));
     QCOMPARE(f.grid.SelectedRows().Count(), 1);
     QVERIFY(f.grid.SelectedRows().CurrentRowSelected());
+}
+
+// A value the field refuses stops the move: the message, the cell kept.
+void TestDBGridInput::fieldErrorsKeepTheCell()
+{
+    MemGrid f;
+    ScriptedMessages messages;
+    f.table.FieldByName("Qty")->OnValidate = [](TField *field) {
+        if (field->AsInteger() > 100)
+            throw EDatabaseError(QStringLiteral("数量太大"));
+    };
+    QVERIFY(f.show());
+    f.grid.SetSelectedIndex(2);
+    f.press("F2");
+    f.grid.InplaceEditor()->selectAll();
+    QTest::keyClicks(f.focus(), "500");
+    f.press("Tab");
+    QCOMPARE(f.dataCol(), 2);
+    QCOMPARE(messages.texts(), QStringList{"数量太大"});
+    f.press("Down");
+    QCOMPARE(f.table.RecNo(), 1);
+}
+
+void TestDBGridInput::memoTakesTypingOnlyThroughItsHandler()
+{
+    TQzMemTable table;
+    table.FieldDefs().Add("Note", TFieldType::ftMemo);
+    table.CreateTable();
+    table.Open();
+    table.AppendRecord({"old"});
+    TDataSource source;
+    source.setDataSet(&table);
+    qz::test::DriveGrid grid;
+    grid.resize(300, 200);
+    grid.SetDataSource(&source);
+    grid.show();
+    QApplication::setActiveWindow(&grid);
+    QVERIFY(QTest::qWaitForWindowActive(&grid));
+    grid.setFocus();
+    QTest::keyClicks(&grid, "x");
+    QCOMPARE(table.State(), TDataSetState::dsBrowse);
+    table.FieldByName("Note")->OnSetText = [](TField *field, const QString &text) { field->setAsString(text); };
+    grid.HideEditor();
+    QTest::keyClick(&grid, Qt::Key_Y);
+    QCOMPARE(table.State(), TDataSetState::dsEdit);
 }
 
 void TestDBGridInput::hotKeyHint()
