@@ -55,6 +55,23 @@ QStringList records(TDataSet &t)
     return rows;
 }
 
+// Writes a (damaged) copy into the folder; returns its path.
+QString writeCopy(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// Loads by the file's kind as the import wizard does.
+bool loadAny(const QString &path, TQZCustomMemTable *table, QString *error)
+{
+    return path.endsWith(QLatin1String(".dbf")) ? LoadTableFileToMemTable(path, table, error)
+                                                : LoadExcelToMemTable(path, 2, 7, 5, table, error);
+}
+
 // A table that already holds an earlier load: a failed load must not leave it.
 std::unique_ptr<TQzMemTable> tableWithEarlierLoad()
 {
@@ -237,11 +254,7 @@ void TestImportLoaders::dbfFailures()
     QFETCH(QString, reason);
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("damaged.dbf"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
+    const QString path = writeCopy(dir, QStringLiteral("damaged.dbf"), bytes);
     auto t = tableWithEarlierLoad();
     QString error;
     QVERIFY(!LoadTableFileToMemTable(path, t.get(), &error));
@@ -274,16 +287,9 @@ void TestImportLoaders::damagedCopies()
     QFETCH(QByteArray, bytes);
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(file);
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
     auto t = tableWithEarlierLoad();
     QString error;
-    const bool loaded = file.endsWith(QLatin1String(".dbf")) ? LoadTableFileToMemTable(path, t.get(), &error)
-                                                             : LoadExcelToMemTable(path, 2, 7, 5, t.get(), &error);
-    QVERIFY(!loaded);
+    QVERIFY(!loadAny(writeCopy(dir, file, bytes), t.get(), &error));
     verifyNothingLoaded(*t, error);
 }
 
@@ -305,20 +311,13 @@ void TestImportLoaders::everyByteFlipped()
 
     const QByteArray good = fixtureBytes(file);
     QTemporaryDir dir;
-    const QString path = dir.filePath(file);
     int refused = 0;
     for (qsizetype at = 0; at < good.size(); at += step) {
         QByteArray bytes = good;
         bytes[at] = char(~bytes[at]);
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-        f.close();
         TQzMemTable t;
         QString error;
-        const bool loaded = file.endsWith(QLatin1String(".dbf")) ? LoadTableFileToMemTable(path, &t, &error)
-                                                                 : LoadExcelToMemTable(path, 2, 7, 5, &t, &error);
-        if (loaded) {
+        if (loadAny(writeCopy(dir, file, bytes), &t, &error)) {
             QVERIFY2(t.Active() && t.FieldCount() > 0, qPrintable(QString::number(at)));
         } else {
             ++refused;
