@@ -436,6 +436,8 @@ void TQZCustomDBGrid::internalLayout()
     SetFixedRows(m_titleOffset);
     if (m_titleOffset > 0)
         rebuildTitleTree();
+    else if (RowHeights(0) != TQZCustomGrid::DefaultRowHeight())
+        SetRowHeights(0, TQZCustomGrid::DefaultRowHeight()); // the title row is a data row now
     SetColumnAttributes();
 
     if (oldIndex >= 0 && DataToRawColumn(oldIndex) < ColCount() && DataToRawColumn(oldIndex) != Col())

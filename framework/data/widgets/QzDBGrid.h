@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/data/widgets/QzDBGridColumns.h"
 #include "framework/data/widgets/QzGrids.h"
 #include "framework/data/widgets/QzTitleTree.h"
 #include "platform/DataSet.h"
@@ -149,6 +150,11 @@ public:
     void SetReadOnly(bool on);
     QFont TitleFont() const { return m_titleFont; }
     void SetTitleFont(const QFont &font);
+    // The input-method mode and name of every column that has none of its own.
+    TQZColumn::TImeMode ImeMode() const { return m_imeMode; }
+    void SetImeMode(TQZColumn::TImeMode mode) { m_imeMode = mode; }
+    QString ImeName() const { return m_imeName; }
+    void SetImeName(const QString &name) { m_imeName = name; }
     bool DefaultDrawing() const { return m_dbDefaultDrawing; }
     void SetDefaultDrawing(bool on);
     void SetDefaultRowHeight(int height);
@@ -287,6 +293,8 @@ private:
     bool m_dbDefaultDrawing = true;
     QFont m_titleFont;
     bool m_titleFontSet = false;
+    TQZColumn::TImeMode m_imeMode = TQZColumn::imDontCare;
+    QString m_imeName;
     int m_frozenCols = 0;
     int m_indicatorOffset = 1;
     int m_titleOffset = 1;

@@ -350,7 +350,10 @@ QColor TQZColumn::FontColor() const
 
 TQZColumn::TImeMode TQZColumn::ImeMode() const
 {
-    return (m_assigned & ImeModeValue) ? m_imeMode : imDontCare;
+    if (m_assigned & ImeModeValue)
+        return m_imeMode;
+    const TQZCustomDBGrid *grid = Grid();
+    return grid ? grid->ImeMode() : imDontCare;
 }
 
 void TQZColumn::SetImeMode(TImeMode mode)
@@ -362,7 +365,10 @@ void TQZColumn::SetImeMode(TImeMode mode)
 
 QString TQZColumn::ImeName() const
 {
-    return (m_assigned & ImeNameValue) ? m_imeName : QString();
+    if (m_assigned & ImeNameValue)
+        return m_imeName;
+    const TQZCustomDBGrid *grid = Grid();
+    return grid ? grid->ImeName() : QString();
 }
 
 void TQZColumn::SetImeName(const QString &name)
@@ -414,10 +420,8 @@ int TQZColumn::GetWidth() const
 
 void TQZColumn::SetWidth(int width)
 {
-    if ((m_assigned & WidthValue) || width != DefaultWidth()) {
-        m_width = width;
-        m_assigned |= WidthValue;
-    }
+    m_width = width;
+    m_assigned |= WidthValue;
     changed(false);
 }
 
