@@ -67,9 +67,4 @@ private:
     int m_highlighted = 1;
 };
 
-// Installs the process's candidate pad for the framework's edits (made on
-// first use, living as long as the program). The program calls it once at
-// start, with the look-up hooks (InstallImeLookup).
-void InstallImePad();
-
 } // namespace qz

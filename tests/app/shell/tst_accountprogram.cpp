@@ -2,7 +2,6 @@
 // engines, with the dialogs answered as a user would.
 
 #include "ShellTestSupport.h"
-#include "app/shell/AccountSets.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/widgets/ADesktop.h"
 #include "app/shell/widgets/AMain.h"
@@ -116,6 +115,11 @@ void TestAccountProgram::init()
 
 void TestAccountProgram::cleanup()
 {
+    // A program ended before its message loop (a cancelled login) leaves the
+    // request to end pending; the application's own loop takes it, as the
+    // next start of the program would.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
     UnregisterWindowClass(QStringLiteral("TFrmAlerk"));
     shellServices() = ShellServices();
 }
@@ -142,19 +146,8 @@ void TestAccountProgram::startUp()
     QFETCH(QStringList, shown);
     QFETCH(bool, loopRan);
     ShellFixture f(engine);
-    {
-        AccountSets sets(f.config);
-        sets.open();
-        NewAccountRequest r;
-        r.dbName = QStringLiteral("Qel001");
-        r.acctName = QStringLiteral("一号店");
-        r.userId = f.config.userId;
-        r.password = f.config.password;
-        sets.create(r);
-        auto db = sets.openAccountSet(r.dbName);
-        db->exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo) VALUES (?,?,?,?)"),
-                 {"收银员", "Abc", "主-工单管理", "02"});
-    }
+    makeAccountSetWithOperator(f.config, QStringLiteral("Qel001"), QStringLiteral("一号店"),
+                               {"收银员", "Abc", "主-工单管理", "02"});
     f.app.write(QStringLiteral("INC.ini"), QStringLiteral("[参数]\n每日提醒=是\n").toUtf8());
     if (ending == QLatin1String("config"))
         QVERIFY(QFile::remove(f.app.file(QStringLiteral("ConSQL.ini"))));
