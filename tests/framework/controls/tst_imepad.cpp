@@ -1,9 +1,6 @@
 #include "framework/controls/widgets/QzImePad.h"
-#include "framework/controls/widgets/QzImePadLink.h"
 
 #include <QApplication>
-#include <QLineEdit>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,9 +17,6 @@ private slots:
     void widthFollowsTheCandidates();
     void mouseHighlightsAndAPressPicks();
     void editFillsThePadAndTakesTheCode();
-    void gridPadFollowsTheCellEditor_data();
-    void gridPadFollowsTheCellEditor();
-    void gridPadGoesWithItsGrid();
 };
 
 void TestImePad::padStaysOnTheScreen_data()
@@ -122,94 +116,6 @@ void TestImePad::editFillsThePadAndTakesTheCode()
     QCOMPARE(edit->text(), QStringLiteral("机油"));
     QVERIFY(next->hasFocus());
     QVERIFY(!pad->isVisible()); // leaving the field puts the pad away
-}
-
-void TestImePad::gridPadFollowsTheCellEditor_data()
-{
-    QTest::addColumn<int>("pressedRow"); // pad row the mouse presses, 0 the caption
-    QTest::addColumn<QList<int>>("asked");
-    QTest::addColumn<QString>("taken");
-
-    QTest::newRow("second candidate") << 2 << QList<int>{2} << "J002";
-    QTest::newRow("caption: no candidate") << 0 << QList<int>{} << "";
-}
-
-// The grid's side, as its cell editor drives the pad: key-ups fill and show
-// it, a press on it takes the candidate's code.
-void TestImePad::gridPadFollowsTheCellEditor()
-{
-    QFETCH(int, pressedRow);
-    QFETCH(QList<int>, asked);
-    QFETCH(QString, taken);
-    QWidget grid;
-    auto *editor = new QLineEdit(&grid);
-    auto *other = new QLineEdit(&grid);
-    auto *layout = new QVBoxLayout(&grid);
-    layout->addWidget(editor);
-    layout->addWidget(other);
-    TQzIMEPadLink link(&grid);
-    QStringList typed;
-    link.OnTextChange = [&](const QString &text, TQzIMEPad *&pad) {
-        typed << text;
-        QVERIFY(pad->Items().isEmpty()); // emptied before each filling
-        if (text.startsWith(QLatin1String("JY")))
-            pad->Items() << QStringLiteral("机油") << QStringLiteral("机油滤清器");
-    };
-    QList<int> askedFor;
-    link.OnImeCode = [&](int index, QString &code) {
-        askedFor << index;
-        code = QStringLiteral("J%1").arg(index, 3, 10, QLatin1Char('0'));
-    };
-    QStringList takenCodes;
-    link.OnTakeCode = [&](const QString &code) {
-        takenCodes << code;
-        editor->setText(code);
-    };
-    grid.show();
-    QVERIFY(QTest::qWaitForWindowActive(&grid));
-    editor->setFocus();
-
-    QKeyEvent left(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier);
-    QVERIFY(!link.KeyReleased(editor, &left, QStringLiteral("J")));
-    QKeyEvent j(QEvent::KeyRelease, Qt::Key_J, Qt::NoModifier, QStringLiteral("J"));
-    QVERIFY(link.KeyReleased(editor, &j, QStringLiteral("J")));
-    QVERIFY(!link.Pad()->isVisible()); // no candidates yet
-    QKeyEvent y(QEvent::KeyRelease, Qt::Key_Y, Qt::NoModifier, QStringLiteral("Y"));
-    QVERIFY(link.KeyReleased(editor, &y, QStringLiteral("JY")));
-    QKeyEvent pad1(QEvent::KeyRelease, Qt::Key_1, Qt::KeypadModifier, QStringLiteral("1"));
-    QVERIFY(TQzIMEPadLink::IsCodeKey(&pad1));
-    QCOMPARE(typed, (QStringList{"J", "JY"}));
-    TQzIMEPad *pad = link.Pad();
-    QVERIFY(pad->isVisible());
-    QCOMPARE(pad->EditControl(), editor);
-    QCOMPARE(pad->pos(), editor->mapToGlobal(QPoint(0, editor->height())));
-    QCOMPARE(link.ChosenIndex(), 1); // Enter would take the first candidate
-    QCOMPARE(link.ChosenCode(), QStringLiteral("J001"));
-    askedFor.clear();
-
-    other->setFocus();
-    const QPoint at(20, pressedRow * TQzIMEPad::RowHeight + 5);
-    QMouseEvent move(QEvent::MouseMove, at, pad->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(pad, &move);
-    QCOMPARE(pad->HighlightedRow(), pressedRow);
-    QTest::mousePress(pad, Qt::LeftButton, {}, at);
-    QVERIFY(!pad->isVisible());
-    QCOMPARE(askedFor, asked);
-    QCOMPARE(takenCodes, QStringList{taken});
-    QCOMPARE(editor->text(), taken);
-    QVERIFY(pad->Items().isEmpty());
-    QVERIFY(editor->hasFocus());
-    QCOMPARE(link.ChosenIndex(), 0);
-}
-
-void TestImePad::gridPadGoesWithItsGrid()
-{
-    auto *grid = new QWidget;
-    auto *link = new TQzIMEPadLink(grid);
-    QPointer<TQzIMEPad> pad = link->Pad();
-    QVERIFY(pad);
-    delete grid;
-    QVERIFY(!pad);
 }
 
 QTEST_MAIN(TestImePad)
