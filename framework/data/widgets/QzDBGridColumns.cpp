@@ -1,6 +1,7 @@
 #include "framework/data/widgets/QzDBGridColumns.h"
 
 #include "framework/data/widgets/QzDBGrid.h"
+#include "framework/data/widgets/QzDBGridServices.h"
 #include "framework/data/widgets/QzGridImages.h"
 #include "platform/ComponentStream.h"
 #include "platform/DataSet.h"
@@ -676,6 +677,9 @@ void TQZDBGridColumns::SaveToFile(const QString &fileName) const
 
 void TQZDBGridColumns::LoadFromFile(const QString &fileName)
 {
+    // The columns as the window built them stay at hand for "恢复设置".
+    if (m_grid)
+        m_grid->Services()->KeepDesignedLayout();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw StreamError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
