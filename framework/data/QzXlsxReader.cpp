@@ -298,9 +298,11 @@ bool parseCellReference(QStringView ref, int *column, int *row)
             return false;
         ++i;
     }
+    if (i == 0 || i == ref.size() || !ref[i].isDigit())
+        return false;
     bool ok = false;
     const int r = ref.mid(i).toInt(&ok);
-    if (i == 0 || !ok || r < 1 || r > MaxRows || !ref[i].isDigit())
+    if (!ok || r < 1 || r > MaxRows)
         return false;
     *column = int(c);
     *row = r;
