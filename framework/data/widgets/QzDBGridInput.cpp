@@ -249,6 +249,10 @@ void TQZCustomDBGrid::KeyDown(int &key, Qt::KeyboardModifiers shift)
         else if (key == Qt::Key_Right)
             key = Qt::Key_Left;
     }
+    // Tab and Enter are the grid's only when it asks for them (dgTabs,
+    // dgEditing); otherwise the window moves between its controls.
+    if ((key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter) && !WantsKey(key, shift))
+        return;
     const bool ctrl = shift & Qt::ControlModifier;
     const bool alt = shift & Qt::AltModifier;
     const bool rowSelect = m_dbOptions & dgRowSelect;

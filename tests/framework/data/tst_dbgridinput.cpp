@@ -27,8 +27,8 @@ private slots:
 };
 
 // Options: "add" for dgAllowAdd, "ro" for a read-only grid, "multi" for
-// dgMultiSelect, "noconfirm" without dgConfirmDelete, "notab1" for a
-// second column that is no tab stop.
+// dgMultiSelect, "noconfirm" without dgConfirmDelete, "noedit" without
+// dgEditing, "notab1" for a second column that is no tab stop.
 void TestDBGridInput::keyActions_data()
 {
     QTest::addColumn<QString>("options");
@@ -97,6 +97,8 @@ void TestDBGridInput::keyActions_data()
                                               << browse << 8 << 0;
     QTest::newRow("delete in editor edits text") << "" << 1 << 3 << QStringList{"F2", "Delete"} << int(MsgOk) << 1
                                                  << 3 << edit << 8 << 0;
+    QTest::newRow("enter is the window's without editing") << "noedit" << 0 << 0 << QStringList{"Return"} << 0 << 0
+                                                           << 0 << browse << 8 << 0;
     QTest::newRow("page down") << "" << 0 << 0 << QStringList{"PgDown"} << 0 << 0 << 7 << browse << 8 << 0;
 }
 
@@ -116,6 +118,8 @@ void TestDBGridInput::keyActions()
         o |= dgAllowAdd;
     if (options.contains("multi"))
         o |= dgMultiSelect;
+    if (options.contains("noedit"))
+        o &= ~TQZDBGridOptions(dgEditing);
     if (options.contains("noconfirm"))
         o &= ~TQZDBGridOptions(dgConfirmDelete);
     f.grid.SetOptions(o);
