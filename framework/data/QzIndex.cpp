@@ -3,6 +3,7 @@
 #include "framework/data/QzMemTable.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace qz {
 
@@ -30,14 +31,40 @@ bool indexableType(TFieldType t)
 
 } // namespace
 
+// ---------------------------------------------------------------- texts
+
+TQzTextOrder::TQzTextOrder(const QLocale &locale)
+    : m_plain(locale.language() == QLocale::C), m_sensitive(locale), m_insensitive(locale)
+{
+    m_sensitive.setCaseSensitivity(Qt::CaseSensitive);
+    m_insensitive.setCaseSensitivity(Qt::CaseInsensitive);
+}
+
+int TQzTextOrder::compare(QStringView a, QStringView b, bool caseInsensitive) const
+{
+    if (m_plain)
+        return QtPrivate::compareStrings(a, b, caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    return (caseInsensitive ? m_insensitive : m_sensitive).compare(a, b);
+}
+
+QCollatorSortKey TQzTextOrder::sortKey(const QString &text, bool caseInsensitive) const
+{
+    return (caseInsensitive ? m_insensitive : m_sensitive).sortKey(text);
+}
+
+// ---------------------------------------------------------------- index
+
 TQzIndex::TQzIndex(TQZCustomMemTable *table)
     : m_table(table), m_name(QString::fromLatin1(RowOrderName)), m_rowOrder(true), m_sorted(true)
 {
 }
 
 TQzIndex::TQzIndex(TQZCustomMemTable *table, const TIndexDef &def)
-    : m_table(table), m_name(def.Name), m_fieldsText(def.Fields), m_options(def.Options)
+    : m_table(table), m_order(table->m_textOrder), m_name(def.Name), m_fieldsText(def.Fields),
+      m_options(def.Options)
 {
+    if (m_order && m_order->isPlain())
+        m_order.reset(); // code units: the fast path
     m_fields = table->GetFieldList(def.Fields);
     for (TField *f : std::as_const(m_fields)) {
         bool kindOk = f->FieldKind() == TFieldKind::fkData || f->FieldKind() == TFieldKind::fkCalculated;
@@ -81,7 +108,12 @@ int TQzIndex::kindOf(const TField *field)
     }
 }
 
-int TQzIndex::compareValues(const QVariant &a, const QVariant &b, int kind, int flags)
+bool TQzIndex::isTextKind(int kind)
+{
+    return kind == kString;
+}
+
+int TQzIndex::compareValues(const QVariant &a, const QVariant &b, int kind, int flags, const TQzTextOrder *order)
 {
     // Fields keep a null as an invalid variant; isValid() is the cheap test.
     bool an = !a.isValid(), bn = !b.isValid();
@@ -93,7 +125,8 @@ int TQzIndex::compareValues(const QVariant &a, const QVariant &b, int kind, int 
         QStringView va = textOf(a, sa), vb = textOf(b, sb);
         if ((flags & mtcoPartialKey) && vb.size() > va.size())
             vb = vb.left(va.size());
-        int r = va.compare(vb, (flags & mtcoCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        const bool ci = flags & mtcoCaseInsensitive;
+        int r = order ? order->compare(va, vb, ci) : va.compare(vb, ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
         return r < 0 ? -1 : (r > 0 ? 1 : 0);
     }
     case kInt:
@@ -115,12 +148,23 @@ int TQzIndex::compareValues(const QVariant &a, const QVariant &b, int kind, int 
     }
 }
 
-int TQzIndex::compareText(const QString &a, const QString &b, int flags)
+int TQzIndex::compareText(const QString &a, const QString &b, int flags) const
+{
+    return compareTextWith(a, b, flags, m_order.get());
+}
+
+int TQzIndex::compareTextWith(const QString &a, const QString &b, int flags, const TQzTextOrder *order)
 {
     const Qt::CaseSensitivity cs = (flags & mtcoCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     QStringView vb = b;
     if ((flags & mtcoPartialKey) && !a.isNull() && vb.size() > a.size())
         vb = vb.left(a.size());
+    if (order) {
+        if (a.isNull() || b.isNull())
+            return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+        int r = order->compare(QStringView(a), vb, cs == Qt::CaseInsensitive);
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    }
     int r = QtPrivate::compareStrings(QStringView(a), vb, cs);
     if (r == 0) // a null reads as an empty view: nulls still sort first
         return int(!a.isNull()) - int(!b.isNull());
@@ -159,7 +203,7 @@ int TQzIndex::compareRest(const QVector<QVariant> &a, const QVector<QVariant> &b
         const int slot = m_slots[i];
         const QVariant &va = slot < a.size() ? a[slot] : null;
         const QVariant &vb = slot < b.size() ? b[slot] : null;
-        int r = compareValues(va, vb, m_kinds[i], flags);
+        int r = compareValues(va, vb, m_kinds[i], flags, m_order.get());
         if (r != 0)
             return (flags & mtcoDescending) ? -r : r;
     }
@@ -307,15 +351,29 @@ void TQzIndex::sortEntries()
     struct Item {
         QString first;
         TQZRecord *record;
+        std::optional<QCollatorSortKey> key; // the first text's collation key
     };
+    // A collated first text is sorted by its key: one collation per entry
+    // rather than one per comparison.
+    const bool keyed = m_cacheFirst && m_order;
+    const bool ci = m_flags & mtcoCaseInsensitive;
     std::vector<Item> items;
     items.reserve(m_entries.size());
-    for (TQZRecord *r : m_entries)
-        items.push_back(Item{ownCopy(firstText(r->values)), r});
+    for (TQZRecord *r : m_entries) {
+        Item item{ownCopy(firstText(r->values)), r, std::nullopt};
+        if (keyed && !item.first.isNull())
+            item.key.emplace(m_order->sortKey(item.first, ci));
+        items.push_back(std::move(item));
+    }
     // Entries arrive in identifier order; ties go by record number, then by
     // identifier, so the order is total and the same as a stable sort's.
     std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
-        if (m_cacheFirst) {
+        if (keyed) {
+            int c = a.key && b.key ? a.key->compare(*b.key) : int(bool(a.key)) - int(bool(b.key));
+            c = c < 0 ? -1 : (c > 0 ? 1 : 0);
+            if (c != 0)
+                return desc ? c > 0 : c < 0;
+        } else if (m_cacheFirst) {
             int c = compareText(a.first, b.first, m_flags);
             if (c != 0)
                 return desc ? c > 0 : c < 0;
@@ -373,6 +431,24 @@ void TQzIndex::insertRecord(TQZRecord *record, int pos)
     m_entries.insert(m_entries.begin() + at, record);
     if (m_cacheFirst)
         m_first.insert(m_first.begin() + at, ownCopy(firstText(record->values)));
+}
+
+void TQzIndex::removeIf(const std::function<bool(const TQZRecord *)> &pred)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (pred(m_entries[i]))
+            continue;
+        if (kept != i) {
+            m_entries[kept] = m_entries[i];
+            if (m_cacheFirst && i < m_first.size())
+                m_first[kept] = std::move(m_first[i]);
+        }
+        ++kept;
+    }
+    m_entries.resize(kept);
+    if (m_cacheFirst && m_first.size() > kept)
+        m_first.resize(kept);
 }
 
 bool TQzIndex::removeRecord(const TQZRecord *record)
