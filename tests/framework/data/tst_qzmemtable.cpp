@@ -338,6 +338,17 @@ void TestQzMemTable::blobHooksAndErrors()
     s->write("x");
     QCOMPARE(errorOf([&] { s->commit(); }), QStringLiteral("no room"));
     QCOMPARE(t.FieldByName("Memo")->AsString(), QStringLiteral("HELLO"));
+    // Closing the stream stores it too, and a refusal reaches the one who closes.
+    t.OnCompressBlobStream = nullptr;
+    auto c = t.CreateBlobStream(t.FieldByName("Memo"), TBlobStreamMode::bmWrite);
+    c->write("closed");
+    c->close();
+    QCOMPARE(t.FieldByName("Memo")->AsString(), QStringLiteral("closed"));
+    t.FieldByName("Memo")->OnValidate = [](TField *) { throw EDatabaseError(QStringLiteral("refused")); };
+    auto r2 = t.CreateBlobStream(t.FieldByName("Memo"), TBlobStreamMode::bmWrite);
+    r2->write("y");
+    QCOMPARE(errorOf([&] { r2->close(); }), QStringLiteral("refused"));
+    QCOMPARE(t.FieldByName("Memo")->AsString(), QStringLiteral("closed"));
 }
 
 void TestQzMemTable::bookmarks()
