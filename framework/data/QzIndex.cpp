@@ -148,29 +148,41 @@ int TQzIndex::compareValues(const QVariant &a, const QVariant &b, int kind, int 
     }
 }
 
-int TQzIndex::compareText(const QString &a, const QString &b, int flags) const
-{
-    return compareTextWith(a, b, flags, m_order.get());
-}
+namespace {
 
-int TQzIndex::compareTextWith(const QString &a, const QString &b, int flags, const TQzTextOrder *order)
+// Texts by code units (the C locale): the comparison every search makes, kept inline.
+Q_ALWAYS_INLINE int plainCompare(const QString &a, const QString &b, int flags)
 {
     const Qt::CaseSensitivity cs = (flags & mtcoCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     QStringView vb = b;
     if ((flags & mtcoPartialKey) && !a.isNull() && vb.size() > a.size())
         vb = vb.left(a.size());
-    if (order) {
-        if (a.isNull() || b.isNull())
-            return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-        int r = order->compare(QStringView(a), vb, cs == Qt::CaseInsensitive);
-        return r < 0 ? -1 : (r > 0 ? 1 : 0);
-    }
     int r = QtPrivate::compareStrings(QStringView(a), vb, cs);
     if (r == 0) // a null reads as an empty view: nulls still sort first
         return int(!a.isNull()) - int(!b.isNull());
     if (a.isNull() || b.isNull())
         return a.isNull() ? -1 : 1;
     return r < 0 ? -1 : 1;
+}
+
+} // namespace
+
+Q_ALWAYS_INLINE int TQzIndex::compareText(const QString &a, const QString &b, int flags) const
+{
+    return m_order ? compareTextWith(a, b, flags, m_order.get()) : plainCompare(a, b, flags);
+}
+
+int TQzIndex::compareTextWith(const QString &a, const QString &b, int flags, const TQzTextOrder *order)
+{
+    if (!order)
+        return plainCompare(a, b, flags);
+    QStringView vb = b;
+    if ((flags & mtcoPartialKey) && !a.isNull() && vb.size() > a.size())
+        vb = vb.left(a.size());
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    int r = order->compare(QStringView(a), vb, flags & mtcoCaseInsensitive);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
 QString TQzIndex::ownCopy(const QString &text)
@@ -348,48 +360,71 @@ void TQzIndex::eraseAt(int i)
 void TQzIndex::sortEntries()
 {
     const bool desc = m_flags & mtcoDescending;
+    // Entries arrive in identifier order; ties go by record number, then by
+    // identifier, so the order is total and the same as a stable sort's.
+    auto tieBreak = [&](const TQZRecord *a, const TQZRecord *b) {
+        int c = compareRest(a->values, b->values, m_flags, -1);
+        if (c != 0)
+            return c < 0;
+        if (a->recNo != b->recNo)
+            return desc ? a->recNo > b->recNo : a->recNo < b->recNo;
+        return a->id < b->id;
+    };
+    if (m_cacheFirst && m_order) {
+        // Collated first texts are sorted by their keys: one collation per
+        // entry rather than one per comparison.
+        struct Keyed {
+            std::optional<QCollatorSortKey> key; // none for a null text
+            QString first;
+            TQZRecord *record;
+        };
+        const bool ci = m_flags & mtcoCaseInsensitive;
+        std::vector<Keyed> items;
+        items.reserve(m_entries.size());
+        for (TQZRecord *r : m_entries) {
+            Keyed item{std::nullopt, ownCopy(firstText(r->values)), r};
+            if (!item.first.isNull())
+                item.key.emplace(m_order->sortKey(item.first, ci));
+            items.push_back(std::move(item));
+        }
+        std::sort(items.begin(), items.end(), [&](const Keyed &a, const Keyed &b) {
+            int c = a.key && b.key ? a.key->compare(*b.key) : int(bool(a.key)) - int(bool(b.key));
+            if (c != 0)
+                return desc ? c > 0 : c < 0;
+            return tieBreak(a.record, b.record);
+        });
+        m_first.clear();
+        for (size_t i = 0; i < items.size(); ++i) {
+            m_entries[i] = items[i].record;
+            m_first.push_back(std::move(items[i].first));
+        }
+        return;
+    }
     struct Item {
         QString first;
         TQZRecord *record;
-        std::optional<QCollatorSortKey> key; // the first text's collation key
     };
-    // A collated first text is sorted by its key: one collation per entry
-    // rather than one per comparison.
-    const bool keyed = m_cacheFirst && m_order;
-    const bool ci = m_flags & mtcoCaseInsensitive;
     std::vector<Item> items;
     items.reserve(m_entries.size());
-    for (TQZRecord *r : m_entries) {
-        Item item{ownCopy(firstText(r->values)), r, std::nullopt};
-        if (keyed && !item.first.isNull())
-            item.key.emplace(m_order->sortKey(item.first, ci));
-        items.push_back(std::move(item));
-    }
-    // Entries arrive in identifier order; ties go by record number, then by
-    // identifier, so the order is total and the same as a stable sort's.
+    for (TQZRecord *r : m_entries)
+        items.push_back(Item{firstText(r->values), r});
     std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
-        if (keyed) {
-            int c = a.key && b.key ? a.key->compare(*b.key) : int(bool(a.key)) - int(bool(b.key));
-            c = c < 0 ? -1 : (c > 0 ? 1 : 0);
-            if (c != 0)
-                return desc ? c > 0 : c < 0;
-        } else if (m_cacheFirst) {
-            int c = compareText(a.first, b.first, m_flags);
+        if (m_cacheFirst) {
+            int c = plainCompare(a.first, b.first, m_flags);
             if (c != 0)
                 return desc ? c > 0 : c < 0;
         }
-        int c = compareRest(a.record->values, b.record->values, m_flags, -1);
-        if (c != 0)
-            return c < 0;
-        if (a.record->recNo != b.record->recNo)
-            return desc ? a.record->recNo > b.record->recNo : a.record->recNo < b.record->recNo;
-        return a.record->id < b.record->id;
+        return tieBreak(a.record, b.record);
     });
+    // The cache's own copies are made in index order, so neighbours in the
+    // index are neighbours in memory when a search halves its way down.
     m_first.clear();
+    if (m_cacheFirst)
+        m_first.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
         m_entries[i] = items[i].record;
         if (m_cacheFirst)
-            m_first.push_back(std::move(items[i].first));
+            m_first.push_back(ownCopy(items[i].first));
     }
 }
 

@@ -88,10 +88,9 @@ QList<TQZCustomMemTable *> TQZCustomMemTable::group()
     return g;
 }
 
-void TQZCustomMemTable::checkRecord(const TQZRecord *record, qint64 number)
+void TQZCustomMemTable::invalidRecord(qint64 number)
 {
-    if (!record || record->marker != TQZRecord::Marker)
-        throw EMemTableError(QStringLiteral("Invalid record %1").arg(number));
+    throw EMemTableError(QStringLiteral("Invalid record %1").arg(number));
 }
 
 // -------------------------------------------------------- open and close

@@ -186,7 +186,11 @@ public:
     TSWOnDeCompress OnDecompressLoad;
 
     // Integrity check of a stored record (raises "Invalid record <n>").
-    static void checkRecord(const TQZRecord *record, qint64 number);
+    static void checkRecord(const TQZRecord *record, qint64 number)
+    {
+        if (Q_UNLIKELY(!record || record->marker != TQZRecord::Marker))
+            invalidRecord(number);
+    }
 
 protected:
     void InternalOpen() override;
@@ -229,6 +233,7 @@ private:
     friend class MemTableBinary;
     friend class MemTableStructure;
     friend struct TQzMemTableInspector; // tests look at the record store through it
+    [[noreturn]] static void invalidRecord(qint64 number);
 
     // Stored records and the tables that share them.
     TQZCustomMemTable *owner() { return m_attachedTo ? m_attachedTo : this; }
