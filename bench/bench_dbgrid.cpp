@@ -1,7 +1,7 @@
 // The data grid paints only the rows that show: one screen over a million
-// records costs what one over a thousand does, and a page step near the end
-// of 100,000 records costs what one near the start does. The plain baseline
-// draws the same cells' texts with QPainter alone.
+// records costs what one over a thousand does, and a page step in the middle
+// or near the end of 100,000 records costs what one near the start does.
+// The plain baseline draws the same cells' texts with QPainter alone.
 #include "BenchReport.h"
 #include "framework/data/widgets/QzDBGrid.h"
 #include "tests/framework/data/GridTestData.h"
@@ -98,15 +98,14 @@ void BM_BaselinePlainCells(benchmark::State &state)
 }
 BENCHMARK(BM_BaselinePlainCells)->Unit(benchmark::kMicrosecond);
 
-// One page down and one page up (two steps, each repainted) around a place
-// in 100,000 records: near the start or near the end.
+// One page down and one page up (two steps, each repainted) around a record
+// of 100,000: near the start, in the middle or near the end.
 void BM_PageStep(benchmark::State &state)
 {
     constexpr int records = 100000;
     GridOver g(records);
     g.grid.setFocus();
-    const bool nearEnd = state.range(0) != 0;
-    g.data.setRecNo(nearEnd ? records - 100 : 100);
+    g.data.setRecNo(int(state.range(0)));
     QImage target(g.grid.viewport()->size(), QImage::Format_RGB32);
     auto press = [&](int key) {
         QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
@@ -120,7 +119,7 @@ void BM_PageStep(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * 2);
 }
-BENCHMARK(BM_PageStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageStep)->Arg(100)->Arg(50000)->Arg(99900)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -136,8 +135,10 @@ int main(int argc, char **argv)
                         "BM_PaintScreen/1000", " (target <= 1.2)");
     reporter.printRatio("paint over 1,000 rows / plain cells baseline", "BM_PaintScreen/1000",
                         "BM_BaselinePlainCells");
-    reporter.printRatio("page step near the end / near the start of 100,000 rows", "BM_PageStep/1", "BM_PageStep/0",
-                        " (flat: about 1)");
+    reporter.printRatio("page step in the middle / near the start of 100,000 rows", "BM_PageStep/50000",
+                        "BM_PageStep/100", " (flat: about 1)");
+    reporter.printRatio("page step near the end / near the start of 100,000 rows", "BM_PageStep/99900",
+                        "BM_PageStep/100", " (flat: about 1)");
     benchmark::Shutdown();
     return 0;
 }

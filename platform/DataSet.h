@@ -99,6 +99,10 @@ public:
     virtual bool BookmarkValid(const TBookmark &bookmark) const;
     // Sign of the difference of two bookmarks' positions; absent ones as the records' base rules say.
     virtual int CompareBookmarks(const TBookmark &a, const TBookmark &b) const;
+    // The part of a bookmark that names its record whatever happens to other
+    // records (inserts, deletes, another order): equal for two bookmarks of
+    // one record. Marked rows are kept by it. By default the bookmark itself.
+    virtual QByteArray BookmarkIdentity(const TBookmark &bookmark) const { return bookmark; }
 
     // --- editing
     void Append();

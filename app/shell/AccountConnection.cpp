@@ -31,7 +31,7 @@ bool operatorHasRight(Database &db, const QString &module, const QString &operat
                   QStringLiteral(" AND ") + db.dialect().equalsNoCase("TRIM(Rights)", "?"),
               {user, module + QLatin1Char('-') + operation}, &found);
     if (!found && show)
-        ShowInfo(QStringLiteral("对不起你没有 [") + operation + QStringLiteral("] 的权限"));
+        ShowPlainMessage(QStringLiteral("对不起你没有 [") + operation + QStringLiteral("] 的权限"));
     return found;
 }
 

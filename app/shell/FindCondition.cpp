@@ -319,10 +319,10 @@ FindOperator findOperatorOf(const QString &caption)
     return FindOperator::Equal;
 }
 
-QueryCondition buildFindCondition(const QString &page, const FindInput &input, const Dialect &dialect,
-                                  QStringList *warnings)
+namespace {
+
+void appendPage(ConditionBuilder &b, const QString &page, const FindInput &input, QStringList *warnings)
 {
-    ConditionBuilder b(dialect);
     for (const FindField &f : findPageFields(page)) {
         const FindEntry e = input.value(f.label);
         const FindOperator op = findOperatorOf(e.op);
@@ -390,6 +390,26 @@ QueryCondition buildFindCondition(const QString &page, const FindInput &input, c
             break;
         }
     }
+}
+
+} // namespace
+
+QueryCondition buildFindCondition(const QString &page, const FindInput &input, const Dialect &dialect,
+                                  QStringList *warnings)
+{
+    ConditionBuilder b(dialect);
+    appendPage(b, page, input, warnings);
+    return b.result();
+}
+
+QueryCondition buildFindCondition(const QHash<QString, FindInput> &pages, const Dialect &dialect,
+                                  QStringList *warnings)
+{
+    ConditionBuilder b(dialect);
+    for (const QString &page : findPageNames())
+        for (auto it = pages.begin(); it != pages.end(); ++it)
+            if (findPageName(it.key()) == page)
+                appendPage(b, page, it.value(), warnings);
     return b.result();
 }
 

@@ -99,5 +99,9 @@ private:
 // FindInputError for a range value that is not a number.
 QueryCondition buildFindCondition(const QString &page, const FindInput &input, const Dialect &dialect,
                                   QStringList *warnings = nullptr);
+// The same over several pages (keyed by page name), read in the order of
+// findPageNames(); the pages not given add nothing.
+QueryCondition buildFindCondition(const QHash<QString, FindInput> &pages, const Dialect &dialect,
+                                  QStringList *warnings = nullptr);
 
 } // namespace qz

@@ -171,10 +171,13 @@ const StockDocKind &StockDocKind::salesReturn()
 
 const StockDocKind &StockDocKind::stocktaking()
 {
-    static const StockDocKind k = makeKind(QStringLiteral("盘点单"), QStringLiteral("PD"),
-                                           QStringLiteral("t_CheckMst"), QStringLiteral("t_CheckDlt"), QString(),
-                                           {optype::stocktaking()}, QStringLiteral("盘点单号不能为空!!"),
-                                           kMaterialMissing, stocktakingRows);
+    static const StockDocKind k = [] {
+        StockDocKind t = makeKind(QStringLiteral("盘点单"), QStringLiteral("PD"), QStringLiteral("t_CheckMst"),
+                                  QStringLiteral("t_CheckDlt"), QString(), {optype::stocktaking()},
+                                  QStringLiteral("盘点单号不能为空!!"), kMaterialMissing, stocktakingRows);
+        t.stockTakesLineValues = true;
+        return t;
+    }();
     return k;
 }
 

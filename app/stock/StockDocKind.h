@@ -46,6 +46,7 @@ struct StockDocKind {
     QString itemMessage;     // a line without a material code
     bool warehousesFirst = false; // the transfer checks its warehouses before its number
     bool twoWarehouses = false;   // lines carry StorageNo1/2 instead of StorageNo
+    bool stockTakesLineValues = false; // stocktaking: a counted row takes the line's name, unit ...
 
     // The journal rows of one line, head and line as they are written
     // (number, ItemIndex and warehouse already set); shop and number are

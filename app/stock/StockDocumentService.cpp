@@ -238,6 +238,9 @@ StockSaveResult StockDocumentService::write(const StockDocKind &kind, const Stoc
         }
     }
     m_st->journal.replace(open, number, kind.opTypes, rows, true);
+    if (kind.stockTakesLineValues)
+        for (const StockRecord &line : lines)
+            m_st->ledger.TakeLineValues(line, doc.storageNo.trimmed(), doc.storageName);
 
     // Lines.
     if (!open.isEmpty())

@@ -242,6 +242,39 @@ bool StockLedger::CreateStockRow(const StockRecord &line, const QString &storage
     return m_q->create.insert(row) > 0;
 }
 
+void StockLedger::TakeLineValues(const StockRecord &line, const QString &storageNo, const QString &storageName)
+{
+    if (!m_db.inTransaction())
+        throw DbError(DbError::Kind::Usage, QStringLiteral("库存变动须在事务中进行"));
+    if (!m_q)
+        m_q = std::make_unique<Prepared>(m_db);
+    static const QStringList kept{QStringLiteral("ID"),        QStringLiteral("Qty"),       QStringLiteral("CostPrice"),
+                                  QStringLiteral("ItemCode"),  QStringLiteral("StorageNo"), QStringLiteral("ShopNo"),
+                                  QStringLiteral("StorageName")};
+    StockRecord values;
+    for (const auto &[name, value] : line.fields()) {
+        const ColumnShape *c = m_q->create.shape().column(name);
+        if (c && !c->identity && !kept.contains(c->name, Qt::CaseInsensitive) && !StockRecord::isEmptyValue(value))
+            values.set(c->name, columnValue(*c, value));
+    }
+    if (!storageName.trimmed().isEmpty())
+        values.set(QStringLiteral("StorageName"), storageName);
+    if (values.size() == 0)
+        return;
+    QString assignments;
+    QVariantList bound;
+    for (const auto &[name, value] : values.fields()) {
+        assignments += (assignments.isEmpty() ? QString() : QStringLiteral(", ")) + name + QStringLiteral(" = ?");
+        bound << value;
+    }
+    bound << notNull(line.text(QStringLiteral("ItemCode"))) << notNull(storageNo.trimmed()) << m_shop;
+    // The column names come from the table's own shape.
+    SqlQuery q(m_db, QStringLiteral("UPDATE t_Stock SET ") + assignments
+                         + QStringLiteral(" WHERE UPPER(ItemCode) = UPPER(?) AND UPPER(StorageNo) = UPPER(?) "
+                                          "AND UPPER(ShopNo) = UPPER(?)"));
+    q.exec(bound);
+}
+
 std::optional<StockBalance> StockLedger::balance(const QString &itemCode, const QString &storageNo,
                                                  const QString &shopNo)
 {

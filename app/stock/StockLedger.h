@@ -72,6 +72,13 @@ public:
     bool CreateStockRow(const StockRecord &line, const QString &storageNo, const QString &storageName,
                         const QString &shopNo);
 
+    // The stocktaking's refresh of a counted row: the row of (line ItemCode,
+    // warehouse, current shop) takes every given line value of a column it
+    // shares (name, model, unit, place ...) and the warehouse name. Its key,
+    // quantity and cost stay: they move only by the rules, never by a value
+    // the line read before the transaction. A missing row stays missing.
+    void TakeLineValues(const StockRecord &line, const QString &storageNo, const QString &storageName);
+
     // Quantity and cost of a row, read without a lock; nullopt when missing.
     std::optional<StockBalance> balance(const QString &itemCode, const QString &storageNo, const QString &shopNo);
 

@@ -37,6 +37,11 @@ const KindSpec *findKind(const QString &kind)
     return nullptr;
 }
 
+QString nameTitle(const KindSpec &spec)
+{
+    return spec.system ? QStringLiteral("零件名称") : QStringLiteral("名称");
+}
+
 QString searchColumn(const KindSpec &spec, TImeType mode)
 {
     switch (mode) {
@@ -67,6 +72,17 @@ bool IsImeLookupKind(const QString &kind)
     return findKind(kind) != nullptr;
 }
 
+QStringList ImeLookupColumns(const QString &kind)
+{
+    const KindSpec *spec = findKind(kind);
+    if (!spec)
+        return {};
+    QStringList out;
+    if (spec->codeColumn)
+        out << QStringLiteral("编号");
+    return out << nameTitle(*spec);
+}
+
 bool ImeLookupOnSystemConnection(const QString &kind)
 {
     const KindSpec *spec = findKind(kind);
@@ -89,8 +105,8 @@ std::optional<ImeLookupQuery> ImeLookupQueryFor(const QString &kind, TImeType mo
     if (spec->codeColumn)
         columns = QStringLiteral("%1 AS %2, ")
                       .arg(QLatin1String(spec->codeColumn), dialect.quoteIdentifier(QStringLiteral("编号")));
-    const QString nameTitle = spec->system ? QStringLiteral("零件名称") : QStringLiteral("名称");
-    columns += QStringLiteral("%1 AS %2").arg(QLatin1String(spec->nameColumn), dialect.quoteIdentifier(nameTitle));
+    columns += QStringLiteral("%1 AS %2")
+                   .arg(QLatin1String(spec->nameColumn), dialect.quoteIdentifier(nameTitle(*spec)));
     ImeLookupQuery q;
     q.sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
                 .arg(columns, QLatin1String(spec->table),

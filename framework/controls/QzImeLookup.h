@@ -28,6 +28,11 @@ struct ImeLookupQuery {
 std::optional<ImeLookupQuery> ImeLookupQueryFor(const QString &kind, TImeType mode, const QString &code,
                                                 const Dialect &dialect);
 
+// The titles of the columns a kind shows: "编号" and "名称" for a code
+// kind, else the name alone ("零件名称" for the material names); empty for
+// a text that is no kind.
+QStringList ImeLookupColumns(const QString &kind);
+
 // Whether a kind searches the system connection (the material names) rather
 // than the business one (customers, suppliers, service items).
 bool ImeLookupOnSystemConnection(const QString &kind);

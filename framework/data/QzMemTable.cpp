@@ -523,6 +523,15 @@ int TQZCustomMemTable::CompareBookmarks(const TBookmark &a, const TBookmark &b) 
     return d < 0 ? -1 : (d > 0 ? 1 : 0);
 }
 
+QByteArray TQZCustomMemTable::BookmarkIdentity(const TBookmark &bookmark) const
+{
+    // The record identifier; the position in front of it changes.
+    int position = 0, id = -1;
+    if (!readBookmark(bookmark, &position, &id))
+        return bookmark;
+    return bookmark.mid(4);
+}
+
 // ------------------------------------------------------------------ editing
 
 void TQZCustomMemTable::InternalInitRecord(TRecordBuffer &buffer)

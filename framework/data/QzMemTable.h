@@ -223,6 +223,7 @@ protected:
 public:
     bool BookmarkValid(const TBookmark &bookmark) const override;
     int CompareBookmarks(const TBookmark &a, const TBookmark &b) const override;
+    QByteArray BookmarkIdentity(const TBookmark &bookmark) const override;
 
 private:
     friend class TQzIndex;

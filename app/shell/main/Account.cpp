@@ -1,25 +1,18 @@
 // The program Account: the counter system of the shop.
 
-#include "app/shell/AccountConnection.h"
-#include "app/shell/AppOptions.h"
-#include "app/shell/AppSession.h"
-#include "app/shell/ServerConfig.h"
-#include "app/shell/StartupSequence.h"
 #include "app/shell/widgets/AMain.h"
+#include "app/shell/widgets/AccountProgram.h"
 #include "app/shell/widgets/MessageBoxService.h"
 #include "app/shell/widgets/OperatorLogin.h"
-#include "app/shell/widgets/SetAccount.h"
-#include "app/shell/widgets/Startup.h"
-#include "app/shell/widgets/WindowRegistry.h"
 #include "framework/controls/QzFormUtils.h"
 
 #include <QApplication>
-#include <memory>
 
 namespace {
 
 // Each subsystem registers its windows with the form factory here, before
-// the main form is made.
+// the main form is made: a command whose window is not registered stays in
+// the menu disabled.
 void registerWindows()
 {
     qz::RegisterOperatorLoginIfMissing();
@@ -36,28 +29,7 @@ int main(int argc, char **argv)
     qz::MessageBoxService messages;
     qz::MessageService::install(&messages);
     registerWindows();
-
-    std::unique_ptr<qz::TFrmAMain> mainForm;
-    qz::StartupSteps steps;
-    steps.showSplash = qz::ShowStartupSplash;
-    steps.readServerConfig = qz::ReadServerConfig;
-    steps.selectAccountSet = qz::SelectAccountSet;
-    steps.afterSelection << qz::OpenAccountConnection;
-    // The main form; its first showing runs the login.
-    steps.afterSelection << [&] {
-        mainForm = std::make_unique<qz::TFrmAMain>();
-        mainForm->showMaximized();
-        return !mainForm->loginFailed();
-    };
-    steps.afterSelection << [&] {
-        mainForm->ShowDesktop();
-        if (qz::appOptions().ShowDailyReminder)
-            qz::ShowRegisteredDialog(QStringLiteral("TFrmAlerk"), mainForm.get());
-        return true;
-    };
-    steps.runMessageLoop = [] { return QApplication::exec(); };
-    const int code = qz::runStartup(steps);
-    mainForm.reset();
+    const int code = qz::RunAccountProgram([](qz::TFrmAMain &) { return QApplication::exec(); });
     qz::MessageService::install(nullptr);
     return code;
 }

@@ -1,6 +1,10 @@
 #include "app/shell/widgets/ABusinessBase.h"
 
 #include "framework/controls/QzFormUtils.h"
+#include "framework/data/widgets/QzDBGrid.h"
+#include "framework/data/widgets/QzDBGridColumns.h"
+#include "platform/MessageService.h"
+#include "platform/ValueStream.h"
 
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -10,12 +14,6 @@
 namespace qz {
 
 namespace {
-
-GridLayoutSaver &gridLayoutSaver()
-{
-    static GridLayoutSaver saver;
-    return saver;
-}
 
 QFrame *whiteBand(QWidget *parent, int height, const QString &name)
 {
@@ -42,11 +40,6 @@ QToolButton *flatButton(const QString &caption, const QString &name, QWidget *pa
 }
 
 } // namespace
-
-void SetGridLayoutSaver(GridLayoutSaver saver)
-{
-    gridLayoutSaver() = std::move(saver);
-}
 
 TFrmABusinessBase::TFrmABusinessBase(QWidget *parent) : TFrmABase(parent)
 {
@@ -127,8 +120,12 @@ QString TFrmABusinessBase::layoutFileName(const QString &gridName) const
 
 void TFrmABusinessBase::SpeedButton2Click()
 {
-    if (gridLayoutSaver())
-        gridLayoutSaver()(this, [this](const QString &grid) { return layoutFileName(grid); });
+    try {
+        for (TQZDBGrid *grid : findChildren<TQZDBGrid *>())
+            grid->Columns()->SaveToFile(layoutFileName(grid->objectName()));
+    } catch (const StreamError &e) {
+        error(QStringLiteral("提示"), e.message());
+    }
 }
 
 void TFrmABusinessBase::FormShow()

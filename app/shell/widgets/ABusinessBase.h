@@ -33,7 +33,9 @@ public:
     // Closes the window (and its MDI frame); it frees itself.
     void closeWindow();
 
-    // 退出 and 保存格式.
+    // 退出 and 保存格式 (the columns of every data grid of the window, in
+    // creation order, each to its layout file; no message unless a file
+    // cannot be written).
     void BtnCloseClick();
     void SpeedButton2Click();
     // Where 保存格式 writes a grid's layout: the title text + the grid's
@@ -57,10 +59,5 @@ private:
     QFrame *m_panel3;
     int m_toolButtons = 0;
 };
-
-// Saves the columns of every data grid of the window, in creation order, to
-// the window's layout files; set by the data grid module.
-using GridLayoutSaver = std::function<void(QWidget *window, const std::function<QString(const QString &)> &fileOf)>;
-void SetGridLayoutSaver(GridLayoutSaver saver);
 
 } // namespace qz

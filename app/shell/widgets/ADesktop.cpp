@@ -6,6 +6,7 @@
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/controls/widgets/QzGifButton.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -234,6 +235,11 @@ void TFrmADesktop::showEvent(QShowEvent *event)
     if (QScreen *s = screen())
         fitSpacers(s->size());
     QWidget::showEvent(event);
+}
+
+void TFrmADesktop::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
 }
 
 void TFrmADesktop::paintEvent(QPaintEvent *)

@@ -48,6 +48,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // The desktop stays behind the list windows until the program ends.
+    void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -294,11 +294,10 @@ void TFrmAMain::FormShowFirst()
     m_shown = true;
     if (m_runLogin)
         m_runLogin();
-    if (appSession().currentUserCode.isEmpty()) {
-        // No operator: the program ends without the exit question.
+    // No operator: the program ends (the start-up makes nothing further and
+    // runs no message loop) without the exit question.
+    if (appSession().currentUserCode.isEmpty())
         m_terminating = true;
-        QCoreApplication::exit(0);
-    }
     BuildReportMenu();
     showCurrentUser();
     m_panels[2]->setText(QStringLiteral("帐套名称:") + appSession().accountName);
@@ -379,7 +378,8 @@ void TFrmAMain::closeEvent(QCloseEvent *event)
         m_terminating = true;
     }
     event->accept();
-    QCoreApplication::quit();
+    // The application ends here, whatever other windows would say.
+    QCoreApplication::exit(0);
 }
 
 } // namespace qz

@@ -11,13 +11,22 @@ namespace {
 struct ButtonMap {
     int ours;
     QMessageBox::StandardButton qt;
+    const char *caption; // as the shop's Chinese desktop names the button
 };
 
 const ButtonMap kButtons[] = {
-    {MsgOk, QMessageBox::Ok},       {MsgCancel, QMessageBox::Cancel},     {MsgYes, QMessageBox::Yes},
-    {MsgNo, QMessageBox::No},       {MsgAbort, QMessageBox::Abort},       {MsgRetry, QMessageBox::Retry},
-    {MsgIgnore, QMessageBox::Ignore}, {MsgAll, QMessageBox::YesToAll},    {MsgYesToAll, QMessageBox::YesToAll},
-    {MsgNoToAll, QMessageBox::NoToAll}, {MsgHelp, QMessageBox::Help},     {MsgClose, QMessageBox::Close},
+    {MsgOk, QMessageBox::Ok, "确定"},
+    {MsgCancel, QMessageBox::Cancel, "取消"},
+    {MsgYes, QMessageBox::Yes, "是(&Y)"},
+    {MsgNo, QMessageBox::No, "否(&N)"},
+    {MsgAbort, QMessageBox::Abort, "中止(&A)"},
+    {MsgRetry, QMessageBox::Retry, "重试(&R)"},
+    {MsgIgnore, QMessageBox::Ignore, "忽略(&I)"},
+    {MsgAll, QMessageBox::YesToAll, "全部(&A)"},
+    {MsgYesToAll, QMessageBox::YesToAll, "全是(&A)"},
+    {MsgNoToAll, QMessageBox::NoToAll, "全否(&O)"},
+    {MsgHelp, QMessageBox::Help, "帮助"},
+    {MsgClose, QMessageBox::Close, "关闭"},
 };
 
 QMessageBox::Icon iconOf(MsgKind kind)
@@ -51,7 +60,7 @@ int MessageBoxService::show(const MessageRequest &request)
                     QApplication::activeWindow());
     for (const ButtonMap &b : kButtons)
         if ((request.buttons & b.ours) && !box.button(b.qt))
-            box.addButton(b.qt);
+            box.addButton(b.qt)->setText(QString::fromUtf8(b.caption));
     const int def = defaultAnswer(request);
     for (const ButtonMap &b : kButtons)
         if (b.ours == def && box.button(b.qt))

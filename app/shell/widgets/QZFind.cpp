@@ -207,10 +207,10 @@ void TFrmFind::choose(const QString &label, const QString &caption)
                 b->setChecked(true);
 }
 
-FindInput TFrmFind::input() const
+FindInput TFrmFind::inputOf(const QString &page) const
 {
     FindInput in;
-    const auto &controls = m_controls.value(m_page);
+    const auto &controls = m_controls.value(findPageName(page));
     for (auto it = controls.begin(); it != controls.end(); ++it) {
         const Controls &c = it.value();
         FindEntry e;
@@ -240,7 +240,10 @@ void TFrmFind::BtnOkClick()
 {
     QStringList warnings;
     try {
-        m_result = buildFindCondition(m_page, input(), AccountDatabase().dialect(), &warnings);
+        QHash<QString, FindInput> pages;
+        for (const QString &page : findPageNames())
+            pages.insert(page, inputOf(page));
+        m_result = buildFindCondition(pages, AccountDatabase().dialect(), &warnings);
     } catch (const FindInputError &e) {
         ShowPlainMessage(e.message());
         return;
@@ -251,6 +254,15 @@ void TFrmFind::BtnOkClick()
     for (const QString &w : std::as_const(warnings))
         ShowPlainMessage(w);
     accept();
+}
+
+QueryCondition TFrmFind::Ask(const QString &page, QWidget *owner)
+{
+    TFrmFind dlg(owner);
+    if (!dlg.setPage(page))
+        return {};
+    dlg.exec();
+    return dlg.Result();
 }
 
 void TFrmFind::fillLists()

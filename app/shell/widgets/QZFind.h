@@ -41,11 +41,17 @@ public:
     // The choice of that caption.
     void choose(const QString &label, const QString &caption);
 
-    // What the page holds now.
-    FindInput input() const;
-    // 确定: builds the condition and closes; a range that is not a number
-    // keeps the dialog open with a message.
+    // What the current page, or the page of that name, holds now.
+    FindInput input() const { return inputOf(m_page); }
+    FindInput inputOf(const QString &page) const;
+    // 确定: builds the condition from every page in turn (the pages not
+    // shown hold nothing) and closes; a range that is not a number keeps the
+    // dialog open with a message.
     void BtnOkClick();
+
+    // Shows the dialog on that page and returns its answer: cancelled, no
+    // condition, or the condition to append to the caller's SELECT.
+    static QueryCondition Ask(const QString &page, QWidget *owner = nullptr);
 
 protected:
     bool FormKeyDown(QKeyEvent *event) override;

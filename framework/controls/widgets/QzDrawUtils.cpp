@@ -176,9 +176,11 @@ QImage MaskedCopy(const QImage &image, const QColor &key)
 {
     QImage out = image.convertToFormat(QImage::Format_ARGB32);
     const QRgb k = key.rgb() & 0xFFFFFF;
-    for (int y = 0; y < out.height(); ++y) {
+    const int width = out.width();
+    const int height = out.height();
+    for (int y = 0; y < height; ++y) {
         auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x)
+        for (int x = 0; x < width; ++x)
             if ((line[x] & 0xFFFFFF) == k)
                 line[x] = 0;
     }
@@ -203,7 +205,7 @@ void drawMasked(QPainter &p, const QImage &image, MaskColor transparent, QRect s
         dest.setWidth(image.width());
     if (dest.height() < 1)
         dest.setHeight(image.height());
-    const QImage part = image.copy(source);
+    const QImage part = source == image.rect() ? image : image.copy(source);
     if (transparent.mode == MaskColor::None) {
         p.drawImage(dest, part);
         return;

@@ -3,6 +3,8 @@
 #include "framework/controls/QzFieldKeys.h"
 #include "framework/controls/widgets/QzBitmaps.h"
 #include "framework/controls/widgets/QzDrawUtils.h"
+#include "framework/controls/widgets/QzDropPad.h"
+#include "framework/controls/widgets/QzImePad.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -69,8 +71,15 @@ QColor InfoBkColor()
 QzCandidatePad *SharedCandidatePad()
 {
     QPointer<QzCandidatePad> &slot = candidateSlot();
-    if (!slot && candidateFactory())
-        slot = candidateFactory()();
+    if (!slot) {
+        if (candidateFactory()) {
+            slot = candidateFactory()();
+        } else {
+            // No edit owns the shared pad: it lives until the program ends.
+            slot = new TQzIMEPad;
+            DeleteAtExit(slot.data());
+        }
+    }
     return slot.data();
 }
 
@@ -81,6 +90,11 @@ QzCandidatePad *ExistingCandidatePad()
 
 void SetCandidatePadFactory(std::function<QzCandidatePad *()> factory)
 {
+    // The next pad comes from the new factory; a pad of our own goes now.
+    QPointer<QzCandidatePad> &slot = candidateSlot();
+    if (slot && !candidateFactory())
+        delete slot.data();
+    slot.clear();
     candidateFactory() = std::move(factory);
 }
 

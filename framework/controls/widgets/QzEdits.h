@@ -19,9 +19,9 @@ enum TEditDataType { edtText, edtNumber, edtDate, edtPickList, edtFind };
 // The information-tip background a focused field is painted in.
 QColor InfoBkColor();
 
-// What a field needs of the input-code candidate pad, which the input-code
-// module builds (its TQzIMEPad derives from this). One pad serves every
-// field of the process; it lives as long as the program.
+// What a field needs of the input-code candidate pad (TQzIMEPad derives
+// from this). One pad serves every field of the process; it lives as long
+// as the program.
 class QzCandidatePad : public QWidget {
     Q_OBJECT
 public:
@@ -31,8 +31,8 @@ public:
     // Shows the pad at (x, y) of its field when it has candidates.
     virtual void ShowAt(int x, int y) = 0;
 };
-// The shared pad, made on first use by the installed factory; nullptr while
-// no factory is installed.
+// The shared pad, a TQzIMEPad made on first use (or what an installed
+// factory makes, for tests; installing one drops the pad made so far).
 QzCandidatePad *SharedCandidatePad();
 // The pad when it was made, without making it.
 QzCandidatePad *ExistingCandidatePad();

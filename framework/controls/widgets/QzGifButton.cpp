@@ -65,6 +65,7 @@ tQZGifButton::tQZGifButton(QWidget *parent)
 void tQZGifButton::SetUpGlyph(const QImage &image)
 {
     m_up = image;
+    m_upBuffer.reset();
     update();
 }
 
@@ -77,6 +78,7 @@ void tQZGifButton::SetDownGlyph(const QImage &image)
 void tQZGifButton::SetActiveGlyph(const QImage &image)
 {
     m_active = image;
+    m_upBuffer.reset();
     update();
 }
 
@@ -128,15 +130,20 @@ void tQZGifButton::PaintContent(QPainter &p)
         return;
     }
     // Both pictures at the up picture's size (a larger active picture is
-    // cut), blended by the fade position.
-    QImage active(m_up.size(), QImage::Format_RGB32);
-    active.fill(Qt::white);
-    {
-        QPainter ap(&active);
-        ap.drawImage(0, 0, m_active);
+    // cut), blended by the fade position. The two sources are made once per
+    // change of a picture, not at every step of a fade.
+    if (!m_upBuffer) {
+        QImage active(m_up.size(), QImage::Format_RGB32);
+        active.fill(Qt::white);
+        {
+            QPainter ap(&active);
+            ap.drawImage(0, 0, m_active);
+        }
+        m_upBuffer = std::make_shared<TEffectBmp>(m_up);
+        m_activeBuffer = std::make_shared<TEffectBmp>(active);
     }
-    TEffectBmp blend(m_up);
-    blend.BlendToward(TEffectBmp(active), m_position);
+    TEffectBmp blend(*m_upBuffer);
+    blend.BlendToward(*m_activeBuffer, m_position);
     DrawGlyph(p, blend.Image());
 }
 

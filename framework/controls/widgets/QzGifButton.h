@@ -4,8 +4,11 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 
 namespace qz {
+
+class TEffectBmp;
 
 // Base of the image buttons: paints into an off-screen picture and then onto
 // the widget. A transparent control paints nothing under its content, so the
@@ -86,6 +89,9 @@ private:
     QImage m_up;
     QImage m_down;
     QImage m_active;
+    // The up and active pictures as pixel buffers, made on first paint.
+    std::shared_ptr<TEffectBmp> m_upBuffer;
+    std::shared_ptr<TEffectBmp> m_activeBuffer;
     bool m_glyphsTransparent = false;
     QString m_caption;
     int m_versionId = 0;

@@ -148,9 +148,4 @@ void TQzIMEPad::mousePressEvent(QMouseEvent *e)
     emit picked(ItemIndex());
 }
 
-void InstallImePad()
-{
-    SetCandidatePadFactory([] { return new TQzIMEPad; });
-}
-
 } // namespace qz

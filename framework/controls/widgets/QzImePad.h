@@ -19,6 +19,13 @@ QPoint ImePadPosition(const QPoint &at, const QSize &pad, int fieldHeight, const
 // mouse is highlighted; a press hides the pad, and the field takes the
 // highlighted candidate through its code handler. The pad never takes the
 // focus, so typing goes on in the field.
+//
+// A grid keeps a pad of its own (a child of the grid, freed with it) and
+// drives it from its cell editor: after a code key goes up, Clear, let the
+// handler fill Items, SetEditControl(editor), ShowAt(0, editor height); on
+// picked(index) ask the code of a candidate above 0 and write it (or an
+// empty text) into the cell, Clear, focus the editor. Enter takes
+// ItemIndex() while the pad shows.
 class TQzIMEPad : public QzCandidatePad {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
@@ -66,10 +73,5 @@ private:
     QStringList m_items;
     int m_highlighted = 1;
 };
-
-// Installs the process's candidate pad for the framework's edits (made on
-// first use, living as long as the program). The program calls it once at
-// start, with the look-up hooks (InstallImeLookup).
-void InstallImePad();
 
 } // namespace qz

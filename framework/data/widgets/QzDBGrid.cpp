@@ -199,27 +199,6 @@ void TQZCustomDBGrid::SetSelectedIndex(int index)
     MoveCol(DataToRawColumn(index), 0);
 }
 
-void TQZCustomDBGrid::MoveCol(int rawCol, int direction)
-{
-    if (m_dataLink->Active())
-        m_dataLink->UpdateRecord();
-    rawCol = std::clamp(rawCol, m_indicatorOffset, ColCount() - 1);
-    if (direction != 0) {
-        while (rawCol >= m_indicatorOffset && rawCol < ColCount() && ColWidths(rawCol) <= 0)
-            rawCol += direction;
-        if (rawCol < m_indicatorOffset || rawCol >= ColCount())
-            return;
-    }
-    if (rawCol == Col())
-        return;
-    if (!(m_dbOptions & dgAlwaysShowEditor))
-        HideEditor();
-    // A frozen column is made current directly, though the grid base counts
-    // it among the fixed columns.
-    MoveCurrent(rawCol, Row(), true, true);
-    ColEnter();
-}
-
 // ---------------------------------------------------------------- layout
 
 void TQZCustomDBGrid::BeginLayout()
@@ -436,6 +415,8 @@ void TQZCustomDBGrid::internalLayout()
     SetFixedRows(m_titleOffset);
     if (m_titleOffset > 0)
         rebuildTitleTree();
+    else if (RowHeights(0) != TQZCustomGrid::DefaultRowHeight())
+        SetRowHeights(0, TQZCustomGrid::DefaultRowHeight()); // the title row is a data row now
     SetColumnAttributes();
 
     if (oldIndex >= 0 && DataToRawColumn(oldIndex) < ColCount() && DataToRawColumn(oldIndex) != Col())
@@ -460,7 +441,8 @@ void TQZCustomDBGrid::ColumnChanged(TQZColumn *column)
     if (raw < 0 || raw >= ColCount())
         return;
     BeginLayout();
-    SetColWidths(raw, column->GetWidth());
+    // Width and tab stop (a column's tab stop may change alone).
+    SetColumnAttributes();
     if (m_titleOffset > 0)
         rebuildTitleTree();
     EndLayout();
@@ -560,6 +542,7 @@ void TQZCustomDBGrid::DataChanged()
 {
     if (m_inLayout)
         return;
+    m_selectedRows.Prune();
     updateRowCount();
     syncCurrentRow();
     UpdateScrollRange();
@@ -818,12 +801,6 @@ void TQZCustomDBGrid::TitleClick(TQZColumn *column)
 {
     if (OnTitleClick)
         OnTitleClick(column);
-}
-
-void TQZCustomDBGrid::EditButtonClick()
-{
-    if (OnEditButtonClick)
-        OnEditButtonClick(this);
 }
 
 void TQZCustomDBGrid::ColExit(bool &canExit, QString &err)

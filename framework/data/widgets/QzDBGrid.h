@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/data/widgets/QzDBGridColumns.h"
 #include "framework/data/widgets/QzGrids.h"
 #include "framework/data/widgets/QzTitleTree.h"
 #include "platform/DataSet.h"
@@ -7,6 +8,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QHash>
 #include <QList>
 
 namespace qz {
@@ -14,6 +16,9 @@ namespace qz {
 class TQZColumn;
 class TQZDBGridColumns;
 class TQZCustomDBGrid;
+class TQZDBGridServices;
+class TQzIMEPad;
+class TQzIMEPadLink;
 
 enum TQZDBGridOption : unsigned {
     dgEditing = 1u << 0,
@@ -47,6 +52,9 @@ using TQZDBGridClickEvent = std::function<void(TQZColumn *column)>;
 using TColExitEvent = std::function<void(QObject *sender, bool &canExit, QString &err)>;
 using THotKeyHintEvent = std::function<void(QObject *sender, const QString &hint)>;
 using TCellImeCodeEvent = std::function<void(QObject *sender, int itemIndex, QString &code)>;
+// The cell editor's text changed in a column with IMEControl: the handler
+// fills the pad with the candidates for the text.
+using TCellTextChangeEvent = std::function<void(QObject *sender, const QString &cellText, TQzIMEPad *&imePad)>;
 // Asked for every data cell drawn, with its field's name: may change the text
 // and the text colour (a changed colour is drawn bold on a light bar).
 using TGetCellTextStyle =
@@ -60,29 +68,36 @@ using TDrawDataCellEvent =
 using TDrawColumnCellEvent = std::function<void(QObject *sender, QPainter &p, const QRect &rect, int dataCol,
                                                 TQZColumn *column, TSWGridDrawState state)>;
 
-// The rows the user marked, as bookmarks of the grid's data set kept in
-// order, with the last look-up remembered.
+// The rows the user marked. Each is held by its record's identity (the
+// data set's BookmarkIdentity), not by its position, so inserting, deleting
+// or re-ordering records never moves a mark onto another record.
 class TQZBookmarkList {
 public:
     explicit TQZBookmarkList(TQZCustomDBGrid *grid) : m_grid(grid) {}
 
-    int Count() const { return int(m_items.size()); }
-    const TBookmark &Items(int index) const { return m_items.at(index); }
+    int Count() const { return int(m_order.size()); }
+    // The bookmark of the index-th record marked (in the order of marking).
+    TBookmark Items(int index) const { return m_marks.value(m_order.at(index)); }
     bool Contains(const TBookmark &bookmark) const;
     // Whether the data set's current record is marked; marking it repaints its row.
     bool CurrentRowSelected() const;
     void SetCurrentRowSelected(bool on);
     void Select(const TBookmark &bookmark, bool on);
     void Clear();
+    // Forgets marks of records that no longer exist (before their identity
+    // could be given to a new record).
+    void Prune();
+    // Deletes the marked records that still exist, in the data set's order
+    // (from the last to the first when `lastFirst`), each taken off the list
+    // once deleted; a record that fails to delete stops it and stays marked.
+    void Delete(bool lastFirst);
 
 private:
-    bool find(const TBookmark &bookmark, int &index) const;
+    QByteArray identity(const TBookmark &bookmark) const;
 
     TQZCustomDBGrid *m_grid;
-    QList<TBookmark> m_items;
-    mutable TBookmark m_cacheKey;
-    mutable int m_cacheIndex = -1;
-    mutable bool m_cacheFound = false;
+    QList<QByteArray> m_order;
+    QHash<QByteArray, TBookmark> m_marks;
 };
 
 // The grid's view of its data source: tells it when the data set opens,
@@ -149,6 +164,11 @@ public:
     void SetReadOnly(bool on);
     QFont TitleFont() const { return m_titleFont; }
     void SetTitleFont(const QFont &font);
+    // The input-method mode and name of every column that has none of its own.
+    TQZColumn::TImeMode ImeMode() const { return m_imeMode; }
+    void SetImeMode(TQZColumn::TImeMode mode) { m_imeMode = mode; }
+    QString ImeName() const { return m_imeName; }
+    void SetImeName(const QString &name) { m_imeName = name; }
     bool DefaultDrawing() const { return m_dbDefaultDrawing; }
     void SetDefaultDrawing(bool on);
     void SetDefaultRowHeight(int height);
@@ -207,6 +227,33 @@ public:
     TDrawColumnCellEvent OnDrawColumnCell;
     TNotifyEvent OnEditButtonClick;
     TNotifyEvent OnSaveTitleClick;
+    TCellTextChangeEvent OnCellTextChange;
+
+    // --- driving the grid from keys and the mouse (QzDBGridInput.cpp)
+    // The column-exit check (OnColExit): false when the cell may not be
+    // left; a refusal's error text is shown under "提示" first.
+    bool CheckColExit();
+    QString ColExitError() const { return m_colExitError; }
+    // Tab (Shift+Tab, Enter): to the next (previous) cell whose tab stop is
+    // on, wrapping into the next (previous) row.
+    void Tab(bool forward);
+    // The next / previous record (Down / Up); false when the cell may not be
+    // left. At the end of an editable grid, Down appends with dgAllowAdd.
+    bool NextRow(bool select, Qt::KeyboardModifiers shift = {});
+    bool PriorRow(bool select, Qt::KeyboardModifiers shift = {});
+    // Deletes the marked records, or else the current one, after the delete
+    // prompt (Delete: the last marked first; Ctrl+Delete: the first first).
+    void DeleteRecords(bool firstToLast);
+    void ClearSelection();
+    // The grid's own input-code candidate pad, made on first use, and the
+    // link that fills it under the cell editor and writes the code chosen.
+    TQzIMEPadLink *ImePadLink();
+    TQzIMEPad *ImePad();
+    // The cell button (ellipsis, or the keypad plus key on a button cell).
+    void ClickEditButton() { EditButtonClick(); }
+
+    // --- grid services: title-row menu, find edit, select all (QzDBGridServices.cpp)
+    TQZDBGridServices *Services();
 
 protected:
     // Overridable operations new in this class.
@@ -229,10 +276,22 @@ protected:
     virtual void GetCellTextStyle(const QString &fieldName, QString &text, QColor &color);
     virtual void HotKeyHint(const QString &hint);
     virtual void ShowPopupEditor(TQZColumn *) {}
+    virtual void CellTextChange(const QString &text, TQzIMEPad *&pad);
 
     // Makes a column current (a frozen one too) after writing the editor's
     // text into the field; direction -1, 0 or 1 skips hidden columns.
     virtual void MoveCol(int rawCol, int direction);
+
+    // Keys and the mouse of the data grid (QzDBGridInput.cpp).
+    void KeyDown(int &key, Qt::KeyboardModifiers shift) override;
+    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, bool doubleClick, int x, int y) override;
+    void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
+    TQZInplaceEdit *CreateEditor() override;
+    void focusInEvent(QFocusEvent *e) override;
+    bool viewportEvent(QEvent *e) override;
+    // Moves the data set by `direction` records, after the column-exit check
+    // when the editor shows; with dgMultiSelect, Shift extends the marks.
+    bool DoSelection(bool select, int direction, Qt::KeyboardModifiers shift);
 
     // The data link's notices.
     friend class TGridDataLink;
@@ -287,6 +346,8 @@ private:
     bool m_dbDefaultDrawing = true;
     QFont m_titleFont;
     bool m_titleFontSet = false;
+    TQZColumn::TImeMode m_imeMode = TQZColumn::imDontCare;
+    QString m_imeName;
     int m_frozenCols = 0;
     int m_indicatorOffset = 1;
     int m_titleOffset = 1;
@@ -299,6 +360,17 @@ private:
     TQZBookmarkList m_selectedRows;
     int m_indicatorPressedRow = -1;
     QString m_editText;
+
+    // Keys, mouse and selection.
+    friend class TQZDBGridInplaceEdit;
+    friend class TQZDBGridServices;
+    bool m_inColExit = false;
+    QString m_colExitError;
+    bool m_selecting = false; // Shift+Up/Down extending the marks from the anchor
+    TBookmark m_selectionAnchor;
+    bool m_titleMenuPending = false;
+    TQzIMEPadLink *m_imeLink = nullptr;
+    TQZDBGridServices *m_services = nullptr;
 };
 
 // The data grid as windows place it.

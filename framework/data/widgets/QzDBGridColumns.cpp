@@ -1,6 +1,7 @@
 #include "framework/data/widgets/QzDBGridColumns.h"
 
 #include "framework/data/widgets/QzDBGrid.h"
+#include "framework/data/widgets/QzDBGridServices.h"
 #include "framework/data/widgets/QzGridImages.h"
 #include "platform/ComponentStream.h"
 #include "platform/DataSet.h"
@@ -350,7 +351,10 @@ QColor TQZColumn::FontColor() const
 
 TQZColumn::TImeMode TQZColumn::ImeMode() const
 {
-    return (m_assigned & ImeModeValue) ? m_imeMode : imDontCare;
+    if (m_assigned & ImeModeValue)
+        return m_imeMode;
+    const TQZCustomDBGrid *grid = Grid();
+    return grid ? grid->ImeMode() : imDontCare;
 }
 
 void TQZColumn::SetImeMode(TImeMode mode)
@@ -362,7 +366,10 @@ void TQZColumn::SetImeMode(TImeMode mode)
 
 QString TQZColumn::ImeName() const
 {
-    return (m_assigned & ImeNameValue) ? m_imeName : QString();
+    if (m_assigned & ImeNameValue)
+        return m_imeName;
+    const TQZCustomDBGrid *grid = Grid();
+    return grid ? grid->ImeName() : QString();
 }
 
 void TQZColumn::SetImeName(const QString &name)
@@ -414,10 +421,8 @@ int TQZColumn::GetWidth() const
 
 void TQZColumn::SetWidth(int width)
 {
-    if ((m_assigned & WidthValue) || width != DefaultWidth()) {
-        m_width = width;
-        m_assigned |= WidthValue;
-    }
+    m_width = width;
+    m_assigned |= WidthValue;
     changed(false);
 }
 
@@ -672,6 +677,9 @@ void TQZDBGridColumns::SaveToFile(const QString &fileName) const
 
 void TQZDBGridColumns::LoadFromFile(const QString &fileName)
 {
+    // The columns as the window built them stay at hand for "恢复设置".
+    if (m_grid)
+        m_grid->Services()->KeepDesignedLayout();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw StreamError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));

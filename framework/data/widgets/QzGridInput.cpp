@@ -45,7 +45,7 @@ bool isEnterKey(int key)
 
 bool TQZCustomGrid::WantsKey(int key, Qt::KeyboardModifiers shift) const
 {
-    if (isArrowOrPageKey(key) || key == Qt::Key_F2)
+    if (isArrowOrPageKey(key))
         return true;
     const bool rowSelect = m_options & goRowSelect;
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
@@ -95,7 +95,9 @@ void TQZCustomGrid::keyPressEvent(QKeyEvent *e)
         if (!text.isEmpty() && key != Qt::Key_Delete && text.at(0) != QChar(0x7f))
             Guarded([&] { deliverChar(text.at(0)); });
     }
-    if (wanted || k == 0)
+    // A key the grid acted on stays here; the others travel on to the window
+    // (Esc, and Tab or Enter when the grid does not ask for them).
+    if (wanted || k == 0 || key == Qt::Key_F2)
         e->accept();
     else
         e->ignore();

@@ -7,6 +7,57 @@
 
 namespace qz {
 
+QString EditMaskToInputMask(const QString &editMask)
+{
+    if (editMask.isEmpty())
+        return {};
+    const QStringList parts = editMask.split(QLatin1Char(';'));
+    const QString mask = parts.at(0);
+    // Qt's own mask letters that are plain text in a field's mask.
+    static const QString qtOnly = QStringLiteral("NnXxDdHhBb[]{}");
+    QString out;
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        const QChar c = mask.at(i);
+        switch (c.unicode()) {
+        case '0': out += QLatin1Char('9'); break;
+        case '9': out += QLatin1Char('0'); break;
+        case '#': out += QLatin1Char('#'); break;
+        case 'L': out += QLatin1Char('A'); break;
+        case 'l': out += QLatin1Char('a'); break;
+        case 'A': out += QLatin1Char('N'); break;
+        case 'a': out += QLatin1Char('n'); break;
+        case 'C': out += QLatin1Char('X'); break;
+        case 'c': out += QLatin1Char('x'); break;
+        case '!': break; // trimming of leading blanks: Qt has no such switch
+        case '_': out += QLatin1Char(' '); break;
+        case '>': out += QLatin1Char('>'); break;
+        case '<':
+            if (i + 1 < mask.size() && mask.at(i + 1) == QLatin1Char('>')) {
+                out += QLatin1Char('!'); // case conversion off
+                ++i;
+            } else {
+                out += QLatin1Char('<');
+            }
+            break;
+        case '\\':
+            if (i + 1 < mask.size()) {
+                out += QLatin1Char('\\');
+                out += mask.at(++i);
+            }
+            break;
+        default:
+            if (qtOnly.contains(c))
+                out += QLatin1Char('\\');
+            out += c;
+            break;
+        }
+    }
+    if (out.isEmpty())
+        return {};
+    const QString blank = parts.size() > 2 && !parts.at(2).isEmpty() ? parts.at(2).left(1) : QStringLiteral("_");
+    return out + QLatin1Char(';') + blank;
+}
+
 TQZInplaceEdit::TQZInplaceEdit(TQZCustomGrid *grid)
     : QLineEdit(grid->viewport()), m_grid(grid)
 {
@@ -20,7 +71,7 @@ TQZInplaceEdit::TQZInplaceEdit(TQZCustomGrid *grid)
 void TQZInplaceEdit::UpdateContents()
 {
     clear();
-    setInputMask(m_grid->GetEditMask(m_grid->Col(), m_grid->Row()));
+    setInputMask(EditMaskToInputMask(m_grid->GetEditMask(m_grid->Col(), m_grid->Row())));
     setText(m_grid->GetEditText(m_grid->Col(), m_grid->Row()));
     const int limit = m_grid->GetEditLimit();
     setMaxLength(limit > 0 ? limit : 32767);
@@ -58,7 +109,7 @@ void TQZInplaceEdit::BoundsChanged()
 void TQZInplaceEdit::Deselect()
 {
     deselect();
-    setCursorPosition(text().length());
+    end(false); // the end of what shows: a mask's blanks count
 }
 
 void TQZInplaceEdit::SendToGrid(int &key, Qt::KeyboardModifiers shift)
@@ -201,19 +252,41 @@ bool TQZInplaceEdit::event(QEvent *e)
 {
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
-        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && (m_grid->Options() & goTabs)) {
-            keyPressEvent(k);
-            return true;
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+            if (m_grid->Options() & goTabs) {
+                keyPressEvent(k);
+                return true;
+            }
+            if (!(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                // The window's Tab: on from the grid to the control after (or
+                // before) it, the cell's text kept. The editor is created
+                // late, so its own place in the focus chain means nothing.
+                const bool next = k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier);
+                if (m_grid->Guarded([this] { m_grid->HideEditor(); }) && m_grid->hasFocus())
+                    m_grid->focusNextPrevChild(next);
+                return true;
+            }
         }
     } else if (e->type() == QEvent::ShortcutOverride) {
+        // The keys the grid asks for stay with the editor too; the edit
+        // itself claims the characters and its own caret keys.
         auto *k = static_cast<QKeyEvent *>(e);
         switch (k->key()) {
         case Qt::Key_Up:
         case Qt::Key_Down:
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
             e->accept();
             return true;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            if ((m_grid->Options() & goTabs) && !(k->modifiers() & Qt::AltModifier)) {
+                e->accept();
+                return true;
+            }
+            break;
         default:
             break;
         }

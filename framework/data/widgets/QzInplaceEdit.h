@@ -6,6 +6,13 @@ namespace qz {
 
 class TQZCustomGrid;
 
+// The input mask Qt takes for an edit mask as fields keep it: "mask;save
+// literals;blank", where 0 is a digit that must be typed and 9 one that may,
+// L/l a letter, A/a a letter or digit, C/c any character (capitals: must be
+// typed), # a digit or sign, > < and <> the case, \ a literal, _ a space.
+// An empty mask gives an empty one.
+QString EditMaskToInputMask(const QString &editMask);
+
 // The editor the grid lays over its current cell: a frameless single-line
 // edit whose text comes from the grid's GetEditText, its mask from
 // GetEditMask and its length limit from GetEditLimit each time it is placed

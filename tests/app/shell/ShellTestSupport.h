@@ -4,6 +4,7 @@
 // sets of the build, ConSQL.ini, and a server configuration on one engine
 // (PostgreSQL databases get a prefix of their own and are dropped after).
 
+#include "app/shell/AccountSets.h"
 #include "app/shell/AppSession.h"
 #include "app/shell/ServerConfig.h"
 #include "framework/controls/QzFormUtils.h"
@@ -43,6 +44,23 @@ inline void writeConSql(const TempAppDir &app, const ServerConfig &c)
               QStringLiteral("[Server]\nName=%1\nUserId=%2\nPassword=%3\nLinkmode=%4\n")
                   .arg(c.name, c.userId, c.password, c.linkMode)
                   .toUtf8());
+}
+
+// Makes an account set on the fixture's server and adds one operator row to
+// its operator table.
+inline void makeAccountSetWithOperator(const ServerConfig &config, const QString &dbName, const QString &acctName,
+                                       const QVariantList &operatorRow /* UserCode, PassWord, Rights, ShopNo */)
+{
+    AccountSets sets(config);
+    sets.open();
+    NewAccountRequest r;
+    r.dbName = dbName;
+    r.acctName = acctName;
+    r.userId = config.userId;
+    r.password = config.password;
+    sets.create(r);
+    auto db = sets.openAccountSet(dbName);
+    db->exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo) VALUES (?,?,?,?)"), operatorRow);
 }
 
 class ShellFixture {

@@ -170,17 +170,8 @@ void TestAccountWindows::refusedVerification()
     QFETCH(bool, pressOk);
     QFETCH(QStringList, said);
     test::ShellFixture f(QStringLiteral("sqlite"));
-    {
-        AccountSets sets(f.config);
-        sets.open();
-        NewAccountRequest r;
-        r.dbName = QStringLiteral("Qel001");
-        r.acctName = QStringLiteral("一号店");
-        r.userId = f.config.userId;
-        sets.create(r);
-        auto db = sets.openAccountSet(r.dbName);
-        db->exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord) VALUES ('收银员', '')"));
-    }
+    test::makeAccountSetWithOperator(f.config, QStringLiteral("Qel001"), QStringLiteral("一号店"),
+                                     {"收银员", "", QVariant(), QVariant()});
     ScriptedMessages messages;
     TFrmSetAccount w(f.config);
     w.show();

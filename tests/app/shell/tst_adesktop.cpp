@@ -6,6 +6,8 @@
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/controls/widgets/QzGifButton.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QtTest>
 
 using namespace qz;
@@ -46,6 +48,9 @@ void TestADesktop::buttons()
     TFrmAMain main;
     TFrmADesktop *desk = main.ShowDesktop();
     QCOMPARE(main.ShowDesktop(), desk);
+    // It cannot be closed: it stays behind the list windows.
+    QVERIFY(!main.mdiArea()->subWindowList().first()->close());
+    QCOMPARE(main.childForms(), QList<QWidget *>{desk});
     int count = 0;
     for (const auto *list : {&TFrmADesktop::topButtons(), &TFrmADesktop::centreButtons(), &TFrmADesktop::bottomButtons()})
         for (const auto &spec : *list) {

@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QtTest>
 
 using namespace qz;
@@ -275,23 +276,45 @@ void TestAMain::reportMenu()
 void TestAMain::exitQuestion_data()
 {
     QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("backupOnExit");
     QTest::addColumn<bool>("closed");
-    QTest::newRow("no keeps everything open") << int(MsgNo) << false;
-    QTest::newRow("yes ends without a further question") << int(MsgYes) << true;
+    QTest::newRow("no keeps everything open") << int(MsgNo) << true << false;
+    QTest::newRow("yes ends without a further question") << int(MsgYes) << false << true;
+    QTest::newRow("yes offers the backup first") << int(MsgYes) << true << true;
 }
 
 void TestAMain::exitQuestion()
 {
     QFETCH(int, answer);
+    QFETCH(bool, backupOnExit);
     QFETCH(bool, closed);
     ShellServicesFixture f(QStringLiteral("sqlite"));
     f.granted << "主-工单管理";
     auto main = makeMain(f);
+    appOptions().BackupOnExit = backupOnExit;
+    // The backup dialog notes whether the account set was already closed.
+    int backupShown = 0;
+    bool closedBeforeBackup = false;
+    RegisterWindowClass(QStringLiteral("TFrmBackupExit"), [&](QWidget *owner) -> QWidget * {
+        ++backupShown;
+        closedBeforeBackup = f.closed == 1;
+        auto *d = new QDialog(owner);
+        QTimer::singleShot(0, d, &QDialog::accept);
+        return d;
+    });
     main->show();
     main->OpenCommand("工单管理");
     ScriptedMessages msgs;
     msgs.answer(answer);
-    QCOMPARE(main->close(), closed);
+    // Closed from the running program: 是 ends its message loop at once.
+    bool closeAnswer = !closed;
+    QTimer::singleShot(0, main.get(), [&] { closeAnswer = main->close(); });
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    giveUp.start(500);
+    QCOMPARE(QCoreApplication::exec(), closed ? 0 : 99);
+    QCOMPARE(closeAnswer, closed);
     QCOMPARE(msgs.requests().size(), 1);
     const MessageRequest q = msgs.last();
     QCOMPARE(q.caption, QStringLiteral("提示！"));
@@ -301,6 +324,9 @@ void TestAMain::exitQuestion()
     QCOMPARE(f.closed, closed ? 1 : 0);
     QCOMPARE(main->isVisible(), !closed);
     QCOMPARE(main->childForms().size(), 1);
+    QCOMPARE(backupShown, closed && backupOnExit ? 1 : 0);
+    QCOMPARE(closedBeforeBackup, backupShown == 1);
+    UnregisterWindowClass(QStringLiteral("TFrmBackupExit"));
 }
 
 void TestAMain::changeUserClosesWindowsOfThePreviousOperator()

@@ -19,7 +19,8 @@ using namespace qz::test;
 
 namespace {
 
-constexpr int kDocumentsPerWorker = 200; // half purchases, half sales
+constexpr int kPerKind = 200; // each worker saves 200 purchases and 200 sales
+constexpr int kWorkers = 2;
 const QStringList kMaterials{"M1", "M2", "M3", "M4"};
 
 // The lines of document i of a worker: three of the four materials, in an
@@ -54,11 +55,12 @@ int runWorker(const QStringList &args)
     std::string go;
     std::getline(std::cin, go); // both workers start together
     try {
-        for (int i = 0; i < kDocumentsPerWorker; ++i) {
+        for (int i = 0; i < 2 * kPerKind; ++i) {
             const StockDocKind &kind = i % 2 ? StockDocKind::salesOut() : StockDocKind::purchaseIn();
             const StockDocument doc = makeDocument(kind, linesOf(worker, i, 0));
             const QString number = service.save(kind, doc).billNo;
             StockDocument changed = storedAs(makeDocument(kind, linesOf(worker, i, 1)), number);
+            changed.head.set(QStringLiteral("Remark"), QStringLiteral("%1/%2").arg(worker).arg(i));
             service.save(kind, changed);
         }
     } catch (const StockError &e) {
@@ -93,7 +95,7 @@ void TestStockConcurrency::twoCounters()
         f.setStock(code, QStringLiteral("W1"), start, m("10"));
 
     QList<QProcess *> workers;
-    for (int w = 1; w <= 2; ++w) {
+    for (int w = 1; w <= kWorkers; ++w) {
         auto *p = new QProcess(this);
         p->setProgram(QCoreApplication::applicationFilePath());
         p->setArguments({QStringLiteral("--worker"), engine, f.scratch.params().database, QString::number(w)});
@@ -112,8 +114,8 @@ void TestStockConcurrency::twoCounters()
 
     // No number twice, and every document of both counters is there.
     for (const QString &head : {QStringLiteral("t_InMst"), QStringLiteral("t_OutMst")}) {
-        QCOMPARE(f.count(head), kDocumentsPerWorker);
-        QCOMPARE(f.db.scalar(QStringLiteral("SELECT COUNT(DISTINCT BillNo) FROM %1").arg(head)).toInt(), kDocumentsPerWorker);
+        QCOMPARE(f.count(head), kWorkers * kPerKind);
+        QCOMPARE(f.db.scalar(QStringLiteral("SELECT COUNT(DISTINCT BillNo) FROM %1").arg(head)).toInt(), kWorkers * kPerKind);
     }
     // Every document whole: three lines, three journal rows that moved
     // stock, with the lines' quantities.
@@ -132,7 +134,26 @@ void TestStockConcurrency::twoCounters()
             QVERIFY2(q.value(1).toInt() == 3 && q.value(2).toInt() == 3 && q.value(3).toInt() == 3, qPrintable(where));
         }
     }
-    QCOMPARE(f.count(QStringLiteral("tGsInOutDlt")), 2 * kDocumentsPerWorker * 3);
+    QCOMPARE(f.count(QStringLiteral("tGsInOutDlt")), kWorkers * 2 * kPerKind * 3);
+    // ... and the lines are those of its re-save.
+    for (const StockDocKind *kind : {&StockDocKind::purchaseIn(), &StockDocKind::salesOut()}) {
+        std::map<QString, QStringList> stored; // by head Remark "worker/i"
+        SqlQuery q(f.db, QStringLiteral("SELECT h.Remark, l.ItemCode, l.Qty FROM %1 h JOIN %2 l ON l.BillNo = h.BillNo "
+                                        "ORDER BY h.BillNo, l.ItemIndex")
+                             .arg(kind->headTable, kind->lineTable));
+        q.exec();
+        while (q.next())
+            stored[q.value(0).toString()] << q.value(1).toString() + QLatin1Char(' ')
+                                                 + Money::fromVariant(q.value(2)).toString();
+        QCOMPARE(int(stored.size()), kWorkers * kPerKind);
+        for (const auto &[key, lines] : stored) {
+            QStringList expected;
+            for (const LineSpec &l : linesOf(key.section(QLatin1Char('/'), 0, 0).toInt(),
+                                             key.section(QLatin1Char('/'), 1).toInt(), 1))
+                expected << l.code + QLatin1Char(' ') + l.qty.toString();
+            QCOMPARE(lines, expected);
+        }
+    }
 
     // Each stock row is its start plus what its journal says.
     std::map<QString, Money> expected;

@@ -82,6 +82,8 @@ private slots:
     void typedNumberAndRenumbering();
     void removeSkipsMissingRows_data();
     void removeSkipsMissingRows();
+    void stocktakingRefreshesRow_data();
+    void stocktakingRefreshesRow();
 };
 
 void TestStockDocumentService::kinds_data()
@@ -460,6 +462,37 @@ void TestStockDocumentService::removeSkipsMissingRows()
     service.remove(kind, number);
     QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), QStringLiteral("5.0000@8.01"));
     QCOMPARE(f.stockText(QStringLiteral("M2"), QStringLiteral("W1")), QStringLiteral("-"));
+}
+
+void TestStockDocumentService::stocktakingRefreshesRow_data()
+{
+    addEngineRows();
+}
+
+// A counted row takes the line's name, unit and place with the
+// difference; its cost stays the row's, whatever cost the line read when
+// the material was entered.
+void TestStockDocumentService::stocktakingRefreshesRow()
+{
+    QFETCH(QString, engine);
+    StockFixture f(engine);
+    f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m("10"), m("10"));
+    const StockDocKind &kind = StockDocKind::stocktaking();
+    StockDocument doc = makeDocument(kind, {{"M1", m("-2"), m("12")}});
+    doc.lines[0].set(QStringLiteral("Location"), QStringLiteral("A-01"));
+    doc.lines[0].set(QStringLiteral("Model"), QString()); // not given: the row keeps its own
+    f.db.exec(QStringLiteral("UPDATE t_Stock SET Model = 'old'"));
+    StockDocumentService(f.db, f.context).save(kind, doc);
+    SqlQuery q(f.db, QStringLiteral("SELECT ItemName, UnitCode, Location, Model, StorageName, ItemCode FROM t_Stock"));
+    q.exec();
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("M1名"));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("个"));
+    QCOMPARE(q.value(2).toString(), QStringLiteral("A-01"));
+    QCOMPARE(q.value(3).toString(), QStringLiteral("old"));
+    QCOMPARE(q.value(4).toString(), QStringLiteral("仓库W1"));
+    QCOMPARE(q.value(5).toString(), QStringLiteral("M1"));
+    QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), QStringLiteral("8.0000@10.00"));
 }
 
 QTEST_GUILESS_MAIN(TestStockDocumentService)

@@ -1,6 +1,7 @@
 #include "app/stock/StockJournal.h"
 #include "app/stock/StockLedger.h"
 #include "tests/app/stock/StockTestSupport.h"
+#include "tests/app/stock/WorkedNumbers.h"
 
 #include <QtTest>
 
@@ -10,6 +11,8 @@ using namespace qz::test;
 class TestStockLedger : public QObject {
     Q_OBJECT
 private slots:
+    void workedNumbersOnRows_data();
+    void workedNumbersOnRows();
     void rulesOnRows();
     void rulesOnRows_data() { addEngineRows(); }
     void createdRowTakesLineValues();
@@ -21,6 +24,44 @@ private slots:
     void settlementJournal();
     void settlementJournal_data() { addEngineRows(); }
 };
+
+void TestStockLedger::workedNumbersOnRows_data()
+{
+    addEngineColumn();
+    QTest::addColumn<int>("index");
+    for (const QString &e : engines())
+        for (int i = 0; i < workedCases().size(); ++i)
+            engineRow(e, QLatin1String(workedCases().at(i).name)) << i;
+}
+
+// The worked numbers booked on a stored row and read back: what the
+// columns keep is what the arithmetic gave.
+void TestStockLedger::workedNumbersOnRows()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, index);
+    const WorkedCase &w = workedCases().at(index);
+    StockFixture f(engine);
+    if (*w.startQty)
+        f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m(w.startQty), m(w.startCost));
+    const StockRecord line{{QStringLiteral("ItemCode"), QStringLiteral("M1")}};
+    const QString rule = QString::fromLatin1(w.rule);
+    {
+        Transaction t(f.db);
+        StockLedger ledger(f.db, QStringLiteral("S1"));
+        const QString wh = QStringLiteral("W1"), name = QStringLiteral("仓库W1");
+        if (rule == QLatin1String("in"))
+            ledger.StockIn(line, wh, name, m(w.q), m(w.c));
+        else if (rule == QLatin1String("out"))
+            ledger.StockOut(line, wh, name, m(w.q), m(w.c));
+        else
+            ledger.StockAddQty(line, wh, name, m(w.q), m(w.c));
+        t.commit();
+    }
+    const auto row = f.stock(QStringLiteral("M1"), QStringLiteral("W1"));
+    QVERIFY(row);
+    QCOMPARE(row->qty.toFixed(4) + QLatin1Char('@') + row->costPrice.toFixed(4), QString::fromLatin1(w.expected));
+}
 
 // The three rules on stored rows: the row is found without regard to the
 // case of its codes, and a missing one is created.

@@ -84,7 +84,6 @@ void TestImePad::mouseHighlightsAndAPressPicks()
 
 void TestImePad::editFillsThePadAndTakesTheCode()
 {
-    InstallImePad();
     QWidget window;
     auto *edit = new TQZEdit(&window);
     auto *next = new TQZEdit(&window);

@@ -212,6 +212,13 @@ void TestDBGridWidget::rowHeights()
     // The title row has its own height from the title font.
     QCOMPARE(f.grid.RowHeights(0),
              std::max(f.grid.TitleTree().TitleHeight(), QFontMetrics(f.grid.TitleFont()).height() + 4));
+    // Without titles the first row is a data row like the others, even after
+    // a title of two levels made the title row taller.
+    f.customize({"Code", "Name"}, {"组_编号", "组_名称"});
+    QVERIFY(f.grid.RowHeights(0) != expected);
+    f.grid.SetOptions(f.grid.Options() & ~TQZDBGridOptions(dgTitles));
+    QCOMPARE(f.grid.RowHeights(0), expected);
+    QCOMPARE(f.grid.RawToDataRow(0), 0);
 }
 
 void TestDBGridWidget::multiLevelTitles()

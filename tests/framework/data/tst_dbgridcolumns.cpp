@@ -125,6 +125,8 @@ private slots:
     void defaultsComeFromFieldAndGrid();
     void defaultWidthOfBoundAndUnboundColumns();
     void goldenLayoutOfTwoColumns();
+    void onlyAssignedValuesAreWritten_data();
+    void onlyAssignedValuesAreWritten();
     void roundTripKeepsAssignedValues();
     void hiddenColumnComesBackHiddenWithItsWidth();
     void fileOrderWinsOverDesignOrder();
@@ -194,11 +196,13 @@ void TestDBGridColumns::defaultWidthOfBoundAndUnboundColumns()
 
 void TestDBGridColumns::goldenLayoutOfTwoColumns()
 {
+    // The fixture was written by hand from the file format, byte by byte.
+    QFile golden(qz::test::fixture(QStringLiteral("grid/TwoColumns.dbg")));
+    QVERIFY2(golden.open(QIODevice::ReadOnly), qPrintable(golden.fileName()));
+    const QByteArray expected = golden.readAll();
     qz::test::TempAppDir dir;
     Fixture f;
     f.designTwoColumns();
-    const QByteArray expected =
-        wrapperOf(plainColumn("Code", "Code No", int8(80)) + plainColumn("Name", "Item name", int16(200)));
     QCOMPARE(f.save(), expected);
     // The same bytes through the file.
     const QString file = dir.file("golden.dbg");
@@ -206,6 +210,72 @@ void TestDBGridColumns::goldenLayoutOfTwoColumns()
     QFile in(file);
     QVERIFY(in.open(QIODevice::ReadOnly));
     QCOMPARE(in.readAll(), expected);
+    // Read into a grid with default columns, it gives the two designed columns.
+    Fixture g;
+    g.grid.Columns()->LoadFromFile(golden.fileName());
+    QCOMPARE(g.grid.Columns()->State(), TQZDBGridColumns::csCustomized);
+    QCOMPARE(g.fieldNames(), (QStringList{"Code", "Name"}));
+    QCOMPARE(g.grid.Columns()->GetColumn(0)->Title()->GetCaption(), "Code No");
+    QCOMPARE(g.grid.Columns()->GetColumn(1)->GetWidth(), 200);
+    QCOMPARE(g.grid.ColWidths(g.grid.DataToRawColumn(1)), 200);
+    QCOMPARE(g.save(), expected);
+}
+
+void TestDBGridColumns::onlyAssignedValuesAreWritten_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QStringList>("notWritten");
+    const QStringList always{"Expanded", "FieldName", "Visible", "FixedColumns", "TabStop", "IMEControl"};
+    QTest::newRow("nothing set") << 0 << always
+                                 << QStringList{"Width", "Title.Caption", "Color", "Font.Name", "ImeMode", "ReadOnly"};
+    QTest::newRow("width set to its default value") << 1 << QStringList{"Width"} << QStringList{};
+    QTest::newRow("caption set to the field's label") << 2 << QStringList{} << QStringList{"Title.Caption"};
+    QTest::newRow("grid's input method and colour") << 3 << QStringList{}
+                                                    << QStringList{"ImeMode", "ImeName", "Color", "Title.Color"};
+    QTest::newRow("column's own input method") << 4 << QStringList{"ImeMode", "ImeName"} << QStringList{};
+    QTest::newRow("read-only set to what it reads") << 5 << QStringList{"ReadOnly"} << QStringList{};
+    QTest::newRow("title font") << 6 << QStringList{"Title.Font.Name", "Title.Font.Height"}
+                                << QStringList{"Font.Name"};
+}
+
+void TestDBGridColumns::onlyAssignedValuesAreWritten()
+{
+    QFETCH(int, change);
+    Fixture f;
+    TQZDBGridColumns *columns = f.grid.Columns();
+    columns->Clear();
+    TQZColumn *column = columns->Add();
+    column->SetFieldName(QStringLiteral("Code"));
+    switch (change) {
+    case 1: column->SetWidth(column->DefaultWidth()); break;
+    case 2: column->Title()->SetCaption(QStringLiteral("Code")); break;
+    case 3:
+        f.grid.SetImeMode(TQZColumn::imChinese);
+        f.grid.SetImeName(QStringLiteral("拼音"));
+        f.grid.SetColor(Qt::yellow);
+        // Unassigned values follow the grid.
+        QCOMPARE(column->ImeMode(), TQZColumn::imChinese);
+        QCOMPARE(column->ImeName(), "拼音");
+        QCOMPARE(column->DisplayColor(), QColor(Qt::yellow));
+        break;
+    case 4:
+        column->SetImeMode(TQZColumn::imOpen);
+        column->SetImeName(QStringLiteral("五笔"));
+        f.grid.SetImeMode(TQZColumn::imChinese);
+        QCOMPARE(column->ImeMode(), TQZColumn::imOpen);
+        break;
+    case 5: column->SetReadOnly(column->ReadOnly()); break;
+    case 6: column->Title()->Font()->SetHeight(-16); break;
+    default: break;
+    }
+    const QByteArray bytes = f.save();
+    QFETCH(QStringList, written);
+    QFETCH(QStringList, notWritten);
+    for (const QString &name : written)
+        QVERIFY2(bytes.contains(shortString(name.toLatin1())), qPrintable(name));
+    for (const QString &name : notWritten)
+        QVERIFY2(!bytes.contains(shortString(name.toLatin1())), qPrintable(name));
 }
 
 void TestDBGridColumns::roundTripKeepsAssignedValues()

@@ -3,6 +3,7 @@
 #include "platform/DataSetTypes.h"
 #include "platform/MessageService.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QPainter>
@@ -41,8 +42,12 @@ public:
     bool refuseText = false;
     QList<int> keysDown; // keys that reached the grid's own key handling
     QList<QPair<int, int>> moved;
+    QList<QPair<int, int>> rowsMoved;
+
+    QString mask;
 
     QString GetEditText(int c, int r) override { return texts.value(QPoint(c, r)); }
+    QString GetEditMask(int, int) const override { return mask; }
     void SetEditText(int c, int r, const QString &v) override
     {
         if (refuseText)
@@ -56,6 +61,7 @@ public:
         TQZCustomGrid::KeyDown(key, shift);
     }
     void ColumnMoved(int from, int to) override { moved << qMakePair(from, to); }
+    void RowMoved(int from, int to) override { rowsMoved << qMakePair(from, to); }
 
 protected:
     void DrawCell(QPainter &p, int c, int r, const QRect &rect, TSWGridDrawState) override
@@ -125,14 +131,24 @@ private slots:
     void editorLeftAndRightAtTextEnds();
     void editorRefusesChangesWhenNotModifiable();
     void mouseSelectsAndExtends();
+    void mouseMap_data();
+    void mouseMap();
+    void focusLossEndsMouseStates();
     void autoScrollStepsWhileDraggingBelow();
     void columnSizingByDraggingTitleLine();
     void columnMovingByDraggingTitle();
     void wheelMovesOneRow();
     void scrollBarRangeAndSteps();
     void dialogKeepsTabAndEnterUnlessAsked();
+    void tabFromTheEditorLeavesTheGrid_data();
+    void tabFromTheEditorLeavesTheGrid();
+    void windowShortcutsAndGridKeys_data();
+    void windowShortcutsAndGridKeys();
     void deleteRowAndMoveColumn();
     void errorOfAnActionIsReported();
+    void editMaskToInputMask_data();
+    void editMaskToInputMask();
+    void editorTakesTheCellsMask();
 };
 
 void TestGrids::defaults()
@@ -283,6 +299,7 @@ void TestGrids::keyMap_data()
     QTest::addColumn<int>("topRow");
     QTest::addColumn<QRect>("selection"); // left, top, right, bottom as x, y, width-1, height-1
     QTest::addColumn<bool>("editor");
+    QTest::addColumn<int>("leftCol");
 
     const TSWGridOptions none = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
     const TSWGridOptions lines = none & ~TSWGridOptions(goRangeSelect);
@@ -292,53 +309,83 @@ void TestGrids::keyMap_data()
     auto sel = [](int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r, b)); };
 
     QTest::newRow("down") << none << QPoint(3, 3) << int(Qt::Key_Down) << noMods << QPoint(3, 4) << 1
-                          << sel(3, 4, 3, 4) << false;
+                          << sel(3, 4, 3, 4) << false << 1;
     QTest::newRow("up stops below fixed") << none << QPoint(3, 1) << int(Qt::Key_Up) << noMods << QPoint(3, 1) << 1
-                                          << sel(3, 1, 3, 1) << false;
+                                          << sel(3, 1, 3, 1) << false << 1;
     QTest::newRow("right") << none << QPoint(3, 3) << int(Qt::Key_Right) << noMods << QPoint(4, 3) << 1
-                           << sel(4, 3, 4, 3) << false;
+                           << sel(4, 3, 4, 3) << false << 1;
     QTest::newRow("left stops at first scrollable") << none << QPoint(1, 3) << int(Qt::Key_Left) << noMods
-                                                    << QPoint(1, 3) << 1 << sel(1, 3, 1, 3) << false;
+                                                    << QPoint(1, 3) << 1 << sel(1, 3, 1, 3) << false << 1;
     QTest::newRow("home") << none << QPoint(6, 3) << int(Qt::Key_Home) << noMods << QPoint(1, 3) << 1
-                          << sel(1, 3, 1, 3) << false;
+                          << sel(1, 3, 1, 3) << false << 1;
     QTest::newRow("end") << none << QPoint(2, 3) << int(Qt::Key_End) << noMods << QPoint(9, 3) << 1
-                         << sel(9, 3, 9, 3) << false;
+                         << sel(9, 3, 9, 3) << false << 6;
     QTest::newRow("ctrl home") << none << QPoint(6, 8) << int(Qt::Key_Home) << ctrl << QPoint(1, 1) << 1
-                               << sel(1, 1, 1, 1) << false;
+                               << sel(1, 1, 1, 1) << false << 1;
     QTest::newRow("ctrl end scrolls to the last page") << none << QPoint(2, 3) << int(Qt::Key_End) << ctrl
-                                                       << QPoint(9, 19) << 15 << sel(9, 19, 9, 19) << false;
+                                                       << QPoint(9, 19) << 15 << sel(9, 19, 9, 19) << false << 6;
     // A page is the fully visible rows less one (rows 1 to 5 show).
     QTest::newRow("page down moves the view too") << none << QPoint(2, 2) << int(Qt::Key_PageDown) << noMods
-                                                  << QPoint(2, 6) << 5 << sel(2, 6, 2, 6) << false;
+                                                  << QPoint(2, 6) << 5 << sel(2, 6, 2, 6) << false << 1;
     QTest::newRow("ctrl page down: last visible row") << none << QPoint(2, 2) << int(Qt::Key_PageDown) << ctrl
-                                                      << QPoint(2, 5) << 1 << sel(2, 5, 2, 5) << false;
+                                                      << QPoint(2, 5) << 1 << sel(2, 5, 2, 5) << false << 1;
     QTest::newRow("ctrl down scrolls the view only") << none << QPoint(2, 2) << int(Qt::Key_Down) << ctrl
-                                                     << QPoint(2, 2) << 2 << sel(2, 2, 2, 2) << false;
+                                                     << QPoint(2, 2) << 2 << sel(2, 2, 2, 2) << false << 1;
     QTest::newRow("shift down extends") << none << QPoint(2, 2) << int(Qt::Key_Down) << shift << QPoint(2, 3) << 1
-                                        << sel(2, 2, 2, 3) << false;
+                                        << sel(2, 2, 2, 3) << false << 1;
     QTest::newRow("shift down without range select") << lines << QPoint(2, 2) << int(Qt::Key_Down)
-                                                     << shift << QPoint(2, 3) << 1 << sel(2, 3, 2, 3) << false;
+                                                     << shift << QPoint(2, 3) << 1 << sel(2, 3, 2, 3) << false << 1;
     QTest::newRow("tab") << (none | goTabs) << QPoint(2, 2) << int(Qt::Key_Tab) << noMods << QPoint(3, 2) << 1
-                         << sel(3, 2, 3, 2) << false;
+                         << sel(3, 2, 3, 2) << false << 1;
     QTest::newRow("tab wraps to the next row") << (none | goTabs) << QPoint(9, 2) << int(Qt::Key_Tab) << noMods
-                                               << QPoint(1, 3) << 1 << sel(1, 3, 1, 3) << false;
+                                               << QPoint(1, 3) << 1 << sel(1, 3, 1, 3) << false << 1;
     QTest::newRow("tab wraps from the last row to the first")
         << (none | goTabs) << QPoint(9, 19) << int(Qt::Key_Tab) << noMods << QPoint(1, 1) << 1
-        << sel(1, 1, 1, 1) << false;
+        << sel(1, 1, 1, 1) << false << 1;
     QTest::newRow("shift tab back to the previous row") << (none | goTabs) << QPoint(1, 3)
                                                         << int(Qt::Key_Backtab) << shift << QPoint(9, 2) << 1
-                                                        << sel(9, 2, 9, 2) << false;
+                                                        << sel(9, 2, 9, 2) << false << 6;
     QTest::newRow("tab skips columns without tab stop") << (none | goTabs) << QPoint(2, 2) << int(Qt::Key_Tab)
-                                                        << noMods << QPoint(5, 2) << 1 << sel(5, 2, 5, 2) << false;
+                                                        << noMods << QPoint(5, 2) << 1 << sel(5, 2, 5, 2) << false << 2;
     QTest::newRow("tab without goTabs stays") << none << QPoint(2, 2) << int(Qt::Key_Tab) << noMods << QPoint(2, 2)
-                                              << 1 << sel(2, 2, 2, 2) << false;
+                                              << 1 << sel(2, 2, 2, 2) << false << 1;
     QTest::newRow("f2 shows the editor") << (none | goEditing) << QPoint(2, 2) << int(Qt::Key_F2) << noMods
-                                         << QPoint(2, 2) << 1 << sel(2, 2, 2, 2) << true;
+                                         << QPoint(2, 2) << 1 << sel(2, 2, 2, 2) << true << 1;
     QTest::newRow("row select: home goes to the first row")
         << (none | goRowSelect) << QPoint(1, 8) << int(Qt::Key_Home) << noMods << QPoint(1, 1) << 1
-        << sel(1, 1, 9, 1) << false;
+        << sel(1, 1, 9, 1) << false << 1;
     QTest::newRow("row select: right scrolls") << (none | goRowSelect) << QPoint(1, 3) << int(Qt::Key_Right)
-                                               << noMods << QPoint(1, 3) << 1 << sel(1, 3, 9, 3) << false;
+                                               << noMods << QPoint(1, 3) << 1 << sel(1, 3, 9, 3) << false << 2;
+    // Three columns make a page across (columns 1 to 4 show fully), four rows down.
+    QTest::newRow("ctrl right: a page of columns") << none << QPoint(2, 3) << int(Qt::Key_Right) << ctrl
+                                                   << QPoint(5, 3) << 1 << sel(5, 3, 5, 3) << false << 4;
+    QTest::newRow("ctrl left: a page of columns back") << none << QPoint(6, 3) << int(Qt::Key_Left) << ctrl
+                                                       << QPoint(3, 3) << 1 << sel(3, 3, 3, 3) << false << 1;
+    QTest::newRow("page up moves the view too") << none << QPoint(2, 12) << int(Qt::Key_PageUp) << noMods
+                                                << QPoint(2, 8) << 4 << sel(2, 8, 2, 8) << false << 1;
+    QTest::newRow("ctrl page up: first visible row") << none << QPoint(2, 12) << int(Qt::Key_PageUp) << ctrl
+                                                     << QPoint(2, 8) << 8 << sel(2, 8, 2, 8) << false << 1;
+    QTest::newRow("ctrl up scrolls the view only") << none << QPoint(2, 12) << int(Qt::Key_Up) << ctrl
+                                                   << QPoint(2, 12) << 7 << sel(2, 12, 2, 12) << false << 1;
+    QTest::newRow("shift tab wraps from the first row to the last")
+        << (none | goTabs) << QPoint(1, 1) << int(Qt::Key_Backtab) << shift << QPoint(9, 19) << 15
+        << sel(9, 19, 9, 19) << false << 6;
+    QTest::newRow("alt tab is not the grid's") << (none | goTabs) << QPoint(2, 2) << int(Qt::Key_Tab)
+                                               << Qt::KeyboardModifiers(Qt::AltModifier) << QPoint(2, 2) << 1
+                                               << sel(2, 2, 2, 2) << false << 1;
+    QTest::newRow("row select: end goes to the last row") << (none | goRowSelect) << QPoint(1, 3)
+                                                          << int(Qt::Key_End) << noMods << QPoint(1, 19) << 15
+                                                          << sel(1, 19, 9, 19) << false << 1;
+    QTest::newRow("row select: ctrl left does nothing") << (none | goRowSelect) << QPoint(1, 3)
+                                                        << int(Qt::Key_Left) << ctrl << QPoint(1, 3) << 1
+                                                        << sel(1, 3, 9, 3) << false << 1;
+    QTest::newRow("backspace opens the editor") << (none | goEditing) << QPoint(2, 2) << int(Qt::Key_Backspace)
+                                                << noMods << QPoint(2, 2) << 1 << sel(2, 2, 2, 2) << true << 1;
+    QTest::newRow("enter opens the editor") << (none | goEditing) << QPoint(2, 2) << int(Qt::Key_Return) << noMods
+                                            << QPoint(2, 2) << 1 << sel(2, 2, 2, 2) << true << 1;
+    QTest::newRow("enter with always-show editor does not toggle")
+        << (none | goEditing | goAlwaysShowEditor) << QPoint(2, 2) << int(Qt::Key_Return) << noMods << QPoint(2, 2)
+        << 1 << sel(2, 2, 2, 2) << true << 1;
 }
 
 void TestGrids::keyMap()
@@ -361,8 +408,7 @@ void TestGrids::keyMap()
     const TGridRect s = grid->Selection();
     QTEST(QRect(QPoint(s.Left, s.Top), QPoint(s.Right, s.Bottom)), "selection");
     QTEST(grid->InplaceEditor() && grid->InplaceEditor()->isVisible(), "editor");
-    if (QByteArray(QTest::currentDataTag()) == "row select: right scrolls")
-        QCOMPARE(grid->LeftCol(), 2);
+    QTEST(grid->LeftCol(), "leftCol");
 }
 
 void TestGrids::plusNeverReachesTheGrid()
@@ -526,6 +572,167 @@ void TestGrids::mouseSelectsAndExtends()
     QVERIFY(editing->InplaceEditor() && editing->InplaceEditor()->isVisible());
 }
 
+// Geometry of makeGrid(): column c (c >= 1) spans x 51c .. 51c + 49 with its
+// line at 51c + 50; row r (r >= 1) spans y 31r .. 31r + 29 with its line at
+// 31r + 30. Column 0 and row 0 are fixed.
+void TestGrids::mouseMap_data()
+{
+    QTest::addColumn<TSWGridOptions>("options");
+    QTest::addColumn<Qt::KeyboardModifiers>("mods");
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<QPoint>("release"); // the mouse is dragged there with the button held
+    QTest::addColumn<bool>("doubleClick");
+    QTest::addColumn<int>("cursor");      // shape over the press point before pressing
+    QTest::addColumn<int>("stateWhileHeld");
+    QTest::addColumn<QPoint>("cell");
+    QTest::addColumn<QRect>("selection");
+    QTest::addColumn<bool>("editor");
+    QTest::addColumn<QString>("effect");  // widths, heights, moves and double-clicks seen
+
+    const TSWGridOptions none = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
+    const TSWGridOptions lines = none & ~TSWGridOptions(goRangeSelect);
+    const auto noMods = Qt::KeyboardModifiers(Qt::NoModifier);
+    const auto shift = Qt::KeyboardModifiers(Qt::ShiftModifier);
+    const int arrow = Qt::ArrowCursor;
+    const int normal = int(TGridState::Normal);
+    const int selecting = int(TGridState::Selecting);
+    auto sel = [](int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r, b)); };
+    const QPoint c22(125, 76), c33(175, 107), c11(75, 45);
+
+    QTest::newRow("click selects a cell") << none << noMods << c22 << c22 << false << arrow << selecting
+                                          << QPoint(2, 2) << sel(2, 2, 2, 2) << false << "";
+    QTest::newRow("shift click moves the other corner") << none << shift << c33 << c33 << false << arrow
+                                                        << selecting << QPoint(1, 1) << sel(1, 1, 3, 3) << false
+                                                        << "";
+    QTest::newRow("shift click without range select moves") << lines << shift << c33 << c33 << false << arrow
+                                                            << selecting << QPoint(3, 3) << sel(3, 3, 3, 3)
+                                                            << false << "";
+    QTest::newRow("drag extends the selection") << none << noMods << c22 << c33 << false << arrow << selecting
+                                                << QPoint(2, 2) << sel(2, 2, 3, 3) << false << "";
+    QTest::newRow("editing: click moves the current cell") << (none | goEditing) << noMods << c22 << c22 << false
+                                                           << arrow << normal << QPoint(2, 2) << sel(2, 2, 2, 2)
+                                                           << false << "";
+    QTest::newRow("editing: click on the current cell opens the editor")
+        << (none | goEditing) << noMods << c11 << c11 << false << arrow << normal << QPoint(1, 1)
+        << sel(1, 1, 1, 1) << true << "";
+    QTest::newRow("double click") << none << noMods << c22 << c22 << true << arrow << normal << QPoint(2, 2)
+                                  << sel(2, 2, 2, 2) << false << "double";
+    QTest::newRow("press on a fixed cell does nothing") << none << noMods << QPoint(75, 10) << QPoint(75, 10)
+                                                        << false << arrow << normal << QPoint(1, 1)
+                                                        << sel(1, 1, 1, 1) << false << "";
+    QTest::newRow("column sizing on a title line") << (none | goColSizing) << noMods << QPoint(101, 10)
+                                                   << QPoint(131, 10) << false << int(Qt::SplitHCursor)
+                                                   << int(TGridState::ColSizing) << QPoint(1, 1)
+                                                   << sel(1, 1, 1, 1) << false << "col 1 = 80";
+    QTest::newRow("column line hot zone starts 3 pixels before it")
+        << (none | goColSizing) << noMods << QPoint(98, 10) << QPoint(128, 10) << false << int(Qt::SplitHCursor)
+        << int(TGridState::ColSizing) << QPoint(1, 1) << sel(1, 1, 1, 1) << false << "col 1 = 80";
+    QTest::newRow("column lines size only in the fixed rows")
+        << (none | goColSizing) << noMods << QPoint(101, 76) << QPoint(101, 76) << false << arrow << selecting
+        << QPoint(1, 2) << sel(1, 2, 1, 2) << false << "";
+    QTest::newRow("no column sizing without the option") << none << noMods << QPoint(101, 10) << QPoint(131, 10)
+                                                         << false << arrow << normal << QPoint(1, 1)
+                                                         << sel(1, 1, 1, 1) << false << "";
+    QTest::newRow("row sizing on a fixed column's line") << (none | goRowSizing) << noMods << QPoint(10, 61)
+                                                         << QPoint(10, 81) << false << int(Qt::SplitVCursor)
+                                                         << int(TGridState::RowSizing) << QPoint(1, 1)
+                                                         << sel(1, 1, 1, 1) << false << "row 1 = 50";
+    QTest::newRow("column moving by its title") << (none | goColMoving) << noMods << QPoint(75, 10)
+                                                << QPoint(170, 10) << false << arrow
+                                                << int(TGridState::ColMoving) << QPoint(3, 1) << sel(3, 1, 3, 1)
+                                                << false << "col 1 > 3"; // the current cell goes with its column
+    QTest::newRow("row moving by its fixed cell") << (none | goRowMoving) << noMods << QPoint(10, 45)
+                                                  << QPoint(10, 110) << false << arrow
+                                                  << int(TGridState::RowMoving) << QPoint(1, 3) << sel(1, 3, 1, 3)
+                                                  << false << "row 1 > 3";
+}
+
+void TestGrids::mouseMap()
+{
+    QFETCH(TSWGridOptions, options);
+    QFETCH(Qt::KeyboardModifiers, mods);
+    QFETCH(QPoint, press);
+    QFETCH(QPoint, release);
+    QFETCH(bool, doubleClick);
+    auto grid = makeGrid();
+    grid->SetOptions(options);
+    int doubles = 0;
+    grid->OnDblClick = [&](QObject *) { ++doubles; };
+    showFocused(grid.get());
+    QWidget *vp = grid->viewport();
+    auto moveTo = [&](const QPoint &pt, Qt::MouseButtons held) {
+        QMouseEvent move(QEvent::MouseMove, pt, vp->mapToGlobal(pt), Qt::NoButton, held, mods);
+        QApplication::sendEvent(vp, &move);
+    };
+    moveTo(press, Qt::NoButton);
+    QTEST(int(vp->cursor().shape()), "cursor");
+    if (doubleClick) {
+        // As the platform delivers it: a click, then a second press that is the double-click.
+        QTest::mouseClick(vp, Qt::LeftButton, mods, press);
+        QMouseEvent second(QEvent::MouseButtonDblClick, press, vp->mapToGlobal(press), Qt::LeftButton,
+                           Qt::LeftButton, mods);
+        QApplication::sendEvent(vp, &second);
+        QTest::mouseRelease(vp, Qt::LeftButton, mods, press);
+    } else {
+        QTest::mousePress(vp, Qt::LeftButton, mods, press);
+        QTEST(int(grid->GridState()), "stateWhileHeld");
+        if (release != press)
+            moveTo(release, Qt::LeftButton);
+        QTest::mouseRelease(vp, Qt::LeftButton, mods, release);
+    }
+    QCOMPARE(grid->GridState(), TGridState::Normal);
+    QVERIFY(!grid->AutoScrollActive());
+    QTEST(QPoint(grid->Col(), grid->Row()), "cell");
+    const TGridRect s = grid->Selection();
+    QTEST(QRect(QPoint(s.Left, s.Top), QPoint(s.Right, s.Bottom)), "selection");
+    QTEST(grid->InplaceEditor() && grid->InplaceEditor()->isVisible(), "editor");
+    QStringList effects;
+    if (doubles > 0)
+        effects << "double";
+    for (int c = 0; c < grid->ColCount(); ++c)
+        if (grid->ColWidths(c) != 50)
+            effects << QStringLiteral("col %1 = %2").arg(c).arg(grid->ColWidths(c));
+    for (int r = 0; r < grid->RowCount(); ++r)
+        if (grid->RowHeights(r) != 30)
+            effects << QStringLiteral("row %1 = %2").arg(r).arg(grid->RowHeights(r));
+    for (const auto &m : grid->moved)
+        effects << QStringLiteral("col %1 > %2").arg(m.first).arg(m.second);
+    for (const auto &m : grid->rowsMoved)
+        effects << QStringLiteral("row %1 > %2").arg(m.first).arg(m.second);
+    QTEST(effects.join(QStringLiteral(", ")), "effect");
+}
+
+void TestGrids::focusLossEndsMouseStates()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new TestGrid;
+    grid->SetColCount(10);
+    grid->SetRowCount(20);
+    grid->SetOptions(grid->Options() | goColSizing);
+    auto *other = new QPushButton("other");
+    layout->addWidget(grid);
+    layout->addWidget(other);
+    window.resize(400, 300);
+    window.show();
+    showFocused(grid);
+    QWidget *vp = grid->viewport();
+    // Selecting, with the auto-scroll timer running.
+    QTest::mousePress(vp, Qt::LeftButton, {}, grid->CellRect(2, 2).center());
+    QCOMPARE(grid->GridState(), TGridState::Selecting);
+    QVERIFY(grid->AutoScrollActive());
+    other->setFocus();
+    QCOMPARE(grid->GridState(), TGridState::Normal);
+    QVERIFY(!grid->AutoScrollActive());
+    // Sizing ends when the grid is hidden.
+    grid->setFocus();
+    const QRect title = grid->CellRect(1, 0);
+    QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(title.right() + 1, title.center().y()));
+    QCOMPARE(grid->GridState(), TGridState::ColSizing);
+    grid->hide();
+    QCOMPARE(grid->GridState(), TGridState::Normal);
+}
+
 void TestGrids::autoScrollStepsWhileDraggingBelow()
 {
     auto grid = makeGrid();
@@ -624,6 +831,19 @@ void TestGrids::scrollBarRangeAndSteps()
     // Clicking the bar's arrow scrolls one row.
     vbar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     QCOMPARE(grid->TopRow(), 2);
+    // Dragging the thumb moves the view when it is let go, or at once with
+    // goThumbTracking.
+    const int top = grid->TopRow();
+    grid->ModifyScrollBar(Qt::Vertical, TestGrid::ScrollCode::ThumbTrack, 127);
+    QCOMPARE(grid->TopRow(), top);
+    grid->SetOptions(grid->Options() | goThumbTracking);
+    grid->ModifyScrollBar(Qt::Vertical, TestGrid::ScrollCode::ThumbTrack, 127);
+    QCOMPARE(grid->TopRow(), grid->MaxTopLeft().Y);
+    // The horizontal bar has the same range.
+    QCOMPARE(grid->horizontalScrollBar()->maximum(), 127);
+    grid->ModifyScrollBar(Qt::Horizontal, TestGrid::ScrollCode::Bottom, 0);
+    QCOMPARE(grid->LeftCol(), grid->MaxTopLeft().X);
+    QCOMPARE(grid->horizontalScrollBar()->value(), 127);
 }
 
 void TestGrids::dialogKeepsTabAndEnterUnlessAsked()
@@ -663,6 +883,103 @@ void TestGrids::dialogKeepsTabAndEnterUnlessAsked()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
+void TestGrids::tabFromTheEditorLeavesTheGrid_data()
+{
+    QTest::addColumn<bool>("backwards");
+    QTest::newRow("tab: the control after the grid") << false;
+    QTest::newRow("shift tab: the control before the grid") << true;
+}
+
+void TestGrids::tabFromTheEditorLeavesTheGrid()
+{
+    // Without goTabs, Tab in the cell editor moves on through the window's
+    // controls as it does from the grid itself.
+    QFETCH(bool, backwards);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QPushButton("before");
+    auto *grid = new TestGrid;
+    auto *after = new QPushButton("after");
+    layout->addWidget(before);
+    layout->addWidget(grid);
+    layout->addWidget(after);
+    window.resize(400, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    grid->SetOptions(grid->Options() | goEditing);
+    grid->texts[QPoint(1, 1)] = "abc";
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    QVERIFY(grid->InplaceEditor()->hasFocus());
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_X);
+    if (backwards)
+        QTest::keyClick(grid->InplaceEditor(), Qt::Key_Backtab, Qt::ShiftModifier);
+    else
+        QTest::keyClick(grid->InplaceEditor(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), backwards ? before : after);
+    QVERIFY(!grid->InplaceEditor()->isVisible());
+    QCOMPARE(grid->texts.value(QPoint(1, 1)), "abcx"); // what was typed is kept
+}
+
+void TestGrids::windowShortcutsAndGridKeys_data()
+{
+    QTest::addColumn<TSWGridOptions>("options");
+    QTest::addColumn<bool>("inEditor");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("windowTakesIt");
+    const TSWGridOptions none = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
+    QTest::newRow("arrows stay with the grid") << none << false << int(Qt::Key_Down) << false;
+    QTest::newRow("enter goes to the window") << none << false << int(Qt::Key_Return) << true;
+    QTest::newRow("enter stays with an editing grid") << (none | goEditing) << false << int(Qt::Key_Return) << false;
+    QTest::newRow("tab goes to the window") << none << false << int(Qt::Key_Tab) << true;
+    QTest::newRow("tab stays with goTabs") << (none | goTabs) << false << int(Qt::Key_Tab) << false;
+    QTest::newRow("tab goes to the window with row select")
+        << (none | goTabs | goRowSelect) << false << int(Qt::Key_Tab) << true;
+    QTest::newRow("letters go to the window") << none << false << int(Qt::Key_A) << true;
+    QTest::newRow("letters stay with an editing grid") << (none | goEditing) << false << int(Qt::Key_A) << false;
+    QTest::newRow("f2 is the window's") << (none | goEditing) << false << int(Qt::Key_F2) << true;
+    QTest::newRow("editor: up stays") << (none | goEditing) << true << int(Qt::Key_Up) << false;
+    QTest::newRow("editor: enter stays") << (none | goEditing) << true << int(Qt::Key_Return) << false;
+    QTest::newRow("editor: tab stays with goTabs") << (none | goEditing | goTabs) << true << int(Qt::Key_Tab)
+                                                  << false;
+    QTest::newRow("editor: tab goes to the window") << (none | goEditing) << true << int(Qt::Key_Tab) << true;
+    QTest::newRow("editor: letters stay") << (none | goEditing) << true << int(Qt::Key_A) << false;
+    QTest::newRow("editor: escape goes to the window") << (none | goEditing) << true << int(Qt::Key_Escape)
+                                                       << true;
+}
+
+void TestGrids::windowShortcutsAndGridKeys()
+{
+    QFETCH(TSWGridOptions, options);
+    QFETCH(bool, inEditor);
+    QFETCH(int, key);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new TestGrid;
+    layout->addWidget(grid);
+    auto *action = new QAction(&window);
+    action->setShortcut(QKeySequence(key));
+    window.addAction(action);
+    int triggered = 0;
+    connect(action, &QAction::triggered, this, [&] { ++triggered; });
+    window.resize(400, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    grid->SetOptions(options);
+    grid->setFocus();
+    QWidget *target = grid;
+    if (inEditor) {
+        grid->ShowEditor();
+        QVERIFY(grid->InplaceEditor() && grid->InplaceEditor()->isVisible());
+        target = grid->InplaceEditor();
+        QCOMPARE(QApplication::focusWidget(), target);
+    }
+    QTest::keyClick(target, Qt::Key(key));
+    QTEST(triggered == 1, "windowTakesIt");
+}
+
 void TestGrids::deleteRowAndMoveColumn()
 {
     auto grid = makeGrid();
@@ -689,6 +1006,42 @@ void TestGrids::errorOfAnActionIsReported()
     QCOMPARE(messages.requests().size(), 1);
     QCOMPARE(messages.last().text, "'x' is not a valid value");
     QCOMPARE(messages.last().kind, MsgKind::Error);
+}
+
+void TestGrids::editMaskToInputMask_data()
+{
+    QTest::addColumn<QString>("editMask");
+    QTest::addColumn<QString>("inputMask");
+    QTest::newRow("none") << "" << "";
+    QTest::newRow("date: digits that must be typed") << "!0000/00/00;1;_" << "9999/99/99;_";
+    QTest::newRow("digits that may be typed") << "999;0; " << "000; ";
+    QTest::newRow("letters, letters or digits, anything") << "LlAaCc" << "AaNnXx;_";
+    QTest::newRow("case") << ">LL<ll<>cc" << ">AA<aa!xx;_";
+    QTest::newRow("literals Qt would read as mask letters") << "\\0N-D-Xx" << "\\0\\N-\\D-\\X\\x;_";
+    QTest::newRow("a space") << "00_00" << "99 99;_";
+}
+
+void TestGrids::editMaskToInputMask()
+{
+    QFETCH(QString, editMask);
+    QTEST(EditMaskToInputMask(editMask), "inputMask");
+}
+
+void TestGrids::editorTakesTheCellsMask()
+{
+    auto grid = makeGrid(goEditing);
+    grid->mask = QStringLiteral("!0000-00-00;1;_");
+    showFocused(grid.get());
+    QTest::keyClick(grid.get(), Qt::Key_2); // opens the editor with the digit typed
+    TQZInplaceEdit *edit = grid->InplaceEditor();
+    QCOMPARE(edit->inputMask(), "9999-99-99;_");
+    QTest::keyClicks(edit, "024x0105");
+    QCOMPARE(edit->text(), "2024-01-05"); // the letter is refused, the separators are given
+    // F2 puts the caret after the last character shown.
+    grid->texts[QPoint(1, 2)] = QString();
+    QTest::keyClick(edit, Qt::Key_Down);
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    QCOMPARE(edit->cursorPosition(), edit->displayText().size());
 }
 
 QTEST_MAIN(TestGrids)

@@ -1,0 +1,48 @@
+#include "app/shell/widgets/AccountProgram.h"
+
+#include "app/shell/AccountConnection.h"
+#include "app/shell/AppOptions.h"
+#include "app/shell/ServerConfig.h"
+#include "app/shell/StartupSequence.h"
+#include "app/shell/widgets/AMain.h"
+#include "app/shell/widgets/SetAccount.h"
+#include "app/shell/widgets/Startup.h"
+#include "app/shell/widgets/WindowRegistry.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <memory>
+
+namespace qz {
+
+int RunAccountProgram(const std::function<int(TFrmAMain &)> &messageLoop)
+{
+    std::unique_ptr<TFrmAMain> mainForm;
+    StartupSteps steps;
+    steps.showSplash = ShowStartupSplash;
+    steps.readServerConfig = ReadServerConfig;
+    steps.selectAccountSet = SelectAccountSet;
+    steps.afterSelection << OpenAccountConnection;
+    // The main form: options row and date cards when made, the login at its
+    // first showing.
+    steps.afterSelection << [&] {
+        mainForm = std::make_unique<TFrmAMain>();
+        // The whole screen also where no window manager maximises it.
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            mainForm->setGeometry(screen->availableGeometry());
+        mainForm->showMaximized();
+        return !mainForm->loginFailed();
+    };
+    steps.afterSelection << [&] {
+        mainForm->ShowDesktop();
+        if (appOptions().ShowDailyReminder)
+            ShowRegisteredDialog(QStringLiteral("TFrmAlerk"), mainForm.get());
+        return true;
+    };
+    steps.runMessageLoop = [&] { return messageLoop(*mainForm); };
+    const int code = runStartup(steps);
+    mainForm.reset();
+    return code;
+}
+
+} // namespace qz

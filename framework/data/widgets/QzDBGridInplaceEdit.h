@@ -1,0 +1,108 @@
+#pragma once
+
+#include "framework/data/widgets/QzInplaceEdit.h"
+
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QPointer>
+#include <QVariant>
+
+namespace qz {
+
+class TQZCustomDBGrid;
+class TQZColumn;
+class TField;
+
+// The drop-down list of a cell: a borderless list floating over the screen
+// that never takes the focus (the cell editor keeps it and hands it keys).
+// Typing searches it: characters typed within two seconds of each other
+// build a search text (up to 32 characters), and the first item starting
+// with it, in either case, is marked; Backspace and Esc clear the search.
+class TPopupListbox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit TPopupListbox(QWidget *owner);
+
+    // A character typed while the list is open.
+    void TypeChar(QChar ch);
+    // A navigation key while the list is open (Up, Down, PgUp, PgDn, Home, End).
+    void KeyDown(int key);
+    QString SearchText() const { return m_search; }
+
+signals:
+    // The mouse was released over the list: the cell takes the marked item.
+    void released();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    QString m_search;
+    QElapsedTimer m_lastChar;
+};
+
+// The data grid's cell editor. From the current column it takes a cell
+// button (ellipsis), a pick list or a look-up list, shows a check box
+// instead of text for a Boolean field, and opens the grid's input-code pad
+// for columns with IMEControl. Its background is the tooltip colour.
+class TQZDBGridInplaceEdit : public TQZInplaceEdit {
+    Q_OBJECT
+public:
+    enum TEditStyle { esSimple, esEllipsis, esPickList, esDataList };
+
+    explicit TQZDBGridInplaceEdit(TQZCustomDBGrid *grid);
+    ~TQZDBGridInplaceEdit() override;
+
+    TEditStyle EditStyle() const { return m_style; }
+    bool IsBoolean() const { return m_boolean; }
+    bool ListVisible() const { return m_listVisible; }
+    TPopupListbox *ActiveList() const { return m_activeList; }
+    // The button at the right end (empty for a simple cell).
+    QRect ButtonRect() const;
+    int ButtonWidth() const;
+    bool ButtonPressed() const { return m_pressed; }
+
+    void UpdateContents() override;
+    void DropDown();
+    // Hides the open list; with `accept` its marked item goes into the cell.
+    void CloseUp(bool accept);
+
+protected:
+    void KeyDown(int &key, Qt::KeyboardModifiers shift) override;
+    void KeyPress(QChar &ch) override;
+    void KeyUp(int &key, Qt::KeyboardModifiers shift) override;
+    void BoundsChanged() override;
+
+    void paintEvent(QPaintEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    TQZCustomDBGrid *dbGrid() const;
+    TQZColumn *column() const;
+    TField *field() const;
+    TPopupListbox *makeList();
+    bool canModifyBoolean() const;
+    void toggleBoolean();
+    void fillPickList(TPopupListbox *list);
+    void fillLookupList(TPopupListbox *list);
+    void acceptLookup(const QVariant &key);
+
+    TEditStyle m_style = esSimple;
+    bool m_boolean = false;
+    QPointer<TPopupListbox> m_pickList;
+    QPointer<TPopupListbox> m_dataList;
+    TPopupListbox *m_activeList = nullptr;
+    bool m_listVisible = false;
+    bool m_tracking = false;
+    bool m_pressed = false;
+    bool m_dropChar = false;  // the character of a key handled on key-down
+    bool m_ctrlAlone = false; // Ctrl is down and no other key came with it
+};
+
+} // namespace qz
