@@ -18,7 +18,6 @@ class TQZDBGridColumns;
 class TQZCustomDBGrid;
 class TQZDBGridServices;
 class TQzIMEPad;
-class TQzIMEPadLink;
 
 enum TQZDBGridOption : unsigned {
     dgEditing = 1u << 0,
@@ -245,9 +244,7 @@ public:
     // prompt (Delete: the last marked first; Ctrl+Delete: the first first).
     void DeleteRecords(bool firstToLast);
     void ClearSelection();
-    // The grid's own input-code candidate pad, made on first use, and the
-    // link that fills it under the cell editor and writes the code chosen.
-    TQzIMEPadLink *ImePadLink();
+    // The grid's own input-code candidate pad, made on first use.
     TQzIMEPad *ImePad();
     // The cell button (ellipsis, or the keypad plus key on a button cell).
     void ClickEditButton() { EditButtonClick(); }
@@ -369,7 +366,7 @@ private:
     bool m_selecting = false; // Shift+Up/Down extending the marks from the anchor
     TBookmark m_selectionAnchor;
     bool m_titleMenuPending = false;
-    TQzIMEPadLink *m_imeLink = nullptr;
+    TQzIMEPad *m_imePad = nullptr;
     TQZDBGridServices *m_services = nullptr;
 };
 

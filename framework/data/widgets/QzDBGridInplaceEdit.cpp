@@ -1,7 +1,7 @@
 #include "framework/data/widgets/QzDBGridInplaceEdit.h"
 
 #include "framework/controls/widgets/QzDrawUtils.h"
-#include "framework/controls/widgets/QzImePadLink.h"
+#include "framework/controls/widgets/QzImePad.h"
 #include "framework/data/widgets/QzDBGrid.h"
 #include "framework/data/widgets/QzDBGridColumns.h"
 #include "framework/data/widgets/QzDBGridServices.h"
@@ -9,7 +9,6 @@
 #include "platform/Field.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -24,6 +23,14 @@ namespace {
 constexpr int SearchPause = 2000; // ms between characters of one search
 constexpr int MaxSearchLength = 32;
 constexpr int ListFrame = 4;      // the list's height beyond its rows
+
+// Keys after which the input-code pad looks for candidates again.
+bool isImeKey(int key, Qt::KeyboardModifiers shift)
+{
+    return key == Qt::Key_Insert || key == Qt::Key_Delete || (key >= Qt::Key_0 && key <= Qt::Key_9)
+        || (key >= Qt::Key_A && key <= Qt::Key_Z) || (shift & Qt::KeypadModifier)
+        || (key >= Qt::Key_F1 && key <= Qt::Key_F11);
+}
 
 } // namespace
 
@@ -314,10 +321,41 @@ void TQZDBGridInplaceEdit::KeyUp(int &key, Qt::KeyboardModifiers shift)
     m_ctrlAlone = false;
     TQZInplaceEdit::KeyUp(key, shift);
     const TQZColumn *col = column();
-    if (col && col->IMEControl() && isVisible()) {
-        const QKeyEvent event(QEvent::KeyRelease, released, shift);
-        dbGrid()->ImePadLink()->KeyReleased(this, &event, text());
+    if (col && col->IMEControl() && isImeKey(released, shift) && isVisible())
+        showImePad();
+}
+
+// ---------------------------------------------------------------- the input-code pad
+
+void TQZDBGridInplaceEdit::showImePad()
+{
+    TQzIMEPad *pad = dbGrid()->ImePad();
+    pad->Clear();
+    dbGrid()->CellTextChange(text(), pad);
+    if (!pad)
+        return;
+    if (pad == dbGrid()->ImePad() && !m_imeConnected) {
+        connect(pad, &TQzIMEPad::picked, this, &TQZDBGridInplaceEdit::imePicked);
+        m_imeConnected = true;
     }
+    pad->SetEditControl(this);
+    pad->ShowAt(0, height());
+}
+
+void TQZDBGridInplaceEdit::imePicked(int itemIndex)
+{
+    TQZCustomDBGrid *grid = dbGrid();
+    QString code;
+    if (itemIndex > 0)
+        grid->CellImeCode(itemIndex, code);
+    grid->Guarded([&] {
+        setText(code);
+        if (TField *f = field(); f && grid->CanEditModify())
+            f->setText(code);
+    });
+    grid->ImePad()->Clear();
+    if (isVisible())
+        setFocus(Qt::OtherFocusReason);
 }
 
 // ---------------------------------------------------------------- lists
@@ -611,8 +649,8 @@ void TQZDBGridInplaceEdit::hideEvent(QHideEvent *e)
 {
     CloseUp(false);
     // The candidates belong to the cell being left.
-    if (TQzIMEPadLink *link = dbGrid()->m_imeLink; link && link->Pad() && link->Pad()->EditControl() == this)
-        link->Hide();
+    if (TQzIMEPad *pad = dbGrid()->m_imePad; pad && pad->EditControl() == this)
+        pad->hide();
     TQZInplaceEdit::hideEvent(e);
 }
 

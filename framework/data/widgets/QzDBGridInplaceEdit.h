@@ -92,6 +92,8 @@ private:
     void fillPickList(TPopupListbox *list);
     void fillLookupList(TPopupListbox *list);
     void acceptLookup(const QVariant &key);
+    void showImePad();
+    void imePicked(int itemIndex);
 
     TEditStyle m_style = esSimple;
     bool m_boolean = false;
@@ -103,6 +105,7 @@ private:
     bool m_pressed = false;
     bool m_dropChar = false;  // the character of a key handled on key-down
     bool m_ctrlAlone = false; // Ctrl is down and no other key came with it
+    bool m_imeConnected = false;
 };
 
 } // namespace qz

@@ -1,7 +1,7 @@
 // Keys, mouse, marked rows and leaving a cell in the data grid.
 #include "framework/data/widgets/QzDBGrid.h"
 
-#include "framework/controls/widgets/QzImePadLink.h"
+#include "framework/controls/widgets/QzImePad.h"
 #include "framework/controls/widgets/QzMsgDlg.h"
 #include "framework/data/widgets/QZSetQueryDate.h"
 #include "framework/data/widgets/QzDBGridColumns.h"
@@ -517,28 +517,11 @@ TQZInplaceEdit *TQZCustomDBGrid::CreateEditor()
     return new TQZDBGridInplaceEdit(this);
 }
 
-TQzIMEPadLink *TQZCustomDBGrid::ImePadLink()
-{
-    if (!m_imeLink) {
-        m_imeLink = new TQzIMEPadLink(this);
-        m_imeLink->OnTextChange = [this](const QString &text, TQzIMEPad *&pad) { CellTextChange(text, pad); };
-        m_imeLink->OnImeCode = [this](int itemIndex, QString &code) { CellImeCode(itemIndex, code); };
-        // The code chosen (empty when none was) goes into the field and the editor.
-        m_imeLink->OnTakeCode = [this](const QString &code) {
-            Guarded([&] {
-                if (InplaceEditor())
-                    InplaceEditor()->setText(code);
-                if (TField *field = SelectedField(); field && CanEditModify())
-                    field->setText(code);
-            });
-        };
-    }
-    return m_imeLink;
-}
-
 TQzIMEPad *TQZCustomDBGrid::ImePad()
 {
-    return ImePadLink()->Pad();
+    if (!m_imePad)
+        m_imePad = new TQzIMEPad(this);
+    return m_imePad;
 }
 
 void TQZCustomDBGrid::CellTextChange(const QString &text, TQzIMEPad *&pad)
