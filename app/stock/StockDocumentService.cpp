@@ -172,29 +172,37 @@ StockSaveResult StockDocumentService::save(const StockDocKind &kind, const Stock
     return transact(m_db, StockError::Kind::SaveFailed, QStringLiteral("存盘失败！"), [&] { return write(kind, doc); });
 }
 
-void StockDocumentService::remove(const StockDocKind &kind, const QString &billNo)
+void StockDocumentService::remove(const StockDocKind &kind, const QString &billNo, qint64 headId)
 {
-    transact(m_db, StockError::Kind::DeleteFailed, QStringLiteral("删除失败！"), [&] { erase(kind, billNo.trimmed()); });
+    transact(m_db, StockError::Kind::DeleteFailed, QStringLiteral("删除失败！"),
+             [&] { erase(kind, billNo.trimmed(), headId); });
 }
 
 StockSaveResult StockDocumentService::write(const StockDocKind &kind, const StockDocument &doc)
 {
     requireTables(m_db, kind);
     const QString &shop = m_context.shopNo;
-    const QString open = doc.openBillNo.trimmed();
+    QString open = doc.openBillNo.trimmed();
     StockRecord head = doc.head;
     QString number = head.text(kBillNo);
-    const bool drawNumber = number == newBillNo();
     const auto deleteOf = [](const QString &table) {
         return QStringLiteral("DELETE FROM %1 WHERE BillNo = ?").arg(table);
     };
 
-    // The stored version: locked, and only this shop's (or a shop-less one).
+    // The stored version: the loaded document, locked, and only this shop's
+    // (or a shop-less one). Deleted meanwhile: this becomes a new document
+    // and whatever now carries the loaded number stays as it is.
     if (!open.isEmpty()) {
-        const auto storedShop = lockStoredHead(m_db, kind.headTable, open);
-        if (storedShop && isOtherShop(*storedShop, shop))
+        const auto storedShop = lockLoadedHead(m_db, kind.headTable, open, doc.openHeadId);
+        if (!storedShop) {
+            if (number == open)
+                number = newBillNo();
+            open.clear();
+        } else if (isOtherShop(*storedShop, shop)) {
             throw StockError(StockError::Kind::OtherShop, QStringLiteral("非本店数据,不能修改!"));
+        }
     }
+    const bool drawNumber = number == newBillNo();
     const StockError taken = StockError(StockError::Kind::Exists, QStringLiteral("此单已存在!")).withBillNo(number);
     if (!drawNumber && number != open && exists(kind, number))
         throw taken;
@@ -209,8 +217,10 @@ StockSaveResult StockDocumentService::write(const StockDocKind &kind, const Stoc
         head.set(QStringLiteral("Payed"), payed.toVariant());
     }
 
-    // Head: the stored one goes, the new one is written; a drawn number that
-    // another counter took meanwhile is drawn again.
+    // Head: the stored one goes, the new one is written with its ID (the
+    // document's identity); a drawn number that another counter took
+    // meanwhile is drawn again.
+    const QVariant keptId = open.isEmpty() ? QVariant() : QVariant(doc.openHeadId);
     if (!open.isEmpty())
         m_st->query(deleteOf(kind.headTable)).exec({open});
     RowWriter &headWriter = m_st->writer(kind.headTable, kSkipTaken);
@@ -218,13 +228,17 @@ StockSaveResult StockDocumentService::write(const StockDocKind &kind, const Stoc
         number = m_st->numbers.insertWithNewNumber(kind.prefix, kind.headTable, m_context.today(),
                                                    [&](const QString &no) {
                                                        head.set(kBillNo, no);
-                                                       return headWriter.insert(head) > 0;
+                                                       return headWriter.insert(head, keptId) > 0;
                                                    });
     } else {
         head.set(kBillNo, number);
-        if (headWriter.insert(head) == 0)
+        if (headWriter.insert(head, keptId) == 0)
             throw taken;
     }
+    const qint64 headId =
+        keptId.isValid()
+            ? doc.openHeadId
+            : m_st->run(QStringLiteral("SELECT ID FROM %1 WHERE BillNo = ?").arg(kind.headTable), {number}).toLongLong();
 
     // Journal and stock: what the stored version booked is taken back, the
     // new lines are booked.
@@ -246,13 +260,13 @@ StockSaveResult StockDocumentService::write(const StockDocKind &kind, const Stoc
     if (!open.isEmpty())
         m_st->query(deleteOf(kind.lineTable)).exec({open});
     m_st->writer(kind.lineTable).insertAll(lines);
-    return {number, payed};
+    return {number, payed, headId};
 }
 
-void StockDocumentService::erase(const StockDocKind &kind, const QString &billNo)
+void StockDocumentService::erase(const StockDocKind &kind, const QString &billNo, qint64 headId)
 {
     requireTables(m_db, kind);
-    const auto storedShop = lockStoredHead(m_db, kind.headTable, billNo);
+    const auto storedShop = lockLoadedHead(m_db, kind.headTable, billNo, headId);
     if (!storedShop)
         return;
     if (isOtherShop(*storedShop, m_context.shopNo))

@@ -10,11 +10,13 @@ namespace qz {
 
 class Database;
 
-// What a committed save wrote: the number (new or kept) and the paid total
-// of the head (the sum of the document's payment rows).
+// What a committed save wrote: the number (new or kept), the paid total
+// of the head (the sum of the document's payment rows) and the head's ID.
+// The editor keeps billNo and headId as its openBillNo and openHeadId.
 struct StockSaveResult {
     QString billNo;
     Money payed;
+    qint64 headId = 0;
 };
 
 // The save and delete of every stock document (purchase-in, purchase
@@ -22,12 +24,19 @@ struct StockSaveResult {
 // its StockDocKind.
 //
 // save() runs, in one transaction: the number (a new one when BillNo is
-// "新单"), the head (the stored one deleted, the new one inserted; ShopNo =
-// the current shop, Payed = the sum of its payment rows), the journal rows,
+// "新单"), the head (the stored one deleted, the new one inserted with the
+// stored one's ID; ShopNo = the current shop, Payed = the sum of its
+// payment rows), the journal rows,
 // the stock (what the stored version booked is taken back, then the new
 // lines are booked), the lines (ItemIndex = position, the warehouse of the
 // head row stamped on every line). Nothing is half written: any failure
 // rolls it all back.
+//
+// The stored version is the head under openBillNo only while it carries
+// openHeadId (lockLoadedHead). When the loaded document was deleted
+// meanwhile, nothing stored is taken back or deleted (the number may be
+// another document's by now): the document is saved as a new one, with a
+// new number unless another one was typed.
 //
 // Transactions: when the caller has one open, save() and remove() run inside
 // it (the caller commits, and rolls back on an exception); otherwise they
@@ -57,10 +66,12 @@ public:
     // check(), then the whole save. Returns the number written.
     StockSaveResult save(const StockDocKind &kind, const StockDocument &doc);
 
-    // Deletes a stored document: takes back what it booked (a stock row
-    // deleted meanwhile stays missing), then removes head, lines, payments
-    // and journal rows. A number with no stored head deletes nothing.
-    void remove(const StockDocKind &kind, const QString &billNo);
+    // Deletes the stored document the editor loaded (its number and head
+    // ID): takes back what it booked (a stock row deleted meanwhile stays
+    // missing), then removes head, lines, payments and journal rows. When
+    // that document is gone (no head under the number, or one with another
+    // ID) nothing is deleted.
+    void remove(const StockDocKind &kind, const QString &billNo, qint64 headId);
 
     // Whether a head with this number is stored.
     bool exists(const StockDocKind &kind, const QString &billNo);
@@ -68,7 +79,7 @@ public:
 private:
     struct Statements;
     StockSaveResult write(const StockDocKind &kind, const StockDocument &doc);
-    void erase(const StockDocKind &kind, const QString &billNo);
+    void erase(const StockDocKind &kind, const QString &billNo, qint64 headId);
     Database &m_db;
     StockContext m_context;
     std::unique_ptr<Statements> m_st;

@@ -173,14 +173,19 @@ RowWriter::RowWriter(Database &db, const QString &table, const QString &suffix)
 
 RowWriter::~RowWriter() = default;
 
-RowWriter::Values RowWriter::valuesOf(const StockRecord &row) const
+RowWriter::Values RowWriter::valuesOf(const StockRecord &row, const QVariant &identity) const
 {
     Values out;
     const QList<ColumnShape> &columns = m_shape.columns();
     for (int i = 0; i < columns.size(); ++i) {
         const ColumnShape &c = columns.at(i);
-        if (c.identity)
+        if (c.identity) {
+            if (identity.isValid()) {
+                out.columns << i;
+                out.values << identity;
+            }
             continue;
+        }
         const QVariant v = row.value(c.name);
         if (!StockRecord::isEmptyValue(v)) {
             out.columns << i;
@@ -216,9 +221,14 @@ SqlQuery &RowWriter::statement(const QList<int> &cols, int rows)
     return *q;
 }
 
-int RowWriter::insert(const StockRecord &row)
+int RowWriter::insert(const StockRecord &row, const QVariant &identity)
 {
-    return insertAll({row});
+    if (!identity.isValid())
+        return insertAll({row});
+    const Values v = valuesOf(row, identity);
+    SqlQuery &q = statement(v.columns, 1);
+    q.exec(v.values);
+    return q.numRowsAffected();
 }
 
 int RowWriter::insertAll(const QList<StockRecord> &rows)

@@ -56,7 +56,9 @@ public:
     RowWriter &operator=(const RowWriter &) = delete;
 
     // Returns the rows affected (0 when the suffix "ON CONFLICT DO NOTHING" skipped it).
-    int insert(const StockRecord &row);
+    // A valid `identity` is written into the identity column: a re-saved
+    // head keeps the ID of the row it replaces.
+    int insert(const StockRecord &row, const QVariant &identity = QVariant());
     // Several rows, with one statement for each run of rows that give the
     // same columns. Returns the rows written.
     int insertAll(const QList<StockRecord> &rows);
@@ -67,7 +69,7 @@ private:
         QList<int> columns;
         QVariantList values;
     };
-    Values valuesOf(const StockRecord &row) const;
+    Values valuesOf(const StockRecord &row, const QVariant &identity = QVariant()) const;
     SqlQuery &statement(const QList<int> &columns, int rows);
     Database &m_db;
     const TableShape &m_shape;

@@ -682,6 +682,20 @@ bool TQZCustomDBGrid::CanEditModify() const
     const TField *field = column ? column->GetField() : nullptr;
     if (!field || column->ReadOnly() || !field->CanModify())
         return false;
+    // Binary, memo, picture and object fields take typed text only through
+    // a text handler of their own.
+    switch (field->DataType()) {
+    case TFieldType::ftBytes: case TFieldType::ftVarBytes: case TFieldType::ftBlob: case TFieldType::ftMemo:
+    case TFieldType::ftGraphic: case TFieldType::ftFmtMemo: case TFieldType::ftParadoxOle:
+    case TFieldType::ftDBaseOle: case TFieldType::ftTypedBinary: case TFieldType::ftADT:
+    case TFieldType::ftArray: case TFieldType::ftReference: case TFieldType::ftDataSet:
+    case TFieldType::ftOraBlob: case TFieldType::ftOraClob:
+        if (!field->OnSetText)
+            return false;
+        break;
+    default:
+        break;
+    }
     // Typing puts the record into edit mode; the text goes back on UpdateData.
     if (!m_dataLink->Edit())
         return false;

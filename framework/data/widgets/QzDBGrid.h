@@ -246,8 +246,6 @@ public:
     void ClearSelection();
     // The grid's own input-code candidate pad, made on first use.
     TQzIMEPad *ImePad();
-    // The cell button (ellipsis, or the keypad plus key on a button cell).
-    void ClickEditButton() { EditButtonClick(); }
 
     // --- grid services: title-row menu, find edit, select all (QzDBGridServices.cpp)
     TQZDBGridServices *Services();

@@ -249,6 +249,10 @@ void TQZCustomDBGrid::KeyDown(int &key, Qt::KeyboardModifiers shift)
         else if (key == Qt::Key_Right)
             key = Qt::Key_Left;
     }
+    // Tab and Enter are the grid's only when it asks for them (dgTabs,
+    // dgEditing); otherwise the window moves between its controls.
+    if ((key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter) && !WantsKey(key, shift))
+        return;
     const bool ctrl = shift & Qt::ControlModifier;
     const bool alt = shift & Qt::AltModifier;
     const bool rowSelect = m_dbOptions & dgRowSelect;
@@ -469,9 +473,17 @@ void TQZCustomDBGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shif
         }
     }
     SetIndicatorPressed(-1, false);
-    if (GridState() != TGridState::Normal) {
+    if (const TGridState state = GridState(); state != TGridState::Normal) {
+        auto columnAt = [this](const TGridCoord &c) -> TQZColumn * {
+            const int index = RawToDataColumn(c.X);
+            return c.X >= m_indicatorOffset && index < m_columns->Count() ? m_columns->GetColumn(index) : nullptr;
+        };
+        TQZColumn *before = columnAt(cell);
         TQZCustomGrid::MouseUp(button, shift, x, y);
-        return;
+        // After sizing or moving nothing else; a title pressed and let go
+        // where it stood is a click on it.
+        if (state != TGridState::ColMoving || columnAt(cell) != before)
+            return;
     }
     if (InplaceEditor() && InplaceEditor()->isVisible() && InplaceEditor()->geometry().contains(x, y))
         return;

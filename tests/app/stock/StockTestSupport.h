@@ -5,6 +5,7 @@
 // readers for the stock rows and the journal.
 
 #include "app/stock/StockDocKind.h"
+#include "app/stock/StockDocumentService.h"
 #include "app/stock/StockLedger.h"
 #include "platform/Database.h"
 #include "tests/support/TestSupport.h"
@@ -157,11 +158,13 @@ inline StockDocument makeDocument(const StockDocKind &kind, const QList<LineSpec
     return doc;
 }
 
-// The same document as stored under `number`, ready to be saved again.
-inline StockDocument storedAs(StockDocument doc, const QString &number)
+// The same document as a save stored it, ready to be saved again: the
+// editor keeps the number and head ID the save handed back.
+inline StockDocument storedAs(StockDocument doc, const StockSaveResult &saved)
 {
-    doc.openBillNo = number;
-    doc.head.set(QStringLiteral("BillNo"), number);
+    doc.openBillNo = saved.billNo;
+    doc.openHeadId = saved.headId;
+    doc.head.set(QStringLiteral("BillNo"), saved.billNo);
     return doc;
 }
 

@@ -58,8 +58,8 @@ int runWorker(const QStringList &args)
         for (int i = 0; i < 2 * kPerKind; ++i) {
             const StockDocKind &kind = i % 2 ? StockDocKind::salesOut() : StockDocKind::purchaseIn();
             const StockDocument doc = makeDocument(kind, linesOf(worker, i, 0));
-            const QString number = service.save(kind, doc).billNo;
-            StockDocument changed = storedAs(makeDocument(kind, linesOf(worker, i, 1)), number);
+            const StockSaveResult saved = service.save(kind, doc);
+            StockDocument changed = storedAs(makeDocument(kind, linesOf(worker, i, 1)), saved);
             changed.head.set(QStringLiteral("Remark"), QStringLiteral("%1/%2").arg(worker).arg(i));
             service.save(kind, changed);
         }

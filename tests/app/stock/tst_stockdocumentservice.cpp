@@ -3,6 +3,7 @@
 #include "app/stock/StockPayments.h"
 #include "tests/app/stock/StockTestSupport.h"
 
+#include <QSqlRecord>
 #include <QtTest>
 
 using namespace qz;
@@ -40,6 +41,27 @@ QList<KindCase> kindCases()
         {"DB", {{"M1", m("4"), m("10")}, {"M2", m("2"), m("7")}},
          {"M1/W1 6.0000@10.00", "M1/W2 4.0000@10.00", "M2/W1 -2.0000@7.00", "M2/W2 2.0000@7.00"}, 4},
     };
+}
+
+// Every row stored under a number (head, lines, payments, journal) with
+// all its columns: what "left whole" compares.
+QStringList documentRows(StockFixture &f, const StockDocKind &kind, const QString &billNo)
+{
+    QStringList out;
+    QStringList tables{kind.headTable, kind.lineTable, QStringLiteral("tGsInOutDlt")};
+    if (!kind.paymentTable.isEmpty())
+        tables << kind.paymentTable;
+    for (const QString &table : tables) {
+        SqlQuery q(f.db, QStringLiteral("SELECT * FROM %1 WHERE BillNo = ? ORDER BY ID").arg(table));
+        q.exec({billNo});
+        while (q.next()) {
+            QStringList values{table};
+            for (int i = 0; i < q.raw().record().count(); ++i)
+                values << q.value(i).toString();
+            out << values.join(QLatin1Char('|'));
+        }
+    }
+    return out;
 }
 
 QString stockLine(StockFixture &f, const QString &spec)
@@ -84,6 +106,8 @@ private slots:
     void removeSkipsMissingRows();
     void stocktakingRefreshesRow_data();
     void stocktakingRefreshesRow();
+    void staleEditor_data();
+    void staleEditor();
 };
 
 void TestStockDocumentService::kinds_data()
@@ -139,11 +163,14 @@ void TestStockDocumentService::resaveUnchanged()
     f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m("-2"), m("10"));
     StockDocumentService service(f.db, f.context);
     const StockDocument doc = makeDocument(kind, c.lines);
-    const QString number = service.save(kind, doc).billNo;
+    const StockSaveResult saved = service.save(kind, doc);
     const QStringList stock = f.stockSnapshot();
     const QString counts = f.tableCounts();
-    for (int i = 0; i < 2; ++i)
-        QCOMPARE(service.save(kind, storedAs(doc, number)).billNo, number);
+    for (int i = 0; i < 2; ++i) {
+        const StockSaveResult again = service.save(kind, storedAs(doc, saved));
+        QCOMPARE(again.billNo, saved.billNo);
+        QCOMPARE(again.headId, saved.headId);
+    }
     QCOMPARE(f.stockSnapshot(), stock);
     QCOMPARE(f.tableCounts(), counts);
 }
@@ -157,10 +184,10 @@ void TestStockDocumentService::removeReverses()
     StockFixture f(engine);
     f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m("10"), m("10"));
     StockDocumentService service(f.db, f.context);
-    const QString number = service.save(kind, makeDocument(kind, c.lines)).billNo;
+    const StockSaveResult saved = service.save(kind, makeDocument(kind, c.lines));
     if (!kind.paymentTable.isEmpty())
-        StockPayments(f.db).record(kind, number, {fixedDay(), m("5"), QStringLiteral("现金"), {}, {}});
-    service.remove(kind, number);
+        StockPayments(f.db).record(kind, saved.billNo, {fixedDay(), m("5"), QStringLiteral("现金"), {}, {}});
+    service.remove(kind, saved.billNo, saved.headId);
 
     QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), QStringLiteral("10.0000@10.00"));
     for (const QString &spec : c.stock) {
@@ -169,7 +196,7 @@ void TestStockDocumentService::removeReverses()
             QCOMPARE(stockLine(f, spec).section(QLatin1Char(' '), 1).section(QLatin1Char('@'), 0, 0), QStringLiteral("0.0000"));
     }
     QCOMPARE(f.tableCounts(), QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"));
-    service.remove(kind, number); // gone already: nothing happens
+    service.remove(kind, saved.billNo, saved.headId); // gone already: nothing happens
 }
 
 void TestStockDocumentService::journalRows_data()
@@ -242,8 +269,8 @@ void TestStockDocumentService::resaveMovesTheDifference()
     f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m("10"), m("10"));
     const StockDocKind &kind = StockDocKind::purchaseIn();
     StockDocumentService service(f.db, f.context);
-    const QString number = service.save(kind, makeDocument(kind, {{"M1", m("5"), m("12")}})).billNo;
-    StockDocument changed = storedAs(makeDocument(kind, {{"M1", *Money::parse(qty), m("12")}}), number);
+    const StockSaveResult saved = service.save(kind, makeDocument(kind, {{"M1", m("5"), m("12")}}));
+    StockDocument changed = storedAs(makeDocument(kind, {{"M1", *Money::parse(qty), m("12")}}), saved);
     changed.storageNo = warehouse;
     service.save(kind, changed);
     QCOMPARE(stockLines(f, expected), expected);
@@ -280,7 +307,7 @@ void TestStockDocumentService::failureLeavesEverything()
     StockDocumentService service(f.db, f.context);
     StockDocument doc = makeDocument(kind, {{"M1", m("5"), m("12")}});
     if (stored)
-        doc = storedAs(doc, service.save(kind, doc).billNo);
+        doc = storedAs(doc, service.save(kind, doc));
     const QStringList stock = f.stockSnapshot();
     const QString counts = f.tableCounts();
     doc.lines << makeDocument(kind, {{"M2", m("1"), m("1")}, {"BOOM", m("1"), m("1")}}).lines;
@@ -381,18 +408,18 @@ void TestStockDocumentService::otherShop()
     StockContext other = f.context;
     other.shopNo = QStringLiteral("S2");
     const StockDocument doc = makeDocument(kind, {{"M1", m("2"), m("10"), m("50")}});
-    const QString number = StockDocumentService(f.db, other).save(kind, doc).billNo;
+    const StockSaveResult saved = StockDocumentService(f.db, other).save(kind, doc);
     StockDocumentService here(f.db, f.context);
     const QStringList stock = f.stockSnapshot();
     try {
-        here.save(kind, storedAs(doc, number));
+        here.save(kind, storedAs(doc, saved));
         QFAIL("saved over another shop's document");
     } catch (const StockError &e) {
         QCOMPARE(e.kind(), StockError::Kind::OtherShop);
         QCOMPARE(e.message(), QStringLiteral("非本店数据,不能修改!"));
     }
     try {
-        here.remove(kind, number);
+        here.remove(kind, saved.billNo, saved.headId);
         QFAIL("deleted another shop's document");
     } catch (const StockError &e) {
         QCOMPARE(e.message(), QStringLiteral("非本店数据,不能删除!"));
@@ -401,7 +428,7 @@ void TestStockDocumentService::otherShop()
     QCOMPARE(f.count(kind.headTable), 1);
 
     f.db.exec(QStringLiteral("UPDATE t_OutMst SET ShopNo = ''"));
-    here.save(kind, storedAs(doc, number));
+    here.save(kind, storedAs(doc, saved));
     QCOMPARE(f.db.scalar(QStringLiteral("SELECT ShopNo FROM t_OutMst")).toString(), QStringLiteral("S1"));
     // Taken back where it was booked (S2), booked again here.
     QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1"), QStringLiteral("S2")), QStringLiteral("0.0000@0.00"));
@@ -424,15 +451,17 @@ void TestStockDocumentService::typedNumberAndRenumbering()
     StockDocumentService service(f.db, f.context);
     StockDocument doc = makeDocument(kind, {{"M1", m("2"), m("10"), m("50")}});
     doc.head.set(QStringLiteral("BillNo"), QStringLiteral("XS-A1"));
-    QCOMPARE(service.save(kind, doc).billNo, QStringLiteral("XS-A1"));
+    const StockSaveResult saved = service.save(kind, doc);
+    QCOMPARE(saved.billNo, QStringLiteral("XS-A1"));
     StockPayments(f.db).record(kind, QStringLiteral("XS-A1"), {fixedDay(), m("30"), QStringLiteral("现金"), {}, {}});
     const QStringList stock = f.stockSnapshot();
 
-    StockDocument renamed = storedAs(doc, QStringLiteral("XS-A1"));
+    StockDocument renamed = storedAs(doc, saved);
     renamed.head.set(QStringLiteral("BillNo"), QStringLiteral("XS-B2"));
     renamed.head.set(QStringLiteral("Payed"), Money().toVariant()); // the editor's stale copy
     const StockSaveResult r = service.save(kind, renamed);
     QCOMPARE(r.billNo, QStringLiteral("XS-B2"));
+    QCOMPARE(r.headId, saved.headId); // still the same document
     QCOMPARE(r.payed, m("30"));
     QCOMPARE(f.count(kind.headTable, QStringLiteral("XS-A1")), 0);
     QCOMPARE(f.count(kind.paymentTable, QStringLiteral("XS-B2")), 1);
@@ -455,11 +484,11 @@ void TestStockDocumentService::removeSkipsMissingRows()
     f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m("5"), m("8.01"));
     const StockDocKind &kind = StockDocKind::purchaseIn();
     StockDocumentService service(f.db, f.context);
-    const QString number =
-        service.save(kind, makeDocument(kind, {{"M1", m("10"), m("12")}, {"M2", m("3"), m("7")}})).billNo;
+    const StockSaveResult saved =
+        service.save(kind, makeDocument(kind, {{"M1", m("10"), m("12")}, {"M2", m("3"), m("7")}}));
     QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), QStringLiteral("15.0000@10.67"));
     f.db.exec(QStringLiteral("DELETE FROM t_Stock WHERE ItemCode = 'M2'"));
-    service.remove(kind, number);
+    service.remove(kind, saved.billNo, saved.headId);
     QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), QStringLiteral("5.0000@8.01"));
     QCOMPARE(f.stockText(QStringLiteral("M2"), QStringLiteral("W1")), QStringLiteral("-"));
 }
@@ -493,6 +522,78 @@ void TestStockDocumentService::stocktakingRefreshesRow()
     QCOMPARE(q.value(4).toString(), QStringLiteral("仓库W1"));
     QCOMPARE(q.value(5).toString(), QStringLiteral("M1"));
     QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), QStringLiteral("8.0000@10.00"));
+}
+
+void TestStockDocumentService::staleEditor_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("meanwhile"); // what another counter did after the editor loaded the document
+    QTest::addColumn<bool>("remove");       // the editor deletes instead of saving
+    QTest::addColumn<QString>("serial");    // the serial the editor's save writes
+    QTest::addColumn<QString>("m1");        // M1 in W1 afterwards
+    for (const QString &e : engines())
+        for (const char *prefix : {"GJ", "XS"})
+            for (const char *meanwhile : {"nothing", "deleted", "taken"})
+                for (const bool remove : {false, true}) {
+                    const bool purchase = prefix == QLatin1String("GJ");
+                    engineRow(e, QStringLiteral("%1 %2, %3").arg(QLatin1String(prefix), QLatin1String(meanwhile),
+                                                                 remove ? QStringLiteral("remove") : QStringLiteral("save")))
+                        << QString::fromLatin1(prefix) << QString::fromLatin1(meanwhile) << remove
+                        << (meanwhile == QLatin1String("taken") ? "002" : "001")
+                        << (remove ? "10.0000@10.00" : purchase ? "17.0000@10.82" : "3.0000@10.00");
+                }
+}
+
+// An editor holds a document (M1 5) and saves it as M1 7, or deletes it,
+// after another counter left it alone, deleted it, or deleted it and saved
+// a new document (M2 3, with a receipt) that took its number. The editor
+// acts on the document it loaded only while it exists; the other document
+// stays whole and the editor's save becomes a new document.
+void TestStockDocumentService::staleEditor()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, prefix);
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, remove);
+    QFETCH(QString, serial);
+    QFETCH(QString, m1);
+    const StockDocKind &kind = kindOf(prefix);
+    StockFixture f(engine);
+    f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m("10"), m("10"));
+    StockDocumentService editor(f.db, f.context);
+    StockDocumentService other(f.db, f.context);
+    const StockSaveResult loaded = editor.save(kind, makeDocument(kind, {{"M1", m("5"), m("12"), m("50")}}));
+
+    if (meanwhile != QLatin1String("nothing"))
+        other.remove(kind, loaded.billNo, loaded.headId);
+    if (meanwhile == QLatin1String("taken")) {
+        const StockSaveResult taker = other.save(kind, makeDocument(kind, {{"M2", m("3"), m("7"), m("50")}}));
+        QCOMPARE(taker.billNo, loaded.billNo);
+        QVERIFY(taker.headId != loaded.headId);
+        StockPayments(f.db).record(kind, taker.billNo, {fixedDay(), m("20"), QStringLiteral("现金"), {}, {}});
+    }
+    const QStringList underNumber = documentRows(f, kind, loaded.billNo);
+    const QString m2 = f.stockText(QStringLiteral("M2"), QStringLiteral("W1"));
+
+    if (remove) {
+        editor.remove(kind, loaded.billNo, loaded.headId);
+    } else {
+        const StockSaveResult r =
+            editor.save(kind, storedAs(makeDocument(kind, {{"M1", m("7"), m("12"), m("50")}}), loaded));
+        QCOMPARE(r.billNo, prefix + QStringLiteral("240105") + serial);
+        QCOMPARE(r.headId == loaded.headId, meanwhile == QLatin1String("nothing"));
+        QCOMPARE(r.payed, Money()); // not the other document's receipt
+        QCOMPARE(f.count(kind.lineTable, r.billNo), 1);
+        QCOMPARE(f.count(QStringLiteral("tGsInOutDlt"), r.billNo), 1);
+    }
+    QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), m1);
+    const bool taken = meanwhile == QLatin1String("taken");
+    QCOMPARE(f.count(kind.headTable), int(taken) + int(!remove));
+    if (taken) {
+        QCOMPARE(documentRows(f, kind, loaded.billNo), underNumber);
+        QCOMPARE(f.stockText(QStringLiteral("M2"), QStringLiteral("W1")), m2);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStockDocumentService)

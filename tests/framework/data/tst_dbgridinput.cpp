@@ -21,12 +21,14 @@ private slots:
     void marksFollowTheirRecords();
     void shiftArrowsExtendMarks();
     void clicks();
+    void fieldErrorsKeepTheCell();
+    void memoTakesTypingOnlyThroughItsHandler();
     void hotKeyHint();
 };
 
 // Options: "add" for dgAllowAdd, "ro" for a read-only grid, "multi" for
-// dgMultiSelect, "noconfirm" without dgConfirmDelete, "notab1" for a
-// second column that is no tab stop.
+// dgMultiSelect, "noconfirm" without dgConfirmDelete, "noedit" without
+// dgEditing, "notab1" for a second column that is no tab stop.
 void TestDBGridInput::keyActions_data()
 {
     QTest::addColumn<QString>("options");
@@ -95,6 +97,8 @@ void TestDBGridInput::keyActions_data()
                                               << browse << 8 << 0;
     QTest::newRow("delete in editor edits text") << "" << 1 << 3 << QStringList{"F2", "Delete"} << int(MsgOk) << 1
                                                  << 3 << edit << 8 << 0;
+    QTest::newRow("enter is the window's without editing") << "noedit" << 0 << 0 << QStringList{"Return"} << 0 << 0
+                                                           << 0 << browse << 8 << 0;
     QTest::newRow("page down") << "" << 0 << 0 << QStringList{"PgDown"} << 0 << 0 << 7 << browse << 8 << 0;
 }
 
@@ -114,6 +118,8 @@ void TestDBGridInput::keyActions()
         o |= dgAllowAdd;
     if (options.contains("multi"))
         o |= dgMultiSelect;
+    if (options.contains("noedit"))
+        o &= ~TQZDBGridOptions(dgEditing);
     if (options.contains("noconfirm"))
         o &= ~TQZDBGridOptions(dgConfirmDelete);
     f.grid.SetOptions(o);
@@ -317,10 +323,20 @@ void TestDBGridInput::clicks()
     QCOMPARE(f.grid.SelectedRows().Count(), 1);
     QCOMPARE(f.table.RecNo(), 5);
 
-    // A title raises TitleClick with its column.
-    f.grid.SetOptions(f.grid.Options() & ~TQZDBGridOptions(dgColumnResize));
+    // A title raises TitleClick with its column, with column sizing and
+    // moving on or off; moving a column is no click.
     f.click(f.title(3));
     QCOMPARE(titleClicks, QList<TQZColumn *>{f.column(3)});
+    TQZColumn *moved = f.column(1);
+    QTest::mousePress(f.grid.viewport(), Qt::LeftButton, {}, f.title(1));
+    QTest::mouseMove(f.grid.viewport(), f.title(3));
+    QTest::mouseRelease(f.grid.viewport(), Qt::LeftButton, {}, f.title(3));
+    QCOMPARE(f.column(3), moved);
+    QCOMPARE(titleClicks.size(), 1);
+    f.grid.SetOptions(f.grid.Options() & ~TQZDBGridOptions(dgColumnResize));
+    f.click(f.title(2));
+    QCOMPARE(titleClicks.size(), 2);
+    QCOMPARE(titleClicks.last(), f.column(2));
 
     // Multi-select: a plain click marks this row alone, Ctrl+click adds.
     f.grid.SetOptions(f.grid.Options() | dgMultiSelect);
@@ -330,6 +346,51 @@ void TestDBGridInput::clicks()
     f.click(f.cellCentre(1, 6));
     QCOMPARE(f.grid.SelectedRows().Count(), 1);
     QVERIFY(f.grid.SelectedRows().CurrentRowSelected());
+}
+
+// A value the field refuses stops the move: the message, the cell kept.
+void TestDBGridInput::fieldErrorsKeepTheCell()
+{
+    MemGrid f;
+    ScriptedMessages messages;
+    f.table.FieldByName("Qty")->OnValidate = [](TField *field) {
+        if (field->AsInteger() > 100)
+            throw EDatabaseError(QStringLiteral("数量太大"));
+    };
+    QVERIFY(f.show());
+    f.grid.SetSelectedIndex(2);
+    f.press("F2");
+    f.grid.InplaceEditor()->selectAll();
+    QTest::keyClicks(f.focus(), "500");
+    f.press("Tab");
+    QCOMPARE(f.dataCol(), 2);
+    QCOMPARE(messages.texts(), QStringList{"数量太大"});
+    f.press("Down");
+    QCOMPARE(f.table.RecNo(), 1);
+}
+
+void TestDBGridInput::memoTakesTypingOnlyThroughItsHandler()
+{
+    TQzMemTable table;
+    table.FieldDefs().Add("Note", TFieldType::ftMemo);
+    table.CreateTable();
+    table.Open();
+    table.AppendRecord({"old"});
+    TDataSource source;
+    source.setDataSet(&table);
+    qz::test::DriveGrid grid;
+    grid.resize(300, 200);
+    grid.SetDataSource(&source);
+    grid.show();
+    QApplication::setActiveWindow(&grid);
+    QVERIFY(QTest::qWaitForWindowActive(&grid));
+    grid.setFocus();
+    QTest::keyClicks(&grid, "x");
+    QCOMPARE(table.State(), TDataSetState::dsBrowse);
+    table.FieldByName("Note")->OnSetText = [](TField *field, const QString &text) { field->setAsString(text); };
+    grid.HideEditor();
+    QTest::keyClick(&grid, Qt::Key_Y);
+    QCOMPARE(table.State(), TDataSetState::dsEdit);
 }
 
 void TestDBGridInput::hotKeyHint()
