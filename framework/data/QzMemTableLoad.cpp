@@ -34,11 +34,7 @@ void MemTableLoadScope::replaceStructure()
     TQZCustomMemTable *t = m_table;
     if (m_structureSaved) {
         // A second definition block in one stream: it simply replaces the first.
-        t->Close();
-        const QList<TField *> made = t->Fields();
-        for (TField *f : made)
-            delete f;
-        t->FieldDefs().Clear();
+        MemTableStructure::reset(t);
         return;
     }
     m_structureSaved = true;
@@ -147,10 +143,7 @@ void MemTableLoadScope::undo()
         t->m_indexFieldNames = m_savedIndexFieldNames;
     }
     if (m_structureSaved) {
-        t->Close();
-        const QList<TField *> made = t->Fields();
-        for (TField *f : made)
-            delete f;
+        MemTableStructure::reset(t);
         t->FieldDefs() = m_savedDefs;
         for (TField *f : std::as_const(m_savedFields))
             f->setDataSet(t);
@@ -302,6 +295,15 @@ bool memTableFieldSelected(const TField *field, TQzMemTableSaveFlags flags)
 }
 
 // ------------------------------------------------------- structure changes
+
+void MemTableStructure::reset(TQZCustomMemTable *t)
+{
+    t->Close();
+    t->FieldDefs().Clear();
+    const QList<TField *> old = t->Fields();
+    for (TField *f : old)
+        delete f;
+}
 
 void MemTableStructure::addField(TQZCustomMemTable *t, const QString &name, TFieldType type, int size,
                                  const QString &label, const QString &mask, int width, bool required,

@@ -94,9 +94,11 @@ public:
     static void load(TQZCustomMemTable *t, QIODevice *in);
 };
 
-// Adds one field of a definition block (both readers).
+// Structure changes of a definition block (both readers, and the import loaders).
 class MemTableStructure {
 public:
+    // Closes the table and removes its fields and field definitions.
+    static void reset(TQZCustomMemTable *t);
     static void addField(TQZCustomMemTable *t, const QString &name, TFieldType type, int size,
                          const QString &label, const QString &mask, int width, bool required,
                          bool readOnly, bool visible);
