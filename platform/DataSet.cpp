@@ -485,12 +485,22 @@ void TDataSet::beginInsertAppend(bool append)
 void TDataSet::Post()
 {
     UpdateRecord();
+    if (m_state == TDataSetState::dsSetKey) {
+        // The key buffer keeps what was set; the data set browses again.
+        SetState(TDataSetState::dsBrowse);
+        DataEvent(TDataEvent::deDataSetChange);
+        return;
+    }
     if (!isEditState(m_state))
         return;
     DataEvent(TDataEvent::deCheckBrowseMode);
     fire(BeforePost);
-    CheckRequiredFields();
-    checkOperation(OnPostError, [this] { InternalPost(); });
+    // A missing required value is a post error like any other: the error
+    // handler hears of it too.
+    checkOperation(OnPostError, [this] {
+        CheckRequiredFields();
+        InternalPost();
+    });
     m_hasOld = false;
     SetState(TDataSetState::dsBrowse);
     Resync();
@@ -499,11 +509,19 @@ void TDataSet::Post()
 
 void TDataSet::Cancel()
 {
-    if (!isEditState(m_state) && m_state != TDataSetState::dsSetKey)
+    if (m_state == TDataSetState::dsSetKey) {
+        SetState(TDataSetState::dsBrowse);
+        DataEvent(TDataEvent::deDataSetChange);
+        return;
+    }
+    if (!isEditState(m_state))
         return;
     DataEvent(TDataEvent::deCheckBrowseMode);
     fire(BeforeCancel);
     bool wasInsert = m_state == TDataSetState::dsInsert;
+    // Dropping a new record moves the cursor back to a stored one.
+    if (wasInsert)
+        DoBeforeScroll();
     InternalCancel();
     if (wasInsert) {
         m_active = m_beforeInsert;
@@ -520,6 +538,20 @@ void TDataSet::Cancel()
     SetState(TDataSetState::dsBrowse);
     Resync();
     fire(AfterCancel);
+    if (wasInsert)
+        DoAfterScroll();
+}
+
+void TDataSet::SetKey()
+{
+    CheckBrowseMode();
+    TRecordBuffer *key = KeyBuffer();
+    if (!key)
+        DatabaseError(QStringLiteral("The dataset has no key buffer"));
+    if (key->values.size() < m_slotCount)
+        key->values.resize(m_slotCount);
+    SetState(TDataSetState::dsSetKey);
+    DataEvent(TDataEvent::deDataSetChange);
 }
 
 void TDataSet::Delete()

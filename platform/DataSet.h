@@ -197,6 +197,9 @@ protected:
     virtual void SetFieldData(TField *field, const QVariant &value);
     // The key buffer of the set-key state (none by default).
     virtual TRecordBuffer *KeyBuffer() { return nullptr; }
+    // Enters the set-key state: fields read and write the key buffer until
+    // Post (keeps the key) or Cancel; raises when there is no key buffer.
+    void SetKey();
 
     // Steps the base runs; a subclass may add to them (calling the base).
     virtual void DoAfterOpen();

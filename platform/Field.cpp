@@ -577,7 +577,12 @@ bool TField::AsBoolean() const
     }
     if (isMoney(v))
         return !v.value<Money>().isZero();
-    return v.toBool();
+    switch (v.metaType().id()) {
+    case QMetaType::QDate: case QMetaType::QTime: case QMetaType::QDateTime: case QMetaType::QByteArray:
+        raiseError(QStringLiteral("Field '%1' cannot be read as a Boolean").arg(DisplayName()));
+    default:
+        return v.toBool();
+    }
 }
 
 void TField::setAsBoolean(bool v)

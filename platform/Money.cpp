@@ -153,7 +153,13 @@ Money Money::fromVariant(const QVariant &v, bool *ok)
     case QMetaType::UInt:
     case QMetaType::Short:
     case QMetaType::Long:
-        return fromUnits(v.toLongLong());
+        try {
+            return fromUnits(v.toLongLong());
+        } catch (const MoneyOverflow &) {
+            if (ok)
+                *ok = false;
+            return Money();
+        }
     case QMetaType::Double:
     case QMetaType::Float:
         try {

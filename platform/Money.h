@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <compare>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 
@@ -25,8 +26,14 @@ public:
     static constexpr int64_t Unit = 10000;
 
     constexpr Money() = default;
-    // From a whole number of currency units (12 -> 12.0000).
-    static constexpr Money fromUnits(int64_t units) { return Money(units * Unit); }
+    // From a whole number of currency units (12 -> 12.0000); raises
+    // MoneyOverflow beyond the range.
+    static constexpr Money fromUnits(int64_t units)
+    {
+        if (units > std::numeric_limits<int64_t>::max() / Unit || units < std::numeric_limits<int64_t>::min() / Unit)
+            throw MoneyOverflow("money value out of range");
+        return Money(units * Unit);
+    }
     // From ten-thousandths (125000 -> 12.5000).
     static constexpr Money fromRaw(int64_t raw) { return Money(raw); }
     // From a double handed back by a driver: rounded to four decimals.

@@ -1,5 +1,7 @@
 #include "framework/data/QZstream.h"
 
+#include "framework/data/QzMemTable.h"
+
 #include "platform/ComponentStream.h"
 #include "platform/DataSet.h"
 #include "platform/Field.h"
@@ -47,7 +49,14 @@ void TQZStream::ReadFromDataSet()
 {
     if (!DataSet() || !DataSet()->Active())
         return;
-    QByteArray bytes = blobField()->AsBytes();
+    TBlobField *field = blobField();
+    // A memory table's blob stream passes the bytes through its hooks.
+    if (auto *table = qobject_cast<TQZCustomMemTable *>(DataSet())) {
+        auto stream = table->CreateBlobStream(field, TBlobStreamMode::bmRead);
+        ReadFromStream(stream.get());
+        return;
+    }
+    QByteArray bytes = field->AsBytes();
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     ReadFromStream(&buffer);
@@ -58,10 +67,17 @@ void TQZStream::WriteToDataSet()
     if (!DataSet() || !DataSet()->Active())
         return;
     TBlobField *field = blobField();
+    // Written whole first, so a failed write leaves the field as it was.
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     WriteToStream(&buffer);
+    if (auto *table = qobject_cast<TQZCustomMemTable *>(DataSet())) {
+        auto stream = table->CreateBlobStream(field, TBlobStreamMode::bmWrite);
+        stream->write(bytes);
+        stream->commit(); // a value the table refuses reaches the caller
+        return;
+    }
     field->setAsBytes(bytes);
 }
 

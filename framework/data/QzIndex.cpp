@@ -3,6 +3,7 @@
 #include "framework/data/QzMemTable.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace qz {
 
@@ -30,14 +31,40 @@ bool indexableType(TFieldType t)
 
 } // namespace
 
+// ---------------------------------------------------------------- texts
+
+TQzTextOrder::TQzTextOrder(const QLocale &locale)
+    : m_plain(locale.language() == QLocale::C), m_sensitive(locale), m_insensitive(locale)
+{
+    m_sensitive.setCaseSensitivity(Qt::CaseSensitive);
+    m_insensitive.setCaseSensitivity(Qt::CaseInsensitive);
+}
+
+int TQzTextOrder::compare(QStringView a, QStringView b, bool caseInsensitive) const
+{
+    if (m_plain)
+        return QtPrivate::compareStrings(a, b, caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    return (caseInsensitive ? m_insensitive : m_sensitive).compare(a, b);
+}
+
+QCollatorSortKey TQzTextOrder::sortKey(const QString &text, bool caseInsensitive) const
+{
+    return (caseInsensitive ? m_insensitive : m_sensitive).sortKey(text);
+}
+
+// ---------------------------------------------------------------- index
+
 TQzIndex::TQzIndex(TQZCustomMemTable *table)
     : m_table(table), m_name(QString::fromLatin1(RowOrderName)), m_rowOrder(true), m_sorted(true)
 {
 }
 
 TQzIndex::TQzIndex(TQZCustomMemTable *table, const TIndexDef &def)
-    : m_table(table), m_name(def.Name), m_fieldsText(def.Fields), m_options(def.Options)
+    : m_table(table), m_order(table->m_textOrder), m_name(def.Name), m_fieldsText(def.Fields),
+      m_options(def.Options)
 {
+    if (m_order && m_order->isPlain())
+        m_order.reset(); // code units: the fast path
     m_fields = table->GetFieldList(def.Fields);
     for (TField *f : std::as_const(m_fields)) {
         bool kindOk = f->FieldKind() == TFieldKind::fkData || f->FieldKind() == TFieldKind::fkCalculated;
@@ -81,7 +108,12 @@ int TQzIndex::kindOf(const TField *field)
     }
 }
 
-int TQzIndex::compareValues(const QVariant &a, const QVariant &b, int kind, int flags)
+bool TQzIndex::isTextKind(int kind)
+{
+    return kind == kString;
+}
+
+int TQzIndex::compareValues(const QVariant &a, const QVariant &b, int kind, int flags, const TQzTextOrder *order)
 {
     // Fields keep a null as an invalid variant; isValid() is the cheap test.
     bool an = !a.isValid(), bn = !b.isValid();
@@ -93,7 +125,8 @@ int TQzIndex::compareValues(const QVariant &a, const QVariant &b, int kind, int 
         QStringView va = textOf(a, sa), vb = textOf(b, sb);
         if ((flags & mtcoPartialKey) && vb.size() > va.size())
             vb = vb.left(va.size());
-        int r = va.compare(vb, (flags & mtcoCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        const bool ci = flags & mtcoCaseInsensitive;
+        int r = order ? order->compare(va, vb, ci) : va.compare(vb, ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
         return r < 0 ? -1 : (r > 0 ? 1 : 0);
     }
     case kInt:
@@ -115,7 +148,10 @@ int TQzIndex::compareValues(const QVariant &a, const QVariant &b, int kind, int 
     }
 }
 
-int TQzIndex::compareText(const QString &a, const QString &b, int flags)
+namespace {
+
+// Texts by code units (the C locale): the comparison every search makes, kept inline.
+Q_ALWAYS_INLINE int plainCompare(const QString &a, const QString &b, int flags)
 {
     const Qt::CaseSensitivity cs = (flags & mtcoCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     QStringView vb = b;
@@ -127,6 +163,26 @@ int TQzIndex::compareText(const QString &a, const QString &b, int flags)
     if (a.isNull() || b.isNull())
         return a.isNull() ? -1 : 1;
     return r < 0 ? -1 : 1;
+}
+
+} // namespace
+
+Q_ALWAYS_INLINE int TQzIndex::compareText(const QString &a, const QString &b, int flags) const
+{
+    return m_order ? compareTextWith(a, b, flags, m_order.get()) : plainCompare(a, b, flags);
+}
+
+int TQzIndex::compareTextWith(const QString &a, const QString &b, int flags, const TQzTextOrder *order)
+{
+    if (!order)
+        return plainCompare(a, b, flags);
+    QStringView vb = b;
+    if ((flags & mtcoPartialKey) && !a.isNull() && vb.size() > a.size())
+        vb = vb.left(a.size());
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    int r = order->compare(QStringView(a), vb, flags & mtcoCaseInsensitive);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
 QString TQzIndex::ownCopy(const QString &text)
@@ -159,7 +215,7 @@ int TQzIndex::compareRest(const QVector<QVariant> &a, const QVector<QVariant> &b
         const int slot = m_slots[i];
         const QVariant &va = slot < a.size() ? a[slot] : null;
         const QVariant &vb = slot < b.size() ? b[slot] : null;
-        int r = compareValues(va, vb, m_kinds[i], flags);
+        int r = compareValues(va, vb, m_kinds[i], flags, m_order.get());
         if (r != 0)
             return (flags & mtcoDescending) ? -r : r;
     }
@@ -304,6 +360,46 @@ void TQzIndex::eraseAt(int i)
 void TQzIndex::sortEntries()
 {
     const bool desc = m_flags & mtcoDescending;
+    // Entries arrive in identifier order; ties go by record number, then by
+    // identifier, so the order is total and the same as a stable sort's.
+    auto tieBreak = [&](const TQZRecord *a, const TQZRecord *b) {
+        int c = compareRest(a->values, b->values, m_flags, -1);
+        if (c != 0)
+            return c < 0;
+        if (a->recNo != b->recNo)
+            return desc ? a->recNo > b->recNo : a->recNo < b->recNo;
+        return a->id < b->id;
+    };
+    if (m_cacheFirst && m_order) {
+        // Collated first texts are sorted by their keys: one collation per
+        // entry rather than one per comparison.
+        struct Keyed {
+            std::optional<QCollatorSortKey> key; // none for a null text
+            QString first;
+            TQZRecord *record;
+        };
+        const bool ci = m_flags & mtcoCaseInsensitive;
+        std::vector<Keyed> items;
+        items.reserve(m_entries.size());
+        for (TQZRecord *r : m_entries) {
+            Keyed item{std::nullopt, ownCopy(firstText(r->values)), r};
+            if (!item.first.isNull())
+                item.key.emplace(m_order->sortKey(item.first, ci));
+            items.push_back(std::move(item));
+        }
+        std::sort(items.begin(), items.end(), [&](const Keyed &a, const Keyed &b) {
+            int c = a.key && b.key ? a.key->compare(*b.key) : int(bool(a.key)) - int(bool(b.key));
+            if (c != 0)
+                return desc ? c > 0 : c < 0;
+            return tieBreak(a.record, b.record);
+        });
+        m_first.clear();
+        for (size_t i = 0; i < items.size(); ++i) {
+            m_entries[i] = items[i].record;
+            m_first.push_back(std::move(items[i].first));
+        }
+        return;
+    }
     struct Item {
         QString first;
         TQZRecord *record;
@@ -311,27 +407,24 @@ void TQzIndex::sortEntries()
     std::vector<Item> items;
     items.reserve(m_entries.size());
     for (TQZRecord *r : m_entries)
-        items.push_back(Item{ownCopy(firstText(r->values)), r});
-    // Entries arrive in identifier order; ties go by record number, then by
-    // identifier, so the order is total and the same as a stable sort's.
+        items.push_back(Item{firstText(r->values), r});
     std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
         if (m_cacheFirst) {
-            int c = compareText(a.first, b.first, m_flags);
+            int c = plainCompare(a.first, b.first, m_flags);
             if (c != 0)
                 return desc ? c > 0 : c < 0;
         }
-        int c = compareRest(a.record->values, b.record->values, m_flags, -1);
-        if (c != 0)
-            return c < 0;
-        if (a.record->recNo != b.record->recNo)
-            return desc ? a.record->recNo > b.record->recNo : a.record->recNo < b.record->recNo;
-        return a.record->id < b.record->id;
+        return tieBreak(a.record, b.record);
     });
+    // The cache's own copies are made in index order, so neighbours in the
+    // index are neighbours in memory when a search halves its way down.
     m_first.clear();
+    if (m_cacheFirst)
+        m_first.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
         m_entries[i] = items[i].record;
         if (m_cacheFirst)
-            m_first.push_back(std::move(items[i].first));
+            m_first.push_back(ownCopy(items[i].first));
     }
 }
 
@@ -373,6 +466,24 @@ void TQzIndex::insertRecord(TQZRecord *record, int pos)
     m_entries.insert(m_entries.begin() + at, record);
     if (m_cacheFirst)
         m_first.insert(m_first.begin() + at, ownCopy(firstText(record->values)));
+}
+
+void TQzIndex::removeIf(const std::function<bool(const TQZRecord *)> &pred)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (pred(m_entries[i]))
+            continue;
+        if (kept != i) {
+            m_entries[kept] = m_entries[i];
+            if (m_cacheFirst && i < m_first.size())
+                m_first[kept] = std::move(m_first[i]);
+        }
+        ++kept;
+    }
+    m_entries.resize(kept);
+    if (m_cacheFirst && m_first.size() > kept)
+        m_first.resize(kept);
 }
 
 bool TQzIndex::removeRecord(const TQZRecord *record)

@@ -5,10 +5,13 @@
 
 #include "platform/IndexDefs.h"
 
+#include <QCollator>
 #include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace qz {
@@ -19,6 +22,24 @@ struct TQZRecord;
 
 // Comparison flags (TQzMemTableCompareOptions).
 enum TQzMemTableCompareOption { mtcoDescending = 0x1, mtcoCaseInsensitive = 0x2, mtcoPartialKey = 0x4 };
+
+// How a table orders texts: by the collation of the locale in force when it
+// opened (so names sort as the user's language sorts them), or by UTF-16
+// code units under the C locale.
+class TQzTextOrder {
+public:
+    explicit TQzTextOrder(const QLocale &locale);
+    bool isPlain() const { return m_plain; }
+    // Two non-null texts, as the locale orders them.
+    int compare(QStringView a, QStringView b, bool caseInsensitive) const;
+    // A key that orders as compare() does (only when not plain).
+    QCollatorSortKey sortKey(const QString &text, bool caseInsensitive) const;
+
+private:
+    bool m_plain;
+    QCollator m_sensitive;
+    QCollator m_insensitive;
+};
 
 class TQzIndex {
 public:
@@ -65,9 +86,14 @@ public:
     void insertRecord(TQZRecord *record, int pos = -1);
     // Removes a record's entry; false when it is not there.
     bool removeRecord(const TQZRecord *record);
+    // Removes the entries of every record `pred` picks, in one pass.
+    void removeIf(const std::function<bool(const TQZRecord *)> &pred);
 
-    // Compares two single values of a field kind, as the key comparison does.
-    static int compareValues(const QVariant &a, const QVariant &b, int kind, int flags);
+    // Compares two single values of a field kind, as the key comparison does
+    // (texts by `order`; by code units when none is given).
+    static int compareValues(const QVariant &a, const QVariant &b, int kind, int flags,
+                             const TQzTextOrder *order = nullptr);
+    static bool isTextKind(int kind);
     static int kindOf(const TField *field);
 
 private:
@@ -82,11 +108,13 @@ private:
     // The probe against entry i (the first text from the cache).
     int compareAt(const Probe &p, int i, int flags, int fieldCount) const;
     int compareRest(const QVector<QVariant> &a, const QVector<QVariant> &b, int flags, int fieldCount) const;
-    static int compareText(const QString &a, const QString &b, int flags);
+    int compareText(const QString &a, const QString &b, int flags) const;
+    static int compareTextWith(const QString &a, const QString &b, int flags, const TQzTextOrder *order);
     int lowerBound(const Probe &p, int flags, int fieldCount) const;
     void sortEntries();
 
     TQZCustomMemTable *m_table;
+    std::shared_ptr<const TQzTextOrder> m_order; // null: code units
     QString m_name;
     QString m_fieldsText;
     QList<TField *> m_fields;

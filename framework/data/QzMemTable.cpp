@@ -51,8 +51,10 @@ TQZCustomMemTable::~TQZCustomMemTable()
     }
     m_masterLink->setDataSource(nullptr);
     for (TQZCustomMemTable *t : std::as_const(m_attachedTables)) {
-        t->m_attachedTo = nullptr; // they keep the (now empty) shared store
-        t->dropIndexEntries();
+        // They stand alone from now on, each with a store of its own.
+        t->m_attachedTo = nullptr;
+        t->dropIndexEntries(true);
+        t->m_store = std::make_shared<TQZRecordStore>();
     }
     if (m_attachedTo)
         m_attachedTo->m_attachedTables.removeAll(this);
@@ -86,10 +88,9 @@ QList<TQZCustomMemTable *> TQZCustomMemTable::group()
     return g;
 }
 
-void TQZCustomMemTable::checkRecord(const TQZRecord *record, qint64 number)
+void TQZCustomMemTable::invalidRecord(qint64 number)
 {
-    if (!record || record->marker != TQZRecord::Marker)
-        throw EMemTableError(QStringLiteral("Invalid record %1").arg(number));
+    throw EMemTableError(QStringLiteral("Invalid record %1").arg(number));
 }
 
 // -------------------------------------------------------- open and close
@@ -111,7 +112,13 @@ void TQZCustomMemTable::InternalOpen()
     }
     m_pos = -1;
     m_keyBuffer = TRecordBuffer();
+    m_textOrder = std::make_shared<const TQzTextOrder>(QLocale());
     invalidateVisible();
+}
+
+const TQzTextOrder *TQZCustomMemTable::textOrder() const
+{
+    return m_textOrder && !m_textOrder->isPlain() ? m_textOrder.get() : nullptr;
 }
 
 void TQZCustomMemTable::DoAfterOpen()
@@ -170,17 +177,18 @@ void TQZCustomMemTable::InternalClose()
 
 void TQZCustomMemTable::clearStore()
 {
-    // Every table that shares the records forgets its entries first, so none
-    // is left pointing at a freed record.
-    for (TQZCustomMemTable *t : group())
-        t->dropIndexEntries();
-    for (TQZCustomMemTable *t : std::as_const(owner()->m_attachedTables))
-        t->dropIndexEntries();
+    // Every table that shares the records (open or closed, the owner too when
+    // an attached table empties them) forgets its entries first, so none is
+    // left pointing at a freed record.
+    TQZCustomMemTable *o = owner();
+    o->dropIndexEntries(o != this);
+    for (TQZCustomMemTable *t : std::as_const(o->m_attachedTables))
+        t->dropIndexEntries(t != this);
     m_store->clear();
-    m_autoIncValue = 0;
+    o->m_autoIncValue = 0;
 }
 
-void TQZCustomMemTable::dropIndexEntries()
+void TQZCustomMemTable::dropIndexEntries(bool showEmpty)
 {
     for (auto &idx : m_indexes) {
         idx->clear();
@@ -188,9 +196,41 @@ void TQZCustomMemTable::dropIndexEntries()
     }
     m_pos = -1;
     invalidateVisible();
-    if (Active() && this != owner()) {
+    // A browsing table shows the emptied store at once; one being edited
+    // keeps its buffer (a post of an edit then finds no record and fails).
+    if (showEmpty && Active() && State() == TDataSetState::dsBrowse) {
         clearActive();
         notifyDataSetChanged();
+    }
+}
+
+void TQZCustomMemTable::discardRecordsAfter(quint64 serial)
+{
+    TQZRecordStore &store = *m_store;
+    auto isNew = [serial](const TQZRecord *r) { return r->serial > serial; };
+    bool any = false;
+    for (const TQZRecord *r : store.records)
+        if (r && isNew(r))
+            any = true;
+    if (!any)
+        return;
+    TQZCustomMemTable *o = owner();
+    QList<TQZCustomMemTable *> sharing{o};
+    sharing += o->m_attachedTables;
+    for (TQZCustomMemTable *t : std::as_const(sharing)) {
+        for (auto &idx : t->m_indexes)
+            idx->removeIf(isNew);
+        t->m_pos = qBound(-1, t->m_pos, t->m_current->count());
+        t->invalidateVisible();
+    }
+    for (size_t id = 0; id < store.records.size(); ++id) {
+        TQZRecord *r = store.records[id];
+        if (r && isNew(r)) {
+            store.records[id] = nullptr;
+            store.freeIds.push_back(int(id));
+            --store.live;
+            delete r;
+        }
     }
 }
 
@@ -589,6 +629,7 @@ void TQZCustomMemTable::InternalPost()
             id = int(store.counter);
         }
         auto *rec = new TQZRecord;
+        rec->serial = TQZRecordStore::nextSerial();
         rec->values = std::move(values);
         rec->recNo = ActiveBuffer().recNo;
         rec->id = id;
@@ -742,6 +783,12 @@ qint64 TQZBlobStream::writeData(const char *data, qint64 len)
     if (m_mode == TBlobStreamMode::bmWrite)
         m_modified = true;
     return QBuffer::writeData(data, len);
+}
+
+void TQZBlobStream::close()
+{
+    commit(); // a refused value reaches the writer; the stream then stays open
+    QBuffer::close();
 }
 
 void TQZBlobStream::commit()

@@ -19,6 +19,7 @@ namespace qz {
 
 class TQZCustomMemTable;
 class TQzIndex;
+class TQzTextOrder;
 struct TQZRecordStore;
 
 // The table's own error (texts in English, as stored files and callers expect).
@@ -33,6 +34,7 @@ struct TQZRecord {
     quint32 marker = Marker;
     int recNo = -1; // the record number it carried when last posted
     int id = -1;    // its slot in the record list
+    quint64 serial = 0; // when it was made: later records have larger ones
     QVector<QVariant> values;
 };
 
@@ -73,6 +75,8 @@ public:
     ~TQZBlobStream() override;
     // Stores the written bytes into the field now; raises on failure.
     void commit();
+    // Commits, then closes.
+    void close() override;
     bool isModified() const { return m_modified; }
 
 protected:
@@ -182,7 +186,11 @@ public:
     TSWOnDeCompress OnDecompressLoad;
 
     // Integrity check of a stored record (raises "Invalid record <n>").
-    static void checkRecord(const TQZRecord *record, qint64 number);
+    static void checkRecord(const TQZRecord *record, qint64 number)
+    {
+        if (Q_UNLIKELY(!record || record->marker != TQZRecord::Marker))
+            invalidRecord(number);
+    }
 
 protected:
     void InternalOpen() override;
@@ -225,12 +233,16 @@ private:
     friend class MemTableCsv;
     friend class MemTableBinary;
     friend class MemTableStructure;
+    friend struct TQzMemTableInspector; // tests look at the record store through it
+    [[noreturn]] static void invalidRecord(qint64 number);
 
     // Stored records and the tables that share them.
     TQZCustomMemTable *owner() { return m_attachedTo ? m_attachedTo : this; }
     QList<TQZCustomMemTable *> group();
     void clearStore();
-    void dropIndexEntries();
+    void dropIndexEntries(bool showEmpty);
+    // Frees the stored records made after `serial` (a failed load's).
+    void discardRecordsAfter(quint64 serial);
     void rebuildIndexObjects();
     void makeMissingIndexes();
     TQzIndex *findIndexByName(const QString &name) const;
@@ -259,7 +271,11 @@ private:
     const QList<TField *> &keyFieldList(const QString &names);
     int linearFind(const QList<TField *> &fields, const QVector<QVariant> &key, int flags) const;
 
+    // How texts compare (the locale at open); null while never opened.
+    const TQzTextOrder *textOrder() const;
+
     std::shared_ptr<TQZRecordStore> m_store;
+    std::shared_ptr<const TQzTextOrder> m_textOrder;
     std::vector<std::unique_ptr<TQzIndex>> m_indexes;
     TQzIndex *m_current = nullptr;
     QList<TField *> m_currentKeyFields;

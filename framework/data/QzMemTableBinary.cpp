@@ -169,7 +169,7 @@ void MemTableBinary::load(TQZCustomMemTable *t, QIODevice *in)
         r.readListBegin();
         while (!r.endOfList()) {
             if (!structureReset) {
-                MemTableStructure::reset(t);
+                scope.replaceStructure();
                 structureReset = true;
             }
             QString name = r.readString();
@@ -189,14 +189,16 @@ void MemTableBinary::load(TQZCustomMemTable *t, QIODevice *in)
             MemTableStructure::addField(t, name, type, size, label, mask, width, required, readOnly, true);
         }
         r.readListEnd();
-        if (structureReset)
+        if (structureReset) {
+            scope.structureRead();
             t->Open();
+        }
         t->CheckActive();
         r.readListBegin();
         bool indexesReset = false;
         while (!r.endOfList()) {
             if (!indexesReset) {
-                MemTableStructure::resetIndexes(t);
+                scope.replaceIndexDefs();
                 indexesReset = true;
             }
             QString name = r.readString();
@@ -215,7 +217,7 @@ void MemTableBinary::load(TQZCustomMemTable *t, QIODevice *in)
         }
         r.readListEnd();
         if (indexesReset)
-            MemTableStructure::indexesDefined(t);
+            scope.indexDefsRead();
         r.readListBegin();
         const QList<TField *> fields = t->Fields();
         while (!r.endOfList()) {
@@ -229,12 +231,7 @@ void MemTableBinary::load(TQZCustomMemTable *t, QIODevice *in)
         }
         r.readListEnd();
     } catch (...) {
-        try {
-            if (structureReset && !t->Active())
-                t->Open();
-        } catch (...) {
-        }
-        scope.finish(false);
+        scope.finish(true);
         try {
             throw;
         } catch (const EMemTableError &) {
@@ -245,7 +242,7 @@ void MemTableBinary::load(TQZCustomMemTable *t, QIODevice *in)
             throw EMemTableError(e.message());
         }
     }
-    scope.finish(true);
+    scope.finish(false);
 }
 
 } // namespace qz

@@ -10,184 +10,6 @@
 
 namespace qz {
 
-// ------------------------------------------------------------ load scopes
-
-MemTableLoadScope::MemTableLoadScope(TQZCustomMemTable *table)
-    : m_table(table), m_persistent(table->m_persistent), m_enableIndexes(table->m_enableIndexes)
-{
-    table->m_persistent = false;
-    table->m_enableIndexes = false;
-    m_bookmark = table->GetBookmark();
-    ++table->m_loading;
-    table->DisableControls();
-}
-
-MemTableLoadScope::~MemTableLoadScope()
-{
-    finish(false);
-}
-
-void MemTableLoadScope::finish(bool raise)
-{
-    if (m_done)
-        return;
-    m_done = true;
-    TQZCustomMemTable *t = m_table;
-    --t->m_loading;
-    t->m_persistent = m_persistent;
-    t->m_enableIndexes = m_enableIndexes;
-    bool failed = false;
-    EMemTableError error(QString{});
-    try {
-        if (t->Active()) {
-            if (t->State() == TDataSetState::dsInsert || t->State() == TDataSetState::dsEdit)
-                t->Cancel();
-            t->UpdateIndexes();
-            t->invalidateVisible();
-            if (!m_bookmark.isEmpty() && t->BookmarkValid(m_bookmark))
-                t->GotoBookmark(m_bookmark);
-            else
-                t->First();
-        }
-    } catch (const EDatabaseError &e) {
-        failed = true;
-        error = EMemTableError(e.message());
-    }
-    t->EnableControls();
-    if (failed && raise)
-        throw error;
-}
-
-MemTableSaveScope::MemTableSaveScope(TQZCustomMemTable *table, TQzMemTableSaveFlags flags) : m_table(table)
-{
-    table->CheckBrowseMode();
-    if (flags.testFlag(mtfSaveFiltered) && table->Filtered()) {
-        m_unfiltered = true;
-        table->setFiltered(false);
-    }
-    m_bookmark = table->GetBookmark();
-    table->DisableControls();
-}
-
-QIODevice *MemTableLoadScope::input(QIODevice *in)
-{
-    if (!m_table->OnDecompressLoad)
-        return in;
-    m_scratch.open(QIODevice::ReadWrite);
-    m_table->OnDecompressLoad(in, &m_scratch);
-    m_scratch.seek(0);
-    return &m_scratch;
-}
-
-void MemTableLoadScope::endRecord()
-{
-    bool accept = true;
-    if (m_table->OnLoadRecord)
-        m_table->OnLoadRecord(m_table, accept);
-    if (accept)
-        m_table->Post();
-    else
-        m_table->Cancel();
-}
-
-QIODevice *MemTableSaveScope::output(QIODevice *out)
-{
-    if (!m_table->OnCompressSave)
-        return out;
-    m_scratch.open(QIODevice::WriteOnly);
-    return &m_scratch;
-}
-
-bool MemTableSaveScope::acceptRecord() const
-{
-    bool accept = true;
-    if (m_table->OnSaveRecord)
-        m_table->OnSaveRecord(m_table, accept);
-    return accept;
-}
-
-void MemTableSaveScope::finishOutput(QIODevice *out)
-{
-    if (!m_table->OnCompressSave)
-        return;
-    QBuffer plain(&m_scratch.buffer());
-    plain.open(QIODevice::ReadOnly);
-    m_table->OnCompressSave(&plain, out);
-}
-
-MemTableSaveScope::~MemTableSaveScope()
-{
-    try {
-        if (m_unfiltered)
-            m_table->setFiltered(true);
-        if (!m_bookmark.isEmpty() && m_table->BookmarkValid(m_bookmark))
-            m_table->GotoBookmark(m_bookmark);
-    } catch (...) {
-    }
-    m_table->EnableControls();
-}
-
-bool memTableFieldSelected(const TField *field, TQzMemTableSaveFlags flags)
-{
-    bool selected;
-    if (isBlobType(field->DataType())) {
-        selected = flags.testFlag(mtfSaveBlobs);
-    } else {
-        switch (field->FieldKind()) {
-        case TFieldKind::fkData: selected = flags.testFlag(mtfSaveData); break;
-        case TFieldKind::fkCalculated: selected = flags.testFlag(mtfSaveCalculated); break;
-        case TFieldKind::fkLookup: selected = flags.testFlag(mtfSaveLookup); break;
-        default: selected = true; break;
-        }
-    }
-    if (selected && !field->Visible() && !flags.testFlag(mtfSaveNonVisible))
-        selected = false;
-    return selected;
-}
-
-// ------------------------------------------------------- structure changes
-
-void MemTableStructure::reset(TQZCustomMemTable *t)
-{
-    t->Close();
-    t->FieldDefs().Clear();
-    const QList<TField *> old = t->Fields();
-    for (TField *f : old)
-        delete f;
-}
-
-void MemTableStructure::addField(TQZCustomMemTable *t, const QString &name, TFieldType type, int size,
-                                 const QString &label, const QString &mask, int width, bool required,
-                                 bool readOnly, bool visible)
-{
-    t->FieldDefs().Add(name, type, size, required);
-    TField *f = TField::create(type, t);
-    f->setFieldName(name);
-    if (size > 0 || isStringType(type))
-        f->setSize(size);
-    f->setRequired(required);
-    f->setDisplayLabel(label == name ? QString() : label);
-    f->setEditMask(mask);
-    f->setReadOnly(readOnly);
-    f->setDisplayWidth(width);
-    f->setVisible(visible);
-    f->setDataSet(t);
-}
-
-void MemTableStructure::resetIndexes(TQZCustomMemTable *t)
-{
-    t->m_indexes.resize(1);
-    t->m_current = t->m_indexes.front().get();
-    t->applyCurrentKeyFields();
-    t->IndexDefs().Clear();
-}
-
-void MemTableStructure::indexesDefined(TQZCustomMemTable *t)
-{
-    if (t->Active())
-        t->rebuildIndexObjects();
-}
-
 // ------------------------------------------------------------- CSV helpers
 
 QString EscapeCSVText(const QString &text)
@@ -543,6 +365,12 @@ void MemTableCsv::load(TQZCustomMemTable *t, QIODevice *in)
         enum { Free, Fields, Indexes } mode = Free;
         bool defsPhase = true;
         bool structureReset = false;
+        auto openNew = [&] {
+            if (structureReset && !t->Active()) {
+                scope.structureRead();
+                t->Open();
+            }
+        };
         while (lines.next(line)) {
             const QList<std::optional<QString>> values = splitValues(line);
             const QString first = values.value(0).value_or(QString());
@@ -550,24 +378,24 @@ void MemTableCsv::load(TQZCustomMemTable *t, QIODevice *in)
                 if (first == QLatin1String("@@FILE VERSION@@"))
                     continue;
                 if (first == QLatin1String("@@TABLEDEF START@@")) {
-                    MemTableStructure::reset(t);
+                    scope.replaceStructure();
                     structureReset = true;
                     mode = Fields;
                     continue;
                 }
                 if (first == QLatin1String("@@TABLEDEF END@@")) {
                     mode = Free;
-                    t->Open();
+                    openNew();
                     continue;
                 }
                 if (first == QLatin1String("@@INDEXDEF START@@")) {
-                    MemTableStructure::resetIndexes(t);
+                    scope.replaceIndexDefs();
                     mode = Indexes;
                     continue;
                 }
                 if (first == QLatin1String("@@INDEXDEF END@@")) {
                     mode = Fields;
-                    MemTableStructure::indexesDefined(t);
+                    scope.indexDefsRead();
                     continue;
                 }
                 if (mode == Indexes) {
@@ -604,8 +432,7 @@ void MemTableCsv::load(TQZCustomMemTable *t, QIODevice *in)
                     continue;
                 }
                 defsPhase = false; // the header line
-                if (structureReset && !t->Active())
-                    t->Open();
+                openNew();
                 t->CheckActive();
                 continue;
             }
@@ -628,19 +455,18 @@ void MemTableCsv::load(TQZCustomMemTable *t, QIODevice *in)
             }
             scope.endRecord();
         }
-        if (structureReset && !t->Active())
-            t->Open();
+        openNew();
     } catch (const EMemTableError &) {
-        scope.finish(false);
+        scope.finish(true);
         throw;
     } catch (const EDatabaseError &e) {
-        scope.finish(false);
+        scope.finish(true);
         throw EMemTableError(e.message());
     } catch (...) {
-        scope.finish(false);
+        scope.finish(true);
         throw;
     }
-    scope.finish(true);
+    scope.finish(false);
 }
 
 // ------------------------------------------------------------- the table

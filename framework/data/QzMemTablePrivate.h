@@ -17,6 +17,10 @@ struct TQZRecordStore {
     int live = 0;
 
     ~TQZRecordStore() { clear(); }
+    // Serials of new records, counted across every store of the process.
+    static quint64 nextSerial() { return ++s_serial; }
+    static quint64 lastSerial() { return s_serial; }
+    inline static quint64 s_serial = 0;
     void clear()
     {
         for (TQZRecord *r : records)

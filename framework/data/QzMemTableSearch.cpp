@@ -214,8 +214,12 @@ void TQZCustomMemTable::ensureVisible() const
         for (int i = 0; i < m_masterValues.size(); ++i)
             key[m_currentKeyFields[i]->FieldNo()] = m_masterValues[i];
         m_current->equalRange(key, int(m_masterValues.size()), &lo, &hi);
-        if (m_current->flags() & mtcoCaseInsensitive)
-            needCheck = true;
+        // The run holds what the index counts as equal; the link wants
+        // whole, case-sensitive values.
+        for (int i = 0; i < m_masterValues.size(); ++i)
+            if (TQzIndex::isTextKind(TQzIndex::kindOf(m_currentKeyFields[i]))
+                && ((m_current->flags() & mtcoCaseInsensitive) || textOrder()))
+                needCheck = true;
     } else if (masterActive() && m_masterValuesSet) {
         needCheck = true;
     }
@@ -405,7 +409,8 @@ int TQZCustomMemTable::linearFind(const QList<TField *> &fields, const QVector<Q
         bool equal = true;
         for (int i = 0; i < fields.size() && equal; ++i) {
             int slot = fields[i]->FieldNo();
-            equal = TQzIndex::compareValues(key.value(slot), values->value(slot), TQzIndex::kindOf(fields[i]), flags) == 0;
+            equal = TQzIndex::compareValues(key.value(slot), values->value(slot), TQzIndex::kindOf(fields[i]), flags,
+                                            textOrder()) == 0;
         }
         if (equal)
             return p;

@@ -19,8 +19,11 @@ public:
     bool readOnly = false;
 
     bool CanModify() const override { return !readOnly; }
+    using TDataSet::SetKey;
+    TRecordBuffer key;
 
 protected:
+    TRecordBuffer *KeyBuffer() override { return &key; }
     void InternalOpen() override { pos = -1; }
     void InternalClose() override {}
     void InternalFirst() override { pos = -1; }
@@ -137,12 +140,18 @@ class TestDataSet : public QObject {
 private slots:
     void eventOrder_data();
     void eventOrder();
+    void states_data();
+    void states();
+    void statesSeenByHandlers();
     void cursorMoves();
     void editCancelRestoresOldValues();
     void requiredFieldsAndErrors();
     void postErrorHandler();
     void fieldConversions_data();
     void fieldConversions();
+    void fieldAccessors_data();
+    void fieldAccessors();
+    void fieldProperties();
     void displayTextAndHooks();
     void calculatedAndLookupFields();
     void filterAndLocate();
@@ -168,10 +177,21 @@ void TestDataSet::eventOrder_data()
                             << QStringList{"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"};
     QTest::newRow("next") << "next" << QStringList{"BeforeScroll", "AfterScroll"};
     QTest::newRow("next at end") << "nextatend" << QStringList{};
+    QTest::newRow("insert cancel")
+        << "insertcancel"
+        << QStringList{"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll",
+                       "BeforeCancel", "BeforeScroll", "AfterCancel", "AfterScroll"};
     QTest::newRow("unmodified insert cancelled by move")
         << "insertmove"
         << QStringList{"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll",
-                       "BeforeCancel", "AfterCancel", "BeforeScroll", "AfterScroll"};
+                       "BeforeCancel", "BeforeScroll", "AfterCancel", "AfterScroll", "BeforeScroll", "AfterScroll"};
+    QTest::newRow("modified insert posted by move")
+        << "insertpostmove"
+        << QStringList{"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll",
+                       "BeforePost", "AfterPost", "BeforeScroll", "AfterScroll"};
+    QTest::newRow("edit of an empty set appends")
+        << "editempty" << QStringList{"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll"};
+    QTest::newRow("locate") << "locate" << QStringList{"BeforeScroll", "AfterScroll"};
 }
 
 void TestDataSet::eventOrder()
@@ -212,8 +232,127 @@ void TestDataSet::eventOrder()
     } else if (action == QLatin1String("insertmove")) {
         ds->Insert();
         ds->Next();
+    } else if (action == QLatin1String("insertcancel")) {
+        ds->Insert();
+        ds->Cancel();
+    } else if (action == QLatin1String("insertpostmove")) {
+        ds->Insert();
+        ds->FieldByName("Code")->setAsString(QStringLiteral("N"));
+        ds->Next();
+    } else if (action == QLatin1String("editempty")) {
+        ds->rows.clear();
+        ds->Close();
+        ds->Open();
+        log.clear();
+        ds->Edit();
+    } else if (action == QLatin1String("locate")) {
+        QVERIFY(ds->Locate(QStringLiteral("Code"), QStringLiteral("C")));
     }
     QCOMPARE(log, expected);
+}
+
+void TestDataSet::states_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("states"); // the state after each step
+    QTest::addColumn<QString>("code");       // what the Code field reads at the end
+    QTest::addColumn<QString>("stored");     // the first stored record's Code at the end
+    const QString in = QStringLiteral("inactive"), br = QStringLiteral("browse"), ed = QStringLiteral("edit"),
+                  ins = QStringLiteral("insert"), key = QStringLiteral("setkey");
+    QTest::newRow("open, close") << QStringList{"open", "close"} << QStringList{br, in} << QString() << "A";
+    QTest::newRow("edit, post") << QStringList{"open", "edit", "write", "post"} << QStringList{br, ed, ed, br} << "W" << "W";
+    QTest::newRow("edit, cancel") << QStringList{"open", "edit", "write", "cancel"} << QStringList{br, ed, ed, br}
+                                  << "A" << "A";
+    QTest::newRow("append, cancel") << QStringList{"open", "append", "cancel"} << QStringList{br, ins, br} << "A" << "A";
+    QTest::newRow("insert, write, post") << QStringList{"open", "insert", "write", "post"}
+                                         << QStringList{br, ins, ins, br} << "W" << "W";
+    QTest::newRow("edit, then insert posts the edit")
+        << QStringList{"open", "edit", "write", "insert"} << QStringList{br, ed, ed, ins} << QString() << "W";
+    QTest::newRow("set key reads the key buffer") << QStringList{"open", "setkey", "write"}
+                                                  << QStringList{br, key, key} << "W" << "A";
+    QTest::newRow("set key kept by post") << QStringList{"open", "setkey", "write", "post"}
+                                          << QStringList{br, key, key, br} << "A" << "A";
+    QTest::newRow("set key, cancel") << QStringList{"open", "setkey", "cancel"} << QStringList{br, key, br} << "A" << "A";
+    QTest::newRow("close while editing") << QStringList{"open", "edit", "close"} << QStringList{br, ed, in} << QString() << "A";
+}
+
+void TestDataSet::states()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, states);
+    QFETCH(QString, code);
+    QFETCH(QString, stored);
+    auto ds = makeSet();
+    auto name = [](TDataSetState s) {
+        switch (s) {
+        case TDataSetState::dsInactive: return QStringLiteral("inactive");
+        case TDataSetState::dsBrowse: return QStringLiteral("browse");
+        case TDataSetState::dsEdit: return QStringLiteral("edit");
+        case TDataSetState::dsInsert: return QStringLiteral("insert");
+        case TDataSetState::dsSetKey: return QStringLiteral("setkey");
+        default: return QStringLiteral("other");
+        }
+    };
+    QStringList seen;
+    for (const QString &step : std::as_const(steps)) {
+        if (step == QLatin1String("open")) ds->Open();
+        else if (step == QLatin1String("close")) ds->Close();
+        else if (step == QLatin1String("edit")) ds->Edit();
+        else if (step == QLatin1String("append")) ds->Append();
+        else if (step == QLatin1String("insert")) ds->Insert();
+        else if (step == QLatin1String("post")) ds->Post();
+        else if (step == QLatin1String("cancel")) ds->Cancel();
+        else if (step == QLatin1String("setkey")) ds->SetKey();
+        else if (step == QLatin1String("write")) ds->FieldByName("Code")->setAsString(QStringLiteral("W"));
+        seen << name(ds->State());
+    }
+    QCOMPARE(seen, states);
+    if (ds->Active())
+        QCOMPARE(ds->FieldByName("Code")->AsString(), code);
+    QCOMPARE(ds->rows[0][0].toString(), stored);
+}
+
+void TestDataSet::statesSeenByHandlers()
+{
+    auto ds = makeSet();
+    TField *total = TField::create(TFieldType::ftInteger, ds.get());
+    for (const char *n : {"Code", "Qty", "Price"}) {
+        TField *f = TField::create(ds->FieldDefs().Find(QString::fromLatin1(n)).DataType, ds.get());
+        f->setFieldName(QString::fromLatin1(n));
+        f->setDataSet(ds.get());
+    }
+    total->setFieldName(QStringLiteral("Twice"));
+    total->setFieldKind(TFieldKind::fkCalculated);
+    total->setDataSet(ds.get());
+    QList<TDataSetState> calcStates, filterStates, validateStates;
+    ds->OnCalcFields = [&](TDataSet *d) {
+        calcStates << d->State();
+        d->FieldByName("Twice")->setAsInteger(d->FieldByName("Qty")->AsInteger() * 2);
+    };
+    ds->OnFilterRecord = [&](TDataSet *d, bool &accept) {
+        filterStates << d->State();
+        accept = d->FieldByName("Qty")->AsInteger() != 2;
+    };
+    ds->FieldByName("Qty")->OnValidate = [&](TField *f) { validateStates << f->DataSet()->State(); };
+    ds->Open();
+    QVERIFY(!calcStates.isEmpty());
+    QVERIFY(std::all_of(calcStates.begin(), calcStates.end(),
+                        [](TDataSetState s) { return s == TDataSetState::dsCalcFields; }));
+    ds->setFiltered(true);
+    QVERIFY(!filterStates.isEmpty());
+    QVERIFY(std::all_of(filterStates.begin(), filterStates.end(),
+                        [](TDataSetState s) { return s == TDataSetState::dsFilter; }));
+    QCOMPARE(ds->State(), TDataSetState::dsBrowse);
+    ds->Edit();
+    ds->FieldByName("Qty")->setAsInteger(5);
+    QCOMPARE(validateStates, QList<TDataSetState>{TDataSetState::dsEdit});
+    QCOMPARE(total->AsInteger(), 10);
+    // Old values: the record as it was when editing began, also in calculated fields' source.
+    QCOMPARE(ds->FieldByName("Qty")->OldValue().toInt(), 1);
+    QCOMPARE(ds->FieldByName("Qty")->NewValue().toInt(), 5);
+    QCOMPARE(ds->State(), TDataSetState::dsEdit);
+    ds->Cancel();
+    QCOMPARE(total->AsInteger(), 2);
 }
 
 void TestDataSet::cursorMoves()
@@ -323,6 +462,35 @@ void TestDataSet::postErrorHandler()
     QCOMPARE(ds->State(), TDataSetState::dsEdit);
     ds->Post();
     QCOMPARE(ds->rows[0][1].toInt(), 7);
+    // A missing required value reaches the handler, which may retry after filling it in.
+    QStringList heard;
+    ds->OnPostError = [&](TDataSet *d, const EDatabaseError &e, TDataAction &a) {
+        heard << e.message();
+        d->FieldByName("Code")->setAsString(QStringLiteral("R"));
+        a = TDataAction::daRetry;
+    };
+    ds->Append();
+    ds->Post();
+    QCOMPARE(heard, QStringList{"Field 'Code' must have a value"});
+    QCOMPARE(ds->rows.size(), 4);
+    QCOMPARE(ds->rows[3][0].toString(), QStringLiteral("R"));
+    // Abort leaves the insert in place and raises the quiet abort.
+    ds->OnPostError = [](TDataSet *, const EDatabaseError &, TDataAction &a) { a = TDataAction::daAbort; };
+    ds->Append();
+    QVERIFY_THROWS_EXCEPTION(EAbort, ds->Post());
+    QCOMPARE(ds->State(), TDataSetState::dsInsert);
+    ds->Cancel();
+    // The edit and delete handlers guard their operations the same way.
+    int editHeard = 0, deleteHeard = 0;
+    ds->OnDeleteError = [&](TDataSet *, const EDatabaseError &, TDataAction &a) { ++deleteHeard; a = TDataAction::daFail; };
+    ds->OnEditError = [&](TDataSet *, const EDatabaseError &, TDataAction &) { ++editHeard; };
+    ds->First();
+    ds->Delete();
+    QCOMPARE(deleteHeard, 0); // nothing failed
+    QCOMPARE(ds->rows.size(), 3);
+    ds->Edit();
+    QCOMPARE(editHeard, 0);
+    ds->Cancel();
 }
 
 void TestDataSet::fieldConversions_data()
@@ -373,6 +541,137 @@ void TestDataSet::fieldConversions()
     QCOMPARE(f->AsString(), asString);
     QCOMPARE(f->DisplayText(), display);
     QCOMPARE(f->IsNull(), text.isEmpty());
+}
+
+void TestDataSet::fieldAccessors_data()
+{
+    // One value per field type; what each accessor reads back. An empty
+    // expectation means the accessor raises for that value.
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("asString");
+    QTest::addColumn<QString>("asInteger");
+    QTest::addColumn<QString>("asFloat");
+    QTest::addColumn<QString>("asCurrency");
+    QTest::addColumn<QString>("asBoolean");
+    QTest::addColumn<QString>("asDateTime");
+    auto t = [](TFieldType f) { return int(f); };
+    const QDateTime when = naiveDateTime(QDate(2024, 3, 1), QTime(8, 30));
+    QTest::newRow("string") << t(TFieldType::ftString) << QVariant("12") << "12" << "12" << "12" << "12.0000"
+                            << "" << "";
+    QTest::newRow("string yes") << t(TFieldType::ftString) << QVariant("yes") << "yes" << "" << "" << "" << "true"
+                                << "";
+    QTest::newRow("smallint") << t(TFieldType::ftSmallint) << QVariant(-7) << "-7" << "-7" << "-7" << "-7.0000"
+                              << "true" << "";
+    QTest::newRow("integer") << t(TFieldType::ftInteger) << QVariant(2147483647) << "2147483647" << "2147483647"
+                             << "2147483647" << "2147483647.0000" << "true" << "";
+    QTest::newRow("word") << t(TFieldType::ftWord) << QVariant(65535) << "65535" << "65535" << "65535"
+                          << "65535.0000" << "true" << "";
+    QTest::newRow("autoinc") << t(TFieldType::ftAutoInc) << QVariant(3) << "3" << "3" << "3" << "3.0000" << "true"
+                             << "";
+    QTest::newRow("largeint") << t(TFieldType::ftLargeint) << QVariant(qlonglong(9007199254740993LL))
+                              << "9007199254740993" << "" << "9.00719925474099e+15" << "" << "true" << "";
+    QTest::newRow("boolean") << t(TFieldType::ftBoolean) << QVariant(true) << "True" << "1" << "1" << "1.0000"
+                             << "true" << "";
+    QTest::newRow("float") << t(TFieldType::ftFloat) << QVariant(2.5) << "2.5" << "2" << "2.5" << "2.5000" << "true"
+                           << "1900-01-01 12:00"; // a date number
+    QTest::newRow("currency") << t(TFieldType::ftCurrency) << QVariant("1234.5678") << "1234.5678" << "1235"
+                              << "1234.5678" << "1234.5678" << "true" << "";
+    QTest::newRow("bcd") << t(TFieldType::ftBCD) << QVariant(0.125) << "0.125" << "0" << "0.125" << "0.1250"
+                         << "true" << "";
+    QTest::newRow("date") << t(TFieldType::ftDate) << QVariant(when) << "2024-03-01" << "" << "45352" << ""
+                          << "" << "2024-03-01 00:00";
+    QTest::newRow("time") << t(TFieldType::ftTime) << QVariant(when) << "08:30:00" << "" << "0.354166666666667"
+                          << "" << "" << "1899-12-30 08:30";
+    QTest::newRow("datetime") << t(TFieldType::ftDateTime) << QVariant(when) << "2024-03-01 08:30:00" << ""
+                              << "45352.3541666667" << "" << "" << "2024-03-01 08:30";
+    QTest::newRow("memo") << t(TFieldType::ftMemo) << QVariant("备注") << "备注" << "" << "" << "" << "" << "";
+    QTest::newRow("blob") << t(TFieldType::ftBlob) << QVariant(QByteArray("\x01\x02")) << "\x01\x02" << ""
+                          << "" << "" << "" << "";
+}
+
+void TestDataSet::fieldAccessors()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, value);
+    QFETCH(QString, asString);
+    QFETCH(QString, asInteger);
+    QFETCH(QString, asFloat);
+    QFETCH(QString, asCurrency);
+    QFETCH(QString, asBoolean);
+    QFETCH(QString, asDateTime);
+    VectorDataSet ds;
+    ds.FieldDefs().Add(QStringLiteral("F"), TFieldType(type), 20);
+    ds.Open();
+    ds.Append();
+    TField *f = ds.FieldByName("F");
+    QVERIFY(f->IsNull());
+    f->setAsVariant(value);
+    ds.Post();
+    QVERIFY(!f->IsNull());
+    QCOMPARE(f->AsString(), asString);
+    auto check = [&](const QString &expected, const std::function<QString()> &read) {
+        if (expected.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, read());
+        } else {
+            QCOMPARE(read(), expected);
+        }
+    };
+    if (!isBlobType(TFieldType(type))) {
+        check(asInteger, [&] { return QString::number(f->AsInteger()); });
+        check(asFloat, [&] { return QString::number(f->AsFloat(), 'g', 15); });
+        check(asCurrency, [&] { return f->AsCurrency().toString(); });
+        check(asBoolean, [&] { return f->AsBoolean() ? QStringLiteral("true") : QStringLiteral("false"); });
+        check(asDateTime, [&] { return f->AsDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")); });
+    }
+    // The value survives a round trip through AsVariant, and Clear makes it null.
+    const QVariant stored = f->AsVariant();
+    ds.Edit();
+    f->Clear();
+    QVERIFY(f->IsNull());
+    QCOMPARE(f->AsString(), QString());
+    f->setAsVariant(stored);
+    QCOMPARE(f->AsVariant(), stored);
+    ds.Post();
+}
+
+void TestDataSet::fieldProperties()
+{
+    auto ds = makeSet();
+    ds->Open();
+    TField *code = ds->FieldByName("Code");
+    TField *qty = ds->FieldByName("Qty");
+    TField *price = ds->FieldByName("Price");
+    QCOMPARE(code->Size(), 10);
+    QVERIFY(code->Required());
+    QCOMPARE(code->DisplayWidth(), 10);
+    QCOMPARE(qty->DisplayWidth(), 11);
+    QCOMPARE(code->Alignment(), TAlignment::taLeftJustify);
+    QCOMPARE(qty->Alignment(), TAlignment::taRightJustify);
+    QCOMPARE(price->Alignment(), TAlignment::taRightJustify);
+    QCOMPARE(code->FieldKind(), TFieldKind::fkData);
+    QCOMPARE(code->DisplayLabel(), QStringLiteral("Code"));
+    code->setDisplayLabel(QStringLiteral("编号"));
+    QCOMPARE(code->DisplayName(), QStringLiteral("编号"));
+    code->setEditMask(QStringLiteral(">aaa"));
+    QCOMPARE(code->EditMask(), QStringLiteral(">aaa"));
+    qty->setDisplayFormat(QStringLiteral("#,##0"));
+    ds->Edit();
+    qty->setAsInteger(12345);
+    QCOMPARE(qty->DisplayText(), QStringLiteral("12,345"));
+    QCOMPARE(qty->Text(), QStringLiteral("12345"));
+    ds->Cancel();
+    QVERIFY(!qty->IsValidChar(QLatin1Char('a')));
+    QVERIFY(qty->IsValidChar(QLatin1Char('-')));
+    QVERIFY(code->CanModify());
+    code->setReadOnly(true);
+    QVERIFY(!code->CanModify());
+    ds->Edit();
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, code->setAsString(QStringLiteral("X")));
+    ds->Cancel();
+    code->setReadOnly(false);
+    code->setVisible(false);
+    QVERIFY(!code->Visible());
 }
 
 void TestDataSet::displayTextAndHooks()

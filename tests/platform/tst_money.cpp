@@ -115,6 +115,14 @@ void TestMoney::overflow()
     QVERIFY_THROWS_EXCEPTION(qz::MoneyOverflow, big * 2);
     QVERIFY_THROWS_EXCEPTION(qz::MoneyOverflow, big.mul(big));
     QVERIFY_THROWS_EXCEPTION(qz::MoneyOverflow, -Money::fromRaw(std::numeric_limits<int64_t>::min()));
+    // Whole units beyond the range, from code or from a driver's integer.
+    QCOMPARE(Money::fromUnits(922337203685477).toString(), QStringLiteral("922337203685477.0000"));
+    QVERIFY_THROWS_EXCEPTION(qz::MoneyOverflow, Money::fromUnits(922337203685478));
+    QVERIFY_THROWS_EXCEPTION(qz::MoneyOverflow, Money::fromUnits(-922337203685478));
+    bool ok = true;
+    Money::fromVariant(QVariant(qlonglong(9007199254740993LL)), &ok);
+    QVERIFY(!ok);
+    QVERIFY(!Money::parse(QStringLiteral("922337203685478")).has_value());
 }
 
 void TestMoney::fromVariant()

@@ -48,7 +48,7 @@ AxisDrawInfo CalcAxisDrawInfo(const GridAxis &axis, int firstCell, int lineWidth
     info.axis = &axis;
     info.effectiveLineWidth = lineWidth;
     for (int i = 0; i < axis.fixed(); ++i)
-        info.fixedBoundary += axis.extent(i) + lineWidth;
+        info.fixedBoundary += CellRoom(axis.extent(i), lineWidth);
     info.fixedCellCount = axis.fixed();
     info.firstGridCell = firstCell;
     info.gridCellCount = axis.count();
@@ -57,7 +57,7 @@ AxisDrawInfo CalcAxisDrawInfo(const GridAxis &axis, int firstCell, int lineWidth
     info.fullVisBoundary = info.fixedBoundary;
     info.lastFullVisibleCell = firstCell;
     for (int i = firstCell; i < axis.count(); ++i) {
-        info.gridBoundary += axis.extent(i) + lineWidth;
+        info.gridBoundary += CellRoom(axis.extent(i), lineWidth);
         if (info.gridBoundary > extent + lineWidth) {
             info.gridBoundary = extent;
             break;
@@ -79,7 +79,7 @@ int CalcAxisCoord(const AxisDrawInfo &info, int pos)
         line = 0;
     }
     for (int i = start; i <= stop; ++i) {
-        line += info.extent(i) + info.effectiveLineWidth;
+        line += info.room(i);
         if (pos < line)
             return i;
         if (line > info.gridExtent + info.effectiveLineWidth)
@@ -122,7 +122,7 @@ int cellStart(const AxisDrawInfo &info, int index)
         from = info.firstGridCell;
     }
     for (int i = from; i < index; ++i) {
-        pos += info.extent(i) + info.effectiveLineWidth;
+        pos += info.room(i);
         if (pos >= info.gridExtent)
             return info.gridExtent + 1;
     }
@@ -184,6 +184,8 @@ SizingHit CalcAxisSizing(const AxisDrawInfo &info, int pos)
         back = (range - info.effectiveLineWidth) / 2;
     }
     for (int i = info.firstGridCell; i < info.gridCellCount; ++i) {
+        if (info.extent(i) < 0)
+            continue; // a hidden cell has no line of its own
         line += info.extent(i);
         if (line > info.gridBoundary)
             break;

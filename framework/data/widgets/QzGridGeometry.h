@@ -36,6 +36,10 @@ private:
     QList<int> m_sizes;
 };
 
+// Pixels a cell of `extent` takes with its line of `lineWidth`: none for a
+// hidden cell (a negative extent).
+constexpr int CellRoom(int extent, int lineWidth) { return extent < 0 ? 0 : extent + lineWidth; }
+
 // Where one axis lies on the screen for a given first scrollable cell and a
 // given client extent. Positions are in pixels from the client's left or top.
 struct AxisDrawInfo {
@@ -51,6 +55,9 @@ struct AxisDrawInfo {
     int gridCellCount = 0;
 
     int extent(int index) const { return axis->extent(index); }
+    // Pixels a cell takes with its line; a hidden cell takes none, whatever
+    // the line width.
+    int room(int index) const { return CellRoom(axis->extent(index), effectiveLineWidth); }
 };
 
 struct GridDrawInfo {

@@ -426,7 +426,7 @@ void TQZCustomGrid::finishSizing(int x, int y)
     const AxisDrawInfo &axis = cols ? info.horz : info.vert;
     int start = axis.fixedBoundary;
     for (int i = axis.firstGridCell; i < m_sizingIndex; ++i)
-        start += axis.extent(i) + axis.effectiveLineWidth;
+        start += axis.room(i);
     Q_UNUSED(x);
     Q_UNUSED(y);
     const int newSize = m_sizingPos - start;

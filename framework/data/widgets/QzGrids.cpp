@@ -800,7 +800,7 @@ void TQZCustomGrid::PaintLines(QPainter &p, const GridDrawInfo &info)
             int incr = 0;
             do {
                 ++cell;
-                incr = cell < axis.gridCellCount ? axis.extent(cell) + lw : 1;
+                incr = cell < axis.gridCellCount ? axis.room(cell) : 1;
             } while (incr <= 0 && cell <= axis.lastFullVisibleCell);
             line += incr;
             if (line > stopMajor || cell > axis.lastFullVisibleCell)
@@ -875,10 +875,10 @@ void TQZCustomGrid::PaintCells(QPainter &p, const GridDrawInfo &info, const QRec
                     p.restore();
                 }
             }
-            left = right + info.horz.effectiveLineWidth;
+            left += info.horz.room(curCol);
             ++curCol;
         }
-        top = bottom + info.vert.effectiveLineWidth;
+        top += info.vert.room(curRow);
         ++curRow;
     }
 }

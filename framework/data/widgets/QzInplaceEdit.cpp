@@ -3,7 +3,9 @@
 #include "framework/data/widgets/QzGrids.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace qz {
 
@@ -358,6 +360,25 @@ void TQZInplaceEdit::mouseDoubleClickEvent(QMouseEvent *e)
 void TQZInplaceEdit::wheelEvent(QWheelEvent *e)
 {
     m_grid->wheelEvent(e);
+}
+
+void TQZInplaceEdit::mouseReleaseEvent(QMouseEvent *e)
+{
+    // The middle button pastes the selection of the desktop.
+    if (e->button() == Qt::MiddleButton && !m_grid->CanEditModify()) {
+        e->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(e);
+}
+
+void TQZInplaceEdit::dropEvent(QDropEvent *e)
+{
+    if (!m_grid->CanEditModify()) {
+        e->ignore();
+        return;
+    }
+    QLineEdit::dropEvent(e);
 }
 
 void TQZInplaceEdit::contextMenuEvent(QContextMenuEvent *e)

@@ -49,6 +49,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
 
     // Hands a key to the grid's key handling and consumes it.
     void SendToGrid(int &key, Qt::KeyboardModifiers shift);

@@ -82,6 +82,10 @@ void TestGridGeometry::drawInfo_data()
     QTest::newRow("no lines") << QList<int>{20, 30, 30, 30} << 1 << 1 << 0 << 80 << 20 << 80 << 2 << 80;
     QTest::newRow("hidden cell takes no room") << QList<int>{20, -1, 30, 30} << 1 << 1 << 1 << 200 << 21 << 83 << 3
                                                << 83;
+    QTest::newRow("hidden cell without lines takes no room")
+        << QList<int>{20, -1, 30, 30} << 1 << 1 << 0 << 200 << 20 << 80 << 3 << 80;
+    QTest::newRow("hidden cell between wide lines takes no room")
+        << QList<int>{20, -1, 30, 30} << 1 << 1 << 3 << 200 << 23 << 89 << 3 << 89;
     QTest::newRow("wide lines") << QList<int>{20, 30, 30} << 1 << 1 << 3 << 200 << 23 << 89 << 2 << 89;
     QTest::newRow("two fixed") << QList<int>{11, 20, 30, 30} << 2 << 2 << 1 << 200 << 33 << 95 << 3 << 95;
 }
@@ -176,6 +180,11 @@ void TestGridGeometry::spans()
     QFETCH(int, to);
     const GridAxis axis = axisOf({20, 30, 30, -1, 30, 30, 30}, 1);
     const AxisDrawInfo info = CalcAxisDrawInfo(axis, first, 1, 120);
+    // Without lines the cell after the hidden one starts right after the
+    // one before it, not a pixel back over it.
+    int noLineStart = 0, noLineLength = 0;
+    QVERIFY(CellSpan(CalcAxisDrawInfo(axis, 1, 0, 120), 4, noLineStart, noLineLength));
+    QCOMPARE(noLineStart, 80);
     int start = 0, length = 0;
     const bool shows = from == to ? CellSpan(info, from, start, length) : RangeSpan(info, from, to, start, length);
     QTEST(shows, "shows");

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QDialog>
 #include <QPainter>
 #include <QPushButton>
@@ -545,6 +547,19 @@ void TestGrids::editorRefusesChangesWhenNotModifiable()
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClick(edit, Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(edit->text(), "abc");
+    // Pasting and dropping text change nothing either.
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+    QMimeData mime;
+    mime.setText(QStringLiteral("dropped"));
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &drop);
+    QCOMPARE(edit->text(), "abc");
+    // Once the cell may change, the same paste goes in.
+    grid->modifiable = true;
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(edit->text().contains("pasted"));
 }
 
 void TestGrids::mouseSelectsAndExtends()

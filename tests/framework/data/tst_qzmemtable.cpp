@@ -1,8 +1,17 @@
 #include "framework/data/QzMemTable.h"
+#include "framework/data/QzIndex.h"
+#include "framework/data/QzMemTablePrivate.h"
 
 #include <QtTest>
 
 using namespace qz;
+
+namespace qz {
+// Looks at the record store the tables share.
+struct TQzMemTableInspector {
+    static TQZRecordStore &store(TQZCustomMemTable &t) { return *t.m_store; }
+};
+} // namespace qz
 
 namespace {
 
@@ -52,6 +61,10 @@ class TestQzMemTable : public QObject {
 private slots:
     void createTableConvertsTypes();
     void createTableOnOpenTableFails();
+    void unsupportedTypeRefusedAtOpen();
+    void damagedRecordIsReported();
+    void failedPostLeavesNothing_data();
+    void failedPostLeavesNothing();
     void emptyTableDuringInsert();
     void identifiersAreReused();
     void recNoCountsHiddenRecords();
@@ -70,11 +83,16 @@ private slots:
     void uniqueIndexRefusesDuplicates();
     void indexesFollowEdits();
     void disabledIndexesRebuildOnce();
+    void nonMaintainedIndexGoesStale();
+    void textOrderFollowsTheLocale_data();
+    void textOrderFollowsTheLocale();
     void masterDetail();
     void masterDetailErrors();
     void attachedTablesShareRecords();
     void attachmentErrors();
     void emptyingOwnerClearsAttached();
+    void closingOrEmptyingSharedRecords_data();
+    void closingOrEmptyingSharedRecords();
     void autoIncAndCopyRecords();
 };
 
@@ -106,6 +124,83 @@ void TestQzMemTable::createTableOnOpenTableFails()
     QVERIFY(!errorOf([&] { t->CreateTable(); }).isEmpty());
     QCOMPARE(t->RecordCount(), 2);
     QVERIFY(t->Active());
+}
+
+void TestQzMemTable::unsupportedTypeRefusedAtOpen()
+{
+    TQzMemTable t;
+    t.FieldDefs().Add(QStringLiteral("Code"), TFieldType::ftString, 10);
+    t.FieldDefs().Add(QStringLiteral("Rows"), TFieldType::ftCursor);
+    QCOMPARE(errorOf([&] { t.Open(); }), QStringLiteral("Fielddef Rows (Rows) Datatype 22 not supported.)"));
+    QVERIFY(!t.Active());
+    t.FieldDefs().Delete(1);
+    t.FieldDefs().Add(QStringLiteral("Ref"), TFieldType::ftReference);
+    QCOMPARE(errorOf([&] { t.Open(); }), QStringLiteral("Fielddef Ref (Ref) Datatype 28 not supported.)"));
+    t.FieldDefs().Delete(1);
+    t.Open();
+    QCOMPARE(t.FieldCount(), 1);
+}
+
+void TestQzMemTable::damagedRecordIsReported()
+{
+    TQZRecord record;
+    TQZCustomMemTable::checkRecord(&record, 1);
+    record.marker = 0;
+    try {
+        TQZCustomMemTable::checkRecord(&record, 17);
+        QFAIL("no error");
+    } catch (const EMemTableError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Invalid record 17"));
+    }
+}
+
+void TestQzMemTable::failedPostLeavesNothing_data()
+{
+    QTest::addColumn<bool>("counterExhausted");
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("duplicate key, insert") << false << false << "Duplicate index value. Operation aborted.";
+    QTest::newRow("duplicate key, edit") << false << true << "Duplicate index value. Operation aborted.";
+    QTest::newRow("counter out of range")
+        << true << false << "Bookmark counter is out of range. Please close and reopen table.";
+}
+
+void TestQzMemTable::failedPostLeavesNothing()
+{
+    QFETCH(bool, counterExhausted);
+    QFETCH(bool, edit);
+    QFETCH(QString, error);
+    TIndexDefs defs;
+    defs.Add(QStringLiteral("Key"), QStringLiteral("Code"), TIndexOption::ixUnique);
+    defs.Add(QStringLiteral("ByQty"), QStringLiteral("Qty"), TIndexOption::ixDescending);
+    auto t = makeTable({"A", "B", "C"}, defs);
+    t->setIndexName(QStringLiteral("ByQty"));
+    TQZRecordStore &store = TQzMemTableInspector::store(*t);
+    const qint64 counter = store.counter;
+    if (counterExhausted)
+        store.counter = 0x7FFFFFCF + 1;
+    if (edit) {
+        t->Locate(QStringLiteral("Code"), QStringLiteral("B"));
+        t->Edit();
+        t->FieldByName("Code")->setAsString(QStringLiteral("A"));
+    } else {
+        t->Append();
+        t->FieldByName("Code")->setAsString(counterExhausted ? QStringLiteral("N") : QStringLiteral("C"));
+    }
+    t->FieldByName("Qty")->setAsInteger(99);
+    QCOMPARE(errorOf([&] { t->Post(); }), error);
+    QCOMPARE(t->State(), edit ? TDataSetState::dsEdit : TDataSetState::dsInsert);
+    // Nothing reached the store or any index.
+    QCOMPARE(store.live, 3);
+    QCOMPARE(qint64(store.records.size()), counter);
+    for (int i = 0; i < t->indexCount(); ++i)
+        QCOMPARE(t->indexAt(i)->count(), 3);
+    t->Cancel();
+    QCOMPARE(column(*t), (QStringList{"C", "B", "A"}));
+    QCOMPARE(column(*t, "Qty"), (QStringList{"3", "2", "1"}));
+    store.counter = counter;
+    t->AppendRecord({QStringLiteral("D"), QStringLiteral("d"), 0});
+    QCOMPARE(t->RecordCount(), 4);
 }
 
 void TestQzMemTable::emptyTableDuringInsert()
@@ -243,6 +338,17 @@ void TestQzMemTable::blobHooksAndErrors()
     s->write("x");
     QCOMPARE(errorOf([&] { s->commit(); }), QStringLiteral("no room"));
     QCOMPARE(t.FieldByName("Memo")->AsString(), QStringLiteral("HELLO"));
+    // Closing the stream stores it too, and a refusal reaches the one who closes.
+    t.OnCompressBlobStream = nullptr;
+    auto c = t.CreateBlobStream(t.FieldByName("Memo"), TBlobStreamMode::bmWrite);
+    c->write("closed");
+    c->close();
+    QCOMPARE(t.FieldByName("Memo")->AsString(), QStringLiteral("closed"));
+    t.FieldByName("Memo")->OnValidate = [](TField *) { throw EDatabaseError(QStringLiteral("refused")); };
+    auto r2 = t.CreateBlobStream(t.FieldByName("Memo"), TBlobStreamMode::bmWrite);
+    r2->write("y");
+    QCOMPARE(errorOf([&] { r2->close(); }), QStringLiteral("refused"));
+    QCOMPARE(t.FieldByName("Memo")->AsString(), QStringLiteral("closed"));
 }
 
 void TestQzMemTable::bookmarks()
@@ -459,6 +565,73 @@ void TestQzMemTable::disabledIndexesRebuildOnce()
     QCOMPARE(column(*t), (QStringList{"M", "Z", "A"}));
 }
 
+void TestQzMemTable::nonMaintainedIndexGoesStale()
+{
+    TIndexDefs defs;
+    defs.Add(QStringLiteral("Lazy"), QStringLiteral("Code"), TIndexOption::ixNonMaintained);
+    auto t = makeTable({"M", "B"}, defs);
+    t->setIndexName(QStringLiteral("Lazy")); // made over records: built when chosen
+    QCOMPARE(column(*t), (QStringList{"B", "M"}));
+    t->setIndexName(QString());
+    t->AppendRecord({QStringLiteral("A")});
+    t->First();
+    t->Edit();
+    t->FieldByName("Code")->setAsString(QStringLiteral("Z"));
+    t->Post();
+    // Changes leave the index stale; the next update rebuilds it.
+    TQzIndex *lazy = t->indexAt(1);
+    QVERIFY(!lazy->isSorted());
+    t->UpdateIndexes();
+    QVERIFY(lazy->isSorted());
+    t->setIndexName(QStringLiteral("Lazy"));
+    QCOMPARE(column(*t), (QStringList{"A", "B", "Z"}));
+}
+
+void TestQzMemTable::textOrderFollowsTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("options");
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList latin{"b", "C", "a", "B", "A"};
+    QTest::newRow("C locale: code units") << "C" << 0 << latin << QStringList{"A", "B", "C", "a", "b"};
+    QTest::newRow("English: letters together") << "en_US" << 0 << latin << QStringList{"a", "A", "b", "B", "C"};
+    QTest::newRow("English, case-insensitive, entry order for equals")
+        << "en_US" << int(TIndexOption::ixCaseInsensitive) << latin << QStringList{"a", "A", "b", "B", "C"};
+    QTest::newRow("Chinese: by pinyin") << "zh_CN" << 0 << QStringList{"张三", "李四", "王五", "阿强"}
+                                        << QStringList{"阿强", "李四", "王五", "张三"};
+}
+
+void TestQzMemTable::textOrderFollowsTheLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, options);
+    QFETCH(QStringList, codes);
+    QFETCH(QStringList, expected);
+    if (locale != QLatin1String("C")) {
+        QCollator probe{QLocale(locale)};
+        if (probe.compare(QStringLiteral("a"), QStringLiteral("B")) >= 0)
+            QSKIP("no collation for this locale on this machine");
+    }
+    const QLocale saved;
+    QLocale::setDefault(QLocale(locale));
+    TIndexDefs defs;
+    defs.Add(QStringLiteral("ByCode"), QStringLiteral("Code"), TIndexOptions(options));
+    auto t = makeTable(codes, defs); // opened under the locale
+    QLocale::setDefault(saved);
+    t->setIndexName(QStringLiteral("ByCode"));
+    QCOMPARE(column(*t), expected);
+    // Posts put records where the rebuilt order puts them, and Locate finds them.
+    for (const QString &c : expected) {
+        QVERIFY(t->Locate(QStringLiteral("Code"), c));
+        QCOMPARE(t->FieldByName("Code")->AsString(), c);
+    }
+    t->Last();
+    t->Delete();
+    t->AppendRecord({expected.last()});
+    QCOMPARE(column(*t), expected);
+}
+
 void TestQzMemTable::masterDetail()
 {
     auto master = makeTable({"A", "B"});
@@ -570,6 +743,67 @@ void TestQzMemTable::emptyingOwnerClearsAttached()
     owner.reset(); // the owner goes: the attached table keeps nothing freed
     QCOMPARE(attached->RecordCount(), 0);
     attached->Close();
+}
+
+void TestQzMemTable::closingOrEmptyingSharedRecords_data()
+{
+    QTest::addColumn<QString>("who");  // the table that acts: owner or attached
+    QTest::addColumn<QString>("what"); // close, empty or destroy
+    QTest::newRow("owner closes") << "owner" << "close";
+    QTest::newRow("owner empties") << "owner" << "empty";
+    QTest::newRow("owner goes") << "owner" << "destroy";
+    QTest::newRow("attached empties") << "attached" << "empty";
+    QTest::newRow("attached closes") << "attached" << "close";
+    QTest::newRow("attached goes") << "attached" << "destroy";
+}
+
+void TestQzMemTable::closingOrEmptyingSharedRecords()
+{
+    // Under the address sanitizer a read of a freed record fails this test.
+    QFETCH(QString, who);
+    QFETCH(QString, what);
+    auto owner = makeTable({"A", "B", "C"});
+    auto a1 = std::make_unique<TQzMemTable>();
+    auto a2 = std::make_unique<TQzMemTable>();
+    a1->setAttachedTo(owner.get());
+    a2->setAttachedTo(owner.get());
+    a1->IndexDefs().Add(QStringLiteral("ByCode"), QStringLiteral("Code"), TIndexOption::ixDescending);
+    a1->Open();
+    a2->Open();
+    a1->setIndexName(QStringLiteral("ByCode"));
+    a1->Last();
+    a2->Next();
+    owner->Last();
+    std::unique_ptr<TQzMemTable> &actor = who == QLatin1String("owner") ? owner : a1;
+    const bool ownerActs = who == QLatin1String("owner");
+    if (what == QLatin1String("close"))
+        actor->Close();
+    else if (what == QLatin1String("empty"))
+        actor->EmptyTable();
+    else
+        actor.reset();
+    const bool recordsGone = what == QLatin1String("empty") || ownerActs;
+    for (TQzMemTable *t : {owner.get(), a1.get(), a2.get()}) {
+        if (!t || !t->Active())
+            continue;
+        QCOMPARE(t->RecordCount(), recordsGone ? 0 : 3);
+        QCOMPARE(column(*t).size(), recordsGone ? 0 : 3);
+        if (recordsGone)
+            QVERIFY(t->FieldByName("Code")->IsNull());
+    }
+    // The tables left carry on with the store they share; without their
+    // owner the attached tables stand alone.
+    TQzMemTable *writer = a2.get();
+    writer->AppendRecord({QStringLiteral("N")});
+    const bool linked = !(ownerActs && what == QLatin1String("destroy"));
+    QVERIFY(linked || !a2->AttachedTo());
+    for (TQzMemTable *t : {owner.get(), a1.get(), a2.get()})
+        if (t && t->Active())
+            QCOMPARE(column(*t).contains(QStringLiteral("N")), linked || t == writer);
+    if (owner && !owner->Active()) {
+        owner->Open();
+        QVERIFY(column(*owner).contains(QStringLiteral("N")));
+    }
 }
 
 void TestQzMemTable::autoIncAndCopyRecords()

@@ -128,6 +128,9 @@ private slots:
     void csvBlobsAndSkipRest();
     void csvFixedFormatWhateverTheSettings();
     void csvUnknownType();
+    void fieldSelectionFlags_data();
+    void fieldSelectionFlags();
+    void saveFilteredAndLocalFormat();
     void binaryGolden();
     void binaryRoundTrip();
     void binaryUnknownType();
@@ -138,6 +141,10 @@ private slots:
     void failedSaveKeepsOldFile();
     void damagedInputLeavesTableUsable_data();
     void damagedInputLeavesTableUsable();
+    void damagedDataLeavesPositionAlone_data();
+    void damagedDataLeavesPositionAlone();
+    void failedLoadKeepsTheOldTable_data();
+    void failedLoadKeepsTheOldTable();
 };
 
 void TestQzMemTableFiles::escapes_data()
@@ -322,6 +329,91 @@ void TestQzMemTableFiles::csvUnknownType()
              QStringLiteral("Unknown field type (string) in CSV file. (A=string,0,\"A\",\"\",10)"));
 }
 
+void TestQzMemTableFiles::fieldSelectionFlags_data()
+{
+    // A table of a visible data field, an invisible one, a calculated, a
+    // lookup and a memo field; the header and record line each flag set writes.
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QByteArray>("expected");
+    const int skip = mtfSkipRest;
+    QTest::newRow("data") << int(mtfSaveData) << QByteArray("\"Code\",\"Hidden\",\"Calc\",\"Look\",\"Note\",\r\n"
+                                                            "\"A\",,,,\r\n");
+    QTest::newRow("data, skip rest") << int(mtfSaveData | skip) << QByteArray("\"Code\",\r\n\"A\"\r\n");
+    QTest::newRow("non-visible") << int(mtfSaveData | mtfSaveNonVisible | skip)
+                                 << QByteArray("\"Code\",\"Hidden\",\r\n\"A\",\"h\"\r\n");
+    QTest::newRow("calculated") << int(mtfSaveCalculated | skip) << QByteArray("\"Calc\",\r\n\"A!\"\r\n");
+    QTest::newRow("lookup") << int(mtfSaveLookup | skip) << QByteArray("\"Look\",\r\n\"Apple\"\r\n");
+    QTest::newRow("blobs whatever their kind") << int(mtfSaveBlobs | skip) << QByteArray("\"Note\",\r\n\"n%n\"\r\n");
+    QTest::newRow("everything")
+        << int(mtfSaveData | mtfSaveNonVisible | mtfSaveCalculated | mtfSaveLookup | mtfSaveBlobs)
+        << QByteArray("\"Code\",\"Hidden\",\"Calc\",\"Look\",\"Note\",\r\n\"A\",\"h\",\"A!\",\"Apple\",\"n%n\"\r\n");
+}
+
+void TestQzMemTableFiles::fieldSelectionFlags()
+{
+    QFETCH(int, flags);
+    QFETCH(QByteArray, expected);
+    TQzMemTable names;
+    names.FieldDefs().Add(QStringLiteral("Code"), TFieldType::ftString, 5);
+    names.FieldDefs().Add(QStringLiteral("Name"), TFieldType::ftString, 10);
+    names.CreateTable();
+    names.Open();
+    names.AppendRecord({QStringLiteral("A"), QStringLiteral("Apple")});
+    TQzMemTable t;
+    const QList<QPair<QString, TFieldType>> data{{QStringLiteral("Code"), TFieldType::ftString},
+                                                 {QStringLiteral("Hidden"), TFieldType::ftString},
+                                                 {QStringLiteral("Note"), TFieldType::ftMemo}};
+    for (const auto &d : data) {
+        TField *f = TField::create(d.second, &t);
+        f->setFieldName(d.first);
+        f->setDataSet(&t);
+    }
+    TField *calc = TField::create(TFieldType::ftString, &t);
+    calc->setFieldName(QStringLiteral("Calc"));
+    calc->setFieldKind(TFieldKind::fkCalculated);
+    calc->setDataSet(&t);
+    calc->setIndex(2);
+    TField *look = TField::create(TFieldType::ftString, &t);
+    look->setFieldName(QStringLiteral("Look"));
+    look->setFieldKind(TFieldKind::fkLookup);
+    look->setKeyFields(QStringLiteral("Code"));
+    look->setLookupDataSet(&names);
+    look->setLookupKeyFields(QStringLiteral("Code"));
+    look->setLookupResultField(QStringLiteral("Name"));
+    look->setDataSet(&t);
+    look->setIndex(3);
+    t.FieldByName("Hidden")->setVisible(false);
+    t.OnCalcFields = [](TDataSet *d) { d->FieldByName("Calc")->setAsString(d->FieldByName("Code")->AsString() + "!"); };
+    t.Open();
+    t.Append();
+    t.FieldByName("Code")->setAsString(QStringLiteral("A"));
+    t.FieldByName("Hidden")->setAsString(QStringLiteral("h"));
+    t.FieldByName("Note")->setAsString(QStringLiteral("n\n"));
+    t.Post();
+    QCOMPARE(csvOf(t, TQzMemTableSaveFlags(flags)), expected);
+}
+
+void TestQzMemTableFiles::saveFilteredAndLocalFormat()
+{
+    auto t = sampleTable();
+    t->OnFilterRecord = [](TDataSet *d, bool &accept) { accept = !d->FieldByName("Day")->IsNull(); };
+    t->setFiltered(true);
+    t->Last();
+    const QString current = t->FieldByName("Name")->AsString();
+    const QByteArray filtered = csvOf(*t, mtfSaveData);
+    const QByteArray all = csvOf(*t, TQzMemTableSaveFlags(mtfSaveData | mtfSaveFiltered));
+    QCOMPARE(filtered.count("\r\n"), 3); // header and two records
+    QCOMPARE(all.count("\r\n"), 4);
+    // The filter and the position come back after the save.
+    QVERIFY(t->Filtered());
+    QCOMPARE(t->RecordCount(), 2);
+    QCOMPARE(t->FieldByName("Name")->AsString(), current);
+    // The local format is the process's own; the file form stays fixed otherwise.
+    const QByteArray local = csvOf(*t, TQzMemTableSaveFlags(mtfSaveData | mtfSaveInLocalFormat));
+    QVERIFY(local.contains("\"2024-02-29\""));
+    QVERIFY(filtered.contains("\"29/02/2024\""));
+}
+
 void TestQzMemTableFiles::binaryGolden()
 {
     TQzMemTable t;
@@ -502,6 +594,151 @@ void TestQzMemTableFiles::damagedInputLeavesTableUsable()
         }
     }
     QVERIFY(failures > 0);
+}
+
+void TestQzMemTableFiles::damagedDataLeavesPositionAlone_data()
+{
+    QTest::addColumn<bool>("binary");
+    QTest::newRow("csv") << false;
+    QTest::newRow("binary") << true;
+}
+
+void TestQzMemTableFiles::damagedDataLeavesPositionAlone()
+{
+    // Records without a definition block are appended to a table that has a
+    // current record and an index: whatever a damaged copy does, the table
+    // ends on the same record with its index in order, and a failed load
+    // leaves no record of its own behind.
+    QFETCH(bool, binary);
+    auto source = sampleTable();
+    const TQzMemTableSaveFlags flags(mtfSaveData | mtfSaveBlobs);
+    const QByteArray good = binary ? binaryOf(*source, flags) : csvOf(*source, flags);
+    QRandomGenerator rng(1103);
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes = good;
+        if (round % 3 == 0)
+            bytes.truncate(rng.bounded(bytes.size()));
+        else
+            bytes[rng.bounded(bytes.size())] ^= char(1 << rng.bounded(8));
+        auto target = makeTable();
+        target->FieldByName("Name")->setRequired(false);
+        target->FieldByName("Price")->setReadOnly(false);
+        for (const char *n : {"k1", "k2", "k3"})
+            addRow(*target, QString::fromLatin1(n), 1, QVariant(), QVariant());
+        target->setIndexName(QStringLiteral("ByName"));
+        target->First();
+        target->Next();
+        QCOMPARE(target->FieldByName("Name")->AsString(), QStringLiteral("k2"));
+        bool failed = false;
+        try {
+            if (binary)
+                loadBinary(*target, bytes);
+            else
+                loadCsv(*target, bytes);
+        } catch (const EDatabaseError &) {
+            failed = true;
+        }
+        QCOMPARE(target->FieldByName("Name")->AsString(), QStringLiteral("k2"));
+        QVERIFY(target->EnableIndexes());
+        QVERIFY(!target->IsLoading());
+        QVERIFY(!target->ControlsDisabled());
+        QCOMPARE(target->State(), TDataSetState::dsBrowse);
+        QVERIFY(target->RecordCount() >= 3);
+        // The descending index holds every record read, in order.
+        QStringList names;
+        for (target->First(); !target->Eof(); target->Next())
+            names << target->FieldByName("Name")->AsString();
+        QCOMPARE(names.size(), target->RecordCount());
+        QVERIFY(std::is_sorted(names.begin(), names.end(), std::greater<QString>()));
+        // A load that fails loads nothing.
+        if (failed)
+            QCOMPARE(names, (QStringList{"k3", "k2", "k1"}));
+    }
+}
+
+void TestQzMemTableFiles::failedLoadKeepsTheOldTable_data()
+{
+    QTest::addColumn<bool>("binary");
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("csv, bad value after the definitions") << false << "value";
+    QTest::newRow("csv, duplicate keys") << false << "duplicate";
+    QTest::newRow("csv, unknown index field") << false << "index";
+    QTest::newRow("binary, bad value after the definitions") << true << "value";
+    QTest::newRow("binary, duplicate keys") << true << "duplicate";
+    QTest::newRow("binary, unknown index field") << true << "index";
+    QTest::newRow("binary, cut short") << true << "cut";
+}
+
+void TestQzMemTableFiles::failedLoadKeepsTheOldTable()
+{
+    // A file with its own definitions replaces the table's structure; when it
+    // fails half-way the table is as it was: fields, records, indexes, position.
+    QFETCH(bool, binary);
+    QFETCH(QString, damage);
+    TQzMemTable other;
+    other.FieldDefs().Add(QStringLiteral("Key"), TFieldType::ftString, 5);
+    other.FieldDefs().Add(QStringLiteral("Day"), TFieldType::ftDate);
+    other.CreateTable();
+    other.Open();
+    other.AppendRecord({QStringLiteral("x"), QDate(2024, 1, 1)});
+    other.AppendRecord({QStringLiteral("y"), QDate(2024, 1, 2)});
+    if (damage == QLatin1String("duplicate"))
+        other.AppendRecord({QStringLiteral("x"), QDate(2024, 1, 3)});
+    // Written with the file, never built here.
+    other.IndexDefs().Add(QStringLiteral("ByKey"), damage == QLatin1String("index") ? QStringLiteral("Nope")
+                                                                                  : QStringLiteral("Key"),
+                          TIndexOption::ixUnique);
+    const TQzMemTableSaveFlags flags(mtfSaveData | mtfSaveDef | mtfSaveIndexDef);
+    QByteArray bytes = binary ? binaryOf(other, flags) : csvOf(other, flags);
+    if (damage == QLatin1String("value")) {
+        if (binary)
+            bytes.replace(QByteArray("\x01x\x05", 3), QByteArray("\x01x\x06", 3)); // a text where a date belongs
+        else
+            bytes.replace("\"02/01/2024\"", "\"31/02/2024\"");
+    }
+    if (damage == QLatin1String("cut"))
+        bytes.chop(3);
+
+    auto t = sampleTable();
+    t->setIndexName(QStringLiteral("ByName"));
+    t->Locate(QStringLiteral("Name"), QString(""));
+    const QStringList before = dump(*t);
+    QString error = errorOf([&] {
+        if (binary)
+            loadBinary(*t, bytes);
+        else
+            loadCsv(*t, bytes);
+    });
+    QVERIFY(!error.isEmpty());
+    if (damage == QLatin1String("duplicate"))
+        QCOMPARE(error, QStringLiteral("Duplicate index value. Operation aborted."));
+    QVERIFY(t->Active());
+    QCOMPARE(t->FieldCount(), 4);
+    QCOMPARE(t->FieldByName("Name")->DisplayLabel(), QStringLiteral("名称"));
+    QVERIFY(t->FieldByName("Price")->ReadOnly());
+    QCOMPARE(t->IndexName(), QStringLiteral("ByName"));
+    QCOMPARE(t->IndexDefs().Count(), 1);
+    QCOMPARE(t->FieldByName("Name")->AsString(), QString()); // the same record
+    QVERIFY(!t->FieldByName("Name")->IsNull());
+    QCOMPARE(dump(*t), before);
+    // And it works on: a good file with definitions replaces it.
+    other.IndexDefs()[0].Fields = QStringLiteral("Key");
+    if (damage == QLatin1String("duplicate")) {
+        other.Last();
+        other.Delete();
+    }
+    const int expectedRecords = other.RecordCount();
+    if (binary)
+        loadBinary(*t, binaryOf(other, flags));
+    else
+        loadCsv(*t, csvOf(other, flags));
+    QCOMPARE(t->FieldCount(), 2);
+    QCOMPARE(t->RecordCount(), expectedRecords);
+    QCOMPARE(t->IndexDefs().Count(), 1);
+    QCOMPARE(t->IndexName(), QString()); // the old current index is not among the new ones
+    t->setIndexName(QStringLiteral("ByKey"));
+    t->First();
+    QCOMPARE(t->FieldByName("Key")->AsString(), QStringLiteral("x"));
 }
 
 QTEST_GUILESS_MAIN(TestQzMemTableFiles)

@@ -106,6 +106,7 @@ private slots:
     void fuzzTruncatedAndFlipped();
     void memTableWithPersistentFields();
     void blobFieldReadAndWrite();
+    void blobHooksOfTheTableApply();
 };
 
 void TestQZStream::initTestCase()
@@ -450,6 +451,38 @@ void TestQZStream::blobFieldReadAndWrite()
     QVERIFY(!registered);
     delete store;
     QCOMPARE(reader.DataSet(), nullptr);
+}
+
+void TestQZStream::blobHooksOfTheTableApply()
+{
+    // Kept packed in the table, read back through the same table's hooks.
+    TQzMemTable store;
+    store.FieldDefs().Add(QStringLiteral("RctData"), TFieldType::ftBlob);
+    store.CreateTable();
+    store.OnCompressBlobStream = [](QIODevice *plain, QIODevice *packed) { packed->write(qCompress(plain->readAll())); };
+    store.OnDecompressBlobStream = [](QIODevice *packed, QIODevice *plain) { plain->write(qUncompress(packed->readAll())); };
+    store.Open();
+    QObject source;
+    TQZStream writer(&source);
+    writer.setDataSet(&store);
+    writer.setFieldName(QStringLiteral("RctData"));
+    writer.AddComponent(makeRule(&source, QStringLiteral("Packed"), QString(3000, 'p')));
+    store.Append();
+    writer.WriteToDataSet();
+    store.Post();
+    const QByteArray stored = store.FieldByName(QStringLiteral("RctData"))->AsBytes();
+    QVERIFY(!stored.startsWith("TPF0"));
+    QVERIFY(stored.size() < 1000);
+    QObject target;
+    TQZStream reader(&target);
+    reader.setDataSet(&store);
+    reader.setFieldName(QStringLiteral("RctData"));
+    QStringList names;
+    reader.OnReadComponent = [&](QObject *, QObject *c) { names << c->objectName(); };
+    reader.ReadFromDataSet();
+    QCOMPARE(names, QStringList{"Packed"});
+    // Writing outside an edit state is refused by the table.
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, writer.WriteToDataSet());
 }
 
 QTEST_GUILESS_MAIN(TestQZStream)
