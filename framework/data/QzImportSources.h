@@ -46,6 +46,9 @@ SheetCells readXlsxSheet(const QString &fileName, int maxRow, int maxColumn);
 // container of .xls files), every sector and chain checked to lie inside
 // the file.
 QByteArray readCompoundStream(const QString &fileName, const QStringList &names);
+// Checks the lengths of the texts freexl converts (sheet names, number
+// formats, font names, labels) against their records: freexl trusts them.
+void checkXlsStrings(const QString &fileName, const QByteArray &workbook);
 // The last results of the formula cells in the first worksheet of a BIFF5
 // or BIFF8 workbook stream, up to maxRow and maxColumn.
 SheetCells xlsFormulaResults(const QString &fileName, const QByteArray &workbook, int maxRow, int maxColumn);

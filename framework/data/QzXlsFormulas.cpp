@@ -51,8 +51,11 @@ public:
     QByteArray stream(const QStringList &names) const
     {
         const QByteArray directory = chain(u32(m_bytes, 48), m_fat, [&](quint32 s) { return sector(s); });
+        for (qsizetype at = 0; at + 128 <= directory.size(); at += 128)
+            if (u16(directory, at + 64) > 64 || u16(directory, at + 64) % 2)
+                fail(QStringLiteral("目录项名称长度"));
         for (qsizetype at = 0; at + 128 <= directory.size(); at += 128) {
-            const int nameBytes = qMin<int>(u16(directory, at + 64), 64);
+            const int nameBytes = u16(directory, at + 64);
             const QString name = QString::fromUtf16(reinterpret_cast<const char16_t *>(directory.constData() + at),
                                                     qMax(0, nameBytes / 2 - 1));
             if (directory[at + 66] != 2 || !names.contains(name, Qt::CaseInsensitive))
@@ -206,7 +209,52 @@ QString errorText(quint8 code)
     }
 }
 
+// Whether the string of `count` characters at `at` (BIFF8 form with its
+// flags byte, or BIFF5 bytes) lies inside the record.
+bool stringFits(const QByteArray &data, qsizetype at, int count, bool biff8)
+{
+    if (!biff8)
+        return at + count <= data.size();
+    if (at >= data.size())
+        return count == 0;
+    const quint8 flags = quint8(data[at]);
+    const qsizetype start = at + 1 + ((flags & 0x08) ? 2 : 0) + ((flags & 0x04) ? 4 : 0);
+    return start + qsizetype(count) * ((flags & 0x01) ? 2 : 1) <= data.size();
+}
+
 } // namespace
+
+void checkXlsStrings(const QString &fileName, const QByteArray &workbook)
+{
+    BiffRecords records(fileName, workbook, 0);
+    if (!records.next() || records.type != 0x0809 || records.data.size() < 4)
+        return;
+    const bool biff8 = u16(records.data, 0) == 0x0600;
+    auto check = [&](bool fits) {
+        if (!fits)
+            damaged(fileName, QStringLiteral("记录%1的文字长度").arg(records.type, 4, 16, QLatin1Char('0')));
+    };
+    while (records.next()) {
+        const QByteArray &d = records.data;
+        switch (records.type) {
+        case 0x041E: // FORMAT
+            check(d.size() >= 3 && (biff8 ? d.size() >= 4 && stringFits(d, 4, u16(d, 2), true)
+                                          : stringFits(d, 3, quint8(d[2]), false)));
+            break;
+        case 0x0085: // BOUNDSHEET
+            check(d.size() >= 7 && stringFits(d, 7, quint8(d[6]), biff8));
+            break;
+        case 0x0031: // FONT
+            check(d.size() >= 15 && stringFits(d, 15, quint8(d[14]), biff8));
+            break;
+        case 0x0204: // LABEL
+            check(d.size() >= 8 && stringFits(d, 8, u16(d, 6), biff8));
+            break;
+        default:
+            break;
+        }
+    }
+}
 
 QByteArray readCompoundStream(const QString &fileName, const QStringList &names)
 {

@@ -78,6 +78,7 @@ SheetCells readXlsSheet(const QString &fileName, int maxRow, int maxColumn)
 {
     // Taking the workbook stream out checks the container before freexl reads it.
     const QByteArray workbook = readCompoundStream(fileName, {QStringLiteral("Workbook"), QStringLiteral("Book")});
+    checkXlsStrings(fileName, workbook);
     FreexlWorkbook book(fileName);
     if (book.info(FREEXL_BIFF_PASSWORD) == FREEXL_BIFF_OBFUSCATED)
         throw SourceError(QStringLiteral("文件%1有密码保护，无法读取。").arg(quotedFileName(fileName)));

@@ -278,6 +278,15 @@ void TestImportLoaders::damagedCopies_data()
     QByteArray flipped = xlsx;
     flipped[strings + 40] = char(flipped[strings + 40] ^ 0x10);
     QTest::newRow("sheet.xlsx shared strings bit flipped") << "sheet.xlsx" << flipped;
+    // Lengths freexl would trust and read past: a directory entry's name
+    // and the text of a number format.
+    const QByteArray xls = fixtureBytes(QStringLiteral("sheet.xls"));
+    QByteArray longName = xls;
+    longName[xls.indexOf(QByteArray("R\0o\0o\0t\0", 8)) + 65] = '\x7F';
+    QTest::newRow("sheet.xls directory name longer than its entry") << "sheet.xls" << longName;
+    QByteArray longFormat = xls;
+    longFormat[xls.indexOf(QByteArray("\x1E\x04\x25\x00", 4)) + 4 + 3] = '\x7F';
+    QTest::newRow("sheet.xls format text longer than its record") << "sheet.xls" << longFormat;
 }
 
 // A damaged copy is refused with a message, and the table holds nothing.
