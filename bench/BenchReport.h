@@ -15,17 +15,22 @@ namespace qz::bench {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(bool wallTime = false) : m_wallTime(wallTime) {}
+    // Which time the ratios printed next compare.
+    void setWallTime(bool on) { m_wallTime = on; }
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        for (const Run &r : runs)
-            m_times[r.benchmark_name()] = m_wallTime ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime();
+        for (const Run &r : runs) {
+            m_cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
+            m_wall[r.benchmark_name()] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     // Time of a benchmark by its name ("BM_PaintScreen/1000"); 0 when it did not run.
     double time(const std::string &name) const
     {
-        const auto it = m_times.find(name);
-        return it == m_times.end() ? 0.0 : it->second;
+        const auto &times = m_wallTime ? m_wall : m_cpu;
+        const auto it = times.find(name);
+        return it == times.end() ? 0.0 : it->second;
     }
     // Prints "<what>: a / b" when both ran.
     void printRatio(const char *what, const std::string &a, const std::string &b, const char *note = "") const
@@ -36,7 +41,7 @@ public:
 
 private:
     bool m_wallTime;
-    std::map<std::string, double> m_times;
+    std::map<std::string, double> m_cpu, m_wall;
 };
 
 } // namespace qz::bench

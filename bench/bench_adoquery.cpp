@@ -5,7 +5,9 @@
 // - 10,000 posts of edited rows in one transaction against the same
 //   prepared UPDATE bound 10,000 times (target <= 2).
 // Freeing the rows read is left out of the open's time (it happens when the
-// window closes); wall time, as the server does part of the work.
+// window closes). SQLite works in this process: its ratios compare processor
+// time, steadier on a shared machine (the disk's sync aside); PostgreSQL's
+// compare wall time, as the server does part of the work.
 
 #include "BenchReport.h"
 #include "framework/data/QzADODB.h"
@@ -205,13 +207,14 @@ int main(int argc, char **argv)
         reg("query_open/" + e, openQuery, e, 10);
         reg("raw_keep/" + e, rawKeep, e, 10);
         reg("query_open_read/" + e, openAndRead, e, 5);
-        reg("raw_update/" + e, rawUpdates, e, 5);
-        reg("query_post/" + e, postEdits, e, 5);
+        reg("raw_update/" + e, rawUpdates, e, 10);
+        reg("query_post/" + e, postEdits, e, 10);
     }
     benchmark::Initialize(&argc, argv);
     qz::bench::RatioReporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const std::string &e : engines) {
+        reporter.setWallTime(e != "sqlite");
         reporter.printRatio(("open 100,000 rows / QSqlQuery read, " + e).c_str(), "query_open/" + e + "/iterations:10/real_time",
                             "raw_iterate/" + e + "/iterations:10/real_time", " (target <= 1.5)");
         reporter.printRatio(("QSqlQuery read keeping the values / QSqlQuery read, " + e).c_str(),
@@ -220,8 +223,8 @@ int main(int argc, char **argv)
         reporter.printRatio(("open and read every field / QSqlQuery read, " + e).c_str(),
                             "query_open_read/" + e + "/iterations:5/real_time",
                             "raw_iterate/" + e + "/iterations:10/real_time", " (for the record)");
-        reporter.printRatio(("10,000 posts / prepared UPDATE, " + e).c_str(), "query_post/" + e + "/iterations:5/real_time",
-                            "raw_update/" + e + "/iterations:5/real_time", " (target <= 2)");
+        reporter.printRatio(("10,000 posts / prepared UPDATE, " + e).c_str(), "query_post/" + e + "/iterations:10/real_time",
+                            "raw_update/" + e + "/iterations:10/real_time", " (target <= 2)");
     }
     benchmark::Shutdown();
     allData().clear();

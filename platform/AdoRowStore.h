@@ -115,7 +115,7 @@ public:
     }
 
 private:
-    static constexpr int BlockBits = 12;
+    static constexpr int BlockBits = 10; // 32 KB blocks: below the size malloc maps separately
     static constexpr size_t BlockSize = size_t(1) << BlockBits;
     static constexpr size_t BlockMask = BlockSize - 1;
 

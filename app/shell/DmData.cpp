@@ -214,7 +214,15 @@ Database &AccountDatabase()
 
 bool CheckShellRight(const QString &module, const QString &operation, bool showRefusal)
 {
-    return g_instance && g_instance->CheckRight(module, operation, showRefusal);
+    if (!g_instance)
+        return false;
+    try {
+        return g_instance->CheckRight(module, operation, showRefusal);
+    } catch (const EDatabaseError &e) {
+        // The window's command does not run; the user sees why.
+        ShowPlainMessage(e.message());
+        return false;
+    }
 }
 
 void ShowInfo(const QString &text)

@@ -80,7 +80,8 @@ void FreeDataModule();
 // Shorthands over the program's data module for the shell's windows.
 // The account-set connection; throws DbError(Connection) without a module.
 Database &AccountDatabase();
-// CheckRight of the data module; false (nothing granted) without one.
+// CheckRight of the data module; false (nothing granted) without one. A
+// database error is shown and grants nothing.
 bool CheckShellRight(const QString &module, const QString &operation, bool showRefusal = true);
 
 // An information box with the caption "信息" and one OK button.

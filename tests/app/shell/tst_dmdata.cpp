@@ -126,6 +126,13 @@ void TestDmData::refusalOnlyWhenAsked()
     // Nobody logged in holds nothing.
     appSession().currentUserCode.clear();
     QVERIFY(!f.dm.CheckRight(QStringLiteral("主"), QStringLiteral("工单管理"), false));
+    // A failing check reaches the caller; the windows' shorthand shows it
+    // and grants nothing.
+    f.scratch.db().exec(QStringLiteral("DROP TABLE t_UserDB"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, f.dm.CheckRight(QStringLiteral("主"), QStringLiteral("工单管理"), false));
+    QCOMPARE(dmdataUnit(), &f.dm);
+    QVERIFY(!CheckShellRight(QStringLiteral("主"), QStringLiteral("工单管理"), false));
+    QCOMPARE(msgs.requests().size(), 1);
 }
 
 void TestDmData::administratorHoldsTheCatalogue()
