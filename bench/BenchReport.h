@@ -1,8 +1,9 @@
 #pragma once
 
 // A console reporter that also keeps each benchmark's time per iteration
-// (processor time: steadier than wall time on a shared machine), so main()
-// can print ratios against the baseline measured in the same run.
+// (processor time: steadier than wall time on a shared machine; wall time
+// where a server process does part of the work), so main() can print
+// ratios against the baseline measured in the same run.
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -13,10 +14,11 @@ namespace qz::bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    explicit RatioReporter(bool wallTime = false) : m_wallTime(wallTime) {}
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &r : runs)
-            m_times[r.benchmark_name()] = r.GetAdjustedCPUTime();
+            m_times[r.benchmark_name()] = m_wallTime ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
     // Time of a benchmark by its name ("BM_PaintScreen/1000"); 0 when it did not run.
@@ -33,6 +35,7 @@ public:
     }
 
 private:
+    bool m_wallTime;
     std::map<std::string, double> m_times;
 };
 

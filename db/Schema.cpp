@@ -1,9 +1,13 @@
 #include "db/Schema.h"
 
 #include "platform/Database.h"
+#include "platform/IdentifierSpelling.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <optional>
 
 namespace qz::schema {
 
@@ -33,7 +37,15 @@ static void runGroup(Database &db, const QString &group)
 
 void createAccountSet(Database &db)
 {
+    registerColumnSpellings();
+    // One transaction unless the caller holds one already.
+    std::optional<Transaction> tx;
+    if (!db.inTransaction())
+        tx.emplace(db);
     runGroup(db, QStringLiteral("schema"));
+    addAdministrator(db);
+    if (tx)
+        tx->commit();
 }
 
 void loadSample(Database &db)
@@ -44,6 +56,60 @@ void loadSample(Database &db)
 void createCatalogue(Database &db)
 {
     runGroup(db, QStringLiteral("catalogue"));
+}
+
+QStringList fixedRightsCatalogue()
+{
+    QString text = scriptText(QStringLiteral(":/db/rights/catalogue.txt"));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text.split(QLatin1Char('\n'));
+}
+
+QString administratorCode()
+{
+    return QStringLiteral("主管账户");
+}
+
+void addAdministrator(Database &db)
+{
+    QStringList rights;
+    for (const QString &r : fixedRightsCatalogue())
+        if (!r.trimmed().isEmpty())
+            rights << r;
+    // The report centre's own menu item is granted as the rights editor
+    // lists it; stored reports add theirs when they are made.
+    rights << QStringLiteral("   报表中心-报表设置");
+    SqlQuery q(db, QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo, Remark) "
+                                  "VALUES (?, ?, ?, ?, ?)"));
+    for (const QString &r : std::as_const(rights))
+        q.exec({administratorCode(), QString(), r, QStringLiteral("01"), QString()});
+}
+
+void registerColumnSpellings()
+{
+    static const bool done = [] {
+        // Every name of the scripts written in mixed case ("UserCode",
+        // "isStock"); words in one case are keywords or need no help.
+        static const QRegularExpression word(QStringLiteral("\\b[A-Za-z_][A-Za-z0-9_]*\\b"));
+        QSet<QString> seen;
+        QStringList names;
+        for (const QString &group : {QStringLiteral("schema"), QStringLiteral("sample")}) {
+            for (const QString &s : scripts(group)) {
+                const QString text = scriptText(s);
+                for (auto it = word.globalMatch(text); it.hasNext();) {
+                    const QString w = it.next().captured();
+                    if (w != w.toLower() && w != w.toUpper() && !seen.contains(w)) {
+                        seen.insert(w);
+                        names << w;
+                    }
+                }
+            }
+        }
+        registerIdentifierSpellings(names);
+        return true;
+    }();
+    (void)done;
 }
 
 } // namespace qz::schema

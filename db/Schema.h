@@ -24,5 +24,17 @@ void loadSample(Database &db);
 // Creates the catalogue tables where missing.
 void createCatalogue(Database &db);
 
+// The operators' rights catalogue: the fixed list of rights in its order,
+// leading blanks kept, the three empty entries at its end included.
+QStringList fixedRightsCatalogue();
+// The built-in administrator's user code.
+QString administratorCode();
+// Rows of the administrator for every right of the catalogue (and the
+// report centre's 报表设置); added by createAccountSet.
+void addAdministrator(Database &db);
+// Tells the query layer how the schema spells its names (PostgreSQL hands
+// them back in lower case). Cheap after the first call.
+void registerColumnSpellings();
+
 } // namespace schema
 } // namespace qz

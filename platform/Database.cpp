@@ -253,6 +253,10 @@ QVariant Database::toSqlValue(const QVariant &v) const
         }
     } else if (v.metaType().id() == QMetaType::Bool) {
         return v.toBool() ? 1 : 0;
+    } else if (v.metaType().id() == QMetaType::QDateTime && !v.isNull()) {
+        // As the text it shows: the driver would send a zoned instant that
+        // the server turns into its own time zone's clock time.
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
     }
     return v;
 }

@@ -1,11 +1,221 @@
 #include "app/shell/DmData.h"
 
 #include "app/shell/AppSession.h"
+#include "app/shell/ServerConfig.h"
+#include "db/Schema.h"
+#include "framework/data/QzADODB.h"
+#include "framework/data/QzMemTable.h"
+#include "platform/AdoConnection.h"
+#include "platform/ConnectionString.h"
+#include "platform/FormatSettings.h"
 #include "platform/MessageService.h"
 
 #include <QSysInfo>
+#include <memory>
 
 namespace qz {
+
+namespace {
+
+TdmdataUnit *g_instance = nullptr;
+std::unique_ptr<TdmdataUnit> g_owned;
+
+} // namespace
+
+// ------------------------------------------------------------- creation
+
+TdmdataUnit::TdmdataUnit(QObject *owner) : QObject(owner)
+{
+    build();
+    const ServerConfig &server = appSession().server;
+    const auto account = server.accountParams(appSession().accountDBName);
+    if (!account)
+        throw DbError(DbError::Kind::Connection,
+                      QStringLiteral("连接方式 '%1' 既不是 1 也不是 2").arg(server.linkMode));
+    open(*account, server.masterParams());
+}
+
+TdmdataUnit::TdmdataUnit(const ConnectionParams &account, const std::optional<ConnectionParams> &master,
+                         QObject *owner)
+    : QObject(owner)
+{
+    build();
+    open(account, master);
+}
+
+TdmdataUnit::~TdmdataUnit()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+void TdmdataUnit::build()
+{
+    setObjectName(QStringLiteral("dmdataUnit"));
+    ADOConnection = new TADOConnection(this);
+    ADOConnection->setObjectName(QStringLiteral("ADOConnection"));
+    ADOConnection->setOpener(openAccountDatabase);
+    ADOAcctConn = new TADOConnection(this);
+    ADOAcctConn->setObjectName(QStringLiteral("ADOAcctConn"));
+    ADOAcctConn->setOpener(openMasterDatabase);
+    auto query = [this](const char *name, TADOConnection *on) {
+        auto *q = new TQZADOQuery(this);
+        q->setObjectName(QLatin1String(name));
+        q->setConnection(on);
+        return q;
+    };
+    QryTemp = query("QryTemp", ADOConnection);
+    QryTemp2 = query("QryTemp2", ADOConnection);
+    QryTitle = query("QryTitle", ADOConnection);
+    QryTitle->SQL().setText(QStringLiteral("select * from tReportTitle"));
+    AdoqSystemp = query("AdoqSystemp", ADOAcctConn);
+    AdoComm = new TADOCommand(this);
+    AdoComm->setObjectName(QStringLiteral("AdoComm"));
+    AdoComm->setConnection(ADOConnection);
+    AdoCommSys = new TADOCommand(this);
+    AdoCommSys->setObjectName(QStringLiteral("AdoCommSys"));
+    AdoCommSys->setConnection(ADOAcctConn);
+    schema::registerColumnSpellings();
+}
+
+void TdmdataUnit::open(const ConnectionParams &account, const std::optional<ConnectionParams> &master)
+{
+    ADOConnection->setParams(account);
+    ADOConnection->Open();
+    if (master) {
+        ADOAcctConn->setParams(*master);
+        ADOAcctConn->Open();
+    }
+    if (!g_instance)
+        g_instance = this;
+}
+
+QString TdmdataUnit::connectionText() const
+{
+    return ADOConnection->ConnectionString();
+}
+
+// ------------------------------------------------------------ operations
+
+bool TdmdataUnit::CheckRight(const QString &module, const QString &operation, bool showRefusal)
+{
+    const Dialect &d = ADOConnection->dialect();
+    QryTemp->Close();
+    QryTemp->SQL().setText(QStringLiteral("SELECT * FROM t_UserDB WHERE ")
+                           + d.equalsNoCase(QStringLiteral("UserCode"), QStringLiteral(":UserCode"))
+                           + QStringLiteral(" AND ")
+                           + d.equalsNoCase(QStringLiteral("TRIM(Rights)"), QStringLiteral(":Rights")));
+    QryTemp->Parameters().ParamByName(QStringLiteral("UserCode")).setValue(appSession().currentUserCode);
+    QryTemp->Parameters().ParamByName(QStringLiteral("Rights")).setValue(module + QLatin1Char('-') + operation);
+    QryTemp->Open();
+    const bool granted = !QryTemp->IsEmpty();
+    if (!granted && showRefusal)
+        ShowPlainMessage(QStringLiteral("对不起你没有 [") + operation + QStringLiteral("] 的权限"));
+    return granted;
+}
+
+QString TdmdataUnit::MonthText(int mode, const QDateTime &date)
+{
+    const QDate d = date.date();
+    switch (mode) {
+    case 0:
+        return QStringLiteral("%1-%2").arg(d.year()).arg(d.month(), 2, 10, QLatin1Char('0'));
+    case 1:
+        return defaultFormatSettings().dateText(d);
+    default:
+        return QString();
+    }
+}
+
+bool TdmdataUnit::MergeDetailTables(TDataSet *a, TDataSet *b, TQZCustomMemTable *target)
+{
+    const bool withA = a && a->Active();
+    const bool withB = b && b->Active();
+    try {
+        target->Close();
+        target->FieldDefs().Clear();
+        if (withA)
+            for (const TFieldDef &d : a->FieldDefs())
+                target->FieldDefs().Add(d.Name, d.DataType, d.Size, d.Required);
+        if (withB)
+            for (TField *f : b->Fields())
+                target->FieldDefs().Add(QStringLiteral("O_") + f->FieldName(), f->DataType(), f->Size(), false);
+        target->CreateTable();
+        target->Open();
+        if (withA) {
+            for (a->First(); !a->Eof(); a->Next()) {
+                target->Append();
+                for (TField *f : a->Fields())
+                    if (TField *t = target->FindField(f->FieldName()))
+                        t->setAsVariant(f->AsVariant());
+                target->Post();
+            }
+        }
+        if (withB) {
+            b->First();
+            target->First();
+            while (!b->Eof()) {
+                if (target->Eof())
+                    target->Append();
+                else
+                    target->Edit();
+                for (TField *f : b->Fields())
+                    if (TField *t = target->FindField(QStringLiteral("O_") + f->FieldName()))
+                        t->setAsVariant(f->AsVariant());
+                target->Post();
+                b->Next();
+                target->Next();
+            }
+        }
+        return true;
+    } catch (const EDatabaseError &e) {
+        try {
+            if (target->Active()) {
+                target->Cancel();
+                target->EmptyTable();
+            }
+        } catch (const EDatabaseError &) {
+        }
+        ShowPlainMessage(QStringLiteral("合并打印明细出错: ") + e.message());
+        return false;
+    }
+}
+
+// --------------------------------------------------------- the program's
+
+TdmdataUnit *dmdataUnit()
+{
+    return g_instance;
+}
+
+bool CreateDataModule()
+{
+    try {
+        g_owned = std::make_unique<TdmdataUnit>();
+        return true;
+    } catch (const EDatabaseError &e) {
+        g_owned.reset();
+        ShowPlainMessage(e.message());
+        return false;
+    }
+}
+
+void FreeDataModule()
+{
+    g_owned.reset();
+}
+
+Database &AccountDatabase()
+{
+    if (!g_instance)
+        throw DbError(DbError::Kind::Connection, QStringLiteral("帐套数据库未连接"));
+    return g_instance->ADOConnection->database();
+}
+
+bool CheckShellRight(const QString &module, const QString &operation, bool showRefusal)
+{
+    return g_instance && g_instance->CheckRight(module, operation, showRefusal);
+}
 
 void ShowInfo(const QString &text)
 {

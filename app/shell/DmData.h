@@ -1,10 +1,87 @@
 #pragma once
 
+#include "platform/Database.h"
+
+#include <QDateTime>
+#include <QObject>
 #include <QString>
+#include <optional>
 
 namespace qz {
 
-// Shared operations of the application data module that every window uses.
+class TADOCommand;
+class TADOConnection;
+class TDataSet;
+class TQZADOQuery;
+class TQZCustomMemTable;
+
+// The application data module: the connection to the chosen account set
+// that every window runs its SQL on, a second one to the catalogue
+// ("master") for backup, restore and the data upgrade, the shared scratch
+// queries and commands, the options query, and the operations all windows
+// share (the rights check above all). Made once after the account set is
+// chosen; the program reaches it through dmdataUnit().
+class TdmdataUnit : public QObject {
+    Q_OBJECT
+public:
+    // Opens both connections of the running program (the session's server
+    // settings and account set). Throws DbError(Connection) when the
+    // account set cannot be opened.
+    explicit TdmdataUnit(QObject *owner = nullptr);
+    // Over given connections; without a catalogue the master connection
+    // stays closed.
+    TdmdataUnit(const ConnectionParams &account, const std::optional<ConnectionParams> &master,
+                QObject *owner = nullptr);
+    ~TdmdataUnit() override;
+
+    TADOConnection *ADOConnection; // the account set
+    TADOConnection *ADOAcctConn;   // the catalogue ("master")
+    TQZADOQuery *QryTemp;          // scratch query of every window and of CheckRight
+    TQZADOQuery *QryTemp2;         // second scratch query
+    TQZADOQuery *QryTitle;         // "select * from tReportTitle": the options row
+    TADOCommand *AdoComm;          // statements on the account set
+    TADOCommand *AdoCommSys;       // statements on the catalogue
+    TQZADOQuery *AdoqSystemp;      // queries on the catalogue
+
+    // The account-set connection as the text the query library connects with.
+    QString connectionText() const;
+
+    // Whether the current operator holds "Module-Operation" (a stored right
+    // of the operator, trimmed, letter case aside). A refusal shows
+    // "对不起你没有 [Operation] 的权限" when asked to. QryTemp is left on the
+    // check's own result. Database errors reach the caller.
+    bool CheckRight(const QString &module, const QString &operation, bool showRefusal);
+
+    // Mode 0: "2011-05"; mode 1: the date in the short date format
+    // ("2011-05-03"); any other mode: empty.
+    static QString MonthText(int mode, const QDateTime &date);
+
+    // Puts two detail data sets side by side for printing: row i of Target
+    // holds row i of A and, in fields "O_" + name, row i of B (B's extra
+    // rows only "O_" fields). A closed data set is left out. A failure
+    // empties Target, shows the error and answers false: a bill never
+    // prints with lines silently missing.
+    bool MergeDetailTables(TDataSet *a, TDataSet *b, TQZCustomMemTable *target);
+
+private:
+    void build();
+    void open(const ConnectionParams &account, const std::optional<ConnectionParams> &master);
+};
+
+// The program's data module (nullptr before it is made and after it is freed).
+TdmdataUnit *dmdataUnit();
+
+// Start-up: makes the program's data module once the account set is
+// chosen. A connection that cannot be opened is shown; false then.
+bool CreateDataModule();
+// Frees the program's data module (the end of the program).
+void FreeDataModule();
+
+// Shorthands over the program's data module for the shell's windows.
+// The account-set connection; throws DbError(Connection) without a module.
+Database &AccountDatabase();
+// CheckRight of the data module; false (nothing granted) without one.
+bool CheckShellRight(const QString &module, const QString &operation, bool showRefusal = true);
 
 // An information box with the caption "信息" and one OK button.
 void ShowInfo(const QString &text);

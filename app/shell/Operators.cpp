@@ -1,12 +1,13 @@
 #include "app/shell/Operators.h"
 
+#include "db/Schema.h"
 #include "platform/Database.h"
 
 namespace qz {
 
 QString administratorCode()
 {
-    return QStringLiteral("主管账户");
+    return schema::administratorCode();
 }
 
 bool sameTextIgnoringLatinCase(const QString &a, const QString &b)
@@ -43,6 +44,32 @@ std::optional<QString> operatorPassword(Database &db, const QString &userCode)
     if (!found)
         return std::nullopt;
     return v.toString();
+}
+
+std::optional<QString> operatorShop(Database &db, const QString &userCode)
+{
+    bool found = false;
+    const QVariant v = db.scalar(QStringLiteral("SELECT ShopNo FROM t_UserDB WHERE %1 ORDER BY Id")
+                                     .arg(db.dialect().equalsNoCase(QStringLiteral("UserCode"), QStringLiteral("?"))),
+                                 {userCode}, &found);
+    if (!found)
+        return std::nullopt;
+    return v.toString();
+}
+
+LoginCheck checkLogin(Database &db, const QString &userCode, const QString &password)
+{
+    const auto stored = operatorPassword(db, userCode);
+    if (!stored)
+        return LoginCheck::UnknownUser;
+    return sameTextIgnoringLatinCase(*stored, password) ? LoginCheck::Accepted : LoginCheck::WrongPassword;
+}
+
+int changeOperatorPassword(Database &db, const QString &userCode, const QString &password)
+{
+    return db.execCount(QStringLiteral("UPDATE t_UserDB SET PassWord = ? WHERE %1")
+                            .arg(db.dialect().equalsNoCase(QStringLiteral("UserCode"), QStringLiteral("?"))),
+                        {password, userCode});
 }
 
 bool verifyAdministrator(Database &db, const QString &userCode, const QString &password)

@@ -24,6 +24,18 @@ QStringList operatorCodes(Database &db);
 // The password of the operator's first row; nothing when the code has no row.
 std::optional<QString> operatorPassword(Database &db, const QString &userCode);
 
+// The shop number of the operator's first row; nothing when the code has no row.
+std::optional<QString> operatorShop(Database &db, const QString &userCode);
+
+// The login check: the code must have a row, and the typed password must be
+// the first row's, the case of Latin letters aside.
+enum class LoginCheck { Accepted, UnknownUser, WrongPassword };
+LoginCheck checkLogin(Database &db, const QString &userCode, const QString &password);
+
+// Gives every row of the operator the new password in one statement (an
+// operator never ends with rows of different passwords). Returns the rows.
+int changeOperatorPassword(Database &db, const QString &userCode, const QString &password);
+
 // True only for the administrator with its password (the check before an
 // account set is removed).
 bool verifyAdministrator(Database &db, const QString &userCode, const QString &password);

@@ -12,9 +12,9 @@ CREATE TABLE t_UserDB (
 
 CREATE INDEX ixUserDBUserCode ON t_UserDB (UPPER(UserCode));
 
--- The built-in administrator; it cannot be deleted and holds every right.
-INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo, Remark)
-  VALUES ('主管账户', '', '', '01', '');
+-- The built-in administrator "主管账户" is added with every right of the
+-- fixed rights catalogue (db/rights/catalogue.txt) when the account set is
+-- made.
 
 -- The account set's options row: company texts printed on bills and the
 -- business switches. Written once when the account set is created.

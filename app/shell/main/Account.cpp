@@ -1,9 +1,9 @@
 // The program Account: the counter system of the shop.
 
+#include "app/shell/widgets/ALogin.h"
 #include "app/shell/widgets/AMain.h"
 #include "app/shell/widgets/AccountProgram.h"
 #include "app/shell/widgets/MessageBoxService.h"
-#include "app/shell/widgets/OperatorLogin.h"
 #include "framework/controls/QzFormUtils.h"
 
 #include <QApplication>
@@ -15,7 +15,7 @@ namespace {
 // the menu disabled.
 void registerWindows()
 {
-    qz::RegisterOperatorLoginIfMissing();
+    qz::RegisterLoginWindow();
 }
 
 } // namespace

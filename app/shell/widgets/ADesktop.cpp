@@ -1,7 +1,7 @@
 #include "app/shell/widgets/ADesktop.h"
 
 #include "app/shell/MainMenuSpec.h"
-#include "app/shell/ShellServices.h"
+#include "app/shell/DmData.h"
 #include "app/shell/widgets/AMain.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/controls/widgets/QzGifButton.h"

@@ -2,11 +2,12 @@
 
 #include "app/shell/AppOptions.h"
 #include "app/shell/AppSession.h"
+#include "app/shell/DmData.h"
 #include "app/shell/QueryLibrary.h"
-#include "app/shell/ShellServices.h"
 #include "app/shell/widgets/ADesktop.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/controls/QzFormUtils.h"
+#include "platform/AdoConnection.h"
 #include "platform/DbError.h"
 #include "platform/MessageService.h"
 
@@ -37,7 +38,7 @@ QString helpFile()
 
 QString connection()
 {
-    return shellServices().connectionString ? shellServices().connectionString() : QString();
+    return dmdataUnit() ? dmdataUnit()->connectionText() : QString();
 }
 
 } // namespace
@@ -371,8 +372,8 @@ void TFrmAMain::closeEvent(QCloseEvent *event)
             event->ignore();
             return;
         }
-        if (shellServices().closeConnection)
-            shellServices().closeConnection();
+        if (dmdataUnit())
+            dmdataUnit()->ADOConnection->Close();
         if (appOptions().BackupOnExit)
             ShowRegisteredDialog(QStringLiteral("TFrmBackupExit"), this);
         m_terminating = true;

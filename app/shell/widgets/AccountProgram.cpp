@@ -1,7 +1,7 @@
 #include "app/shell/widgets/AccountProgram.h"
 
-#include "app/shell/AccountConnection.h"
 #include "app/shell/AppOptions.h"
+#include "app/shell/DmData.h"
 #include "app/shell/ServerConfig.h"
 #include "app/shell/StartupSequence.h"
 #include "app/shell/widgets/AMain.h"
@@ -22,7 +22,8 @@ int RunAccountProgram(const std::function<int(TFrmAMain &)> &messageLoop)
     steps.showSplash = ShowStartupSplash;
     steps.readServerConfig = ReadServerConfig;
     steps.selectAccountSet = SelectAccountSet;
-    steps.afterSelection << OpenAccountConnection;
+    // The data module opens the account set and the catalogue.
+    steps.afterSelection << CreateDataModule;
     // The main form: options row and date cards when made, the login at its
     // first showing.
     steps.afterSelection << [&] {
@@ -42,6 +43,7 @@ int RunAccountProgram(const std::function<int(TFrmAMain &)> &messageLoop)
     steps.runMessageLoop = [&] { return messageLoop(*mainForm); };
     const int code = runStartup(steps);
     mainForm.reset();
+    FreeDataModule();
     return code;
 }
 

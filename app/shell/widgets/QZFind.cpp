@@ -1,7 +1,6 @@
 #include "app/shell/widgets/QZFind.h"
 
 #include "app/shell/DmData.h"
-#include "app/shell/ShellServices.h"
 #include "app/shell/widgets/Select.h"
 #include "app/shell/widgets/SmallDialogs.h"
 #include "framework/controls/widgets/QzEdits.h"

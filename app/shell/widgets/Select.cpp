@@ -1,7 +1,7 @@
 #include "app/shell/widgets/Select.h"
 
 #include "app/shell/LookupQueries.h"
-#include "app/shell/ShellServices.h"
+#include "app/shell/DmData.h"
 #include "platform/DataSet.h"
 #include "platform/Database.h"
 #include "platform/DbError.h"

@@ -1,16 +1,20 @@
 #pragma once
 
-// The main form's surroundings for window tests: an account set on one
-// engine, a rights check over a set of granted rights that reports refusals
-// through the message service, and a login that sets the operator.
+// The main form's surroundings for window tests: the program's data module
+// over an account set on one engine, with the operator "u1" logged in and
+// holding the rights a test grants it.
 
 #include "app/shell/AppOptions.h"
 #include "app/shell/AppSession.h"
-#include "app/shell/ShellServices.h"
+#include "app/shell/DmData.h"
+#include "platform/AdoConnection.h"
 #include "platform/MessageService.h"
 #include "tests/support/TestSupport.h"
 
-#include <QSet>
+#include <QApplication>
+#include <QTimer>
+#include <functional>
+#include <memory>
 
 namespace qz::test {
 
@@ -21,27 +25,39 @@ public:
         appSession() = AppSession();
         appSession().currentUserCode = QStringLiteral("u1");
         appOptions() = AppOptions();
-        ShellServices &s = shellServices();
-        s.accountDatabase = [this]() -> Database & { return scratch.db(); };
-        s.connectionString = [] { return QStringLiteral("Engine=SQLite;Database=test"); };
-        s.checkRight = [this](const QString &module, const QString &op, bool show) {
-            asked << module + QLatin1Char('-') + op;
-            if (granted.contains(module + QLatin1Char('-') + op))
-                return true;
-            if (show)
-                showMessage(QStringLiteral("提示"), QStringLiteral("对不起你没有 [") + op + QStringLiteral("] 的权限"));
-            return false;
-        };
-        s.closeConnection = [this] { ++closed; };
+        dm = std::make_unique<TdmdataUnit>(scratch.params(), std::nullopt);
     }
-    ~ShellServicesFixture() { shellServices() = ShellServices(); }
 
     Database &db() { return scratch.db(); }
+    // Whether the data module's account-set connection is still open.
+    bool connected() const { return dm->ADOConnection->Connected(); }
+
+    // `f.granted << "主-工单管理"` stores that right for the operator u1.
+    struct Grants {
+        ShellServicesFixture *f;
+        Grants &operator<<(const QString &right)
+        {
+            f->db().exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo) VALUES (?, '', ?, '01')"),
+                         {QStringLiteral("u1"), right});
+            return *this;
+        }
+    };
 
     ScratchDatabase scratch;
-    QSet<QString> granted;
-    QStringList asked;
-    int closed = 0;
+    std::unique_ptr<TdmdataUnit> dm;
+    Grants granted{this};
 };
+
+// Runs `act` on the next modal dialog of that type once it shows.
+template <typename T> void whenShown(std::function<void(T *)> act)
+{
+    QTimer::singleShot(0, [act] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<T *>(w); d && d->isVisible()) {
+                act(d);
+                return;
+            }
+    });
+}
 
 } // namespace qz::test

@@ -2,11 +2,12 @@
 // engines, with the dialogs answered as a user would.
 
 #include "ShellTestSupport.h"
-#include "app/shell/ShellServices.h"
+#include "app/shell/AccountSets.h"
+#include "app/shell/DmData.h"
 #include "app/shell/widgets/ADesktop.h"
+#include "app/shell/widgets/ALogin.h"
 #include "app/shell/widgets/AMain.h"
 #include "app/shell/widgets/AccountProgram.h"
-#include "app/shell/widgets/OperatorLogin.h"
 #include "app/shell/widgets/SetAccount.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "platform/MessageService.h"
@@ -68,8 +69,9 @@ private:
 
 QPushButton *buttonOf(QWidget *w, const QString &caption)
 {
+    // The visible one: a window of two pages may carry a caption twice.
     for (QPushButton *b : w->findChildren<QPushButton *>())
-        if (b->text().remove(QLatin1Char('&')).trimmed() == caption)
+        if (b->isVisible() && b->text().remove(QLatin1Char('&')).trimmed() == caption)
             return b;
     qFatal("no button %s in %s", qPrintable(caption), qPrintable(w->objectName()));
     return nullptr;
@@ -107,7 +109,7 @@ private slots:
 
 void TestAccountProgram::init()
 {
-    RegisterOperatorLoginIfMissing();
+    RegisterLoginWindow();
     RegisterWindowClass<ReminderWindow>(QStringLiteral("TFrmAlerk"));
     ReminderProbe::opened = ReminderProbe::desktopThere = false;
     ReminderProbe::user.clear();
@@ -121,7 +123,6 @@ void TestAccountProgram::cleanup()
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
     UnregisterWindowClass(QStringLiteral("TFrmAlerk"));
-    shellServices() = ShellServices();
 }
 
 void TestAccountProgram::startUp_data()
@@ -210,6 +211,8 @@ void TestAccountProgram::startUp()
         QCOMPARE(msgs.texts(), QStringList{"系统无法找到配置文件！"});
     }
     QVERIFY(!TFrmAMain::instance());
+    // The data module goes with the program.
+    QVERIFY(!dmdataUnit());
 }
 
 QTEST_MAIN(TestAccountProgram)

@@ -279,7 +279,7 @@ void TestAccountSets::removeWhileInUse()
     sets.open();
     sets.create(request(f.config, QStringLiteral("Qel001"), QStringLiteral("一号")));
     auto counter = sets.openAccountSet(QStringLiteral("Qel001")); // another counter works in it
-    QCOMPARE(counter->scalar(QStringLiteral("SELECT COUNT(*) FROM t_UserDB")).toInt(), 1);
+    QCOMPARE(counter->scalar(QStringLiteral("SELECT COUNT(DISTINCT UserCode) FROM t_UserDB")).toInt(), 1);
     if (f.config.isEmbedded()) {
         // The embedded engine cannot end another session: it refuses.
         QCOMPARE(int(failureOf([&] { sets.remove(sets.rows().first()); })), int(Kind::RemoveFailed));

@@ -133,7 +133,7 @@ void TestAMain::dispatcherOpensAndReuses()
     QVERIFY(dynamic_cast<TestListWindow *>(w));
     QCOMPARE(main->mdiArea()->activeSubWindow()->widget(), w);
     QVERIFY(!QApplication::overrideCursor());
-    QCOMPARE(f.asked, (QStringList{"主-工单管理", "主-工单管理"}));
+    QVERIFY(msgs.texts().isEmpty());
     // The name is found without regard to case; the desktop's buttons reach
     // the same window.
     QCOMPARE(main->OpenChildForm("TFrmDayIn", "FRMDAYIN"), w);
@@ -266,7 +266,6 @@ void TestAMain::reportMenu()
     ScriptedMessages msgs;
     items[2]->trigger();
     items[2]->trigger();
-    QCOMPARE(f.asked.last(), QStringLiteral("报表中心-日报(&D)"));
     QCOMPARE(msgs.texts(), (QStringList{"在调入[libControl.so]文件时出错！", "在调入[libControl.so]文件时出错！"}));
     msgs.clear();
     items[3]->trigger();
@@ -297,7 +296,7 @@ void TestAMain::exitQuestion()
     bool closedBeforeBackup = false;
     RegisterWindowClass(QStringLiteral("TFrmBackupExit"), [&](QWidget *owner) -> QWidget * {
         ++backupShown;
-        closedBeforeBackup = f.closed == 1;
+        closedBeforeBackup = !f.connected();
         auto *d = new QDialog(owner);
         QTimer::singleShot(0, d, &QDialog::accept);
         return d;
@@ -321,7 +320,7 @@ void TestAMain::exitQuestion()
     QCOMPARE(q.text, QStringLiteral("确定退出晨帆汽车美容快修管理系统？"));
     QCOMPARE(q.buttons, int(MsgYes | MsgNo));
     QCOMPARE(q.kind, MsgKind::Confirmation);
-    QCOMPARE(f.closed, closed ? 1 : 0);
+    QCOMPARE(f.connected(), !closed);
     QCOMPARE(main->isVisible(), !closed);
     QCOMPARE(main->childForms().size(), 1);
     QCOMPARE(backupShown, closed && backupOnExit ? 1 : 0);

@@ -23,18 +23,6 @@ using namespace qz::test;
 
 namespace {
 
-// Runs `act` on the next modal dialog of that type once it shows.
-template <typename T> void whenShown(std::function<void(T *)> act)
-{
-    QTimer::singleShot(0, [act] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<T *>(w); d && d->isVisible()) {
-                act(d);
-                return;
-            }
-    });
-}
-
 // The lists' tables as far as the lists read them (the account-set schema
 // holds some of them already).
 void createLookupTables(Database &db)

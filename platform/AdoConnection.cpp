@@ -1,0 +1,134 @@
+#include "platform/AdoConnection.h"
+
+#include "platform/ConnectionString.h"
+#include "platform/DataSet.h"
+
+namespace qz {
+
+namespace {
+
+// Values for the driver text's placeholders: value i belongs to the i-th
+// distinct parameter of the text.
+QVariantList placeholderValues(const ParsedSql &parsed, const QVariantList &values)
+{
+    if (values.size() != parsed.names.size())
+        throw DbError(DbError::Kind::Usage,
+                      QStringLiteral("语句有 %1 个参数, 给出了 %2 个值").arg(parsed.names.size()).arg(values.size()));
+    QVariantList out;
+    out.reserve(parsed.positions.size());
+    for (int i : parsed.positions)
+        out << values.at(i);
+    return out;
+}
+
+} // namespace
+
+TADOConnection::TADOConnection(QObject *owner) : QObject(owner) {}
+
+TADOConnection::~TADOConnection()
+{
+    try {
+        Close();
+    } catch (...) {
+        // Nothing to report to while being freed.
+    }
+}
+
+void TADOConnection::setConnectionString(const QString &text)
+{
+    if (text == m_connectionString)
+        return;
+    Close();
+    m_connectionString = text;
+}
+
+void TADOConnection::setParams(const ConnectionParams &params)
+{
+    setConnectionString(connectionString(params));
+}
+
+ConnectionParams TADOConnection::params() const
+{
+    return parseConnectionString(m_connectionString);
+}
+
+void TADOConnection::Open()
+{
+    if (Connected())
+        return;
+    const ConnectionParams p = params();
+    if (m_opener)
+        m_opener(m_db, p);
+    else
+        m_db.open(p);
+}
+
+void TADOConnection::Close()
+{
+    // The data sets close first, as the platform's connection closes them.
+    const QList<QPointer<TDataSet>> sets = m_dataSets;
+    for (const QPointer<TDataSet> &ds : sets)
+        if (ds && ds->Active())
+            ds->Close();
+    m_db.close();
+}
+
+Database &TADOConnection::database()
+{
+    if (!Connected())
+        throw DbError(DbError::Kind::Connection, QStringLiteral("数据库连接没有打开"));
+    return m_db;
+}
+
+void TADOConnection::BeginTrans()
+{
+    database().begin();
+}
+
+void TADOConnection::CommitTrans()
+{
+    database().commit();
+}
+
+void TADOConnection::RollbackTrans()
+{
+    if (Connected() && m_db.inTransaction())
+        m_db.rollback();
+}
+
+int TADOConnection::Execute(const QString &sql, const QVariantList &values)
+{
+    const ParsedSql parsed = parseSqlParameters(sql);
+    return database().execCount(parsed.driverText, placeholderValues(parsed, values));
+}
+
+void TADOConnection::attach(TDataSet *ds)
+{
+    if (!m_dataSets.contains(ds))
+        m_dataSets << ds;
+}
+
+void TADOConnection::detach(TDataSet *ds)
+{
+    m_dataSets.removeAll(ds);
+}
+
+// ------------------------------------------------------------------ command
+
+TADOCommand::TADOCommand(QObject *owner) : QObject(owner) {}
+
+void TADOCommand::setCommandText(const QString &text)
+{
+    m_text = text;
+    m_parsed = parseSqlParameters(text);
+    m_params.rebuild(m_parsed.names, m_parsed.positions);
+}
+
+int TADOCommand::Execute()
+{
+    if (!m_connection)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("命令没有连接"));
+    return m_connection->database().execCount(m_parsed.driverText, m_params.boundValues());
+}
+
+} // namespace qz

@@ -1,0 +1,158 @@
+#pragma once
+
+// The query data set every window runs its SQL through. Open reads the
+// whole result into memory (a static cursor); the fields come from the
+// result's columns with their types (money columns as exact money). A
+// result read from one table is updatable: Post and Delete write the row
+// back with bound values, found by the table's key, or by all its original
+// values where the key is not in the result; a write that would change no
+// row or more than one row is refused and changes nothing. A failed write
+// raises and leaves the data set in its edit state.
+
+#include "platform/AdoConnection.h"
+#include "platform/AdoParameters.h"
+#include "platform/AdoResultColumns.h"
+#include "platform/AdoRowStore.h"
+#include "platform/DataSet.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qz {
+
+class SqlQuery;
+class TDataSource;
+
+class TADOQuery : public TDataSet {
+    Q_OBJECT
+    Q_PROPERTY(QObject *Connection READ connectionObject WRITE setConnectionObject)
+    Q_PROPERTY(QString SQLText READ SQLText WRITE setSQLText)
+    Q_PROPERTY(QString Sort READ Sort WRITE setSort)
+    Q_PROPERTY(QObject *DataSource READ dataSourceObject WRITE setDataSourceObject)
+
+public:
+    explicit TADOQuery(QObject *owner = nullptr);
+    ~TADOQuery() override;
+
+    TADOConnection *Connection() const { return m_connection; }
+    // Closes the query first when it is open.
+    void setConnection(TADOConnection *connection);
+    // The SQL text; changing it closes the query and reads its parameters.
+    TSQLStrings &SQL() { return m_sql; }
+    QString SQLText() const { return m_sql.Text(); }
+    void setSQLText(const QString &text) { m_sql.setText(text); }
+    TParameters &Parameters() { return m_params; }
+
+    // Master rows: the parameters named like a field of the data source's
+    // data set take its values, and the query reads again when it scrolls.
+    TDataSource *DataSource() const;
+    void setDataSource(TDataSource *source);
+    TDataSource *MasterDataSource() const override { return DataSource(); }
+
+    // "Field ASC, Other DESC": orders the rows read (nulls first).
+    QString Sort() const { return m_sort; }
+    void setSort(const QString &sort);
+
+    // Runs a statement that returns no rows; returns the rows it changed.
+    int ExecSQL();
+    int RowsAffected() const { return m_rowsAffected; }
+    // Reads the result again, staying on the same row number where it can.
+    void Requery();
+
+    // The table edited rows are written to; empty (with the reason from
+    // UpdateRefusal) when the result is not read from one table.
+    QString UpdateTable();
+    QString UpdateRefusal();
+
+protected:
+    void InternalOpen() override;
+    void InternalClose() override;
+    void InternalFirst() override;
+    void InternalLast() override;
+    TGetResult GetRecord(TRecordBuffer &buffer, TGetMode mode, bool doCheck) override;
+    void InternalSetToRecord(const TRecordBuffer &buffer) override;
+    void InternalPost() override;
+    void InternalDelete() override;
+    void InternalRefresh() override;
+    int GetRecordCount() const override;
+    TBookmark BookmarkOf(const TRecordBuffer &buffer) const override;
+    void InternalGotoBookmark(const TBookmark &bookmark) override;
+    bool BookmarkValid(const TBookmark &bookmark) const override;
+    int CompareBookmarks(const TBookmark &a, const TBookmark &b) const override;
+    bool GetRowRecord(int row, TRecordBuffer &buffer) const override;
+    int CurrentRow() const override;
+    void SetCurrentRow(int row) override;
+
+private:
+    // Where and how an edited row is written.
+    struct UpdateTarget {
+        bool resolved = false;
+        QString table;            // quoted, ready for the statement
+        QString refusal;          // why the result cannot be written
+        QVector<QString> column;  // per data slot: its quoted column, empty when none
+        QVector<int> keySlots;    // the table's key, when all of it is in the result
+    };
+    class MasterLink;
+    friend class MasterLink;
+
+    QObject *connectionObject() const;
+    void setConnectionObject(QObject *o);
+    QObject *dataSourceObject() const;
+    void setDataSourceObject(QObject *o);
+    void sqlChanged();
+    void masterChanged();
+    void takeMasterValues();
+    QVariantList boundValues();
+
+    // Rows in view order (the filter applied), and the conversions by slot.
+    bool filterActive() const;
+    int viewCount() const;
+    int rowIndexAt(int view) const;
+    int viewOfRow(int rowIndex) const;
+    int findRowIndex(qint64 id, int hint) const;
+    void invalidateView() { m_viewValid = false; }
+    void ensureView() const;
+    void ensureSlotTypes() const;
+    void fillBuffer(TRecordBuffer &buffer, int view) const;
+    void fillBufferFromRow(TRecordBuffer &buffer, int rowIndex, int view) const;
+    QVariant convertedValue(int rowIndex, int slot) const;
+    void applySort();
+
+    // Writing back (AdoQueryWrite.cpp).
+    const UpdateTarget &updateTarget();
+    void writeInsert(QVector<QVariant> &values);
+    void writeUpdate(int rowIndex);
+    void writeDelete(int rowIndex);
+    // What finds the stored row: the key, or every comparable column. Its
+    // values go to `values`, a letter per slot (null or not) to `shape`.
+    QVector<int> conditionSlots() const;
+    void rowCondition(int rowIndex, QVariantList &values, QByteArray &shape) const;
+    QString conditionText(const QByteArray &shape) const;
+    bool byKey() const { return !m_target.keySlots.isEmpty(); }
+    // Runs a write that must change exactly one row.
+    void execOneRow(SqlQuery &statement, const QVariantList &values, bool deleting);
+    SqlQuery &statement(const QByteArray &shape, const std::function<QString()> &text);
+
+    QPointer<TADOConnection> m_connection;
+    TSQLStrings m_sql;
+    ParsedSql m_parsed;
+    TParameters m_params;
+    std::unique_ptr<MasterLink> m_masterLink;
+    QString m_sort;
+    int m_rowsAffected = -1;
+
+    QList<ResultColumn> m_columns;
+    AdoRowStore m_rows; // as the driver gave the values, or as posted
+    int m_pos = -1; // view position of the cursor
+    mutable std::vector<int> m_view;
+    mutable bool m_viewValid = false;
+    mutable QVector<TFieldType> m_slotTypes;
+    UpdateTarget m_target;
+    QHash<QByteArray, std::shared_ptr<SqlQuery>> m_statements;
+};
+
+} // namespace qz

@@ -1,0 +1,300 @@
+#include "platform/AdoQuery.h"
+
+#include "platform/Money.h"
+
+#include <QSqlIndex>
+#include <QSqlQuery>
+
+// Writing an edited, appended or deleted row of a one-table result back to
+// its table. Values are always bound; names come from the engine's own
+// description of the result and are quoted.
+
+namespace qz {
+
+namespace {
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    const QMetaType money = QMetaType::fromType<Money>();
+    if (a.metaType() == money || b.metaType() == money)
+        return Money::fromVariant(a) == Money::fromVariant(b);
+    return a == b;
+}
+
+// Columns that a row cannot be found by (the server compares no blobs).
+bool comparable(TFieldType t)
+{
+    return !isBlobType(t);
+}
+
+QString notFoundText(bool deleting)
+{
+    return deleting ? QStringLiteral("要删除的记录已被修改或删除,请重新查询")
+                    : QStringLiteral("要保存的记录已被修改或删除,请重新查询");
+}
+
+QString ambiguousText(bool deleting)
+{
+    return deleting ? QStringLiteral("有多条记录与要删除的记录相同,不能确定删除哪一条")
+                    : QStringLiteral("有多条记录与要保存的记录相同,不能确定保存哪一条");
+}
+
+} // namespace
+
+const TADOQuery::UpdateTarget &TADOQuery::updateTarget()
+{
+    if (m_target.resolved)
+        return m_target;
+    UpdateTarget t;
+    t.resolved = true;
+    QString table;
+    bool several = false;
+    for (const ResultColumn &c : std::as_const(m_columns)) {
+        if (c.baseTable.isEmpty())
+            continue;
+        if (table.isEmpty())
+            table = c.baseTable;
+        else if (c.baseTable.compare(table, Qt::CaseInsensitive) != 0)
+            several = true;
+    }
+    if (table.isEmpty()) {
+        t.refusal = QStringLiteral("查询结果不是从一个表读出的,不能修改");
+    } else if (several) {
+        t.refusal = QStringLiteral("查询结果来自多个表,不能修改");
+    } else {
+        Database &db = m_connection->database();
+        t.table = db.dialect().quoteIdentifier(table);
+        t.column.resize(m_columns.size());
+        QStringList taken;
+        for (int i = 0; i < m_columns.size(); ++i) {
+            const QString &col = m_columns[i].baseColumn;
+            // A column the result reads twice is written from its first place.
+            if (col.isEmpty() || taken.contains(col, Qt::CaseInsensitive))
+                continue;
+            taken << col;
+            t.column[i] = db.dialect().quoteIdentifier(col);
+        }
+        const QSqlIndex key = db.handle().primaryIndex(table);
+        for (int k = 0; k < key.count(); ++k) {
+            int slot = -1;
+            for (int i = 0; i < m_columns.size(); ++i)
+                if (!t.column[i].isEmpty() && m_columns[i].baseColumn.compare(key.fieldName(k), Qt::CaseInsensitive) == 0)
+                    slot = i;
+            if (slot < 0) {
+                // Part of the key is not in the result: rows are found by their values.
+                t.keySlots.clear();
+                break;
+            }
+            t.keySlots << slot;
+        }
+    }
+    m_target = t;
+    return m_target;
+}
+
+QString TADOQuery::UpdateTable()
+{
+    if (!Active())
+        return QString();
+    const UpdateTarget &t = updateTarget();
+    return t.refusal.isEmpty() ? t.table : QString();
+}
+
+QString TADOQuery::UpdateRefusal()
+{
+    return Active() ? updateTarget().refusal : QString();
+}
+
+SqlQuery &TADOQuery::statement(const QByteArray &shape, const std::function<QString()> &text)
+{
+    // The text of a write depends only on its shape (which columns are set,
+    // which originals are null), so a run of posts reuses one statement.
+    auto it = m_statements.find(shape);
+    if (it == m_statements.end()) {
+        Database &db = m_connection->database();
+        auto q = std::make_shared<SqlQuery>(db);
+        if (db.engine() == Engine::PostgreSQL)
+            q->raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+        q->prepare(text());
+        it = m_statements.insert(shape, q);
+    }
+    return **it;
+}
+
+QVector<int> TADOQuery::conditionSlots() const
+{
+    if (byKey())
+        return m_target.keySlots;
+    QVector<int> out;
+    for (int slot = 0; slot < m_target.column.size(); ++slot)
+        if (!m_target.column[slot].isEmpty() && comparable(m_slotTypes.value(slot)))
+            out << slot;
+    return out;
+}
+
+void TADOQuery::rowCondition(int rowIndex, QVariantList &values, QByteArray &shape) const
+{
+    ensureSlotTypes();
+    for (int slot : conditionSlots()) {
+        const QVariant &v = m_rows.at(rowIndex, slot);
+        if (v.isNull()) {
+            shape += 'n';
+        } else {
+            shape += 'v';
+            values << v;
+        }
+    }
+}
+
+QString TADOQuery::conditionText(const QByteArray &shape) const
+{
+    // `shape` ends with one letter per condition slot.
+    const QVector<int> where = conditionSlots();
+    const qsizetype from = shape.size() - where.size();
+    QStringList parts;
+    for (int k = 0; k < where.size(); ++k)
+        parts << m_target.column[where[k]]
+                + (shape.at(from + k) == 'n' ? QStringLiteral(" IS NULL") : QStringLiteral(" = ?"));
+    return parts.join(QStringLiteral(" AND "));
+}
+
+void TADOQuery::execOneRow(SqlQuery &q, const QVariantList &values, bool deleting)
+{
+    Database &db = m_connection->database();
+    if (byKey()) {
+        q.exec(values);
+        const int n = q.numRowsAffected();
+        q.raw().finish();
+        if (n == 0)
+            DatabaseError(notFoundText(deleting));
+        return;
+    }
+    // Found by its values the statement could match several rows: it runs
+    // in a transaction (or a savepoint of the caller's) and is undone unless
+    // it changed exactly one.
+    const bool own = !db.inTransaction();
+    if (own)
+        db.begin();
+    else
+        db.exec(QStringLiteral("SAVEPOINT qz_row"));
+    auto undo = [&] {
+        try {
+            if (own) {
+                db.rollback();
+            } else {
+                db.exec(QStringLiteral("ROLLBACK TO SAVEPOINT qz_row"));
+                db.exec(QStringLiteral("RELEASE SAVEPOINT qz_row"));
+            }
+        } catch (...) {
+        }
+    };
+    int n = 0;
+    try {
+        q.exec(values);
+        n = q.numRowsAffected();
+        q.raw().finish();
+    } catch (...) {
+        undo();
+        throw;
+    }
+    if (n != 1) {
+        undo();
+        DatabaseError(n == 0 ? notFoundText(deleting) : ambiguousText(deleting));
+    }
+    if (own)
+        db.commit();
+    else
+        db.exec(QStringLiteral("RELEASE SAVEPOINT qz_row"));
+}
+
+void TADOQuery::writeUpdate(int rowIndex)
+{
+    const UpdateTarget &t = updateTarget();
+    if (!t.refusal.isEmpty())
+        DatabaseError(t.refusal);
+    QByteArray shape("U");
+    QVariantList values;
+    const TRecordBuffer &buf = ActiveBuffer();
+    bool any = false;
+    for (int slot = 0; slot < t.column.size(); ++slot) {
+        const bool set = !t.column[slot].isEmpty()
+            && !sameValue(buf.values.value(slot), convertedValue(rowIndex, slot));
+        shape += set ? '1' : '0';
+        if (set) {
+            values << buf.values.value(slot);
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    rowCondition(rowIndex, values, shape);
+    SqlQuery &q = statement(shape, [&] {
+        QStringList sets;
+        for (int slot = 0; slot < t.column.size(); ++slot)
+            if (shape.at(1 + slot) == '1')
+                sets << t.column[slot] + QStringLiteral(" = ?");
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+            .arg(t.table, sets.join(QStringLiteral(", ")), conditionText(shape));
+    });
+    execOneRow(q, values, false);
+}
+
+void TADOQuery::writeDelete(int rowIndex)
+{
+    const UpdateTarget &t = updateTarget();
+    if (!t.refusal.isEmpty())
+        DatabaseError(t.refusal);
+    QByteArray shape("D");
+    QVariantList values;
+    rowCondition(rowIndex, values, shape);
+    SqlQuery &q = statement(shape, [&] {
+        return QStringLiteral("DELETE FROM %1 WHERE %2").arg(t.table, conditionText(shape));
+    });
+    execOneRow(q, values, true);
+}
+
+void TADOQuery::writeInsert(QVector<QVariant> &row)
+{
+    const UpdateTarget &t = updateTarget();
+    if (!t.refusal.isEmpty())
+        DatabaseError(t.refusal);
+    QByteArray shape("I");
+    QVariantList values;
+    for (int slot = 0; slot < t.column.size(); ++slot) {
+        // Columns left empty take the table's defaults (the key of a new row).
+        const bool given = !t.column[slot].isEmpty() && !row.value(slot).isNull();
+        shape += given ? '1' : '0';
+        if (given)
+            values << row[slot];
+    }
+    SqlQuery &q = statement(shape, [&] {
+        QStringList columns, marks, returned;
+        for (int slot = 0; slot < t.column.size(); ++slot) {
+            if (t.column[slot].isEmpty())
+                continue;
+            returned << t.column[slot];
+            if (shape.at(1 + slot) == '1') {
+                columns << t.column[slot];
+                marks << QStringLiteral("?");
+            }
+        }
+        return columns.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(t.table, returned.join(QStringLiteral(", ")))
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                  .arg(t.table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
+                       returned.join(QStringLiteral(", ")));
+    });
+    q.exec(values);
+    // The row as stored: the key the table gave it and its defaults.
+    if (q.next()) {
+        int j = 0;
+        for (int slot = 0; slot < t.column.size(); ++slot)
+            if (!t.column[slot].isEmpty())
+                row[slot] = q.value(j++);
+    }
+    q.raw().finish();
+}
+
+} // namespace qz

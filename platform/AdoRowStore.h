@@ -1,0 +1,136 @@
+#pragma once
+
+// The rows a query read, kept cell after cell in large blocks (a result of
+// many rows is read without copying what was read before), with an
+// identifier per row that stays with the row when others come or go.
+
+#include <QVariant>
+#include <QVector>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace qz {
+
+class AdoRowStore {
+public:
+    void reset(int width)
+    {
+        m_width = width;
+        release();
+        m_nextId = 0;
+    }
+    void release()
+    {
+        for (size_t i = 0; i < m_size; ++i)
+            cellAt(i).~QVariant();
+        m_blocks.clear();
+        m_blocks.shrink_to_fit();
+        m_size = 0;
+        m_ids = std::vector<qint64>();
+    }
+    AdoRowStore() = default;
+    AdoRowStore(const AdoRowStore &) = delete;
+    AdoRowStore &operator=(const AdoRowStore &) = delete;
+    AdoRowStore(AdoRowStore &&o) noexcept { *this = std::move(o); }
+    AdoRowStore &operator=(AdoRowStore &&o) noexcept
+    {
+        if (this != &o) {
+            release();
+            m_width = o.m_width;
+            m_blocks = std::move(o.m_blocks);
+            m_size = std::exchange(o.m_size, 0);
+            m_ids = std::move(o.m_ids);
+            m_nextId = o.m_nextId;
+        }
+        return *this;
+    }
+    ~AdoRowStore() { release(); }
+    int width() const { return m_width; }
+    int count() const { return int(m_ids.size()); }
+    const QVariant &at(int row, int column) const { return cellAt(index(row, column)); }
+    QVariant &cell(int row, int column) { return cellAt(index(row, column)); }
+    qint64 id(int row) const { return m_ids[size_t(row)]; }
+    QVector<QVariant> row(int r) const
+    {
+        QVector<QVariant> out(m_width);
+        for (int c = 0; c < m_width; ++c)
+            out[c] = at(r, c);
+        return out;
+    }
+
+    // Appends one cell of a row being read (width cells make a row; finish
+    // it with endRow).
+    void appendCell(QVariant &&v)
+    {
+        if ((m_size & BlockMask) == 0 && size_t(m_size >> BlockBits) == m_blocks.size())
+            m_blocks.push_back(std::unique_ptr<Block>(new Block));
+        new (&cellAt(m_size)) QVariant(std::move(v));
+        ++m_size;
+    }
+    void endRow() { m_ids.push_back(m_nextId++); }
+    // Stores a whole row at `at` (0..count) under a new identifier.
+    void insert(int at, const QVector<QVariant> &values)
+    {
+        for (int c = 0; c < m_width; ++c)
+            appendCell(QVariant());
+        // Move the rows after `at` one row on, from the end.
+        const size_t from = index(at, 0);
+        for (size_t i = m_size; i-- > from + size_t(m_width);)
+            cellAt(i) = std::move(cellAt(i - size_t(m_width)));
+        for (int c = 0; c < m_width; ++c)
+            cellAt(from + size_t(c)) = values.value(c);
+        m_ids.insert(m_ids.begin() + at, m_nextId++);
+    }
+    void replace(int r, const QVector<QVariant> &values)
+    {
+        for (int c = 0; c < m_width; ++c)
+            cell(r, c) = values.value(c);
+    }
+    void erase(int r)
+    {
+        for (size_t i = index(r, 0); i + size_t(m_width) < m_size; ++i)
+            cellAt(i) = std::move(cellAt(i + size_t(m_width)));
+        for (int c = 0; c < m_width; ++c)
+            cellAt(--m_size).~QVariant();
+        m_ids.erase(m_ids.begin() + r);
+    }
+    // Puts the rows into the order of `order` (old row numbers).
+    void reorder(const std::vector<int> &order)
+    {
+        AdoRowStore sorted;
+        sorted.m_width = m_width;
+        sorted.m_nextId = m_nextId;
+        sorted.m_ids.reserve(m_ids.size());
+        for (int r : order) {
+            for (int c = 0; c < m_width; ++c)
+                sorted.appendCell(std::move(cell(r, c)));
+            sorted.m_ids.push_back(m_ids[size_t(r)]);
+        }
+        *this = std::move(sorted);
+    }
+
+private:
+    static constexpr int BlockBits = 12;
+    static constexpr size_t BlockSize = size_t(1) << BlockBits;
+    static constexpr size_t BlockMask = BlockSize - 1;
+
+    size_t index(int row, int column) const { return size_t(row) * size_t(m_width) + size_t(column); }
+    // Raw room for cells: a cell is made when it is appended.
+    struct Block {
+        alignas(QVariant) unsigned char bytes[BlockSize * sizeof(QVariant)];
+    };
+    QVariant &cellAt(size_t i) const
+    {
+        return reinterpret_cast<QVariant *>(m_blocks[i >> BlockBits]->bytes)[i & BlockMask];
+    }
+
+    int m_width = 0;
+    std::vector<std::unique_ptr<Block>> m_blocks;
+    size_t m_size = 0;
+    std::vector<qint64> m_ids;
+    qint64 m_nextId = 0;
+};
+
+} // namespace qz

@@ -1,0 +1,239 @@
+#include "app/shell/Operators.h"
+#include "app/shell/widgets/ALogin.h"
+#include "app/shell/widgets/AMain.h"
+#include "app/shell/widgets/WindowRegistry.h"
+#include "tests/app/shell/ShellWindowSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace qz;
+using namespace qz::test;
+
+class TestALogin : public QObject {
+    Q_OBJECT
+private slots:
+    void login_data();
+    void login();
+    void shopOfTheFirstRow_data() { engines_data(); }
+    void shopOfTheFirstRow();
+    void passwordChange_data() { engines_data(); }
+    void passwordChange();
+    void cancelEndsOnlyWithoutOperator();
+    void enterMovesOn();
+    void mainFormLogsIn();
+
+private:
+    void engines_data();
+};
+
+namespace {
+
+// Operator Op1 has two rows of different passwords and shops (as a damaged
+// set might); Op2 one row without a shop.
+void addOperators(Database &db)
+{
+    const QString ins = QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo) VALUES (?,?,?,?)");
+    db.exec(ins, {"Op1", "Abc", "主-工单管理", "02"});
+    db.exec(ins, {"Op1", "zzz", "主-快速工单", "09"});
+    db.exec(ins, {"Op2", "", "", QVariant()});
+}
+
+QPushButton *button(QWidget *w, const char *name)
+{
+    return w->findChild<QPushButton *>(QLatin1String(name));
+}
+
+void choose(TFrmALogin &dlg, const QString &code)
+{
+    dlg.CbxUsercode()->setCurrentIndex(dlg.CbxUsercode()->findText(code));
+}
+
+} // namespace
+
+void TestALogin::engines_data()
+{
+    addEngineColumn();
+    for (const QString &e : engines())
+        QTest::newRow(qPrintable(e)) << e;
+}
+
+void TestALogin::login_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message"); // empty: logged in
+    for (const QString &e : engines()) {
+        const QByteArray p = e.toUtf8() + ' ';
+        QTest::newRow(p + "password") << e << "Op1" << "Abc" << "";
+        QTest::newRow(p + "letter case of the password") << e << "Op1" << "aBC" << "";
+        QTest::newRow(p + "second row's password") << e << "Op1" << "zzz" << "口令不对请重新输入";
+        QTest::newRow(p + "nobody chosen") << e << "" << "" << "此用户不存在";
+        QTest::newRow(p + "empty password") << e << "Op2" << "" << "";
+    }
+}
+
+void TestALogin::login()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    ShellServicesFixture f(engine);
+    addOperators(f.db());
+    appSession().currentUserCode.clear();
+    ScriptedMessages msgs;
+    TFrmALogin dlg;
+    dlg.show();
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("请输入口令"));
+    QCOMPARE(dlg.ActivePage(), QStringLiteral("Change"));
+    QCOMPARE(dlg.CbxUsercode()->count(), 3);
+    QVERIFY(dlg.CbxUsercode()->currentText().isEmpty());
+    choose(dlg, user);
+    dlg.EdtPassword()->setText(password);
+    button(&dlg, "BtnLogin")->click();
+    if (message.isEmpty()) {
+        QVERIFY(msgs.requests().isEmpty());
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(appSession().currentUserCode, user);
+    } else {
+        QCOMPARE(msgs.texts(), QStringList{message});
+        QVERIFY(dlg.isVisible());
+        QVERIFY(appSession().currentUserCode.isEmpty());
+    }
+    QCOMPARE(checkLogin(f.db(), QStringLiteral("nobody"), QString()), LoginCheck::UnknownUser);
+}
+
+void TestALogin::shopOfTheFirstRow()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    addOperators(f.db());
+    ScriptedMessages msgs;
+    TFrmALogin dlg;
+    dlg.show();
+    choose(dlg, QStringLiteral("Op1"));
+    QCOMPARE(dlg.EdtShop()->text(), QStringLiteral("02"));
+    QVERIFY(dlg.EdtShop()->isReadOnly());
+    dlg.EdtPassword()->setText(QStringLiteral("abc"));
+    button(&dlg, "BtnLogin")->click();
+    QCOMPARE(appSession().currentShopNo, QStringLiteral("02"));
+    // A shop left empty is taken as it is.
+    TFrmALogin again;
+    again.show();
+    choose(again, QStringLiteral("Op2"));
+    QCOMPARE(again.EdtShop()->text(), QString());
+    button(&again, "BtnLogin")->click();
+    QCOMPARE(appSession().currentUserCode, QStringLiteral("Op2"));
+    QCOMPARE(appSession().currentShopNo, QString());
+}
+
+void TestALogin::passwordChange()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    addOperators(f.db());
+    appSession().currentUserCode.clear();
+    ScriptedMessages msgs;
+    TFrmALogin dlg;
+    dlg.show();
+    choose(dlg, QStringLiteral("Op1"));
+    dlg.EdtPassword()->setText(QStringLiteral("Abc"));
+    button(&dlg, "BtnChange")->click();
+    QCOMPARE(dlg.ActivePage(), QStringLiteral("Default"));
+    QCOMPARE(appSession().currentUserCode, QStringLiteral("Op1"));
+    QCOMPARE(appSession().currentShopNo, QStringLiteral("02"));
+    auto passwords = [&](const QString &user) {
+        QStringList out;
+        SqlQuery q(f.db(), QStringLiteral("SELECT PassWord FROM t_UserDB WHERE UserCode = ? ORDER BY Id"));
+        q.exec({user});
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    };
+    // Two different entries: nothing happens, nothing is said.
+    dlg.Edit2()->setText(QStringLiteral("New1"));
+    dlg.Edit3()->setText(QStringLiteral("New2"));
+    button(&dlg, "BtnNewOk")->click();
+    QCOMPARE(dlg.ActivePage(), QStringLiteral("Default"));
+    QCOMPARE(passwords("Op1"), (QStringList{"Abc", "zzz"}));
+    // The same entry (letter case aside): every row of the operator, no other.
+    dlg.Edit3()->setText(QStringLiteral("NEW1"));
+    button(&dlg, "BtnNewOk")->click();
+    QCOMPARE(dlg.ActivePage(), QStringLiteral("Change"));
+    QCOMPARE(passwords("Op1"), (QStringList{"New1", "New1"}));
+    QCOMPARE(passwords("Op2"), QStringList{""});
+    QVERIFY(msgs.requests().isEmpty());
+    // 取消 on the new-password page goes back without a change.
+    button(&dlg, "BtnChange")->click();
+    QCOMPARE(msgs.texts(), QStringList{"口令不对请重新输入"});
+    dlg.EdtPassword()->setText(QStringLiteral("new1"));
+    button(&dlg, "BtnChange")->click();
+    dlg.Edit2()->setText(QStringLiteral("x"));
+    dlg.Edit3()->setText(QStringLiteral("x"));
+    button(&dlg, "BtnNewCancel")->click();
+    QCOMPARE(dlg.ActivePage(), QStringLiteral("Change"));
+    QCOMPARE(passwords("Op1"), (QStringList{"New1", "New1"}));
+}
+
+void TestALogin::cancelEndsOnlyWithoutOperator()
+{
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    appSession().currentUserCode = QStringLiteral("u1");
+    {
+        TFrmALogin dlg;
+        dlg.show();
+        button(&dlg, "BtnCancel")->click();
+        QVERIFY(!dlg.EndRequested());
+        QVERIFY(dlg.isVisible());
+    }
+    appSession().currentUserCode.clear();
+    TFrmALogin dlg;
+    dlg.show();
+    button(&dlg, "BtnCancel")->click();
+    QVERIFY(dlg.EndRequested());
+    QVERIFY(!dlg.isVisible());
+}
+
+void TestALogin::enterMovesOn()
+{
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    TFrmALogin dlg;
+    dlg.show();
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.EdtPassword()->setFocus();
+    QTest::keyClick(dlg.EdtPassword(), Qt::Key_Return);
+    QVERIFY(!dlg.EdtPassword()->hasFocus());
+    QVERIFY(dlg.isVisible());
+    dlg.EdtPassword()->setFocus();
+    QTest::keyClick(dlg.EdtPassword(), Qt::Key_Up);
+    QVERIFY(dlg.CbxUsercode()->hasFocus());
+}
+
+void TestALogin::mainFormLogsIn()
+{
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    addOperators(f.db());
+    appSession().currentUserCode.clear();
+    RegisterLoginWindow();
+    whenShown<TFrmALogin>([](TFrmALogin *d) {
+        choose(*d, QStringLiteral("Op1"));
+        d->EdtPassword()->setText(QStringLiteral("Abc"));
+        button(d, "BtnLogin")->click();
+    });
+    TFrmAMain main;
+    main.FormShowFirst();
+    QVERIFY(!main.loginFailed());
+    QCOMPARE(appSession().currentUserCode, QStringLiteral("Op1"));
+    QCOMPARE(main.statusPanel(1)->text(), QStringLiteral("当前用户：Op1"));
+    UnregisterWindowClass(QStringLiteral("TFrmALogin"));
+}
+
+QTEST_MAIN(TestALogin)
+#include "tst_alogin.moc"

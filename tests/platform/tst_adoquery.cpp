@@ -1,0 +1,440 @@
+#include "platform/AdoConnection.h"
+#include "platform/AdoQuery.h"
+#include "platform/DataSource.h"
+#include "platform/IdentifierSpelling.h"
+#include "platform/Money.h"
+#include "tests/support/TestSupport.h"
+
+#include <QtTest>
+
+using namespace qz;
+
+class TestAdoQuery : public QObject {
+    Q_OBJECT
+private slots:
+    void parameters_data();
+    void parameters();
+    void fieldTypes_data() { engines_data(); }
+    void fieldTypes();
+    void quotedParameterValues_data() { engines_data(); }
+    void quotedParameterValues();
+    void editAppendDeleteByKey_data() { engines_data(); }
+    void editAppendDeleteByKey();
+    void rowsWithoutKey_data() { engines_data(); }
+    void rowsWithoutKey();
+    void refusedWritesChangeNothing_data() { engines_data(); }
+    void refusedWritesChangeNothing();
+    void failedPostKeepsEditState_data() { engines_data(); }
+    void failedPostKeepsEditState();
+    void notOneTable_data() { engines_data(); }
+    void notOneTable();
+    void sortFilterAndMaster_data() { engines_data(); }
+    void sortFilterAndMaster();
+    void connectionTransactions_data() { engines_data(); }
+    void connectionTransactions();
+
+private:
+    void engines_data();
+};
+
+namespace {
+
+// A connection of its own to a scratch database holding tT (key Id) and
+// tLoose (no key).
+struct Fixture {
+    explicit Fixture(const QString &engine) : scratch(engine)
+    {
+        scratch.db().execScript(QStringLiteral(
+            "CREATE TABLE tT (Id {IDENTITY}, Code VARCHAR(20) NOT NULL UNIQUE, Name VARCHAR(40),\n"
+            " Amount NUMERIC(19,4) NOT NULL DEFAULT 0, Rate REAL, Flag SMALLINT, BillDate TIMESTAMP,\n"
+            " Memo TEXT);\n"
+            "CREATE TABLE tLoose (Code VARCHAR(20), Qty INTEGER, Amount NUMERIC(19,4));\n"));
+        registerIdentifierSpellings({QStringLiteral("tLoose")});
+        conn.setParams(scratch.params());
+        conn.Open();
+    }
+    Database &db() { return scratch.db(); }
+    void row(const QString &code, const QString &name, const char *amount)
+    {
+        db().exec(QStringLiteral("INSERT INTO tT (Code, Name, Amount, Rate, Flag, BillDate) VALUES (?,?,?,?,?,?)"),
+                  {code, name, Money::parse(QLatin1String(amount))->toVariant(), 1.25, 1,
+                   QDateTime(QDate(2011, 5, 3), QTime(14, 30))});
+    }
+    QString names()
+    {
+        QStringList out;
+        SqlQuery q(db(), QStringLiteral("SELECT Code, Name FROM tT ORDER BY Code"));
+        q.exec();
+        while (q.next())
+            out << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+        return out.join(QLatin1Char(','));
+    }
+    test::ScratchDatabase scratch;
+    TADOConnection conn;
+};
+
+void openOn(TADOQuery &q, TADOConnection &c, const QString &sql)
+{
+    q.setConnection(&c);
+    q.SQL().setText(sql);
+    q.Open();
+}
+
+} // namespace
+
+void TestAdoQuery::engines_data()
+{
+    test::addEngineColumn();
+    for (const QString &e : test::engines())
+        QTest::newRow(qPrintable(e)) << e;
+}
+
+void TestAdoQuery::parameters_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("driverText");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("named") << "select * from t where A=:A and B = :b2" << "select * from t where A=? and B = ?"
+                           << QStringList{"A", "b2"};
+    QTest::newRow("same name twice") << "where A=:x or B=:X" << "where A=? or B=?" << QStringList{"x"};
+    QTest::newRow("quoted text") << "where A=':no' and T='12:30' and B=:yes" << "where A=':no' and T='12:30' and B=?"
+                                 << QStringList{"yes"};
+    QTest::newRow("doubled quote") << "where A='it''s :no' and B=:yes" << "where A='it''s :no' and B=?"
+                                   << QStringList{"yes"};
+    QTest::newRow("cast and names") << "select a::text, \":q\" from t where c=:c" << "select a::text, \":q\" from t where c=?"
+                                    << QStringList{"c"};
+    QTest::newRow("remarks") << "select 1 -- :a\n/* :b */ where c=:c" << "select 1 -- :a\n/* :b */ where c=?"
+                             << QStringList{"c"};
+    QTest::newRow("placeholders") << "values (?, :n, ?)" << "values (?, ?, ?)" << QStringList{"", "n", ""};
+    QTest::newRow("chinese name") << "where a=:编号" << "where a=?" << QStringList{"编号"};
+}
+
+void TestAdoQuery::parameters()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, driverText);
+    QFETCH(QStringList, names);
+    const ParsedSql p = parseSqlParameters(sql);
+    QCOMPARE(p.driverText, driverText);
+    QCOMPARE(p.names, names);
+    QCOMPARE(p.positions.size(), driverText.count(QLatin1Char('?')));
+}
+
+void TestAdoQuery::fieldTypes()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    f.row(QStringLiteral("A1"), QStringLiteral("洗车"), "12.5");
+    TADOQuery q;
+    openOn(q, f.conn, QStringLiteral("SELECT Id, Code, Name, Amount, Rate, Flag, BillDate, Memo, Amount * 2 AS Twice, "
+                                     "Code || 'x' AS Tagged FROM tT"));
+    struct Expect {
+        const char *name;
+        TFieldType type;
+        int size;
+    };
+    const Expect expected[] = {
+        {"Id", TFieldType::ftInteger, 0},       {"Code", TFieldType::ftString, 20},
+        {"Name", TFieldType::ftString, 40},     {"Amount", TFieldType::ftCurrency, 0},
+        {"Rate", TFieldType::ftFloat, 0},       {"Flag", TFieldType::ftSmallint, 0},
+        {"BillDate", TFieldType::ftDateTime, 0}, {"Memo", TFieldType::ftMemo, 0},
+        {"Twice", TFieldType::ftCurrency, 0},   {"Tagged", TFieldType::ftString, 255},
+    };
+    QCOMPARE(q.FieldCount(), 10);
+    for (int i = 0; i < 10; ++i) {
+        TField *fld = q.Fields()[i];
+        // Names as the program spells them, on both engines.
+        QCOMPARE(fld->FieldName(), QString::fromLatin1(expected[i].name));
+        QCOMPARE(int(fld->DataType()), int(expected[i].type));
+        if (expected[i].size)
+            QCOMPARE(fld->Size(), expected[i].size);
+    }
+    QCOMPARE(q.FieldByName("Amount")->AsCurrency(), *Money::parse("12.5"));
+    QCOMPARE(q.FieldByName("Twice")->AsCurrency(), *Money::parse("25"));
+    QCOMPARE(q.FieldByName("Name")->AsString(), QStringLiteral("洗车"));
+    QCOMPARE(q.FieldByName("BillDate")->AsDateTime(), QDateTime(QDate(2011, 5, 3), QTime(14, 30), Qt::UTC));
+    QCOMPARE(q.FieldByName("Flag")->AsInteger(), 1);
+    QCOMPARE(q.FieldByName("Rate")->AsFloat(), 1.25);
+    QVERIFY(q.FieldByName("Memo")->IsNull());
+    QCOMPARE(q.FieldByName("Tagged")->AsString(), QStringLiteral("A1x"));
+    // A result with no rows still has its columns and types.
+    TADOQuery empty;
+    openOn(empty, f.conn, QStringLiteral("SELECT Code, Amount FROM tT WHERE 1 = 0"));
+    QVERIFY(empty.IsEmpty());
+    QCOMPARE(int(empty.FieldByName("Amount")->DataType()), int(TFieldType::ftCurrency));
+    // A statement without rows is no result.
+    TADOQuery update;
+    update.setConnection(&f.conn);
+    update.SQL().setText(QStringLiteral("UPDATE tT SET Name = 'x' WHERE 1 = 0"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, update.Open());
+    QVERIFY(!update.Active());
+}
+
+void TestAdoQuery::quotedParameterValues()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    const QString nasty = QStringLiteral("O'Brien'); DELETE FROM tT; --");
+    f.row(QStringLiteral("A1"), nasty, "1");
+    f.row(QStringLiteral("A2"), QStringLiteral("other"), "2");
+    TADOQuery q;
+    q.setConnection(&f.conn);
+    q.SQL().Add(QStringLiteral("SELECT Code FROM tT"));
+    q.SQL().Add(QStringLiteral("WHERE Name = :Name AND Amount >= :Least"));
+    q.Parameters().ParamByName(QStringLiteral("name")).setValue(nasty);
+    q.Parameters().ParamByName(QStringLiteral("Least")).setValue(Money::fromUnits(1).toVariant());
+    q.Open();
+    QCOMPARE(q.RecordCount(), 1);
+    QCOMPARE(q.FieldByName("Code")->AsString(), QStringLiteral("A1"));
+    // The same through a statement.
+    TADOQuery exec;
+    exec.setConnection(&f.conn);
+    exec.SQL().setText(QStringLiteral("UPDATE tT SET Name = :New WHERE Code = :Code"));
+    exec.Parameters().ParamByName(QStringLiteral("New")).setValue(QStringLiteral("it's"));
+    exec.Parameters().ParamByName(QStringLiteral("Code")).setValue(QStringLiteral("A2"));
+    QCOMPARE(exec.ExecSQL(), 1);
+    QCOMPARE(f.names(), QStringLiteral("A1=%1,A2=it's").arg(nasty));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Parameters().ParamByName(QStringLiteral("none")));
+}
+
+void TestAdoQuery::editAppendDeleteByKey()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    f.row(QStringLiteral("A1"), QStringLiteral("same"), "1");
+    f.row(QStringLiteral("A2"), QStringLiteral("same"), "2");
+    f.row(QStringLiteral("A3"), QStringLiteral("same"), "3");
+    TADOQuery q;
+    openOn(q, f.conn, QStringLiteral("SELECT Id, Code, Name, Amount FROM tT ORDER BY Code"));
+    QCOMPARE(q.UpdateTable().isEmpty(), false);
+    // Edit: one row changes, found by its key although the names are equal.
+    q.Next();
+    q.Edit();
+    q.FieldByName("Name")->setAsString(QStringLiteral("edited"));
+    q.FieldByName("Amount")->setAsCurrency(*Money::parse("9.99"));
+    q.Post();
+    QCOMPARE(q.State(), TDataSetState::dsBrowse);
+    QCOMPARE(f.names(), QStringLiteral("A1=same,A2=edited,A3=same"));
+    QCOMPARE(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT Amount FROM tT WHERE Code='A2'"))),
+             *Money::parse("9.99"));
+    // Append: the new row gets the table's key and defaults back.
+    q.Append();
+    q.FieldByName("Code")->setAsString(QStringLiteral("A4"));
+    q.Post();
+    QVERIFY(!q.FieldByName("Id")->IsNull());
+    QCOMPARE(q.FieldByName("Amount")->AsCurrency(), Money());
+    QCOMPARE(q.FieldByName("Id")->AsInteger(),
+             f.db().scalar(QStringLiteral("SELECT Id FROM tT WHERE Code='A4'")).toInt());
+    // Edit the appended row again: found by the key it got.
+    q.Edit();
+    q.FieldByName("Name")->setAsString(QStringLiteral("new"));
+    q.Post();
+    QCOMPARE(f.names(), QStringLiteral("A1=same,A2=edited,A3=same,A4=new"));
+    // Delete: exactly that row.
+    q.First();
+    q.Delete();
+    QCOMPARE(f.names(), QStringLiteral("A2=edited,A3=same,A4=new"));
+    QCOMPARE(q.RecordCount(), 3);
+    QCOMPARE(q.FieldByName("Code")->AsString(), QStringLiteral("A2"));
+    // A row gone from the table meanwhile is reported, nothing changes.
+    f.db().exec(QStringLiteral("DELETE FROM tT WHERE Code = 'A2'"));
+    q.Edit();
+    q.FieldByName("Name")->setAsString(QStringLiteral("lost"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Post());
+    QCOMPARE(q.State(), TDataSetState::dsEdit);
+    q.Cancel();
+    QCOMPARE(f.names(), QStringLiteral("A3=same,A4=new"));
+}
+
+void TestAdoQuery::rowsWithoutKey()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    const QString ins = QStringLiteral("INSERT INTO tLoose (Code, Qty, Amount) VALUES (?,?,?)");
+    f.db().exec(ins, {"a", 1, "1.5"});
+    f.db().exec(ins, {"b", 2, QVariant()});
+    TADOQuery q;
+    openOn(q, f.conn, QStringLiteral("SELECT Code, Qty, Amount FROM tLoose ORDER BY Code"));
+    QCOMPARE(q.FieldByName("Code")->FieldName(), QStringLiteral("Code"));
+    q.Edit();
+    q.FieldByName("Qty")->setAsInteger(10);
+    q.Post();
+    q.Next();
+    // A null among the original values is matched as null.
+    q.Edit();
+    q.FieldByName("Qty")->setAsInteger(20);
+    q.Post();
+    SqlQuery check(f.db(), QStringLiteral("SELECT Code, Qty FROM tLoose ORDER BY Code"));
+    check.exec();
+    QStringList rows;
+    while (check.next())
+        rows << check.value(0).toString() + check.value(1).toString();
+    QCOMPARE(rows, (QStringList{"a10", "b20"}));
+    q.Delete();
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tLoose")).toInt(), 1);
+}
+
+void TestAdoQuery::refusedWritesChangeNothing()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    const QString ins = QStringLiteral("INSERT INTO tLoose (Code, Qty, Amount) VALUES (?,?,?)");
+    f.db().exec(ins, {"twin", 1, "2"});
+    f.db().exec(ins, {"twin", 1, "2"});
+    TADOQuery q;
+    openOn(q, f.conn, QStringLiteral("SELECT Code, Qty, Amount FROM tLoose"));
+    // Two stored rows are the same as the edited one: neither is changed.
+    q.Edit();
+    q.FieldByName("Qty")->setAsInteger(5);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Post());
+    QCOMPARE(q.State(), TDataSetState::dsEdit);
+    q.Cancel();
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Delete());
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tLoose WHERE Qty = 1")).toInt(), 2);
+    // Inside a caller's transaction the refusal undoes only its own step.
+    f.conn.BeginTrans();
+    f.conn.Execute(QStringLiteral("INSERT INTO tLoose (Code, Qty) VALUES (:c, :q)"), {"mine", 7});
+    q.Edit();
+    q.FieldByName("Qty")->setAsInteger(6);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Post());
+    q.Cancel();
+    f.conn.CommitTrans();
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tLoose WHERE Code = 'mine'")).toInt(), 1);
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tLoose WHERE Qty = 1")).toInt(), 2);
+}
+
+void TestAdoQuery::failedPostKeepsEditState()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    f.row(QStringLiteral("A1"), QStringLiteral("one"), "1");
+    f.row(QStringLiteral("A2"), QStringLiteral("two"), "2");
+    TADOQuery q;
+    openOn(q, f.conn, QStringLiteral("SELECT * FROM tT ORDER BY Code"));
+    q.Append();
+    q.FieldByName("Code")->setAsString(QStringLiteral("A1")); // the code is unique
+    try {
+        q.Post();
+        QFAIL("a duplicate code was posted");
+    } catch (const DbError &e) {
+        QVERIFY(e.isConstraint());
+    }
+    QCOMPARE(q.State(), TDataSetState::dsInsert);
+    QCOMPARE(q.FieldByName("Code")->AsString(), QStringLiteral("A1"));
+    q.FieldByName("Code")->setAsString(QStringLiteral("A3"));
+    q.Post();
+    QCOMPARE(q.RecordCount(), 3);
+    q.First();
+    q.Edit();
+    q.FieldByName("Code")->setAsString(QStringLiteral("A2"));
+    QVERIFY_THROWS_EXCEPTION(DbError, q.Post());
+    QCOMPARE(q.State(), TDataSetState::dsEdit);
+    QCOMPARE(q.FieldByName("Code")->AsString(), QStringLiteral("A2"));
+    q.Cancel();
+    QCOMPARE(q.FieldByName("Code")->AsString(), QStringLiteral("A1"));
+    QCOMPARE(f.names(), QStringLiteral("A1=one,A2=two,A3="));
+}
+
+void TestAdoQuery::notOneTable()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    f.row(QStringLiteral("A1"), QStringLiteral("one"), "1");
+    f.db().exec(QStringLiteral("INSERT INTO tLoose (Code, Qty) VALUES ('A1', 3)"));
+    TADOQuery q;
+    openOn(q, f.conn, QStringLiteral("SELECT t.Code, t.Name, l.Qty FROM tT t JOIN tLoose l ON l.Code = t.Code"));
+    QVERIFY(q.UpdateTable().isEmpty());
+    QVERIFY(!q.UpdateRefusal().isEmpty());
+    q.Edit();
+    q.FieldByName("Name")->setAsString(QStringLiteral("x"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Post());
+    q.Cancel();
+    TADOQuery sum;
+    openOn(sum, f.conn, QStringLiteral("SELECT COUNT(*) AS N FROM tT"));
+    QCOMPARE(int(sum.FieldByName("N")->DataType()), int(TFieldType::ftLargeint));
+    QCOMPARE(sum.FieldByName("N")->AsInteger(), 1);
+    QVERIFY(!sum.UpdateRefusal().isEmpty());
+    QCOMPARE(f.names(), QStringLiteral("A1=one"));
+}
+
+void TestAdoQuery::sortFilterAndMaster()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    f.row(QStringLiteral("A1"), QStringLiteral("b"), "3");
+    f.row(QStringLiteral("A2"), QStringLiteral("a"), "1");
+    f.row(QStringLiteral("A3"), QString(), "2");
+    TADOQuery q;
+    openOn(q, f.conn, QStringLiteral("SELECT Code, Name, Amount FROM tT ORDER BY Code"));
+    auto codes = [](TADOQuery &ds) {
+        QStringList out;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            out << ds.FieldByName("Code")->AsString();
+        return out;
+    };
+    q.setSort(QStringLiteral("Amount DESC"));
+    QCOMPARE(codes(q), (QStringList{"A1", "A3", "A2"}));
+    q.setSort(QStringLiteral("Name ASC"));
+    QCOMPARE(codes(q), (QStringList{"A3", "A2", "A1"})); // the empty name first
+    q.OnFilterRecord = [](TDataSet *ds, bool &accept) { accept = ds->FieldByName("Amount")->AsCurrency() > Money::fromUnits(1); };
+    q.setFiltered(true);
+    QCOMPARE(codes(q), (QStringList{"A3", "A1"}));
+    QCOMPARE(q.RecordCount(), 2);
+    q.setFiltered(false);
+    QCOMPARE(q.RecordCount(), 3);
+
+    // A detail query follows its master's current row through the parameter.
+    f.db().exec(QStringLiteral("INSERT INTO tLoose (Code, Qty) VALUES ('A1', 1), ('A1', 2), ('A2', 5)"));
+    TADOQuery master;
+    openOn(master, f.conn, QStringLiteral("SELECT Code FROM tT ORDER BY Code"));
+    TDataSource src;
+    src.setDataSet(&master);
+    TADOQuery detail;
+    detail.setConnection(&f.conn);
+    detail.SQL().setText(QStringLiteral("SELECT Qty FROM tLoose WHERE Code = :Code ORDER BY Qty"));
+    detail.setDataSource(&src);
+    detail.Open();
+    QCOMPARE(detail.RecordCount(), 2);
+    master.Next();
+    QCOMPARE(detail.RecordCount(), 1);
+    QCOMPARE(detail.FieldByName("Qty")->AsInteger(), 5);
+    master.Next();
+    QVERIFY(detail.IsEmpty());
+    // A master that would follow its own detail is refused.
+    TDataSource back;
+    back.setDataSet(&detail);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, master.setDataSource(&back));
+}
+
+void TestAdoQuery::connectionTransactions()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    f.conn.BeginTrans();
+    f.conn.Execute(QStringLiteral("INSERT INTO tT (Code) VALUES (:c)"), {"T1"});
+    // A second start never commits the first one's work.
+    QVERIFY_THROWS_EXCEPTION(DbError, f.conn.BeginTrans());
+    QVERIFY(f.conn.InTransaction());
+    f.conn.RollbackTrans();
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tT")).toInt(), 0);
+    f.conn.RollbackTrans(); // nothing open: nothing happens
+    // Closing the connection closes its queries.
+    TADOQuery q;
+    openOn(q, f.conn, QStringLiteral("SELECT Code FROM tT"));
+    f.conn.Close();
+    QVERIFY(!q.Active());
+    QVERIFY_THROWS_EXCEPTION(DbError, f.conn.database());
+    // Opening a query opens its connection again.
+    q.Open();
+    QVERIFY(f.conn.Connected());
+    TADOCommand cmd;
+    cmd.setConnection(&f.conn);
+    cmd.setCommandText(QStringLiteral("INSERT INTO tT (Code, Name) VALUES (:Code, :Name)"));
+    cmd.Parameters().ParamByName(QStringLiteral("Code")).setValue(QStringLiteral("C1"));
+    cmd.Parameters().ParamByName(QStringLiteral("Name")).setValue(QStringLiteral("x'y"));
+    QCOMPARE(cmd.Execute(), 1);
+    QCOMPARE(f.names(), QStringLiteral("C1=x'y"));
+}
+
+QTEST_GUILESS_MAIN(TestAdoQuery)
+#include "tst_adoquery.moc"
