@@ -168,7 +168,7 @@ QVariantList TADOQuery::boundValues()
 
 // ------------------------------------------------------------ open, close
 
-void TADOQuery::InternalOpen()
+void TADOQuery::readResult(QList<ResultColumn> &columns, AdoRowStore &rows)
 {
     if (!m_connection)
         DatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
@@ -177,9 +177,6 @@ void TADOQuery::InternalOpen()
     Database &db = m_connection->database();
     if (m_parsed.driverText.trimmed().isEmpty())
         DatabaseError(QStringLiteral("CommandText does not return a result set"));
-
-    QList<ResultColumn> columns;
-    AdoRowStore rows;
     {
         SqlQuery q(db);
         if (db.engine() == Engine::PostgreSQL)
@@ -199,7 +196,7 @@ void TADOQuery::InternalOpen()
         }
         QVector<ValueTypeVote> votes(n);
         QVector<int> longest(n, 0);
-        rows.reset(n);
+        rows.reset(n, m_rows.nextId());
         while (q.next()) {
             const int r = rows.count();
             for (int i = 0; i < n; ++i)
@@ -224,10 +221,17 @@ void TADOQuery::InternalOpen()
                 columns[i].size = std::max(255, longest[i]);
     }
     resolveOrigins(db, columns);
+}
 
+void TADOQuery::InternalOpen()
+{
+    QList<ResultColumn> columns;
+    AdoRowStore rows;
+    readResult(columns, rows);
+    const bool folded = m_connection->dialect().isPostgres();
     FieldDefs().Clear();
     for (const ResultColumn &c : std::as_const(columns)) {
-        QString name = db.engine() == Engine::PostgreSQL ? spelledIdentifier(c.name, m_sql.Text()) : c.name;
+        QString name = folded ? spelledIdentifier(c.name, m_sql.Text()) : c.name;
         // A name the result repeats (two tables' Id) gets a number, as the
         // platform's query numbers it.
         const QString base = name;
@@ -283,6 +287,31 @@ void TADOQuery::Requery()
 void TADOQuery::InternalRefresh()
 {
     invalidateView();
+    if (m_filterChanging)
+        return;
+    // Refresh reads the rows again from the database; the fields stay.
+    QList<ResultColumn> columns;
+    AdoRowStore rows;
+    readResult(columns, rows);
+    if (columns.size() != m_columns.size())
+        DatabaseError(QStringLiteral("The query's columns changed; it must be opened again"));
+    m_rows = std::move(rows);
+    if (!m_sort.isEmpty())
+        applySort();
+}
+
+void TADOQuery::setFiltered(bool on)
+{
+    // Switching the filter shows other rows of what was read; nothing is
+    // read again.
+    m_filterChanging = true;
+    try {
+        TDataSet::setFiltered(on);
+    } catch (...) {
+        m_filterChanging = false;
+        throw;
+    }
+    m_filterChanging = false;
 }
 
 // ------------------------------------------------------------------ sorting

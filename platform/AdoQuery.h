@@ -60,8 +60,11 @@ public:
     // Runs a statement that returns no rows; returns the rows it changed.
     int ExecSQL();
     int RowsAffected() const { return m_rowsAffected; }
-    // Reads the result again, staying on the same row number where it can.
+    // Reads the result again, staying on the same row number where it can
+    // (Close and Open, with their events). Refresh reads the rows again
+    // without closing.
     void Requery();
+    void setFiltered(bool on) override;
 
     // The table edited rows are written to; empty (with the reason from
     // UpdateRefusal) when the result is not read from one table.
@@ -104,6 +107,8 @@ private:
     QObject *dataSourceObject() const;
     void setDataSourceObject(QObject *o);
     void sqlChanged();
+    // Runs the statement and reads its columns and all its rows.
+    void readResult(QList<ResultColumn> &columns, AdoRowStore &rows);
     void masterChanged();
     void takeMasterValues();
     QVariantList boundValues();
@@ -144,6 +149,7 @@ private:
     std::unique_ptr<MasterLink> m_masterLink;
     QString m_sort;
     int m_rowsAffected = -1;
+    bool m_filterChanging = false;
 
     QList<ResultColumn> m_columns;
     AdoRowStore m_rows; // as the driver gave the values, or as posted

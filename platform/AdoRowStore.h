@@ -15,12 +15,15 @@ namespace qz {
 
 class AdoRowStore {
 public:
-    void reset(int width)
+    // Empties the store for rows of `width` cells; identifiers start at
+    // `firstId` (a store read again gives its rows new ones).
+    void reset(int width, qint64 firstId = 0)
     {
         m_width = width;
         release();
-        m_nextId = 0;
+        m_nextId = firstId;
     }
+    qint64 nextId() const { return m_nextId; }
     void release()
     {
         for (size_t i = 0; i < m_size; ++i)

@@ -382,6 +382,19 @@ void TestAdoQuery::sortFilterAndMaster()
     QCOMPARE(q.RecordCount(), 2);
     q.setFiltered(false);
     QCOMPARE(q.RecordCount(), 3);
+    // Switching the filter reads nothing again; Refresh does, keeping the
+    // row number (the changed name moved A2 behind A1).
+    f.db().exec(QStringLiteral("UPDATE tT SET Name = 'changed' WHERE Code = 'A2'"));
+    q.setFiltered(true);
+    q.setFiltered(false);
+    q.Locate(QStringLiteral("Code"), QStringLiteral("A2"));
+    QCOMPARE(q.FieldByName("Name")->AsString(), QStringLiteral("a"));
+    const int at = q.RecNo();
+    q.Refresh();
+    QCOMPARE(q.RecNo(), at);
+    QCOMPARE(codes(q), (QStringList{"A3", "A1", "A2"}));
+    q.Last();
+    QCOMPARE(q.FieldByName("Name")->AsString(), QStringLiteral("changed"));
 
     // A detail query follows its master's current row through the parameter.
     f.db().exec(QStringLiteral("INSERT INTO tLoose (Code, Qty) VALUES ('A1', 1), ('A1', 2), ('A2', 5)"));

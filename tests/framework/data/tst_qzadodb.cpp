@@ -14,6 +14,8 @@ class TestQzAdoDb : public QObject {
 private slots:
     void moneyShowsTwoDecimals_data() { engines_data(); }
     void moneyShowsTwoDecimals();
+    void copiedIntoMemoryTable_data() { engines_data(); }
+    void copiedIntoMemoryTable();
     void dictionaryLabels_data() { engines_data(); }
     void dictionaryLabels();
     void commaList_data();
@@ -71,6 +73,30 @@ void TestQzAdoDb::moneyShowsTwoDecimals()
     // A float keeps its own format.
     QVERIFY(q.FieldByName("Rate")->DisplayFormat().isEmpty());
     QCOMPARE(q.FieldByName("Rate")->DisplayText(), QStringLiteral("0.125"));
+}
+
+void TestQzAdoDb::copiedIntoMemoryTable()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    f.db().exec(QStringLiteral("CREATE TABLE tLine (Code VARCHAR(20), Amount NUMERIC(19,4), Day TIMESTAMP)"));
+    f.db().exec(QStringLiteral("INSERT INTO tLine VALUES (?, ?, ?)"),
+                {"X1", "0.1", QDateTime(QDate(2011, 5, 3), QTime(14, 30))});
+    TQZADOQuery q;
+    q.setConnection(&f.conn);
+    q.SQL().setText(QStringLiteral("SELECT Code, Amount, Day FROM tLine"));
+    q.Open();
+    // As the editors do: the structure from the query, then its rows.
+    TQzMemTable lines;
+    lines.FieldDefs() = q.FieldDefs();
+    lines.CreateTable();
+    lines.Open();
+    QCOMPARE(lines.CopyRecords(&q, &lines), 1);
+    QCOMPARE(lines.FieldByName("Code")->AsString(), QStringLiteral("X1"));
+    QCOMPARE(lines.FieldByName("Amount")->AsCurrency(), *Money::parse("0.1"));
+    QCOMPARE(lines.FieldByName("Day")->AsDateTime(), QDateTime(QDate(2011, 5, 3), QTime(14, 30), Qt::UTC));
+    QCOMPARE(int(lines.FieldByName("Code")->DataType()), int(TFieldType::ftString));
+    QCOMPARE(lines.FieldByName("Code")->Size(), 20);
 }
 
 void TestQzAdoDb::dictionaryLabels()
