@@ -2,11 +2,10 @@
 
 #include "app/shell/widgets/ALogin.h"
 #include "app/shell/widgets/AMain.h"
+#include "app/shell/widgets/AccountApplication.h"
 #include "app/shell/widgets/AccountProgram.h"
 #include "app/shell/widgets/MessageBoxService.h"
 #include "framework/controls/QzFormUtils.h"
-
-#include <QApplication>
 
 namespace {
 
@@ -23,7 +22,7 @@ void registerWindows()
 int main(int argc, char **argv)
 {
     qz::SetStdDateFormats();
-    QApplication app(argc, argv);
+    qz::TAccountApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Account"));
     QApplication::setQuitOnLastWindowClosed(false);
     qz::MessageBoxService messages;

@@ -1,5 +1,6 @@
 // The data grid: data link, columns and layout. Painting is in QzDBGridPaint.cpp.
 #include "framework/data/widgets/QzDBGrid.h"
+#include "framework/data/widgets/QzDBGridServices.h"
 
 #include "framework/data/widgets/QzDBGridColumns.h"
 #include "framework/data/widgets/QzInplaceEdit.h"
@@ -63,6 +64,8 @@ TQZCustomDBGrid::~TQZCustomDBGrid()
 {
     // Nothing may lay the grid out again while it is taken apart.
     m_layoutLock = 1;
+    delete m_services;
+    m_services = nullptr;
     m_dataLink->setDataSource(nullptr);
     delete m_columns;
     m_columns = nullptr;

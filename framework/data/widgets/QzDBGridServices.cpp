@@ -240,6 +240,11 @@ void TFindEdit::Close(TLeave how)
 
 TQZDBGridServices::TQZDBGridServices(TQZCustomDBGrid *grid) : QObject(grid), m_grid(grid) {}
 
+TQZDBGridServices::~TQZDBGridServices()
+{
+    delete m_findEdit;
+}
+
 void TQZDBGridServices::gridKeyDown(int &key, Qt::KeyboardModifiers shift)
 {
     m_grid->KeyDown(key, shift);

@@ -88,6 +88,9 @@ public:
     };
 
     explicit TQZDBGridServices(TQZCustomDBGrid *grid);
+    // Takes the find edit with it: it may sit on the grid's parent and must
+    // never reach back into a grid that is being taken apart.
+    ~TQZDBGridServices() override;
 
     // The menu, rebuilt each time it is shown; nullptr before the first time.
     QMenu *Menu() const { return m_menu; }

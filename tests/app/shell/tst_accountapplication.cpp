@@ -1,0 +1,61 @@
+// An error leaving a window's handler is reported and the program goes on.
+
+#include "app/shell/widgets/AccountApplication.h"
+#include "platform/DataSetTypes.h"
+#include "platform/DbError.h"
+#include "platform/MessageService.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+using namespace qz;
+
+class TestAccountApplication : public QObject {
+    Q_OBJECT
+private slots:
+    void errorsAreReported_data();
+    void errorsAreReported();
+};
+
+void TestAccountApplication::errorsAreReported_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("said");
+    QTest::newRow("lost server") << 0 << QStringList{"连接已断开"};
+    QTest::newRow("other error") << 1 << QStringList{"磁盘已满"};
+    QTest::newRow("abort is quiet") << 2 << QStringList{};
+}
+
+void TestAccountApplication::errorsAreReported()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, said);
+    ScriptedMessages msgs;
+    QPushButton b;
+    int after = 0;
+    connect(&b, &QPushButton::clicked, [kind] {
+        if (kind == 0)
+            throw DbError(DbError::Kind::Connection, QStringLiteral("连接已断开"));
+        if (kind == 1)
+            throw std::runtime_error("磁盘已满");
+        throw EAbort();
+    });
+    connect(&b, &QPushButton::pressed, [&] { ++after; });
+    b.show();
+    QTest::mouseClick(&b, Qt::LeftButton);
+    QCOMPARE(msgs.texts(), said);
+    if (!said.isEmpty())
+        QCOMPARE(msgs.last().kind, MsgKind::Error);
+    // The program carries on: the next click is handled as usual.
+    QTest::mouseClick(&b, Qt::LeftButton);
+    QCOMPARE(after, 2);
+}
+
+int main(int argc, char **argv)
+{
+    TAccountApplication app(argc, argv);
+    TestAccountApplication t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_accountapplication.moc"
