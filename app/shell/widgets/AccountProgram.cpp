@@ -8,6 +8,8 @@
 #include "app/shell/widgets/SetAccount.h"
 #include "app/shell/widgets/Startup.h"
 #include "app/shell/widgets/WindowRegistry.h"
+#include "framework/controls/QzImeSettings.h"
+#include "framework/controls/forms/QzImeForm.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -24,6 +26,11 @@ int RunAccountProgram(const std::function<int(TFrmAMain &)> &messageLoop)
     steps.selectAccountSet = SelectAccountSet;
     // The data module opens the account set and the catalogue.
     steps.afterSelection << CreateDataModule;
+    // Names are looked up by input code in the chosen account set.
+    steps.afterSelection << [] {
+        InstallImeLookup(&AccountDatabase(), &AccountDatabase());
+        return true;
+    };
     // The main form: options row and date cards when made, the login at its
     // first showing.
     steps.afterSelection << [&] {
@@ -43,6 +50,8 @@ int RunAccountProgram(const std::function<int(TFrmAMain &)> &messageLoop)
     steps.runMessageLoop = [&] { return messageLoop(*mainForm); };
     const int code = runStartup(steps);
     mainForm.reset();
+    // The look-ups must not keep the connections of the freed module.
+    imeSettings().setConnections(nullptr, nullptr);
     FreeDataModule();
     return code;
 }

@@ -10,6 +10,7 @@
 #include "app/shell/widgets/AccountProgram.h"
 #include "app/shell/widgets/SetAccount.h"
 #include "app/shell/widgets/WindowRegistry.h"
+#include "framework/controls/QzImeSettings.h"
 #include "platform/MessageService.h"
 
 #include <QApplication>
@@ -194,6 +195,9 @@ void TestAccountProgram::startUp()
             // The operator's right reaches the dispatcher through the data module.
             QVERIFY(CheckShellRight(QStringLiteral("主"), QStringLiteral("工单管理"), false));
             QVERIFY(!CheckShellRight(QStringLiteral("主"), QStringLiteral("采购管理"), false));
+            // Input-code look-ups search the chosen account set.
+            QCOMPARE(imeSettings().systemConnection(), &AccountDatabase());
+            QCOMPARE(imeSettings().businessConnection(), &AccountDatabase());
         }();
         return 3;
     });
@@ -213,6 +217,7 @@ void TestAccountProgram::startUp()
     QVERIFY(!TFrmAMain::instance());
     // The data module goes with the program.
     QVERIFY(!dmdataUnit());
+    QVERIFY(!imeSettings().businessConnection());
 }
 
 QTEST_MAIN(TestAccountProgram)
