@@ -564,6 +564,14 @@ int TADOQuery::CompareBookmarks(const TBookmark &a, const TBookmark &b) const
     return pa < pb ? -1 : (pa > pb ? 1 : 0);
 }
 
+QByteArray TADOQuery::BookmarkIdentity(const TBookmark &bookmark) const
+{
+    // The row's own id; the position after it is only a hint.
+    qint64 id = -1;
+    int recNo = 0;
+    return readBookmark(bookmark, &id, &recNo) ? bookmark.left(8) : bookmark;
+}
+
 // ------------------------------------------------------------------ editing
 
 void TADOQuery::InternalPost()

@@ -86,6 +86,7 @@ protected:
     void InternalGotoBookmark(const TBookmark &bookmark) override;
     bool BookmarkValid(const TBookmark &bookmark) const override;
     int CompareBookmarks(const TBookmark &a, const TBookmark &b) const override;
+    QByteArray BookmarkIdentity(const TBookmark &bookmark) const override;
     bool GetRowRecord(int row, TRecordBuffer &buffer) const override;
     int CurrentRow() const override;
     void SetCurrentRow(int row) override;

@@ -1,8 +1,10 @@
 // Keys, mouse and marked rows of the data grid.
 #include "MemGridFixture.h"
 
+#include "framework/data/QzADODB.h"
 #include "framework/data/widgets/QzDBGridServices.h"
 #include "platform/MessageService.h"
+#include "tests/support/TestSupport.h"
 
 using namespace qz;
 using qz::test::MemGrid;
@@ -19,6 +21,8 @@ private slots:
     void markedRowsAreDeletedExactly_data();
     void markedRowsAreDeletedExactly();
     void marksFollowTheirRecords();
+    void marksOnAQueryFollowTheirRows_data();
+    void marksOnAQueryFollowTheirRows();
     void shiftArrowsExtendMarks();
     void clicks();
     void fieldErrorsKeepTheCell();
@@ -279,6 +283,43 @@ void TestDBGridInput::marksFollowTheirRecords()
     QCOMPARE(f.grid.SelectedRows().Count(), 0);
     f.table.AppendRecord({"N2", "new", 99, false, QVariant()});
     QVERIFY(!f.grid.SelectedRows().CurrentRowSelected());
+}
+
+void TestDBGridInput::marksOnAQueryFollowTheirRows_data()
+{
+    test::addEngineColumn();
+    for (const QString &e : test::engines())
+        QTest::newRow(qPrintable(e)) << e;
+}
+
+// On a query grid too, a mark names its row, not the row's position.
+void TestDBGridInput::marksOnAQueryFollowTheirRows()
+{
+    QFETCH(QString, engine);
+    test::ScratchDatabase scratch(engine);
+    scratch.db().exec(QStringLiteral("CREATE TABLE tM (Code VARCHAR(6) PRIMARY KEY, Qty INTEGER)"));
+    for (int i = 0; i < 6; ++i)
+        scratch.db().exec(QStringLiteral("INSERT INTO tM VALUES (?, ?)"), {QStringLiteral("C%1").arg(i), i});
+    TADOConnection conn;
+    conn.setParams(scratch.params());
+    conn.Open();
+    TQZADOQuery q;
+    q.setConnection(&conn);
+    q.SQL().setText(QStringLiteral("SELECT Code, Qty FROM tM ORDER BY Code"));
+    q.Open();
+    TDataSource source;
+    source.setDataSet(&q);
+    TQZDBGrid grid;
+    grid.SetDataSource(&source);
+    QVERIFY(q.Locate(QStringLiteral("Code"), QStringLiteral("C4")));
+    grid.SelectedRows().SetCurrentRowSelected(true);
+    QVERIFY(q.Locate(QStringLiteral("Code"), QStringLiteral("C1")));
+    q.Delete();
+    QStringList marked;
+    for (q.First(); !q.Eof(); q.Next())
+        if (grid.SelectedRows().CurrentRowSelected())
+            marked << q.FieldByName("Code")->AsString();
+    QCOMPARE(marked, QStringList{"C4"});
 }
 
 void TestDBGridInput::shiftArrowsExtendMarks()
