@@ -4,7 +4,7 @@ namespace qz {
 
 FieldKey FieldKeyAction(FieldKind kind, int key, Qt::KeyboardModifiers modifiers, bool autoRepeat)
 {
-    const bool toggleKey = IsPadPlus(key, modifiers) || key == Qt::Key_Control;
+    const bool toggleKey = IsPadPlus(key, modifiers);
     switch (kind) {
     case FieldKind::Edit:
         if (IsEnterKey(key) || key == Qt::Key_Down)

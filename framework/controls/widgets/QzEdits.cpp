@@ -7,6 +7,11 @@
 #include "framework/controls/widgets/QzImePad.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QHelpEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -250,6 +255,59 @@ bool TQZCustomEdit::IsValidChar(QChar key) const
     return m_validChars.isEmpty() || m_validChars.contains(key);
 }
 
+namespace {
+
+QString validPart(const QString &text, const TQZCustomEdit &edit)
+{
+    QString kept = text;
+    kept.removeIf([&edit](QChar c) { return !edit.IsValidChar(c); });
+    return kept;
+}
+
+} // namespace
+
+void TQZCustomEdit::PasteValid()
+{
+    if (isReadOnly())
+        return;
+    if (m_validChars.isEmpty()) {
+        paste();
+        return;
+    }
+    // Line breaks of a copied cell or line go, as QLineEdit drops them too.
+    const QString text = QGuiApplication::clipboard()->text().remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    insert(validPart(text, *this));
+}
+
+void TQZCustomEdit::contextMenuEvent(QContextMenuEvent *e)
+{
+    QMenu *menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The menu's paste (the item showing the paste key) goes through the
+    // filter of allowed characters.
+    const QString pasteKey = QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction *action : menu->actions()) {
+        if (action->text().endsWith(pasteKey)) {
+            action->disconnect();
+            connect(action, &QAction::triggered, this, &TQZCustomEdit::PasteValid);
+        }
+    }
+    menu->popup(e->globalPos());
+}
+
+void TQZCustomEdit::dropEvent(QDropEvent *e)
+{
+    // A dropped text with characters that may not be typed is refused whole.
+    if (!m_validChars.isEmpty() && e->mimeData()->hasText()) {
+        const QString text = e->mimeData()->text();
+        if (validPart(text, *this) != text) {
+            e->ignore();
+            return;
+        }
+    }
+    QLineEdit::dropEvent(e);
+}
+
 void TQZCustomEdit::MoveFocus(bool next)
 {
     focusNextPrevChild(next);
@@ -302,6 +360,11 @@ void TQZCustomEdit::KeyUp(QKeyEvent *e)
 void TQZCustomEdit::keyPressEvent(QKeyEvent *e)
 {
     if (KeyDown(e)) {
+        e->accept();
+        return;
+    }
+    if (e->matches(QKeySequence::Paste) && !m_validChars.isEmpty()) {
+        PasteValid();
         e->accept();
         return;
     }

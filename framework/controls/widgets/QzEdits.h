@@ -166,6 +166,9 @@ public:
     // Enter and Esc never reach the text; with ValidChars set only the
     // characters listed do.
     virtual bool IsValidChar(QChar key) const;
+    // Pastes the clipboard's text; with ValidChars set, without the
+    // characters that may not be typed.
+    void PasteValid();
 
 signals:
     // OnChange: the text changed, or a pad wrote its value into it.
@@ -190,6 +193,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

@@ -222,6 +222,7 @@ QRect TQZListBox::checkArea(const QRect &itemRect) const
 
 void TQZListBox::keyPressEvent(QKeyEvent *e)
 {
+    m_ctrl.keyDown(e->key(), e->isAutoRepeat());
     if (RunFieldKey(FieldKind::ListBox, e, [this](bool next) { focusNextPrevChild(next); },
                     [this] { Toggle(currentRow()); }, isEnabled())) {
         e->accept();
@@ -230,8 +231,25 @@ void TQZListBox::keyPressEvent(QKeyEvent *e)
     QListWidget::keyPressEvent(e);
 }
 
+void TQZListBox::keyReleaseEvent(QKeyEvent *e)
+{
+    if (m_ctrl.keyUp(e->key(), e->isAutoRepeat()) && isEnabled()) {
+        Toggle(currentRow());
+        e->accept();
+        return;
+    }
+    QListWidget::keyReleaseEvent(e);
+}
+
+void TQZListBox::focusOutEvent(QFocusEvent *e)
+{
+    m_ctrl.reset();
+    QListWidget::focusOutEvent(e);
+}
+
 void TQZListBox::mousePressEvent(QMouseEvent *e)
 {
+    m_ctrl.reset();
     QListWidget::mousePressEvent(e);
     if (e->button() != Qt::LeftButton || !(m_style & lbsCheckBox))
         return;

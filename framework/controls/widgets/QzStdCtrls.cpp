@@ -445,12 +445,35 @@ TQZCheckBox::TQZCheckBox(const QString &caption, QWidget *parent)
 
 void TQZCheckBox::keyPressEvent(QKeyEvent *e)
 {
+    m_ctrl.keyDown(e->key(), e->isAutoRepeat());
     if (RunFieldKey(FieldKind::CheckBox, e, [this](bool next) { focusNextPrevChild(next); }, [this] { toggle(); },
                     isEnabled())) {
         e->accept();
         return;
     }
     QCheckBox::keyPressEvent(e);
+}
+
+void TQZCheckBox::keyReleaseEvent(QKeyEvent *e)
+{
+    if (m_ctrl.keyUp(e->key(), e->isAutoRepeat()) && isEnabled()) {
+        toggle();
+        e->accept();
+        return;
+    }
+    QCheckBox::keyReleaseEvent(e);
+}
+
+void TQZCheckBox::mousePressEvent(QMouseEvent *e)
+{
+    m_ctrl.reset();
+    QCheckBox::mousePressEvent(e);
+}
+
+void TQZCheckBox::focusOutEvent(QFocusEvent *e)
+{
+    m_ctrl.reset();
+    QCheckBox::focusOutEvent(e);
 }
 
 void TQZGroupBox::keyPressEvent(QKeyEvent *e)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/controls/QzEditLayout.h"
+#include "framework/controls/QzFieldKeys.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -28,7 +29,6 @@ enum TBevelCut { bvNone, bvLowered, bvRaised };
 // Which side of its parent a panel sits on (decides a splitter's free edge).
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
-enum class FieldKind;
 
 // Runs the framework's field keys (QzFieldKeys) on a control: moves the focus
 // with `move`, toggles with `toggle` when enabled. True when the key was used.
@@ -275,7 +275,7 @@ private:
 };
 
 // Enter and Down move to the next field, Up to the previous; the numeric-pad
-// plus key or Ctrl toggles it.
+// plus key, or Ctrl pressed and let go alone, toggles it.
 class TQZCheckBox : public QCheckBox {
     Q_OBJECT
 public:
@@ -284,6 +284,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+
+private:
+    CtrlAlone m_ctrl;
 };
 
 // Enter and Right move to the next field, Left to the previous.
@@ -366,11 +372,15 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
 
 private:
     bool hasCheckData(int index) const;
+
+    CtrlAlone m_ctrl;
 
     int m_style = lbsCheckBox;
     bool m_allowGrayed = false;

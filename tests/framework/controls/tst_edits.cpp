@@ -4,6 +4,9 @@
 #include "framework/controls/widgets/QzNumPad.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDialog>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -95,6 +98,8 @@ private slots:
     void escapeIsTheWindows();
     void validChars_data();
     void validChars();
+    void pasteKeepsOnlyValidChars_data();
+    void pasteKeepsOnlyValidChars();
     void buttonHotKey_data();
     void buttonHotKey();
     void readOnlyIgnoresTheButton();
@@ -189,6 +194,51 @@ void TestEdits::validChars()
     // Enter is never a character of the text: it still moves on.
     QTest::keyClick(f.edit, Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), f.last);
+    QCOMPARE(f.edit->text(), result);
+}
+
+void TestEdits::pasteKeepsOnlyValidChars_data()
+{
+    QTest::addColumn<QString>("validChars");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<bool>("fromMenu"); // the context menu's paste, else Ctrl+V
+    QTest::addColumn<QString>("result");
+    QTest::newRow("Ctrl+V drops letters") << "1234567890" << "a1b2" << false << "712";
+    QTest::newRow("menu paste drops letters") << "1234567890" << "a1b2" << true << "712";
+    QTest::newRow("nothing valid pastes nothing") << "1234567890" << "abc" << false << "7";
+    QTest::newRow("a copied line's break goes") << "0123456789." << "12.5\r\n" << false << "712.5";
+    QTest::newRow("no filter pastes all") << "" << "a1" << false << "7a1";
+}
+
+void TestEdits::pasteKeepsOnlyValidChars()
+{
+    QFETCH(QString, validChars);
+    QFETCH(QString, clipboard);
+    QFETCH(bool, fromMenu);
+    QFETCH(QString, result);
+    Form f;
+    f.edit->setValidChars(validChars);
+    f.edit->setText(QStringLiteral("7"));
+    QVERIFY(f.focus(f.edit));
+    f.edit->deselect();
+    f.edit->end(false);
+    QGuiApplication::clipboard()->setText(clipboard);
+    if (fromMenu) {
+        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(2, 2), f.edit->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(f.edit, &menuEvent);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        const QString pasteKey = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+        QAction *paste = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text().endsWith(QLatin1Char('\t') + pasteKey))
+                paste = a;
+        QVERIFY(paste);
+        paste->trigger();
+        menu->close();
+    } else {
+        QTest::keyClick(f.edit, Qt::Key_V, Qt::ControlModifier);
+    }
     QCOMPARE(f.edit->text(), result);
 }
 

@@ -254,6 +254,7 @@ void TestStdCtrls::checkBoxKeys_data()
     QTest::addColumn<bool>("checked");
     QTest::addColumn<int>("focus"); // -1 previous, 0 stays, 1 next
     QTest::newRow("Ctrl alone toggles") << int(Qt::Key_Control) << int(Qt::NoModifier) << true << 0;
+    QTest::newRow("Ctrl held for a shortcut leaves it") << int(Qt::Key_S) << int(Qt::ControlModifier) << false << 0;
     QTest::newRow("keypad plus toggles") << int(Qt::Key_Plus) << int(Qt::KeypadModifier) << true << 0;
     QTest::newRow("Enter moves on") << int(Qt::Key_Return) << int(Qt::NoModifier) << false << 1;
     QTest::newRow("Down moves on") << int(Qt::Key_Down) << int(Qt::NoModifier) << false << 1;
@@ -367,6 +368,8 @@ void TestStdCtrls::listBoxToggles()
     QTest::keyClick(box, Qt::Key_Plus, Qt::KeypadModifier);
     QVERIFY(!box->GetChecked(1));
     QTest::keyClick(box, Qt::Key_Control);
+    QVERIFY(box->GetChecked(1));
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier); // a shortcut, not a toggle
     QVERIFY(box->GetChecked(1));
     // A disabled item stays.
     box->SetItemEnabled(1, false);
