@@ -364,8 +364,11 @@ void appendPage(ConditionBuilder &b, const QString &page, const FindInput &input
                 const Money z = numberOf(e.value2);
                 if (z < a && warnings)
                     *warnings << f.message;
-                b.add(f.column + QStringLiteral(" >= ?"), {QVariant::fromValue(a)});
-                b.add(f.column + QStringLiteral(" <= ?"), {QVariant::fromValue(z)});
+                // Typed as a number, so the bound also compares with a
+                // column of whole numbers (PostgreSQL would read the bound
+                // as an integer and refuse its decimals).
+                b.add(f.column + QStringLiteral(" >= CAST(? AS NUMERIC(19,4))"), {QVariant::fromValue(a)});
+                b.add(f.column + QStringLiteral(" <= CAST(? AS NUMERIC(19,4))"), {QVariant::fromValue(z)});
                 if (f.kind == K::MileageRange)
                     b.add(QStringLiteral("MileageUnit = ?"),
                           {e.unit == QStringLiteral("英里") ? QStringLiteral("英里") : QStringLiteral("公里")});

@@ -102,10 +102,14 @@ void TFrmABusinessBase::closeWindow()
         close();
 }
 
-void TFrmABusinessBase::reject()
+void TFrmABusinessBase::done(int result)
 {
-    // Esc in a list window closes it like 退出.
-    closeWindow();
+    // Esc in a list window closes it like 退出. Hidden first: the frame's
+    // close asks the window again and a visible dialog would refuse.
+    QMdiSubWindow *sub = mdiSubWindow();
+    TFrmABase::done(result);
+    if (sub)
+        sub->close();
 }
 
 void TFrmABusinessBase::BtnCloseClick()

@@ -43,7 +43,9 @@ public:
     QString layoutFileName(const QString &gridName) const;
 
 public slots:
-    void reject() override;
+    // Ending it like a dialog (Esc, accept, reject) closes the window with
+    // its MDI frame, so no empty frame stays behind to be brought forward.
+    void done(int result) override;
 
 protected:
     // The show handler: the title band shows the caption at size 14.

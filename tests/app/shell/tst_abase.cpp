@@ -120,6 +120,9 @@ void TestABase::listWindowLooks()
     QCOMPARE(w.lblBillType()->text(), QStringLiteral("库存管理"));
     QVERIFY(w.lblBillType()->font().bold());
     QCOMPARE(w.lblBillType()->font().pointSize(), 14);
+    // Outside the main form's frame it still closes.
+    QVERIFY(w.close());
+    QVERIFY(!w.isVisible());
     TFrmABase dialog;
     QCOMPARE(dialog.size(), QSize(638, 450));
     QCOMPARE(dialog.pnlleft()->width(), 41);

@@ -34,13 +34,14 @@ private:
 namespace {
 
 // Operator Op1 has two rows of different passwords and shops (as a damaged
-// set might); Op2 one row without a shop.
+// set might); Op2 one row without a shop; O'Neil quotes in every value.
 void addOperators(Database &db)
 {
     const QString ins = QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo) VALUES (?,?,?,?)");
     db.exec(ins, {"Op1", "Abc", "主-工单管理", "02"});
     db.exec(ins, {"Op1", "zzz", "主-快速工单", "09"});
     db.exec(ins, {"Op2", "", "", QVariant()});
+    db.exec(ins, {"O'Neil", "it's", "主-日结", "0'3"});
 }
 
 QPushButton *button(QWidget *w, const char *name)
@@ -75,6 +76,7 @@ void TestALogin::login_data()
         QTest::newRow(p + "second row's password") << e << "Op1" << "zzz" << "口令不对请重新输入";
         QTest::newRow(p + "nobody chosen") << e << "" << "" << "此用户不存在";
         QTest::newRow(p + "empty password") << e << "Op2" << "" << "";
+        QTest::newRow(p + "quotes in code and password") << e << "O'Neil" << "IT'S" << "";
     }
 }
 
@@ -92,7 +94,7 @@ void TestALogin::login()
     dlg.show();
     QCOMPARE(dlg.windowTitle(), QStringLiteral("请输入口令"));
     QCOMPARE(dlg.ActivePage(), QStringLiteral("Change"));
-    QCOMPARE(dlg.CbxUsercode()->count(), 3);
+    QCOMPARE(dlg.CbxUsercode()->count(), 4);
     QVERIFY(dlg.CbxUsercode()->currentText().isEmpty());
     choose(dlg, user);
     dlg.EdtPassword()->setText(password);
@@ -131,6 +133,11 @@ void TestALogin::shopOfTheFirstRow()
     button(&again, "BtnLogin")->click();
     QCOMPARE(appSession().currentUserCode, QStringLiteral("Op2"));
     QCOMPARE(appSession().currentShopNo, QString());
+    // A quote in the code is a value like any other.
+    TFrmALogin quoted;
+    quoted.show();
+    choose(quoted, QStringLiteral("O'Neil"));
+    QCOMPARE(quoted.EdtShop()->text(), QStringLiteral("0'3"));
 }
 
 void TestALogin::passwordChange()

@@ -43,6 +43,8 @@ private slots:
     void cleanup();
     void menuTree();
     void dispatcherOpensAndReuses();
+    void listWindowEndedLikeADialogLeavesNoFrame_data();
+    void listWindowEndedLikeADialogLeavesNoFrame();
     void dispatcherRefusesWithoutRight();
     void uninstalledCommandsAreDisabled();
     void optionsRow_data();
@@ -147,6 +149,46 @@ void TestAMain::dispatcherOpensAndReuses()
     static_cast<TFrmABusinessBase *>(w)->BtnCloseClick();
     QTRY_VERIFY(list.isNull());
     QCOMPARE(main->childForms().size(), 1);
+}
+
+void TestAMain::listWindowEndedLikeADialogLeavesNoFrame_data()
+{
+    QTest::addColumn<int>("ending");
+    QTest::newRow("close") << 0;
+    QTest::newRow("accept") << 1;
+    QTest::newRow("reject") << 2;
+    QTest::newRow("Esc") << 3;
+}
+
+void TestAMain::listWindowEndedLikeADialogLeavesNoFrame()
+{
+    QFETCH(int, ending);
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    f.granted << "主-工单管理";
+    auto main = makeMain(f);
+    main->show();
+    QPointer<QWidget> first = main->OpenCommand("工单管理");
+    auto *list = static_cast<TFrmABusinessBase *>(first.data());
+    switch (ending) {
+    case 0:
+        list->close();
+        break;
+    case 1:
+        list->accept();
+        break;
+    case 2:
+        list->reject();
+        break;
+    case 3:
+        QTest::keyClick(list, Qt::Key_Escape);
+        break;
+    }
+    QTRY_VERIFY(first.isNull());
+    QVERIFY(main->mdiArea()->subWindowList().isEmpty());
+    // The command opens a new window that shows, not an empty frame.
+    QWidget *again = main->OpenCommand("工单管理");
+    QVERIFY(again->isVisible());
+    QCOMPARE(main->childForms(), QList<QWidget *>{again});
 }
 
 void TestAMain::dispatcherRefusesWithoutRight()

@@ -42,6 +42,8 @@ void createFixture(Database &db)
                            "TotalAmount NUMERIC(19,4), Received NUMERIC(19,4), DecAmount NUMERIC(19,4), "
                            "Mileage NUMERIC(19,4), MileageUnit VARCHAR(10))"));
     db.exec(QStringLiteral("CREATE TABLE t_ReceptionDlt3 (BillNo VARCHAR(20), BNo VARCHAR(20), ReceivTime TIMESTAMP)"));
+    // Whole kilometres: the range's bounds may still be typed with decimals.
+    db.exec(QStringLiteral("CREATE TABLE tVehicle (VIN VARCHAR(20), Mileage INTEGER, MileageUnit VARCHAR(10))"));
     db.exec(QStringLiteral("CREATE TABLE t_Stock (ItemCode VARCHAR(20), ItemName VARCHAR(60), PY VARCHAR(20), "
                            "WB VARCHAR(20), WBH VARCHAR(20), ShopNo VARCHAR(10))"));
     const QString bill = QStringLiteral("INSERT INTO t_ReceptionMst VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
@@ -53,6 +55,10 @@ void createFixture(Database &db)
                    "公里"});
     db.exec(QStringLiteral("INSERT INTO t_ReceptionDlt3 VALUES (?,?,?)"),
             {"WX2", "PZ9", QDateTime(QDate(2011, 5, 4), QTime(18, 0))});
+    const QString vehicle = QStringLiteral("INSERT INTO tVehicle VALUES (?,?,?)");
+    db.exec(vehicle, {"粤A1", 1000, "公里"});
+    db.exec(vehicle, {"粤B2", 1500, "公里"});
+    db.exec(vehicle, {"粤C3", 2000, "公里"});
     const QString stock = QStringLiteral("INSERT INTO t_Stock VALUES (?,?,?,?,?,?)");
     db.exec(stock, {"P1", "ABC机油", "ABCJY", "", "", "01"});
     db.exec(stock, {"P2", "刹车片", "SCP", "abcx", "", "02"});
@@ -61,7 +67,10 @@ void createFixture(Database &db)
 
 QStringList bills(Database &db, const QString &table, const QueryCondition &c)
 {
-    SqlQuery q(db, QStringLiteral("SELECT ") + (table == QLatin1String("t_Stock") ? "ItemCode" : "BillNo") +
+    const char *key = table == QLatin1String("t_Stock")    ? "ItemCode"
+                      : table == QLatin1String("tVehicle") ? "VIN"
+                                                           : "BillNo";
+    SqlQuery q(db, QStringLiteral("SELECT ") + QLatin1String(key) +
                        QStringLiteral(" FROM ") + table + c.whereClause() + QStringLiteral(" ORDER BY 1"));
     q.exec(c.values);
     QStringList out;
@@ -168,6 +177,8 @@ void TestFindCondition::conditionsRun_data()
                                    << FindInput{{"车牌前导", value("粤", "包含于")}, {"结算", value("未结算")},
                                                 {"合计", range("90", "200")}}
                                    << recTable << QStringList{"WX1"};
+        *row("mileage bounds with decimals over whole kilometres")
+            << "Vehicle" << FindInput{{"里程", range("999.5", "1500.25")}} << "tVehicle" << QStringList{"粤A1", "粤B2"};
         // A name condition stays one bracket so the shop condition after it
         // restricts every row.
         *row("name with input codes and shop")
