@@ -53,11 +53,11 @@ void ImeDictionary::add(char32_t ch, const Letters &letters)
 {
     if (ch >= CjkFirst && ch <= CjkLast) {
         if (m_cjk.empty())
-            m_cjk.assign(CjkLast - CjkFirst + 1, {0, 0, 0});
-        std::array<char, 3> &slot = m_cjk[ch - CjkFirst];
-        if (slot[0] || slot[1] || slot[2])
-            return; // the first line of a character counts
-        slot = {letters.wubi, letters.stroke, letters.pinyin};
+            m_cjk.assign(CjkLast - CjkFirst + 1, {0, 0, 0, 0});
+        std::array<char, 4> &slot = m_cjk[ch - CjkFirst];
+        if (slot[3])
+            return; // the first line of a character counts, blank or not
+        slot = {letters.wubi, letters.stroke, letters.pinyin, 1};
     } else {
         if (m_other.contains(ch))
             return;
@@ -127,7 +127,7 @@ ImeDictionary::Letters ImeDictionary::letters(char32_t ch) const
     if (ch >= CjkFirst && ch <= CjkLast) {
         if (m_cjk.empty())
             return {};
-        const std::array<char, 3> &slot = m_cjk[ch - CjkFirst];
+        const std::array<char, 4> &slot = m_cjk[ch - CjkFirst];
         return {slot[0], slot[1], slot[2]};
     }
     return m_other.value(ch);
@@ -152,7 +152,7 @@ void ImeDictionary::codes(QStringView text, QString &py, QString &wbh, QString &
         char w = 0, s = 0, y = 0;
         if (c >= CjkFirst && c <= CjkLast) {
             if (haveCjk) {
-                const std::array<char, 3> &slot = m_cjk[c - CjkFirst];
+                const std::array<char, 4> &slot = m_cjk[c - CjkFirst];
                 w = slot[0];
                 s = slot[1];
                 y = slot[2];

@@ -70,10 +70,11 @@ private:
     void add(char32_t ch, const Letters &letters);
 
     // The unified ideographs U+4E00..U+9FFF (every GB2312 and nearly every
-    // GBK character) by index; anything else in the hash.
+    // GBK character) by index: wubi, stroke and pinyin letter, and whether
+    // the character has a line; anything else in the hash.
     static constexpr char32_t CjkFirst = 0x4E00;
     static constexpr char32_t CjkLast = 0x9FFF;
-    std::vector<std::array<char, 3>> m_cjk;
+    std::vector<std::array<char, 4>> m_cjk;
     QHash<char32_t, Letters> m_other;
     int m_count = 0;
     Status m_status = Status::Empty;

@@ -1,17 +1,20 @@
 #include "framework/controls/forms/QzImeForm.h"
 
 #include "framework/controls/QzImeLookup.h"
+#include "framework/controls/QzInputCodes.h"
 #include "framework/controls/widgets/QzEdits.h"
 #include "framework/controls/widgets/QzStdCtrls.h"
 #include "framework/data/QzMemTable.h"
 #include "framework/data/widgets/QzDBGrid.h"
 #include "platform/Database.h"
 #include "platform/DataSource.h"
+#include "platform/MessageService.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace qz {
 
@@ -208,6 +211,14 @@ void ShowImeLookup(const QString &kind, const QString &field, const QString &tex
 void InstallImeLookup(Database *system, Database *business)
 {
     imeSettings().setConnections(system, business);
+    // Names saved with a broken dictionary get codes of their letters only;
+    // say so once, at start, rather than on every save.
+    static bool dictionaryChecked = false;
+    if (!std::exchange(dictionaryChecked, true)) {
+        const ImeDictionary &dict = ImeDictionary::shared();
+        if (dict.status() == ImeDictionary::Status::Damaged)
+            warn(QStringLiteral("提示"), dict.errorText());
+    }
     EditFindHooks hooks = CurrentEditFindHooks();
     hooks.imeLookup = [](const QString &kind, const QString &field, const QString &text) {
         ShowImeLookup(kind, field, text);

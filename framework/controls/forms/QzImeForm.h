@@ -76,7 +76,8 @@ void ShowImeLookup(const QString &kind, const QString &field, const QString &tex
 // connections the look-up searches (the material names on `system`, the
 // other names on `business`), the look-up behind the framework edits' find
 // button ("BPYWB"), and the mode caption of a "BtnIme" button on the main
-// window.
+// window. The first call reads the program folder's Ime.DCT and warns when
+// it is damaged (a missing one stays silent).
 void InstallImeLookup(Database *system, Database *business);
 
 } // namespace qz

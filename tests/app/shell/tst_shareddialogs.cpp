@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
@@ -264,6 +265,12 @@ void TestSharedDialogs::editCodeKeepsTrimmedText()
     dlg.EdtCode()->setText(QStringLiteral("  A-01 "));
     QTest::keyClick(dlg.EdtCode(), Qt::Key_Return);
     QCOMPARE(dlg.NewCode(), QStringLiteral("A-01"));
+    // Typed and confirmed with the mouse: leaving the edit stores it too.
+    dlg.EdtCode()->setFocus();
+    dlg.EdtCode()->setText(QStringLiteral(" B-02  "));
+    QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("BtnOk")), Qt::LeftButton);
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(dlg.NewCode(), QStringLiteral("B-02"));
 }
 
 void TestSharedDialogs::findDialogKeys()

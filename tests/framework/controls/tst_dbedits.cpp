@@ -91,6 +91,8 @@ class TestDBEdits : public QObject {
 private slots:
     void displayFormatsSurviveAFocusPass_data();
     void displayFormatsSurviveAFocusPass();
+    void typedValuesRoundTripThroughTheirFormats_data();
+    void typedValuesRoundTripThroughTheirFormats();
     void typedTextIsWrittenOnExitAndOnPost();
     void lookupFieldShowsNameUnlessFocused();
     void invalidCharactersAndTextKeepTheFocus();
@@ -148,6 +150,61 @@ void TestDBEdits::displayFormatsSurviveAFocusPass()
 
     QCOMPARE(f.table.FieldByName(field)->AsVariant(), stored);
     QCOMPARE(f.edit->text(), shown);
+}
+
+void TestDBEdits::typedValuesRoundTripThroughTheirFormats_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("shown");
+
+    const auto money = [](const char *text) { return QVariant::fromValue(Money::parse(QLatin1String(text)).value()); };
+    QTest::newRow("money") << "Amount" << "7.5" << money("7.5") << "7.50";
+    QTest::newRow("money, four decimals") << "Amount" << "1234.5678" << money("1234.5678") << "1234.57";
+    QTest::newRow("money, negative") << "Amount" << "-0.3" << money("-0.3") << "-0.30";
+    QTest::newRow("float with a format") << "Rate" << "0.875" << QVariant(0.875) << "0.88";
+    QTest::newRow("date") << "Day" << "2008-02-29" << QVariant(QDate(2008, 2, 29)) << "2008-02-29";
+    QTest::newRow("date and time") << "Stamp" << "2009-12-31 23:59"
+                                   << QVariant(QDateTime(QDate(2009, 12, 31), QTime(23, 59))) << "2009-12-31 23:59";
+    QTest::newRow("integer") << "Qty" << "12" << QVariant(12) << "12";
+    QTest::newRow("Chinese text") << "Name" << "机油滤清器" << QVariant(QStringLiteral("机油滤清器")) << "机油滤清器";
+}
+
+// What the edit shows is what it stores: a typed value in each display form
+// the windows use is stored exactly, shown in that form, and a later focus
+// pass over the shown text leaves the stored value as typed.
+void TestDBEdits::typedValuesRoundTripThroughTheirFormats()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, shown);
+    Form f;
+    f.edit->SetDataField(field);
+    TField *target = f.table.FieldByName(field);
+    const auto storedNow = [&] {
+        switch (target->DataType()) {
+        case TFieldType::ftDate: return QVariant(target->AsDateTime().date());
+        case TFieldType::ftDateTime: return QVariant(target->AsDateTime());
+        default: return target->AsVariant();
+        }
+    };
+
+    QVERIFY(f.focus(f.edit));
+    f.edit->selectAll();
+    typeText(f.edit, typed);
+    QCOMPARE(f.edit->text(), typed);
+    QVERIFY(f.focus(f.other));
+    QCOMPARE(storedNow(), stored);
+    QCOMPARE(f.edit->text(), shown);
+    f.table.Post();
+
+    QVERIFY(f.focus(f.edit));
+    QCOMPARE(f.edit->text(), shown);
+    QVERIFY(f.focus(f.other));
+    QCOMPARE(f.table.State(), TDataSetState::dsBrowse);
+    QCOMPARE(storedNow(), stored);
 }
 
 void TestDBEdits::typedTextIsWrittenOnExitAndOnPost()

@@ -78,6 +78,7 @@ class TestImeForm : public QObject {
     Q_OBJECT
 
 private slots:
+    void damagedDictionaryIsReportedOnceAtStart(); // first: it reads the dictionary of the process
     void cleanup();
     void typedCodeFindsNamesAndEnterPicks_data();
     void typedCodeFindsNamesAndEnterPicks();
@@ -100,6 +101,19 @@ private:
     }
     std::map<QString, std::unique_ptr<test::ScratchDatabase>> m_databases;
 };
+
+void TestImeForm::damagedDictionaryIsReportedOnceAtStart()
+{
+    test::TempAppDir dir;
+    dir.write(QStringLiteral("Ime.DCT"), QByteArray("not a dictionary\n") + QByteArray(64, '\0'));
+    ScriptedMessages messages;
+    InstallImeLookup(nullptr, nullptr);
+    InstallImeLookup(nullptr, nullptr);
+    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(messages.last().kind, MsgKind::Warning);
+    QVERIFY(messages.last().text.contains(dir.file(QStringLiteral("Ime.DCT"))));
+    QVERIFY(messages.last().text.contains(QStringLiteral("已损坏")));
+}
 
 void TestImeForm::cleanup()
 {

@@ -106,6 +106,8 @@ void TestInputCodes::dictionaryLines_data()
     QTest::newRow("first line counts") << dctLine(QStringLiteral("张"), 'X', 'Z', 'Z')
                                                  + dctLine(QStringLiteral("张"), 'A', 'B', 'C')
                                        << "X" << "Z" << "Z";
+    QTest::newRow("first line counts also when blank")
+        << zhang + "\n" + dctLine(QStringLiteral("张"), 'A', 'B', 'C') << "" << "" << "";
     QTest::newRow("lead byte at the end of a line")
         << QByteArray("\xD5\n") + dctLine(QStringLiteral("张"), 'X', 'Z', 'Z') << "X" << "Z" << "Z";
     QTest::newRow("header and GB2312 bytes at a position")

@@ -23,6 +23,8 @@ private slots:
     void marksFollowTheirRecords();
     void marksOnAQueryFollowTheirRows_data();
     void marksOnAQueryFollowTheirRows();
+    void markedQueryRowsAreDeletedExactly_data();
+    void markedQueryRowsAreDeletedExactly();
     void shiftArrowsExtendMarks();
     void clicks();
     void fieldErrorsKeepTheCell();
@@ -320,6 +322,56 @@ void TestDBGridInput::marksOnAQueryFollowTheirRows()
         if (grid.SelectedRows().CurrentRowSelected())
             marked << q.FieldByName("Code")->AsString();
     QCOMPARE(marked, QStringList{"C4"});
+}
+
+void TestDBGridInput::markedQueryRowsAreDeletedExactly_data()
+{
+    test::addEngineColumn();
+    QTest::addColumn<bool>("firstToLast");
+    for (const QString &e : test::engines()) {
+        QTest::newRow(qPrintable(e + " delete")) << e << false;
+        QTest::newRow(qPrintable(e + " ctrl+delete")) << e << true;
+    }
+}
+
+// Three marked rows of a query shown in another order than the table's are
+// the three rows gone from the table, whichever end the deleting starts at.
+void TestDBGridInput::markedQueryRowsAreDeletedExactly()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, firstToLast);
+    test::ScratchDatabase scratch(engine);
+    scratch.db().exec(QStringLiteral("CREATE TABLE tM (Code VARCHAR(6) PRIMARY KEY, Qty INTEGER)"));
+    for (int i = 0; i < 9; ++i)
+        scratch.db().exec(QStringLiteral("INSERT INTO tM VALUES (?, ?)"), {QStringLiteral("C%1").arg(i), i});
+    TADOConnection conn;
+    conn.setParams(scratch.params());
+    conn.Open();
+    TQZADOQuery q;
+    q.setConnection(&conn);
+    q.SQL().setText(QStringLiteral("SELECT Code, Qty FROM tM ORDER BY Qty DESC"));
+    q.Open();
+    TDataSource source;
+    source.setDataSet(&q);
+    TQZDBGrid grid;
+    grid.SetDataSource(&source);
+    ScriptedMessages messages;
+    messages.setResponder([](const MessageRequest &) { return int(MsgOk); });
+    for (const char *code : {"C2", "C7", "C4"}) {
+        QVERIFY(q.Locate(QStringLiteral("Code"), QString::fromLatin1(code)));
+        grid.SelectedRows().SetCurrentRowSelected(true);
+    }
+    QVERIFY(q.Locate(QStringLiteral("Code"), QStringLiteral("C5")));
+    grid.DeleteRecords(firstToLast);
+    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(grid.SelectedRows().Count(), 0);
+    QStringList left;
+    SqlQuery rows(scratch.db(), QStringLiteral("SELECT Code FROM tM ORDER BY Code"));
+    rows.exec();
+    while (rows.next())
+        left << rows.value(0).toString();
+    QCOMPARE(left, (QStringList{"C0", "C1", "C3", "C5", "C6", "C8"}));
+    QCOMPARE(q.RecordCount(), 6);
 }
 
 void TestDBGridInput::shiftArrowsExtendMarks()

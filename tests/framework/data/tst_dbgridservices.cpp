@@ -51,6 +51,8 @@ private slots:
     void rightClickOnDataCellShowsNoGridMenu();
     void findEdit_data();
     void findEdit();
+    void findEditOverALookUpColumn_data();
+    void findEditOverALookUpColumn();
     void findEditRefuses_data();
     void findEditRefuses();
     void selectAllKeepsTheRecord();
@@ -148,6 +150,7 @@ void TestDBGridServices::findEdit_data()
     QTest::addColumn<QString>("current");
     QTest::addColumn<bool>("open");
     QTest::newRow("prefix, either case") << 1 << "NAME 5" << QStringList{} << "C5" << true;
+    QTest::newRow("a prefix finds the first") << 1 << "nA" << QStringList{} << "C0" << true;
     QTest::newRow("enter keeps the record") << 1 << "name 6" << QStringList{"Return"} << "C6" << false;
     QTest::newRow("esc goes back") << 1 << "name 6" << QStringList{"Escape"} << "C2" << false;
     QTest::newRow("no match stays") << 1 << "xyz" << QStringList{} << "C2" << true;
@@ -186,6 +189,67 @@ void TestDBGridServices::findEdit()
         QCOMPARE(f.focus(), &f.grid);
     QCOMPARE(f.table.RecordCount(), 8);
     QVERIFY(messages.requests().isEmpty());
+}
+
+void TestDBGridServices::findEditOverALookUpColumn_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("current");
+    QTest::newRow("first of the look-up values") << "BO" << "C3";
+    QTest::newRow("another look-up value") << "ba" << "C2";
+    QTest::newRow("no such value") << "x" << "C1";
+}
+
+// Over a look-up column the typed text finds a look-up value, then the
+// first record that holds its key.
+void TestDBGridServices::findEditOverALookUpColumn()
+{
+    QFETCH(QString, typed);
+    TQzMemTable units;
+    units.FieldDefs().Add("UnitCode", TFieldType::ftString, 4);
+    units.FieldDefs().Add("UnitName", TFieldType::ftString, 10);
+    units.CreateTable();
+    units.Open();
+    units.AppendRecord({"U1", "Piece"});
+    units.AppendRecord({"U2", "Box"});
+    units.AppendRecord({"U3", "bag"});
+
+    TQzMemTable table;
+    table.FieldDefs().Add("Code", TFieldType::ftString, 6);
+    table.FieldDefs().Add("UnitCode", TFieldType::ftString, 4);
+    table.CreateTable();
+    TField *unitName = TField::create(TFieldType::ftString, &table);
+    unitName->setFieldName("UnitName");
+    unitName->setFieldKind(TFieldKind::fkLookup);
+    unitName->setKeyFields("UnitCode");
+    unitName->setLookupDataSet(&units);
+    unitName->setLookupKeyFields("UnitCode");
+    unitName->setLookupResultField("UnitName");
+    unitName->setDataSet(&table);
+    table.Open();
+    for (const auto &[code, unit] : {std::pair{"C1", "U1"}, {"C2", "U3"}, {"C3", "U2"}, {"C4", "U2"}})
+        table.AppendRecord({code, unit});
+    table.First();
+
+    TDataSource source;
+    source.setDataSet(&table);
+    qz::test::DriveGrid grid;
+    grid.resize(400, 200);
+    grid.SetDataSource(&source);
+    grid.show();
+    QApplication::setActiveWindow(&grid);
+    QVERIFY(QTest::qWaitForWindowActive(&grid));
+    grid.setFocus();
+    TQZColumn *column = FindColumnByFieldName(&grid, "unitname");
+    QVERIFY(column);
+    grid.SetSelectedIndex(column->Index());
+    QTest::keyClick(&grid, Qt::Key_F, Qt::ControlModifier);
+    TFindEdit *edit = grid.Services()->FindEdit();
+    QVERIFY(edit && edit->isVisible());
+    QTest::keyClicks(edit, typed);
+    QTEST(table.FieldByName("Code")->AsString(), "current");
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCOMPARE(table.FieldByName("Code")->AsString(), QStringLiteral("C1"));
 }
 
 void TestDBGridServices::findEditRefuses_data()
