@@ -17,8 +17,8 @@ struct StockDocument {
     // The number the editor was opened with (OpenBillNo); empty for a new document.
     QString openBillNo;
     // The ID of the head the editor loaded with openBillNo (storedHeadId(),
-    // or the headId of its last save): the save touches the stored
-    // document only while it still carries this ID.
+    // or the headId of its last save): the save replaces the head that
+    // carries this ID, whatever number it carries now, and no other.
     qint64 openHeadId = 0;
     // Head fields by column name. BillNo "新单" draws a new number; any
     // other BillNo is used as it is (a typed number, or the stored one).

@@ -191,15 +191,21 @@ StockSaveResult StockDocumentService::write(const StockDocKind &kind, const Stoc
 
     // The stored version: the loaded document, locked, and only this shop's
     // (or a shop-less one). Deleted meanwhile: this becomes a new document
-    // and whatever now carries the loaded number stays as it is.
+    // and whatever now carries the loaded number stays as it is. Renumbered
+    // by another counter meanwhile: it is replaced under its new number (or
+    // the one typed here), never saved a second time.
     if (!open.isEmpty()) {
-        const auto storedShop = lockLoadedHead(m_db, kind.headTable, open, doc.openHeadId);
-        if (!storedShop) {
+        const auto stored = lockLoadedHead(m_db, kind.headTable, open, doc.openHeadId);
+        if (!stored) {
             if (number == open)
                 number = newBillNo();
             open.clear();
-        } else if (isOtherShop(*storedShop, shop)) {
+        } else if (isOtherShop(stored->shopNo, shop)) {
             throw StockError(StockError::Kind::OtherShop, QStringLiteral("非本店数据,不能修改!"));
+        } else if (stored->billNo != open) {
+            if (number == open)
+                number = stored->billNo;
+            open = stored->billNo;
         }
     }
     const bool drawNumber = number == newBillNo();
@@ -266,17 +272,19 @@ StockSaveResult StockDocumentService::write(const StockDocKind &kind, const Stoc
 void StockDocumentService::erase(const StockDocKind &kind, const QString &billNo, qint64 headId)
 {
     requireTables(m_db, kind);
-    const auto storedShop = lockLoadedHead(m_db, kind.headTable, billNo, headId);
-    if (!storedShop)
+    const auto stored = lockLoadedHead(m_db, kind.headTable, billNo, headId);
+    if (!stored)
         return;
-    if (isOtherShop(*storedShop, m_context.shopNo))
+    if (isOtherShop(stored->shopNo, m_context.shopNo))
         throw StockError(StockError::Kind::OtherShop, QStringLiteral("非本店数据,不能删除!"));
-    m_st->journal.remove(billNo, kind.opTypes);
+    // Under the number it carries now (another counter may have renumbered it).
+    const QString number = stored->billNo;
+    m_st->journal.remove(number, kind.opTypes);
     QStringList tables{kind.headTable, kind.lineTable};
     if (!kind.paymentTable.isEmpty())
         tables << kind.paymentTable;
     for (const QString &table : tables)
-        m_st->query(QStringLiteral("DELETE FROM %1 WHERE BillNo = ?").arg(table)).exec({billNo});
+        m_st->query(QStringLiteral("DELETE FROM %1 WHERE BillNo = ?").arg(table)).exec({number});
 }
 
 } // namespace qz

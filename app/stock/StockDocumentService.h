@@ -32,11 +32,12 @@ struct StockSaveResult {
 // head row stamped on every line). Nothing is half written: any failure
 // rolls it all back.
 //
-// The stored version is the head under openBillNo only while it carries
-// openHeadId (lockLoadedHead). When the loaded document was deleted
-// meanwhile, nothing stored is taken back or deleted (the number may be
-// another document's by now): the document is saved as a new one, with a
-// new number unless another one was typed.
+// The stored version is the head that carries openHeadId (lockLoadedHead).
+// When another counter renumbered it meanwhile, it is replaced under its
+// new number unless this save typed another one. When the loaded document
+// was deleted meanwhile, nothing stored is taken back or deleted (its
+// number may be another document's by now): the document is saved as a
+// new one, with a new number unless another one was typed.
 //
 // Transactions: when the caller has one open, save() and remove() run inside
 // it (the caller commits, and rolls back on an exception); otherwise they
@@ -67,10 +68,10 @@ public:
     StockSaveResult save(const StockDocKind &kind, const StockDocument &doc);
 
     // Deletes the stored document the editor loaded (its number and head
-    // ID): takes back what it booked (a stock row deleted meanwhile stays
-    // missing), then removes head, lines, payments and journal rows. When
-    // that document is gone (no head under the number, or one with another
-    // ID) nothing is deleted.
+    // ID), under the number it carries now: takes back what it booked (a
+    // stock row deleted meanwhile stays missing), then removes head, lines,
+    // payments and journal rows. When no head carries that ID any more,
+    // nothing is deleted.
     void remove(const StockDocKind &kind, const QString &billNo, qint64 headId);
 
     // Whether a head with this number is stored.

@@ -51,34 +51,41 @@ Money StockPayments::paidTotal(Database &db, const QString &paymentTable, const 
     return sum;
 }
 
-Money StockPayments::setPaid(const StockDocKind &kind, const QString &billNo)
+namespace {
+
+// Payed := the sum of the rows of the locked head's current number.
+Money setPaid(Database &db, const StockDocKind &kind, const StoredHead &head)
 {
-    // The head is locked first, so two counters paying (or saving) one
-    // document each count what the other committed.
-    const bool found = lockStoredHead(m_db, kind.headTable, billNo).has_value();
-    const Money sum = paidTotal(m_db, kind.paymentTable, billNo);
-    if (found)
-        m_db.exec(QStringLiteral("UPDATE %1 SET Payed = ? WHERE BillNo = ?").arg(kind.headTable), {sum.toVariant(), billNo});
+    const Money sum = StockPayments::paidTotal(db, kind.paymentTable, head.billNo);
+    db.exec(QStringLiteral("UPDATE %1 SET Payed = ? WHERE BillNo = ?").arg(kind.headTable), {sum.toVariant(), head.billNo});
     return sum;
 }
 
-Money StockPayments::record(const StockDocKind &kind, const QString &billNo, const StockPayment &payment)
+} // namespace
+
+Money StockPayments::record(const StockDocKind &kind, const QString &billNo, qint64 headId, const StockPayment &payment)
 {
     return inTransaction(m_db, [&] {
         requirePayments(m_db, kind);
+        // The head is locked first, so two counters paying (or saving) one
+        // document each count what the other committed.
+        const auto head = lockLoadedHead(m_db, kind.headTable, billNo, headId);
+        if (!head)
+            throw DbError(DbError::Kind::Usage, QStringLiteral("单据已不存在: %1").arg(billNo));
         m_db.exec(QStringLiteral("INSERT INTO %1 (BillNo, ReceivTime, Amount, acctype, BNO, Remark) VALUES (?,?,?,?,?,?)")
                       .arg(kind.paymentTable),
-                  {billNo, payment.date.isValid() ? QVariant(payment.date.startOfDay()) : QVariant(),
+                  {head->billNo, payment.date.isValid() ? QVariant(payment.date.startOfDay()) : QVariant(),
                    payment.amount.toVariant(), payment.accType, payment.bno, payment.remark});
-        return setPaid(kind, billNo);
+        return setPaid(m_db, kind, *head);
     });
 }
 
-Money StockPayments::syncPaid(const StockDocKind &kind, const QString &billNo)
+Money StockPayments::syncPaid(const StockDocKind &kind, const QString &billNo, qint64 headId)
 {
     return inTransaction(m_db, [&] {
         requirePayments(m_db, kind);
-        return setPaid(kind, billNo);
+        const auto head = lockLoadedHead(m_db, kind.headTable, billNo, headId);
+        return head ? setPaid(m_db, kind, *head) : Money();
     });
 }
 

@@ -24,6 +24,12 @@ struct StockPayment {
 // (t_Indlt1, t_InTdlt1, t_Outdlt1, t_OutTdlt1) and the head's paid total
 // `Payed`, which always equals the sum of the document's rows.
 //
+// The document is the one the dialog was opened for: its number and the ID
+// of its head (as the editor's save or the list's row hands them over). It
+// is found by that ID under whatever number it carries now, so a document
+// renumbered meanwhile is still paid, and a payment never lands on another
+// document that took the number of a deleted one.
+//
 // Like the document save, each operation runs in the caller's open
 // transaction or in one of its own; a failure is StockError
 // "存盘失败！" after the rollback.
@@ -32,18 +38,20 @@ public:
     explicit StockPayments(Database &db);
 
     // 确定: appends the row and sets the head's Payed to the sum of the
-    // document's rows (when the head exists). Returns that sum.
-    Money record(const StockDocKind &kind, const QString &billNo, const StockPayment &payment);
+    // document's rows. Returns that sum. A document deleted meanwhile gets
+    // no row (a row under its number would be counted by the next document
+    // that takes the number): "存盘失败！", nothing written.
+    Money record(const StockDocKind &kind, const QString &billNo, qint64 headId, const StockPayment &payment);
 
     // Payed := the sum of the rows, after rows were edited or deleted in the
-    // dialog's list. Returns the sum.
-    Money syncPaid(const StockDocKind &kind, const QString &billNo);
+    // dialog's list. Returns the sum; a document deleted meanwhile is left
+    // alone (zero).
+    Money syncPaid(const StockDocKind &kind, const QString &billNo, qint64 headId);
 
     // The sum of the document's rows.
     static Money paidTotal(Database &db, const QString &paymentTable, const QString &billNo);
 
 private:
-    Money setPaid(const StockDocKind &kind, const QString &billNo);
     Database &m_db;
 };
 

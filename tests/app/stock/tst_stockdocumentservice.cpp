@@ -186,7 +186,7 @@ void TestStockDocumentService::removeReverses()
     StockDocumentService service(f.db, f.context);
     const StockSaveResult saved = service.save(kind, makeDocument(kind, c.lines));
     if (!kind.paymentTable.isEmpty())
-        StockPayments(f.db).record(kind, saved.billNo, {fixedDay(), m("5"), QStringLiteral("现金"), {}, {}});
+        StockPayments(f.db).record(kind, saved.billNo, saved.headId, {fixedDay(), m("5"), QStringLiteral("现金"), {}, {}});
     service.remove(kind, saved.billNo, saved.headId);
 
     QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), QStringLiteral("10.0000@10.00"));
@@ -453,7 +453,7 @@ void TestStockDocumentService::typedNumberAndRenumbering()
     doc.head.set(QStringLiteral("BillNo"), QStringLiteral("XS-A1"));
     const StockSaveResult saved = service.save(kind, doc);
     QCOMPARE(saved.billNo, QStringLiteral("XS-A1"));
-    StockPayments(f.db).record(kind, QStringLiteral("XS-A1"), {fixedDay(), m("30"), QStringLiteral("现金"), {}, {}});
+    StockPayments(f.db).record(kind, QStringLiteral("XS-A1"), saved.headId, {fixedDay(), m("30"), QStringLiteral("现金"), {}, {}});
     const QStringList stock = f.stockSnapshot();
 
     StockDocument renamed = storedAs(doc, saved);
@@ -530,66 +530,81 @@ void TestStockDocumentService::staleEditor_data()
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("meanwhile"); // what another counter did after the editor loaded the document
     QTest::addColumn<bool>("remove");       // the editor deletes instead of saving
-    QTest::addColumn<QString>("serial");    // the serial the editor's save writes
+    QTest::addColumn<QString>("number");    // the number the editor's save writes, after prefix
     QTest::addColumn<QString>("m1");        // M1 in W1 afterwards
     for (const QString &e : engines())
         for (const char *prefix : {"GJ", "XS"})
-            for (const char *meanwhile : {"nothing", "deleted", "taken"})
+            for (const char *meanwhile : {"nothing", "deleted", "taken", "renumbered"})
                 for (const bool remove : {false, true}) {
                     const bool purchase = prefix == QLatin1String("GJ");
-                    engineRow(e, QStringLiteral("%1 %2, %3").arg(QLatin1String(prefix), QLatin1String(meanwhile),
+                    const QString what = QLatin1String(meanwhile);
+                    engineRow(e, QStringLiteral("%1 %2, %3").arg(QLatin1String(prefix), what,
                                                                  remove ? QStringLiteral("remove") : QStringLiteral("save")))
-                        << QString::fromLatin1(prefix) << QString::fromLatin1(meanwhile) << remove
-                        << (meanwhile == QLatin1String("taken") ? "002" : "001")
+                        << QString::fromLatin1(prefix) << what << remove
+                        << (what == QLatin1String("renumbered") ? "-R"
+                            : what == QLatin1String("taken")    ? "240105002"
+                                                                : "240105001")
                         << (remove ? "10.0000@10.00" : purchase ? "17.0000@10.82" : "3.0000@10.00");
                 }
 }
 
 // An editor holds a document (M1 5) and saves it as M1 7, or deletes it,
-// after another counter left it alone, deleted it, or deleted it and saved
-// a new document (M2 3, with a receipt) that took its number. The editor
-// acts on the document it loaded only while it exists; the other document
-// stays whole and the editor's save becomes a new document.
+// after another counter left it alone, deleted it, deleted it and saved a
+// new document (M2 3, with a receipt) that took its number, or renumbered
+// it and saved such a new document under the freed number. The editor acts
+// on the document it loaded, under the number that document carries now,
+// while it exists; the other document stays whole; the editor's save of a
+// deleted document becomes a new document.
 void TestStockDocumentService::staleEditor()
 {
     QFETCH(QString, engine);
     QFETCH(QString, prefix);
     QFETCH(QString, meanwhile);
     QFETCH(bool, remove);
-    QFETCH(QString, serial);
+    QFETCH(QString, number);
     QFETCH(QString, m1);
     const StockDocKind &kind = kindOf(prefix);
     StockFixture f(engine);
     f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m("10"), m("10"));
     StockDocumentService editor(f.db, f.context);
     StockDocumentService other(f.db, f.context);
-    const StockSaveResult loaded = editor.save(kind, makeDocument(kind, {{"M1", m("5"), m("12"), m("50")}}));
+    const StockDocument first = makeDocument(kind, {{"M1", m("5"), m("12"), m("50")}});
+    const StockSaveResult loaded = editor.save(kind, first);
+    const bool renumbered = meanwhile == QLatin1String("renumbered");
+    const bool taken = meanwhile == QLatin1String("taken") || renumbered;
 
-    if (meanwhile != QLatin1String("nothing"))
+    if (renumbered) {
+        StockDocument moved = storedAs(first, loaded);
+        moved.head.set(QStringLiteral("BillNo"), prefix + QStringLiteral("-R"));
+        QCOMPARE(other.save(kind, moved).headId, loaded.headId);
+    } else if (meanwhile != QLatin1String("nothing")) {
         other.remove(kind, loaded.billNo, loaded.headId);
-    if (meanwhile == QLatin1String("taken")) {
+    }
+    if (taken) {
         const StockSaveResult taker = other.save(kind, makeDocument(kind, {{"M2", m("3"), m("7"), m("50")}}));
         QCOMPARE(taker.billNo, loaded.billNo);
         QVERIFY(taker.headId != loaded.headId);
-        StockPayments(f.db).record(kind, taker.billNo, {fixedDay(), m("20"), QStringLiteral("现金"), {}, {}});
+        StockPayments(f.db).record(kind, taker.billNo, taker.headId, {fixedDay(), m("20"), QStringLiteral("现金"), {}, {}});
     }
     const QStringList underNumber = documentRows(f, kind, loaded.billNo);
     const QString m2 = f.stockText(QStringLiteral("M2"), QStringLiteral("W1"));
 
     if (remove) {
         editor.remove(kind, loaded.billNo, loaded.headId);
+        if (renumbered)
+            QCOMPARE(documentRows(f, kind, prefix + QStringLiteral("-R")), QStringList());
     } else {
         const StockSaveResult r =
             editor.save(kind, storedAs(makeDocument(kind, {{"M1", m("7"), m("12"), m("50")}}), loaded));
-        QCOMPARE(r.billNo, prefix + QStringLiteral("240105") + serial);
-        QCOMPARE(r.headId == loaded.headId, meanwhile == QLatin1String("nothing"));
+        QCOMPARE(r.billNo, prefix + number);
+        QCOMPARE(r.headId == loaded.headId, meanwhile == QLatin1String("nothing") || renumbered);
         QCOMPARE(r.payed, Money()); // not the other document's receipt
         QCOMPARE(f.count(kind.lineTable, r.billNo), 1);
         QCOMPARE(f.count(QStringLiteral("tGsInOutDlt"), r.billNo), 1);
     }
     QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), m1);
-    const bool taken = meanwhile == QLatin1String("taken");
     QCOMPARE(f.count(kind.headTable), int(taken) + int(!remove));
+    QCOMPARE(f.count(QStringLiteral("tGsInOutDlt")), int(taken) + int(!remove));
     if (taken) {
         QCOMPARE(documentRows(f, kind, loaded.billNo), underNumber);
         QCOMPARE(f.stockText(QStringLiteral("M2"), QStringLiteral("W1")), m2);

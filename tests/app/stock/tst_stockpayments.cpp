@@ -17,12 +17,14 @@ private slots:
     void syncAfterListEdits();
     void failureWritesNothing_data();
     void failureWritesNothing();
+    void staleDialog_data();
+    void staleDialog();
 };
 
-static QString savePurchase(StockFixture &f, Money total)
+static StockSaveResult savePurchase(StockFixture &f, Money total)
 {
     const StockDocKind &kind = StockDocKind::purchaseIn();
-    return StockDocumentService(f.db, f.context).save(kind, makeDocument(kind, {{"M1", total, m("1")}})).billNo;
+    return StockDocumentService(f.db, f.context).save(kind, makeDocument(kind, {{"M1", total, m("1")}}));
 }
 
 static Money payed(StockFixture &f, const QString &billNo)
@@ -51,10 +53,11 @@ void TestStockPayments::record()
     QFETCH(QString, expected);
     StockFixture f(engine);
     const StockDocKind &kind = StockDocKind::purchaseIn();
-    const QString bill = savePurchase(f, m("100"));
+    const StockSaveResult saved = savePurchase(f, m("100"));
+    const QString bill = saved.billNo;
     StockPayments payments(f.db);
-    payments.record(kind, bill, {QDate(2024, 1, 2), m("30"), QStringLiteral("现金"), QStringLiteral("P1"), QString()});
-    const Money sum = payments.record(kind, bill, {QDate(2024, 2, 1), *Money::parse(amount), QStringLiteral("支票"),
+    payments.record(kind, bill, saved.headId, {QDate(2024, 1, 2), m("30"), QStringLiteral("现金"), QStringLiteral("P1"), QString()});
+    const Money sum = payments.record(kind, bill, saved.headId, {QDate(2024, 2, 1), *Money::parse(amount), QStringLiteral("支票"),
                                                    QStringLiteral("P2"), QStringLiteral("二次")});
     QCOMPARE(sum.toString(), expected);
     QCOMPARE(payed(f, bill).toString(), expected);
@@ -78,15 +81,16 @@ void TestStockPayments::syncAfterListEdits()
     QFETCH(QString, engine);
     StockFixture f(engine);
     const StockDocKind &kind = StockDocKind::purchaseIn();
-    const QString bill = savePurchase(f, m("100"));
+    const StockSaveResult saved = savePurchase(f, m("100"));
+    const QString bill = saved.billNo;
     StockPayments payments(f.db);
-    payments.record(kind, bill, {fixedDay(), m("60"), QStringLiteral("现金"), {}, {}});
-    payments.record(kind, bill, {fixedDay(), m("40"), QStringLiteral("现金"), {}, {}});
+    payments.record(kind, bill, saved.headId, {fixedDay(), m("60"), QStringLiteral("现金"), {}, {}});
+    payments.record(kind, bill, saved.headId, {fixedDay(), m("40"), QStringLiteral("现金"), {}, {}});
     f.db.exec(QStringLiteral("UPDATE t_Indlt1 SET Amount = 35.25 WHERE Amount = 40"));
-    QCOMPARE(payments.syncPaid(kind, bill), m("95.25"));
+    QCOMPARE(payments.syncPaid(kind, bill, saved.headId), m("95.25"));
     QCOMPARE(payed(f, bill), m("95.25"));
     f.db.exec(QStringLiteral("DELETE FROM t_Indlt1"));
-    QCOMPARE(payments.syncPaid(kind, bill), Money());
+    QCOMPARE(payments.syncPaid(kind, bill, saved.headId), Money());
     QCOMPARE(payed(f, bill), Money());
 }
 
@@ -100,14 +104,15 @@ void TestStockPayments::failureWritesNothing()
     QFETCH(QString, engine);
     StockFixture f(engine);
     const StockDocKind &kind = StockDocKind::purchaseIn();
-    const QString bill = savePurchase(f, m("100"));
+    const StockSaveResult saved = savePurchase(f, m("100"));
+    const QString bill = saved.billNo;
     f.db.exec(QStringLiteral("UPDATE t_InMst SET Payed = 0"));
     // The head update fails after the row was appended: the row goes too.
     f.db.exec(f.db.dialect().isSQLite()
                   ? QStringLiteral("CREATE TRIGGER t_nopay BEFORE UPDATE OF Payed ON t_InMst BEGIN SELECT RAISE(ABORT, 'no'); END")
                   : QStringLiteral("ALTER TABLE t_InMst ADD CONSTRAINT c_nopay CHECK (Payed <= 0)"));
     try {
-        StockPayments(f.db).record(kind, bill, {fixedDay(), m("50"), QStringLiteral("现金"), {}, {}});
+        StockPayments(f.db).record(kind, bill, saved.headId, {fixedDay(), m("50"), QStringLiteral("现金"), {}, {}});
         QFAIL("recorded");
     } catch (const StockError &e) {
         QCOMPARE(e.kind(), StockError::Kind::SaveFailed);
@@ -115,6 +120,68 @@ void TestStockPayments::failureWritesNothing()
     }
     QCOMPARE(f.count(kind.paymentTable), 0);
     QCOMPARE(payed(f, bill), Money());
+}
+
+void TestStockPayments::staleDialog_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("meanwhile"); // what another counter did after the dialog was opened
+    QTest::addColumn<QString>("paidUnder"); // where the payment lands; empty: refused
+    for (const QString &e : engines()) {
+        engineRow(e, QStringLiteral("deleted")) << "deleted" << "";
+        engineRow(e, QStringLiteral("deleted, number taken")) << "taken" << "";
+        engineRow(e, QStringLiteral("renumbered, number taken")) << "renumbered" << "GJ-R";
+    }
+}
+
+// A payment dialog opened for a bill pays that bill, under the number it
+// carries now; a bill deleted meanwhile gets no row, and the bill that took
+// its number keeps its payments and paid total.
+void TestStockPayments::staleDialog()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, paidUnder);
+    StockFixture f(engine);
+    const StockDocKind &kind = StockDocKind::purchaseIn();
+    StockDocumentService service(f.db, f.context);
+    const StockDocument doc = makeDocument(kind, {{"M1", m("100"), m("1")}});
+    const StockSaveResult opened = service.save(kind, doc);
+    StockPayments payments(f.db);
+    if (meanwhile == QLatin1String("renumbered")) {
+        StockDocument moved = storedAs(doc, opened);
+        moved.head.set(QStringLiteral("BillNo"), QStringLiteral("GJ-R"));
+        service.save(kind, moved);
+    } else {
+        service.remove(kind, opened.billNo, opened.headId);
+    }
+    if (meanwhile != QLatin1String("deleted")) {
+        const StockSaveResult taker = service.save(kind, makeDocument(kind, {{"M2", m("40"), m("1")}}));
+        QCOMPARE(taker.billNo, opened.billNo);
+        payments.record(kind, taker.billNo, taker.headId, {fixedDay(), m("15"), QStringLiteral("现金"), {}, {}});
+    }
+    const QString counts = f.tableCounts();
+    const StockPayment payment{fixedDay(), m("50"), QStringLiteral("现金"), {}, {}};
+
+    if (paidUnder.isEmpty()) {
+        try {
+            payments.record(kind, opened.billNo, opened.headId, payment);
+            QFAIL("paid a deleted bill");
+        } catch (const StockError &e) {
+            QCOMPARE(e.message(), QStringLiteral("存盘失败！"));
+        }
+        QCOMPARE(payments.syncPaid(kind, opened.billNo, opened.headId), Money());
+        QCOMPARE(f.tableCounts(), counts);
+    } else {
+        QCOMPARE(payments.record(kind, opened.billNo, opened.headId, payment), m("50"));
+        QCOMPARE(f.count(kind.paymentTable, paidUnder), 1);
+        QCOMPARE(payed(f, paidUnder), m("50"));
+        QCOMPARE(payments.syncPaid(kind, opened.billNo, opened.headId), m("50"));
+    }
+    if (meanwhile != QLatin1String("deleted")) {
+        QCOMPARE(f.count(kind.paymentTable, opened.billNo), 1);
+        QCOMPARE(payed(f, opened.billNo), m("15"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStockPayments)
