@@ -3,6 +3,7 @@
 #include "framework/controls/QzFormUtils.h"
 #include "framework/data/widgets/QzDBGrid.h"
 #include "framework/data/widgets/QzDBGridColumns.h"
+#include "framework/data/widgets/QzGridLayout.h"
 #include "platform/MessageService.h"
 #include "platform/ValueStream.h"
 
@@ -119,7 +120,7 @@ void TFrmABusinessBase::BtnCloseClick()
 
 QString TFrmABusinessBase::layoutFileName(const QString &gridName) const
 {
-    return AppFilePath(m_lblBillType->text() + gridName + QStringLiteral(".dbg"));
+    return GridLayoutFileName(m_lblBillType->text(), gridName);
 }
 
 void TFrmABusinessBase::SpeedButton2Click()

@@ -39,7 +39,8 @@ public:
     void BtnCloseClick();
     void SpeedButton2Click();
     // Where 保存格式 writes a grid's layout: the title text + the grid's
-    // name + ".dbg" in the program folder.
+    // name + ".dbg" in the program folder (a "/" in the title still gives
+    // a file there).
     QString layoutFileName(const QString &gridName) const;
 
 public slots:

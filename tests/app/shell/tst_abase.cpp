@@ -21,9 +21,9 @@ namespace {
 // A list window with two data grids, as the stock and bill lists have.
 class TwoGridList : public TFrmABusinessBase {
 public:
-    TwoGridList()
+    explicit TwoGridList(const QString &title = QStringLiteral("采购管理"))
     {
-        setWindowTitle(QStringLiteral("采购管理"));
+        setWindowTitle(title);
         auto *l = new QVBoxLayout(body());
         for (const char *name : {"DBGridMst", "DBGridDlt"}) {
             auto *g = new TQZDBGrid(body());
@@ -44,25 +44,37 @@ public:
 class TestABase : public QObject {
     Q_OBJECT
 private slots:
+    void saveLayoutWritesOneFilePerGrid_data();
     void saveLayoutWritesOneFilePerGrid();
     void saveLayoutFailureIsReported();
     void printReportHandsOverTheDataSets();
     void listWindowLooks();
 };
 
+void TestABase::saveLayoutWritesOneFilePerGrid_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("namePrefix");
+    QTest::newRow("plain title") << QStringLiteral("采购管理") << QStringLiteral("采购管理");
+    // "/" cannot be in a file name: the file still lands in the program folder.
+    QTest::newRow("slash in the title") << QStringLiteral("进/销/存") << QStringLiteral("进_销_存");
+}
+
 void TestABase::saveLayoutWritesOneFilePerGrid()
 {
+    QFETCH(QString, title);
+    QFETCH(QString, namePrefix);
     TempAppDir dir;
-    TwoGridList w;
+    TwoGridList w(title);
     w.show();
-    QCOMPARE(w.lblBillType()->text(), QStringLiteral("采购管理"));
+    QCOMPARE(w.lblBillType()->text(), title);
     ScriptedMessages msgs;
     w.SpeedButton2()->click();
     QVERIFY(msgs.requests().isEmpty());
     // Each grid's file, named by the title text and the grid's name, loads
     // back into a grid with the saved width.
     for (TQZDBGrid *g : w.grids) {
-        const QString file = dir.file(QStringLiteral("采购管理") + g->objectName() + QStringLiteral(".dbg"));
+        const QString file = dir.file(namePrefix + g->objectName() + QStringLiteral(".dbg"));
         QVERIFY2(QFile::exists(file), qPrintable(file));
         TQZDBGrid other;
         other.Columns()->LoadFromFile(file);

@@ -3,6 +3,9 @@
 #include "framework/data/widgets/QzDBGridColumns.h"
 #include "framework/data/QzMemTable.h"
 #include "framework/data/widgets/QzInplaceEdit.h"
+#include "framework/data/QzADODB.h"
+#include "platform/MessageService.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -122,6 +125,8 @@ private slots:
     void movingATitleMovesTheColumn();
     void tabWithoutTabStopsComesBack();
     void memoryTableInIndexOrder();
+    void queryShownScrolledAndEdited_data();
+    void queryShownScrolledAndEdited();
 };
 
 void TestDBGridWidget::fixedColumns_data()
@@ -642,6 +647,84 @@ void TestDBGridWidget::memoryTableInIndexOrder()
     shown.clear();
     render(&grid);
     QCOMPARE(shown, (QStringList{"B", "C", "d"}));
+}
+
+void TestDBGridWidget::queryShownScrolledAndEdited_data()
+{
+    test::addEngineColumn();
+    for (const QString &e : test::engines())
+        QTest::newRow(qPrintable(e)) << e;
+}
+
+// A query is shown, scrolled and edited like any data set; a row the
+// database refuses is reported and stays in the grid as typed.
+void TestDBGridWidget::queryShownScrolledAndEdited()
+{
+    QFETCH(QString, engine);
+    test::ScratchDatabase scratch(engine);
+    scratch.db().exec(QStringLiteral("CREATE TABLE tG (Code VARCHAR(6) PRIMARY KEY, Name VARCHAR(20), Qty INTEGER)"));
+    for (int i = 0; i < 50; ++i)
+        scratch.db().exec(QStringLiteral("INSERT INTO tG VALUES (?, ?, ?)"),
+                          {QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("name %1").arg(i), i});
+    TADOConnection conn;
+    conn.setParams(scratch.params());
+    conn.Open();
+    TQZADOQuery q;
+    q.setConnection(&conn);
+    q.SQL().setText(QStringLiteral("SELECT Code, Name, Qty FROM tG ORDER BY Code"));
+    q.Open();
+    TDataSource source;
+    source.setDataSet(&q);
+    TestDBGrid grid;
+    grid.resize(400, 300);
+    grid.SetDataSource(&source);
+    QStringList shown;
+    grid.OnDrawColumnCell = [&](QObject *, QPainter &, const QRect &, int dataCol, TQZColumn *column,
+                                TSWGridDrawState) {
+        if (dataCol == 0)
+            shown << column->GetField()->AsString();
+    };
+    showFocused(&grid);
+    shown.clear();
+    render(&grid);
+    QVERIFY(shown.size() >= 5);
+    QCOMPARE(shown.first(), "C00");
+    QCOMPARE(shown.at(4), "C04");
+
+    // Scrolled to the end, the last rows show and the last record is current.
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(q.FieldByName("Code")->AsString(), "C49");
+    QCOMPARE(grid.Row(), grid.DataToRawRow(49));
+    shown.clear();
+    render(&grid);
+    QVERIFY(shown.contains("C49"));
+    QVERIFY(!shown.contains("C00"));
+
+    // Typed into a cell and left downwards: the database holds the value.
+    QTest::keyClick(&grid, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(q.FieldByName("Code")->AsString(), "C00");
+    grid.SetSelectedIndex(1);
+    QTest::keyClicks(&grid, "new");
+    QVERIFY(grid.InplaceEditor() && grid.InplaceEditor()->isVisible());
+    QTest::keyClick(grid.InplaceEditor(), Qt::Key_Down);
+    QCOMPARE(scratch.db().scalar(QStringLiteral("SELECT Name FROM tG WHERE Code = ?"), {QStringLiteral("C00")}),
+             QVariant(QStringLiteral("new")));
+    QCOMPARE(q.FieldByName("Code")->AsString(), "C01");
+
+    // A code the table already holds: the refusal is shown, the row keeps
+    // what was typed, and the database is unchanged.
+    ScriptedMessages messages;
+    grid.SetSelectedIndex(0);
+    QTest::keyClicks(&grid, "C02");
+    QTest::keyClick(grid.InplaceEditor(), Qt::Key_Down);
+    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(q.State(), TDataSetState::dsEdit);
+    QCOMPARE(q.FieldByName("Code")->AsString(), "C02");
+    QCOMPARE(grid.Row(), grid.DataToRawRow(1));
+    QCOMPARE(scratch.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tG WHERE Code = ?"), {QStringLiteral("C01")})
+                 .toInt(),
+             1);
+    QCOMPARE(scratch.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tG")).toInt(), 50);
 }
 
 QTEST_MAIN(TestDBGridWidget)
