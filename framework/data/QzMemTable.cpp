@@ -384,6 +384,8 @@ void TQZCustomMemTable::fillBuffer(TRecordBuffer &buffer, const TQZRecord *recor
 
 int TQZCustomMemTable::findPosition(const TQZRecord *record, int hint) const
 {
+    if (!record)
+        return -1;
     if (hint >= 0 && hint < m_current->count() && m_current->at(hint) == record)
         return hint;
     return m_current->findRecord(record);
@@ -541,6 +543,12 @@ void TQZCustomMemTable::InternalInitRecord(TRecordBuffer &buffer)
         buffer.values[m_autoIncSlot] = int(++owner()->m_autoIncValue);
 }
 
+void TQZCustomMemTable::InternalEdit()
+{
+    const TQZRecord *record = storedRecord(ActiveBuffer().id);
+    m_editSerial = record ? record->serial : 0;
+}
+
 void TQZCustomMemTable::SetFieldData(TField *field, const QVariant &value)
 {
     if (!isFieldWriteState(State()))
@@ -590,7 +598,13 @@ void TQZCustomMemTable::InternalPost()
     const QList<TQZCustomMemTable *> tables = group();
 
     if (State() == TDataSetState::dsEdit) {
-        int p = findPosition(storedRecord(ActiveBuffer().id), m_pos);
+        // The record being edited may have gone meanwhile through a table
+        // sharing the store, and its identifier been given to a new record:
+        // the edit then has nothing to land on.
+        TQZRecord *edited = storedRecord(ActiveBuffer().id);
+        if (!edited || edited->serial != m_editSerial)
+            throw EMemTableError(QStringLiteral("Could'nt perform operation since key fields changed."));
+        int p = findPosition(edited, m_pos);
         TQZRecord *target = recordAt(p);
         if (!target)
             throw EMemTableError(QStringLiteral("Could'nt perform operation since key fields changed."));

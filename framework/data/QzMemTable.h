@@ -200,6 +200,7 @@ protected:
     TGetResult GetRecord(TRecordBuffer &buffer, TGetMode mode, bool doCheck) override;
     void InternalSetToRecord(const TRecordBuffer &buffer) override;
     void InternalInitRecord(TRecordBuffer &buffer) override;
+    void InternalEdit() override;
     void InternalPost() override;
     void InternalDelete() override;
     void InternalRefresh() override;
@@ -280,6 +281,7 @@ private:
     TQzIndex *m_current = nullptr;
     QList<TField *> m_currentKeyFields;
     int m_pos = -1;
+    quint64 m_editSerial = 0; // the stored record an edit began on
     TIndexDefs m_indexDefs;
     QString m_indexName, m_indexFieldNames;
     bool m_enableIndexes = true;

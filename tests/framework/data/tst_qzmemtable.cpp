@@ -93,6 +93,8 @@ private slots:
     void emptyingOwnerClearsAttached();
     void closingOrEmptyingSharedRecords_data();
     void closingOrEmptyingSharedRecords();
+    void editOfRecordGoneMeanwhile_data();
+    void editOfRecordGoneMeanwhile();
     void autoIncAndCopyRecords();
 };
 
@@ -804,6 +806,46 @@ void TestQzMemTable::closingOrEmptyingSharedRecords()
         owner->Open();
         QVERIFY(column(*owner).contains(QStringLiteral("N")));
     }
+}
+
+void TestQzMemTable::editOfRecordGoneMeanwhile_data()
+{
+    // While an attached table edits B, the owner takes B away and may add
+    // records that get B's freed identifier.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("deleted") << "delete" << QStringList{"A"};
+    QTest::newRow("deleted, slot reused") << "delete append" << QStringList{"A", "Z"};
+    QTest::newRow("emptied and refilled") << "empty append" << QStringList{"X", "Y"};
+}
+
+void TestQzMemTable::editOfRecordGoneMeanwhile()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QStringList, after);
+    auto owner = makeTable({"A", "B"});
+    TQzMemTable attached;
+    attached.setAttachedTo(owner.get());
+    attached.Open();
+    attached.Last();
+    attached.Edit();
+    attached.FieldByName("Code")->setAsString(QStringLiteral("EDITED"));
+    if (meanwhile.startsWith(QLatin1String("delete"))) {
+        owner->Last();
+        owner->Delete();
+    } else {
+        owner->EmptyTable();
+        owner->AppendRecord({QStringLiteral("X")});
+    }
+    if (meanwhile.endsWith(QLatin1String("append")))
+        owner->AppendRecord({meanwhile.startsWith(QLatin1String("delete")) ? QStringLiteral("Z") : QStringLiteral("Y")});
+    // The edit has nothing to land on: it fails and overwrites no other record.
+    QCOMPARE(errorOf([&] { attached.Post(); }),
+             QStringLiteral("Could'nt perform operation since key fields changed."));
+    QCOMPARE(attached.State(), TDataSetState::dsEdit);
+    attached.Cancel();
+    QCOMPARE(column(*owner), after);
+    QCOMPARE(column(attached), after);
 }
 
 void TestQzMemTable::autoIncAndCopyRecords()
