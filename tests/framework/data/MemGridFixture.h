@@ -13,6 +13,9 @@
 #include <QKeySequence>
 #include <QTest>
 
+#include <initializer_list>
+#include <utility>
+
 namespace qz::test {
 
 class DriveGrid : public TQZDBGrid {
@@ -100,6 +103,56 @@ struct MemGrid {
         return list;
     }
     bool editorShowing() const { return grid.InplaceEditor() && grid.InplaceEditor()->isVisible(); }
+};
+
+// Units (UnitCode, UnitName) and a grid over codes whose UnitName is a
+// look-up through UnitCode into the units.
+struct UnitLookupGrid {
+    TQzMemTable units;
+    TQzMemTable table;
+    TDataSource source;
+    DriveGrid grid;
+
+    UnitLookupGrid(std::initializer_list<std::pair<const char *, const char *>> unitRows,
+                   std::initializer_list<std::pair<const char *, const char *>> codeRows)
+    {
+        units.FieldDefs().Add("UnitCode", TFieldType::ftString, 4);
+        units.FieldDefs().Add("UnitName", TFieldType::ftString, 10);
+        units.CreateTable();
+        units.Open();
+        for (const auto &[code, name] : unitRows)
+            units.AppendRecord({code, name});
+
+        table.FieldDefs().Add("Code", TFieldType::ftString, 6);
+        table.FieldDefs().Add("UnitCode", TFieldType::ftString, 4);
+        table.CreateTable();
+        TField *unitName = TField::create(TFieldType::ftString, &table);
+        unitName->setFieldName("UnitName");
+        unitName->setFieldKind(TFieldKind::fkLookup);
+        unitName->setKeyFields("UnitCode");
+        unitName->setLookupDataSet(&units);
+        unitName->setLookupKeyFields("UnitCode");
+        unitName->setLookupResultField("UnitName");
+        unitName->setDataSet(&table);
+        table.Open();
+        for (const auto &[code, unit] : codeRows)
+            table.AppendRecord({code, unit});
+        table.First();
+
+        source.setDataSet(&table);
+        grid.resize(400, 200);
+        grid.SetDataSource(&source);
+    }
+
+    bool show()
+    {
+        grid.show();
+        QApplication::setActiveWindow(&grid);
+        if (!QTest::qWaitForWindowActive(&grid))
+            return false;
+        grid.setFocus();
+        return true;
+    }
 };
 
 } // namespace qz::test

@@ -143,39 +143,11 @@ void TestDBGridInplaceEdit::pickListTypeAhead()
 
 void TestDBGridInplaceEdit::lookupListWritesTheKey()
 {
-    TQzMemTable units;
-    units.FieldDefs().Add("UnitCode", TFieldType::ftString, 4);
-    units.FieldDefs().Add("UnitName", TFieldType::ftString, 10);
-    units.CreateTable();
-    units.Open();
-    units.AppendRecord({"U1", "个"});
-    units.AppendRecord({"U2", "套"});
-
     // The grid's table gets a key field and a look-up field over it.
-    TQzMemTable table;
-    table.FieldDefs().Add("Code", TFieldType::ftString, 6);
-    table.FieldDefs().Add("UnitCode", TFieldType::ftString, 4);
-    table.CreateTable();
-    TField *unitName = TField::create(TFieldType::ftString, &table);
-    unitName->setFieldName("UnitName");
-    unitName->setFieldKind(TFieldKind::fkLookup);
-    unitName->setKeyFields("UnitCode");
-    unitName->setLookupDataSet(&units);
-    unitName->setLookupKeyFields("UnitCode");
-    unitName->setLookupResultField("UnitName");
-    unitName->setDataSet(&table);
-    table.Open();
-    table.AppendRecord({"C1", "U1"});
-
-    TDataSource source;
-    source.setDataSet(&table);
-    qz::test::DriveGrid grid;
-    grid.resize(400, 200);
-    grid.SetDataSource(&source);
-    grid.show();
-    QApplication::setActiveWindow(&grid);
-    QVERIFY(QTest::qWaitForWindowActive(&grid));
-    grid.setFocus();
+    qz::test::UnitLookupGrid f({{"U1", "个"}, {"U2", "套"}}, {{"C1", "U1"}});
+    auto &grid = f.grid;
+    auto &table = f.table;
+    QVERIFY(f.show());
     TQZColumn *column = nullptr;
     for (int i = 0; i < grid.Columns()->Count(); ++i)
         if (grid.Columns()->GetColumn(i)->FieldName() == "UnitName")

@@ -11,6 +11,30 @@ using qz::test::MemGrid;
 
 Q_DECLARE_METATYPE(qz::TDataSetState)
 
+namespace {
+
+// A query over a scratch table tM of rows Code "C0".."Cn", Qty 0.., shown
+// in the given order.
+struct CodeQuery {
+    test::ScratchDatabase scratch;
+    TADOConnection conn;
+    TQZADOQuery q;
+
+    CodeQuery(const QString &engine, int rows, const QString &orderBy) : scratch(engine)
+    {
+        scratch.db().exec(QStringLiteral("CREATE TABLE tM (Code VARCHAR(6) PRIMARY KEY, Qty INTEGER)"));
+        for (int i = 0; i < rows; ++i)
+            scratch.db().exec(QStringLiteral("INSERT INTO tM VALUES (?, ?)"), {QStringLiteral("C%1").arg(i), i});
+        conn.setParams(scratch.params());
+        conn.Open();
+        q.setConnection(&conn);
+        q.SQL().setText(QStringLiteral("SELECT Code, Qty FROM tM ORDER BY ") + orderBy);
+        q.Open();
+    }
+};
+
+} // namespace
+
 class TestDBGridInput : public QObject {
     Q_OBJECT
 private slots:
@@ -298,17 +322,8 @@ void TestDBGridInput::marksOnAQueryFollowTheirRows_data()
 void TestDBGridInput::marksOnAQueryFollowTheirRows()
 {
     QFETCH(QString, engine);
-    test::ScratchDatabase scratch(engine);
-    scratch.db().exec(QStringLiteral("CREATE TABLE tM (Code VARCHAR(6) PRIMARY KEY, Qty INTEGER)"));
-    for (int i = 0; i < 6; ++i)
-        scratch.db().exec(QStringLiteral("INSERT INTO tM VALUES (?, ?)"), {QStringLiteral("C%1").arg(i), i});
-    TADOConnection conn;
-    conn.setParams(scratch.params());
-    conn.Open();
-    TQZADOQuery q;
-    q.setConnection(&conn);
-    q.SQL().setText(QStringLiteral("SELECT Code, Qty FROM tM ORDER BY Code"));
-    q.Open();
+    CodeQuery f(engine, 6, QStringLiteral("Code"));
+    TQZADOQuery &q = f.q;
     TDataSource source;
     source.setDataSet(&q);
     TQZDBGrid grid;
@@ -340,17 +355,8 @@ void TestDBGridInput::markedQueryRowsAreDeletedExactly()
 {
     QFETCH(QString, engine);
     QFETCH(bool, firstToLast);
-    test::ScratchDatabase scratch(engine);
-    scratch.db().exec(QStringLiteral("CREATE TABLE tM (Code VARCHAR(6) PRIMARY KEY, Qty INTEGER)"));
-    for (int i = 0; i < 9; ++i)
-        scratch.db().exec(QStringLiteral("INSERT INTO tM VALUES (?, ?)"), {QStringLiteral("C%1").arg(i), i});
-    TADOConnection conn;
-    conn.setParams(scratch.params());
-    conn.Open();
-    TQZADOQuery q;
-    q.setConnection(&conn);
-    q.SQL().setText(QStringLiteral("SELECT Code, Qty FROM tM ORDER BY Qty DESC"));
-    q.Open();
+    CodeQuery f(engine, 9, QStringLiteral("Qty DESC"));
+    TQZADOQuery &q = f.q;
     TDataSource source;
     source.setDataSet(&q);
     TQZDBGrid grid;
@@ -366,7 +372,7 @@ void TestDBGridInput::markedQueryRowsAreDeletedExactly()
     QCOMPARE(messages.requests().size(), 1);
     QCOMPARE(grid.SelectedRows().Count(), 0);
     QStringList left;
-    SqlQuery rows(scratch.db(), QStringLiteral("SELECT Code FROM tM ORDER BY Code"));
+    SqlQuery rows(f.scratch.db(), QStringLiteral("SELECT Code FROM tM ORDER BY Code"));
     rows.exec();
     while (rows.next())
         left << rows.value(0).toString();

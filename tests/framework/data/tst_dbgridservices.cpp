@@ -205,41 +205,11 @@ void TestDBGridServices::findEditOverALookUpColumn_data()
 void TestDBGridServices::findEditOverALookUpColumn()
 {
     QFETCH(QString, typed);
-    TQzMemTable units;
-    units.FieldDefs().Add("UnitCode", TFieldType::ftString, 4);
-    units.FieldDefs().Add("UnitName", TFieldType::ftString, 10);
-    units.CreateTable();
-    units.Open();
-    units.AppendRecord({"U1", "Piece"});
-    units.AppendRecord({"U2", "Box"});
-    units.AppendRecord({"U3", "bag"});
-
-    TQzMemTable table;
-    table.FieldDefs().Add("Code", TFieldType::ftString, 6);
-    table.FieldDefs().Add("UnitCode", TFieldType::ftString, 4);
-    table.CreateTable();
-    TField *unitName = TField::create(TFieldType::ftString, &table);
-    unitName->setFieldName("UnitName");
-    unitName->setFieldKind(TFieldKind::fkLookup);
-    unitName->setKeyFields("UnitCode");
-    unitName->setLookupDataSet(&units);
-    unitName->setLookupKeyFields("UnitCode");
-    unitName->setLookupResultField("UnitName");
-    unitName->setDataSet(&table);
-    table.Open();
-    for (const auto &[code, unit] : {std::pair{"C1", "U1"}, {"C2", "U3"}, {"C3", "U2"}, {"C4", "U2"}})
-        table.AppendRecord({code, unit});
-    table.First();
-
-    TDataSource source;
-    source.setDataSet(&table);
-    qz::test::DriveGrid grid;
-    grid.resize(400, 200);
-    grid.SetDataSource(&source);
-    grid.show();
-    QApplication::setActiveWindow(&grid);
-    QVERIFY(QTest::qWaitForWindowActive(&grid));
-    grid.setFocus();
+    qz::test::UnitLookupGrid f({{"U1", "Piece"}, {"U2", "Box"}, {"U3", "bag"}},
+                               {{"C1", "U1"}, {"C2", "U3"}, {"C3", "U2"}, {"C4", "U2"}});
+    auto &grid = f.grid;
+    auto &table = f.table;
+    QVERIFY(f.show());
     TQZColumn *column = FindColumnByFieldName(&grid, "unitname");
     QVERIFY(column);
     grid.SetSelectedIndex(column->Index());
