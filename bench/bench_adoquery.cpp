@@ -193,9 +193,9 @@ void rawUpdates(benchmark::State &state, const std::string &engine)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    std::vector<std::string> engines{"sqlite"};
-    if (!qEnvironmentVariableIsEmpty("QZ_TEST_PGHOST"))
-        engines.push_back("postgres");
+    std::vector<std::string> engines;
+    for (const QString &engine : test::engines())
+        engines.push_back(engine.toStdString());
     for (const std::string &e : engines) {
         auto reg = [](const std::string &name, auto fn, const std::string &engine, int iterations) {
             benchmark::RegisterBenchmark(name.c_str(), fn, engine)

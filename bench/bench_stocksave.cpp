@@ -151,9 +151,9 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    std::vector<std::string> engines{"sqlite"};
-    if (!qEnvironmentVariableIsEmpty("QZ_TEST_PGHOST"))
-        engines.push_back("postgres");
+    std::vector<std::string> engines;
+    for (const QString &engine : test::engines())
+        engines.push_back(engine.toStdString());
     for (const std::string &e : engines) {
         benchmark::RegisterBenchmark(("save10/" + e).c_str(), saveDocument, e)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("raw10/" + e).c_str(), rawInserts, e)->Unit(benchmark::kMicrosecond);
