@@ -17,9 +17,7 @@ private slots:
 
 void TestSchema::engines_data()
 {
-    test::addEngineColumn();
-    for (const QString &e : test::engines())
-        QTest::newRow(qPrintable(e)) << e;
+    test::addEngineRows();
 }
 
 void TestSchema::accountSetAndSample()

@@ -84,9 +84,7 @@ void openOn(TADOQuery &q, TADOConnection &c, const QString &sql)
 
 void TestAdoQuery::engines_data()
 {
-    test::addEngineColumn();
-    for (const QString &e : test::engines())
-        QTest::newRow(qPrintable(e)) << e;
+    test::addEngineRows();
 }
 
 void TestAdoQuery::parameters_data()

@@ -28,9 +28,7 @@ private slots:
 
 void TestDatabase::engines_data()
 {
-    test::addEngineColumn();
-    for (const QString &e : test::engines())
-        QTest::newRow(qPrintable(e)) << e;
+    test::addEngineRows();
 }
 
 static void makeTable(Database &db)

@@ -29,6 +29,13 @@ void addEngineColumn()
     QTest::addColumn<QString>("engine");
 }
 
+void addEngineRows()
+{
+    addEngineColumn();
+    for (const QString &e : engines())
+        QTest::newRow(qPrintable(e)) << e;
+}
+
 ConnectionParams postgresParams(const QString &database)
 {
     ConnectionParams p;

@@ -17,6 +17,8 @@ Engine engineOf(const QString &name);
 
 // Adds the "engine" column to a _data table; rows then start with the engine.
 void addEngineColumn();
+// The "engine" column and one row per engine, for tests that take nothing else.
+void addEngineRows();
 
 // Connection to the test server's maintenance database (or another one).
 ConnectionParams postgresParams(const QString &database = QStringLiteral("postgres"));

@@ -86,9 +86,7 @@ Kind failureOf(const std::function<void()> &f)
 
 void TestAccountSets::engines_data()
 {
-    test::addEngineColumn();
-    for (const QString &e : test::engines())
-        QTest::newRow(qPrintable(e)) << e;
+    test::addEngineRows();
 }
 
 void TestAccountSets::createWithOptionsRow()

@@ -84,9 +84,7 @@ void verifyAs(const QString &code, const QString &password)
 
 void TestAccountWindows::engines_data()
 {
-    test::addEngineColumn();
-    for (const QString &e : test::engines())
-        QTest::newRow(qPrintable(e)) << e;
+    test::addEngineRows();
 }
 
 void TestAccountWindows::createChooseAndRemove()

@@ -58,9 +58,7 @@ void choose(TFrmALogin &dlg, const QString &code)
 
 void TestALogin::engines_data()
 {
-    addEngineColumn();
-    for (const QString &e : engines())
-        QTest::newRow(qPrintable(e)) << e;
+    addEngineRows();
 }
 
 void TestALogin::login_data()

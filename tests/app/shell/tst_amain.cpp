@@ -258,9 +258,7 @@ void TestAMain::optionsRow()
 
 void TestAMain::dateCardExpiry_data()
 {
-    addEngineColumn();
-    for (const QString &e : engines())
-        QTest::newRow(qPrintable(e)) << e;
+    addEngineRows();
 }
 
 void TestAMain::dateCardExpiry()

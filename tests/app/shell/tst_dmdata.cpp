@@ -65,9 +65,7 @@ void fill(TQzMemTable &t, const QString &prefix, int rows)
 
 void TestDmData::engines_data()
 {
-    test::addEngineColumn();
-    for (const QString &e : test::engines())
-        QTest::newRow(qPrintable(e)) << e;
+    test::addEngineRows();
 }
 
 void TestDmData::checkRight_data()

@@ -227,9 +227,7 @@ void TestSharedDialogs::doubleClickFillsCompanions()
 
 void TestSharedDialogs::editLookupEnterWritesFirstColumn_data()
 {
-    addEngineColumn();
-    for (const QString &e : engines())
-        QTest::newRow(qPrintable(e)) << e;
+    addEngineRows();
 }
 
 void TestSharedDialogs::editLookupEnterWritesFirstColumn()

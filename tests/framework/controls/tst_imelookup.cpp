@@ -127,9 +127,7 @@ void TestImeLookup::searchFindsByCodeAndMode()
 
 void TestImeLookup::standardModeListsTwentyNamesInOrder_data()
 {
-    test::addEngineColumn();
-    for (const QString &e : test::engines())
-        QTest::newRow(qPrintable(e)) << e;
+    test::addEngineRows();
 }
 
 void TestImeLookup::standardModeListsTwentyNamesInOrder()

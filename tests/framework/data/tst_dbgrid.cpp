@@ -651,9 +651,7 @@ void TestDBGridWidget::memoryTableInIndexOrder()
 
 void TestDBGridWidget::queryShownScrolledAndEdited_data()
 {
-    test::addEngineColumn();
-    for (const QString &e : test::engines())
-        QTest::newRow(qPrintable(e)) << e;
+    test::addEngineRows();
 }
 
 // A query is shown, scrolled and edited like any data set; a row the

@@ -313,9 +313,7 @@ void TestDBGridInput::marksFollowTheirRecords()
 
 void TestDBGridInput::marksOnAQueryFollowTheirRows_data()
 {
-    test::addEngineColumn();
-    for (const QString &e : test::engines())
-        QTest::newRow(qPrintable(e)) << e;
+    test::addEngineRows();
 }
 
 // On a query grid too, a mark names its row, not the row's position.

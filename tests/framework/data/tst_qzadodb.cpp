@@ -50,9 +50,7 @@ struct Fixture {
 
 void TestQzAdoDb::engines_data()
 {
-    test::addEngineColumn();
-    for (const QString &e : test::engines())
-        QTest::newRow(qPrintable(e)) << e;
+    test::addEngineRows();
 }
 
 void TestQzAdoDb::moneyShowsTwoDecimals()
