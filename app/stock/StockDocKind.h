@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/stock/StockJournal.h"
-#include "app/stock/StockRecord.h"
+#include "app/documents/DocumentRecord.h"
 
 #include <QList>
 #include <QString>

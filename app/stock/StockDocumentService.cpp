@@ -1,11 +1,11 @@
 #include "app/stock/StockDocumentService.h"
 
-#include "app/stock/DocumentHead.h"
-#include "app/stock/DocumentNumbers.h"
-#include "app/stock/StockError.h"
+#include "app/documents/DocumentHead.h"
+#include "app/documents/DocumentNumbers.h"
+#include "app/documents/DocumentError.h"
 #include "app/stock/StockJournal.h"
-#include "app/stock/StockPayments.h"
-#include "app/stock/TableShape.h"
+#include "app/documents/DocumentPayments.h"
+#include "app/documents/TableShape.h"
 #include "platform/Database.h"
 
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/stock/StockCost.h"
-#include "app/stock/StockRecord.h"
+#include "app/documents/DocumentRecord.h"
 
 #include <QDate>
 #include <QList>

@@ -5,7 +5,7 @@
 // agree with the journal.
 
 #include "app/stock/StockDocumentService.h"
-#include "app/stock/StockError.h"
+#include "app/documents/DocumentError.h"
 #include "tests/app/stock/StockTestSupport.h"
 
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "app/stock/StockDocumentService.h"
-#include "app/stock/StockError.h"
-#include "app/stock/StockPayments.h"
+#include "app/documents/DocumentError.h"
+#include "app/documents/DocumentPayments.h"
 #include "tests/app/stock/StockTestSupport.h"
 
 #include <QSqlRecord>

@@ -1,4 +1,4 @@
-#include "app/stock/StockRecord.h"
+#include "app/documents/DocumentRecord.h"
 
 namespace qz {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/stock/StockRecord.h"
+#include "app/documents/DocumentRecord.h"
 
 #include <QHash>
 #include <QList>

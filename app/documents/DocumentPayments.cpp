@@ -1,8 +1,8 @@
-#include "app/stock/StockPayments.h"
+#include "app/documents/DocumentPayments.h"
 
-#include "app/stock/DocumentHead.h"
-#include "app/stock/StockError.h"
-#include "app/stock/TableShape.h"
+#include "app/documents/DocumentHead.h"
+#include "app/documents/DocumentError.h"
+#include "app/documents/TableShape.h"
 #include "platform/Database.h"
 
 #include <QSqlQuery>

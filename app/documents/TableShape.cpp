@@ -1,6 +1,6 @@
-#include "app/stock/TableShape.h"
+#include "app/documents/TableShape.h"
 
-#include "app/stock/StockError.h"
+#include "app/documents/DocumentError.h"
 #include "platform/Database.h"
 
 #include <QMutex>

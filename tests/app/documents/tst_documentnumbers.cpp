@@ -1,4 +1,4 @@
-#include "app/stock/DocumentNumbers.h"
+#include "app/documents/DocumentNumbers.h"
 #include "tests/app/stock/StockTestSupport.h"
 
 #include <QtTest>
