@@ -19,6 +19,8 @@ private slots:
     void failureWritesNothing();
     void staleDialog_data();
     void staleDialog();
+    void inCallersUnit_data() { addEngineRows(); }
+    void inCallersUnit();
 };
 
 static DocumentSaveResult savePurchase(StockFixture &f, Money total)
@@ -182,6 +184,43 @@ void TestDocumentPayments::staleDialog()
         QCOMPARE(f.count(kind.paymentTable, opened.billNo), 1);
         QCOMPARE(payed(f, opened.billNo), m("15"));
     }
+}
+
+// A caller saves a document and records its payments in one unit of its
+// own, and commits once. A payment refused inside a unit (its document is
+// gone) fails that unit: the caller's commit refuses and stores nothing.
+void TestDocumentPayments::inCallersUnit()
+{
+    QFETCH(QString, engine);
+    StockFixture f(engine);
+    const StockDocKind &kind = StockDocKind::purchaseIn();
+    StockDocumentService service(f.db, f.context);
+    DocumentPayments payments(f.db);
+    DocumentSaveResult saved;
+    {
+        Transaction t(f.db);
+        saved = service.save(t, kind, makeDocument(kind, {{"M1", m("10.30"), m("1")}}));
+        payments.record(t, kind, saved.billNo, saved.headId, {fixedDay(), m("5.10"), QStringLiteral("现金"), {}, {}});
+        QCOMPARE(payments.record(t, kind, saved.billNo, saved.headId, {fixedDay(), m("5.20"), QStringLiteral("现金"), {}, {}}),
+                 m("10.30"));
+        t.commit();
+    }
+    QCOMPARE(payed(f, saved.billNo), m("10.30"));
+    QCOMPARE(f.count(kind.paymentTable, saved.billNo), 2);
+
+    const QString counts = f.tableCounts();
+    {
+        Transaction t(f.db);
+        service.save(t, kind, makeDocument(kind, {{"M2", m("1"), m("1")}}));
+        try {
+            payments.record(t, kind, saved.billNo, saved.headId + 1000, {fixedDay(), m("1"), QStringLiteral("现金"), {}, {}});
+            QFAIL("paid a document that is not there");
+        } catch (const DocumentError &e) {
+            QCOMPARE(e.message(), QStringLiteral("存盘失败！"));
+        }
+        QVERIFY_THROWS_EXCEPTION(DbError, t.commit());
+    }
+    QCOMPARE(f.tableCounts(), counts);
 }
 
 QTEST_GUILESS_MAIN(TestDocumentPayments)
