@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/stock/StockCost.h"
 #include "app/documents/DocumentRecord.h"
 #include "app/documents/DocumentStore.h"
+#include "app/stock/StockCost.h"
 
 #include <QDate>
 #include <QList>
