@@ -6,6 +6,7 @@
 #include "app/stock/StockJournal.h"
 #include "app/stock/StockPayments.h"
 #include "app/stock/TableShape.h"
+#include "platform/CodeRule.h"
 #include "platform/Database.h"
 
 #include <QSqlQuery>
@@ -101,6 +102,18 @@ struct StockDocumentService::Statements {
 
 const QString kSkipTaken = QStringLiteral(" ON CONFLICT DO NOTHING");
 
+namespace {
+
+// The stored number of the head a number names: a number in other letter
+// case is the same number (the code rule), as the head's unique key says.
+QString numberLookup(Database &db, const StockDocKind &kind)
+{
+    return QStringLiteral("SELECT BillNo FROM %1 WHERE %2")
+        .arg(TableShape::of(db, kind.headTable).table(), db.dialect().equalsNoCase(kBillNo, QStringLiteral("?")));
+}
+
+} // namespace
+
 StockDocumentService::StockDocumentService(Database &db, StockContext context)
     : m_db(db), m_context(std::move(context))
 {
@@ -114,8 +127,7 @@ StockDocumentService::~StockDocumentService() = default;
 bool StockDocumentService::exists(const StockDocKind &kind, const QString &billNo)
 {
     bool found = false;
-    m_st->run(QStringLiteral("SELECT 1 FROM %1 WHERE BillNo = ?").arg(TableShape::of(m_db, kind.headTable).table()),
-              {billNo.trimmed()}, &found);
+    m_st->run(numberLookup(m_db, kind), {billNo.trimmed()}, &found);
     return found;
 }
 
@@ -139,8 +151,12 @@ void StockDocumentService::check(const StockDocKind &kind, const StockDocument &
         checkNumber();
         checkWarehouses();
     }
-    if (number != newBillNo() && number != doc.openBillNo.trimmed() && exists(kind, number))
-        throw StockError(StockError::Kind::Exists, QStringLiteral("此单已存在!")).withBillNo(number);
+    if (number != newBillNo() && !sameCode(number, doc.openBillNo)) {
+        bool found = false;
+        const QString stored = m_st->run(numberLookup(m_db, kind), {number}, &found).toString().trimmed();
+        if (found)
+            throw StockError(StockError::Kind::Exists, QStringLiteral("此单已存在!")).withBillNo(stored);
+    }
     for (int i = 0; i < doc.lines.size(); ++i)
         if (doc.lines.at(i).text(QStringLiteral("ItemCode")).isEmpty())
             throw StockError(StockError::Kind::EmptyItemCode, kind.itemMessage).withLine(i + 1);
@@ -185,6 +201,9 @@ StockSaveResult StockDocumentService::write(const StockDocKind &kind, const Stoc
     QString open = doc.openBillNo.trimmed();
     StockRecord head = doc.head;
     QString number = head.text(kBillNo);
+    // The loaded number retyped in other letter case is that document, under its stored number.
+    if (!open.isEmpty() && sameCode(number, open))
+        number = open;
     const auto deleteOf = [](const QString &table) {
         return QStringLiteral("DELETE FROM %1 WHERE BillNo = ?").arg(table);
     };

@@ -3,6 +3,7 @@
 #include "app/stock/DocumentHead.h"
 #include "app/stock/StockError.h"
 #include "app/stock/TableShape.h"
+#include "platform/CodeRule.h"
 #include "platform/Database.h"
 
 #include <QSqlQuery>
@@ -75,7 +76,7 @@ Money StockPayments::record(const StockDocKind &kind, const QString &billNo, qin
         m_db.exec(QStringLiteral("INSERT INTO %1 (BillNo, ReceivTime, Amount, acctype, BNO, Remark) VALUES (?,?,?,?,?,?)")
                       .arg(kind.paymentTable),
                   {head->billNo, payment.date.isValid() ? QVariant(payment.date.startOfDay()) : QVariant(),
-                   payment.amount.toVariant(), payment.accType, payment.bno, payment.remark});
+                   payment.amount.toVariant(), payment.accType, storedCode(payment.bno), payment.remark});
         return setPaid(m_db, kind, *head);
     });
 }
