@@ -90,6 +90,8 @@ private slots:
     void codesStoredTrimmed();
     void numberInOtherCase_data();
     void numberInOtherCase();
+    void otherShopByCodeRule_data();
+    void otherShopByCodeRule();
 };
 
 // Two spellings of a code, and the stock rows they are: a full-width or
@@ -249,6 +251,28 @@ void TestStockCodes::numberInOtherCase()
     QCOMPARE(service.save(kind, purchase({{QStringLiteral("M2"), m("1")}})).billNo, QStringLiteral("GJ240105002"));
     QCOMPARE(f.count(kind.headTable), 4);
     QCOMPARE(stockAgainstJournal(f), QStringList());
+}
+
+void TestStockCodes::otherShopByCodeRule_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<bool>("other");
+    QTest::newRow("same") << QStringLiteral("S1") << QStringLiteral("S1") << false;
+    QTest::newRow("ascii case and blanks") << QStringLiteral("s1 ") << QStringLiteral("S1\u3000") << false;
+    QTest::newRow("no shop belongs to all") << QStringLiteral(" ") << QStringLiteral("S1") << false;
+    QTest::newRow("another shop") << QStringLiteral("S2") << QStringLiteral("S1") << true;
+    QTest::newRow("accented case") << QStringLiteral("é1") << QStringLiteral("É1") << true;
+    QTest::newRow("full-width case") << QStringLiteral("ｓ1") << QStringLiteral("Ｓ1") << true;
+}
+
+// A shop number compares by the code rule, as the stock rows of the shop do.
+void TestStockCodes::otherShopByCodeRule()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, current);
+    QFETCH(bool, other);
+    QCOMPARE(isOtherShop(stored, current), other);
 }
 
 QTEST_GUILESS_MAIN(TestStockCodes)
