@@ -209,7 +209,9 @@ void AccountSets::writeOptionsRow(const NewAccountRequest &r)
 {
     auto db = openAccountSet(r.dbName);
     Transaction t(*db);
-    db->exec(QStringLiteral("DELETE FROM tReportTitle WHERE DbName = ?"), {r.dbName});
+    db->exec(QStringLiteral("DELETE FROM tReportTitle WHERE %1")
+                 .arg(db->dialect().equalsNoCase(QStringLiteral("DbName"), QStringLiteral("?"))),
+             {r.dbName});
     // A new set starts with stock management on, no management fee, both
     // whole-bill discounts on and the backup question on exit.
     db->exec(QStringLiteral("INSERT INTO tReportTitle (DbName, AcctName, CorpName, CorpTel, CorpAddr, StartDate, "
