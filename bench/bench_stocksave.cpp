@@ -87,8 +87,11 @@ void rawInserts(benchmark::State &state, const std::string &engine)
     SqlQuery journal(db, QStringLiteral("INSERT INTO tGsInOutDlt (billNo, Itemcode, Dates, OpType, InQty, Inprice, "
                                         "InCostSum, InSum, Brief, ShopNo, StorageNo, StorageName, StockMoved) "
                                         "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,1)"));
-    SqlQuery stock(db, QStringLiteral("UPDATE t_Stock SET Qty = Qty + ?, CostPrice = ? WHERE UPPER(ItemCode) = UPPER(?) "
-                                      "AND UPPER(StorageNo) = UPPER(?) AND UPPER(ShopNo) = UPPER(?)"));
+    const Dialect &d = db.dialect();
+    SqlQuery stock(db, QStringLiteral("UPDATE t_Stock SET Qty = Qty + ?, CostPrice = ? WHERE %1 AND %2 AND %3")
+                           .arg(d.equalsNoCase(QStringLiteral("ItemCode"), QStringLiteral("?")),
+                                d.equalsNoCase(QStringLiteral("StorageNo"), QStringLiteral("?")),
+                                d.equalsNoCase(QStringLiteral("ShopNo"), QStringLiteral("?"))));
     const QDateTime date(QDate(2024, 1, 5), QTime(0, 0));
     const QVariant five = money("5").toVariant(), twelve = money("12").toVariant(), sixty = money("60").toVariant();
     qlonglong n = 0;

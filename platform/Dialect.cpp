@@ -1,5 +1,6 @@
 #include "platform/Dialect.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace qz {
@@ -33,14 +34,21 @@ QString Dialect::addDays(const QString &expr, const QString &days) const
     return QStringLiteral("(%1 + (%2) * INTERVAL '1 day')").arg(expr, days);
 }
 
+QString Dialect::codeKey(const QString &expr) const
+{
+    if (isSQLite())
+        return QStringLiteral("UPPER(%1)").arg(expr);
+    return QStringLiteral("TRANSLATE(%1, 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ')").arg(expr);
+}
+
 QString Dialect::equalsNoCase(const QString &a, const QString &b) const
 {
-    return QStringLiteral("UPPER(%1) = UPPER(%2)").arg(a, b);
+    return QStringLiteral("%1 = %2").arg(codeKey(a), codeKey(b));
 }
 
 QString Dialect::likeNoCase(const QString &a, const QString &b) const
 {
-    return QStringLiteral("UPPER(%1) LIKE UPPER(%2) ESCAPE '\\'").arg(a, b);
+    return QStringLiteral("%1 LIKE %2 ESCAPE '\\'").arg(codeKey(a), codeKey(b));
 }
 
 QString Dialect::escapeLike(const QString &typed)
@@ -111,6 +119,9 @@ QString Dialect::translateDdl(QString ddl) const
     ddl.replace(QStringLiteral("{IDENTITY}"), identityPrimaryKey());
     ddl.replace(QStringLiteral("{BLOB}"), blobType());
     ddl.replace(QStringLiteral("{NOW}"), now());
+    static const QRegularExpression codeKeyToken(QStringLiteral("\\{CODEKEY\\(([^{}]*)\\)\\}"));
+    for (auto m = codeKeyToken.match(ddl); m.hasMatch(); m = codeKeyToken.match(ddl, m.capturedStart()))
+        ddl.replace(m.capturedStart(), m.capturedLength(), codeKey(m.captured(1).trimmed()));
     return ddl;
 }
 

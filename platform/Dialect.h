@@ -26,9 +26,16 @@ public:
     QString dateOf(const QString &expr) const;
     // expr + n days (n an SQL expression or literal integer).
     QString addDays(const QString &expr, const QString &days) const;
-    // Equality ignoring ASCII case: "UPPER(a) = UPPER(b)".
+    // The comparison key of a code in SQL: ASCII letters a-z folded to
+    // A-Z, nothing else (full-width and accented letters stay), whatever
+    // the engine's collation; the same answer as qz::foldCodeCase
+    // (platform/CodeRule.h). SQLite: its built-in UPPER(), which folds
+    // ASCII only; PostgreSQL: TRANSLATE() of the 26 letters, whose UPPER()
+    // would fold every script.
+    QString codeKey(const QString &expr) const;
+    // Equality of codes by the code rule: codeKey(a) = codeKey(b).
     QString equalsNoCase(const QString &a, const QString &b) const;
-    // a LIKE b ESCAPE '\' ignoring ASCII case; pair with likePattern().
+    // codeKey(a) LIKE codeKey(b) ESCAPE '\'; pair with likePattern().
     QString likeNoCase(const QString &a, const QString &b) const;
     // Escapes %, _ and \ in typed text for a LIKE pattern with ESCAPE '\'.
     static QString escapeLike(const QString &typed);
@@ -55,7 +62,8 @@ public:
     // Substring (1-based) of an expression.
     QString substr(const QString &expr, int start, int len) const;
 
-    // Replaces the schema tokens {IDENTITY}, {BLOB}, {NOW} in a DDL text.
+    // Replaces the schema tokens {IDENTITY}, {BLOB}, {NOW} and
+    // {CODEKEY(expr)} (codeKey(expr): unique keys on codes) in a DDL text.
     QString translateDdl(QString ddl) const;
 
 private:

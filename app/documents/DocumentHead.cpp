@@ -1,6 +1,7 @@
 #include "app/documents/DocumentHead.h"
 
 #include "app/documents/TableShape.h"
+#include "platform/CodeRule.h"
 #include "platform/Database.h"
 
 #include <QSqlQuery>
@@ -36,15 +37,16 @@ std::optional<StoredHead> lockLoadedHead(Database &db, const QString &headTable,
 std::optional<qint64> storedHeadId(Database &db, const QString &headTable, const QString &billNo)
 {
     bool found = false;
-    const QVariant id = db.scalar(
-        QStringLiteral("SELECT ID FROM %1 WHERE BillNo = ?").arg(TableShape::of(db, headTable).table()), {billNo}, &found);
+    const QVariant id = db.scalar(QStringLiteral("SELECT ID FROM %1 WHERE %2")
+                                      .arg(TableShape::of(db, headTable).table(),
+                                           db.dialect().equalsNoCase(QStringLiteral("BillNo"), QStringLiteral("?"))),
+                                  {billNo.trimmed()}, &found);
     return found ? std::optional<qint64>(id.toLongLong()) : std::nullopt;
 }
 
 bool isOtherShop(const QString &storedShop, const QString &currentShop)
 {
-    return !storedShop.trimmed().isEmpty()
-           && storedShop.trimmed().compare(currentShop.trimmed(), Qt::CaseInsensitive) != 0;
+    return !storedShop.trimmed().isEmpty() && !sameCode(storedShop, currentShop);
 }
 
 } // namespace qz

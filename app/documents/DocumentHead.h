@@ -32,7 +32,8 @@ struct StoredHead {
 // throws DbError.
 std::optional<StoredHead> lockLoadedHead(Database &db, const QString &headTable, const QString &billNo, qint64 loadedId);
 
-// The row identity (ID) of the head stored under a number: what an editor
+// The row identity (ID) of the head stored under a number (compared by the
+// code rule, platform/CodeRule.h): what an editor
 // keeps with the number it loads, and what a save hands back.
 std::optional<qint64> storedHeadId(Database &db, const QString &headTable, const QString &billNo);
 

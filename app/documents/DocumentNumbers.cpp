@@ -99,7 +99,10 @@ bool DocumentNumbers::tryInsert(Transaction &tx, const QString &headTable, const
         // On PostgreSQL the unit is aborted until this rollback.
         attempt.rollback();
         bool stored = false;
-        m_db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE BillNo = ?").arg(headTable), {number}, &stored);
+        // A number in other letter case is the same number (the head's unique key).
+        m_db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2")
+                        .arg(headTable, m_db.dialect().equalsNoCase(QStringLiteral("BillNo"), QStringLiteral("?"))),
+                    {number.trimmed()}, &stored);
         if (!stored)
             throw;
         return false;

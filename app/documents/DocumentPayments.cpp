@@ -4,6 +4,7 @@
 #include "app/documents/DocumentHead.h"
 #include "app/documents/DocumentStore.h"
 #include "app/documents/TableShape.h"
+#include "platform/CodeRule.h"
 #include "platform/Database.h"
 
 #include <QSqlQuery>
@@ -63,7 +64,7 @@ Money DocumentPayments::record(Transaction &tx, const DocumentKind &kind, const 
         m_db.exec(QStringLiteral("INSERT INTO %1 (BillNo, ReceivTime, Amount, acctype, BNO, Remark) VALUES (?,?,?,?,?,?)")
                       .arg(kind.paymentTable),
                   {head->billNo, payment.date.isValid() ? QVariant(payment.date.startOfDay()) : QVariant(),
-                   payment.amount.toVariant(), payment.accType, payment.bno, payment.remark});
+                   payment.amount.toVariant(), payment.accType, storedCode(payment.bno), payment.remark});
         return setPaid(m_db, kind, *head);
     });
 }

@@ -3,6 +3,7 @@
 #include "app/documents/DocumentHead.h"
 #include "app/documents/DocumentPayments.h"
 #include "app/documents/TableShape.h"
+#include "platform/CodeRule.h"
 
 #include <QSqlQuery>
 
@@ -69,10 +70,20 @@ QVariant DocumentStore::run(const QString &sql, const QVariantList &values, bool
 
 bool DocumentStore::exists(const DocumentKind &kind, const QString &billNo)
 {
+    return storedNumber(kind, billNo).has_value();
+}
+
+std::optional<QString> DocumentStore::storedNumber(const DocumentKind &kind, const QString &billNo)
+{
     bool found = false;
-    run(QStringLiteral("SELECT 1 FROM %1 WHERE BillNo = ?").arg(TableShape::of(m_db, kind.headTable).table()),
-        {billNo.trimmed()}, &found);
-    return found;
+    const QVariant stored =
+        run(QStringLiteral("SELECT BillNo FROM %1 WHERE %2")
+                .arg(TableShape::of(m_db, kind.headTable).table(),
+                     m_db.dialect().equalsNoCase(kBillNo, QStringLiteral("?"))),
+            {billNo.trimmed()}, &found);
+    if (!found)
+        return std::nullopt;
+    return stored.toString().trimmed();
 }
 
 DocumentSaveResult DocumentStore::save(Transaction &tx, const DocumentKind &kind, const NumberedDocument &doc,
@@ -84,6 +95,9 @@ DocumentSaveResult DocumentStore::save(Transaction &tx, const DocumentKind &kind
     QString open = doc.openBillNo.trimmed();
     DocumentRecord head = DocumentRecord::of(TableShape::of(m_db, kind.headTable), doc.head);
     QString number = head.text(kBillNo);
+    // The loaded number retyped in other letter case is that document, under its stored number.
+    if (!open.isEmpty() && sameCode(number, open))
+        number = open;
 
     // The stored version: the loaded document, locked, and only this shop's
     // (or a shop-less one). Deleted meanwhile: this becomes a new document
@@ -107,8 +121,12 @@ DocumentSaveResult DocumentStore::save(Transaction &tx, const DocumentKind &kind
     const bool drawNumber = number == newBillNo();
     DocumentError taken(DocumentError::Kind::Exists, QStringLiteral("此单已存在!"));
     taken.withBillNo(number);
-    if (!drawNumber && number != open && exists(kind, number))
-        throw taken;
+    if (!drawNumber && number != open) {
+        if (const auto stored = storedNumber(kind, number)) {
+            taken.withBillNo(*stored);
+            throw taken;
+        }
+    }
 
     head.set(kShopNo, shop);
     Money payed;

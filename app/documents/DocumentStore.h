@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 namespace qz {
@@ -123,6 +124,9 @@ public:
 
     // Whether a head with this number is stored.
     bool exists(const DocumentKind &kind, const QString &billNo);
+    // The number as stored of the head a number names: a number in other
+    // letter case (the code rule) is the same number. nullopt: none stored.
+    std::optional<QString> storedNumber(const DocumentKind &kind, const QString &billNo);
 
     Database &database() const { return m_db; }
     const DocumentContext &context() const { return m_context; }

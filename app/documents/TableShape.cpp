@@ -1,10 +1,11 @@
 #include "app/documents/TableShape.h"
 
 #include "app/documents/DocumentError.h"
+#include "platform/CodeRule.h"
 #include "platform/Database.h"
+#include "platform/Identifier.h"
 
 #include <QMutex>
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <map>
 
@@ -89,8 +90,7 @@ QString keyOf(const QList<int> &cols)
 
 bool isPlainIdentifier(const QString &name)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return re.match(name).hasMatch();
+    return isSqlIdentifier(name);
 }
 
 const TableShape &TableShape::of(Database &db, const QString &table)
@@ -159,7 +159,8 @@ QVariant columnValue(const ColumnShape &column, const QVariant &value)
     case ColumnShape::Kind::Text:
         if (value.metaType() == QMetaType::fromType<Money>())
             return value.value<Money>().toString();
-        return value.toString();
+        // Codes are stored trimmed, as the journal and the stock hold them.
+        return isCodeColumn(column.name) ? storedCode(value.toString()) : value.toString();
     case ColumnShape::Kind::Other:
         break;
     }

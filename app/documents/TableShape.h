@@ -41,7 +41,9 @@ private:
 };
 
 // Converts a record value for a column of the given kind (text, money,
-// whole number, date-time). Throws DocumentError(BadValue) when it does not fit.
+// whole number, date-time); the text of a code column (isCodeColumn,
+// platform/CodeRule.h) is trimmed. Throws DocumentError(BadValue) when it does
+// not fit.
 QVariant columnValue(const ColumnShape &column, const QVariant &value);
 
 // Inserts records into one table, the way the document saves do: every

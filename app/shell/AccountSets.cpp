@@ -4,9 +4,10 @@
 #include "db/Schema.h"
 #include "framework/controls/QzFormUtils.h"
 #include "framework/controls/QzIniFile.h"
+#include "platform/CodeRule.h"
+#include "platform/Identifier.h"
 
 #include <QDir>
-#include <QRegularExpression>
 
 namespace qz {
 
@@ -115,8 +116,8 @@ QString AccountSets::proposedAcctName(int n)
 
 bool AccountSets::isValidDbName(const QString &name)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9]{0,29}$"));
-    return re.match(name).hasMatch();
+    // A leading letter, then letters or digits, 30 characters at most.
+    return isSqlIdentifier(name, {.maxLength = 30, .allowUnderscore = false});
 }
 
 bool AccountSets::canCreateAndRemove() const
@@ -126,9 +127,9 @@ bool AccountSets::canCreateAndRemove() const
 
 void AccountSets::checkServerLogin(const QString &userId, const QString &password) const
 {
-    if (userId.compare(m_config.userId, Qt::CaseInsensitive) != 0)
+    if (!sameCode(userId, m_config.userId))
         throw AccountSetError(AccountSetError::Kind::WrongUser);
-    if (password.compare(m_config.password, Qt::CaseInsensitive) != 0)
+    if (foldCodeCase(password) != foldCodeCase(m_config.password))
         throw AccountSetError(AccountSetError::Kind::WrongPassword);
 }
 
@@ -208,7 +209,9 @@ void AccountSets::writeOptionsRow(const NewAccountRequest &r)
 {
     auto db = openAccountSet(r.dbName);
     Transaction t(*db);
-    db->exec(QStringLiteral("DELETE FROM tReportTitle WHERE DbName = ?"), {r.dbName});
+    db->exec(QStringLiteral("DELETE FROM tReportTitle WHERE %1")
+                 .arg(db->dialect().equalsNoCase(QStringLiteral("DbName"), QStringLiteral("?"))),
+             {r.dbName});
     // A new set starts with stock management on, no management fee, both
     // whole-bill discounts on and the backup question on exit.
     db->exec(QStringLiteral("INSERT INTO tReportTitle (DbName, AcctName, CorpName, CorpTel, CorpAddr, StartDate, "

@@ -2,6 +2,7 @@
 
 #include "db/Schema.h"
 #include "framework/controls/QzFormUtils.h"
+#include "platform/CodeRule.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,7 @@ namespace qz {
 
 bool AccountStore::isSample(const QString &dbName)
 {
-    return dbName.compare(sampleName(), Qt::CaseInsensitive) == 0;
+    return sameCode(dbName, sampleName());
 }
 
 namespace {

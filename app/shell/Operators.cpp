@@ -1,6 +1,7 @@
 #include "app/shell/Operators.h"
 
 #include "db/Schema.h"
+#include "platform/CodeRule.h"
 #include "platform/Database.h"
 
 namespace qz {
@@ -12,17 +13,8 @@ QString administratorCode()
 
 bool sameTextIgnoringLatinCase(const QString &a, const QString &b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        QChar x = a.at(i), y = b.at(i);
-        if (x == y)
-            continue;
-        auto lower = [](QChar c) { return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + 32) : c; };
-        if (lower(x) != lower(y))
-            return false;
-    }
-    return true;
+    // The code rule's folding, without trimming: blanks count in a password.
+    return foldCodeCase(a) == foldCodeCase(b);
 }
 
 QStringList operatorCodes(Database &db)

@@ -3,6 +3,7 @@
 #include "app/documents/DocumentStore.h"
 #include "app/stock/StockError.h"
 #include "app/stock/StockJournal.h"
+#include "platform/CodeRule.h"
 #include "platform/Database.h"
 
 namespace qz {
@@ -63,10 +64,12 @@ void StockDocumentService::check(const StockDocKind &kind, const StockDocument &
         checkNumber();
         checkWarehouses();
     }
-    if (number != newBillNo() && number != doc.openBillNo.trimmed() && exists(kind, number)) {
-        DocumentError taken(DocumentError::Kind::Exists, QStringLiteral("此单已存在!"));
-        taken.withBillNo(number);
-        throw taken;
+    if (number != newBillNo() && !sameCode(number, doc.openBillNo)) {
+        if (const auto stored = m_st->store.storedNumber(kind, number)) {
+            DocumentError taken(DocumentError::Kind::Exists, QStringLiteral("此单已存在!"));
+            taken.withBillNo(*stored);
+            throw taken;
+        }
     }
     for (int i = 0; i < doc.lines.size(); ++i)
         if (doc.lines.at(i).text(QStringLiteral("ItemCode")).isEmpty()) {

@@ -1,5 +1,6 @@
 #include "app/stock/StockJournal.h"
 
+#include "platform/CodeRule.h"
 #include "platform/Database.h"
 
 #include <QSqlQuery>
@@ -42,9 +43,8 @@ QVariant nullable(const QDateTime &d)
 bool sameMove(const StockMove &a, const StockMove &b)
 {
     return a.rule == b.rule && a.qty == b.qty && a.cost == b.cost
-           && a.itemCode.trimmed().compare(b.itemCode.trimmed(), Qt::CaseInsensitive) == 0
-           && a.storageNo.trimmed().compare(b.storageNo.trimmed(), Qt::CaseInsensitive) == 0
-           && a.shopNo.trimmed().compare(b.shopNo.trimmed(), Qt::CaseInsensitive) == 0;
+           && sameCode(a.itemCode, b.itemCode) && sameCode(a.storageNo, b.storageNo)
+           && sameCode(a.shopNo, b.shopNo);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/stock/StockLedger.h"
 
 #include "app/documents/TableShape.h"
+#include "platform/CodeRule.h"
 #include "platform/Database.h"
 
 #include <QSqlQuery>
@@ -11,8 +12,14 @@ namespace qz {
 
 namespace {
 
-const QString kRowWhere = QStringLiteral(
-    " FROM t_Stock WHERE UPPER(ItemCode) = UPPER(?) AND UPPER(StorageNo) = UPPER(?) AND UPPER(ShopNo) = UPPER(?)");
+// The row of (item, warehouse, shop) by the code rule, as the key of t_Stock.
+QString rowWhere(const Dialect &d)
+{
+    return QStringLiteral(" WHERE %1 AND %2 AND %3")
+        .arg(d.equalsNoCase(QStringLiteral("ItemCode"), QStringLiteral("?")),
+             d.equalsNoCase(QStringLiteral("StorageNo"), QStringLiteral("?")),
+             d.equalsNoCase(QStringLiteral("ShopNo"), QStringLiteral("?")));
+}
 
 // Bound as '' rather than NULL: an empty shop is a value of its own.
 QString notNull(const QString &s)
@@ -22,19 +29,10 @@ QString notNull(const QString &s)
 
 using Key = std::tuple<QString, QString, QString>;
 
-// Codes compare ignoring ASCII case only, as UPPER() does in both engines.
-QString asciiUpper(const QString &s)
-{
-    QString out = s.trimmed();
-    for (QChar &c : out)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 'a' + 'A');
-    return out;
-}
-
+// The same row in C++ as in SQL: the code rule's key.
 Key keyOf(const QString &item, const QString &storage, const QString &shop)
 {
-    return {asciiUpper(item), asciiUpper(storage), asciiUpper(shop)};
+    return {codeKey(item), codeKey(storage), codeKey(shop)};
 }
 
 struct LockedRow {
@@ -57,8 +55,9 @@ struct Slot {
 
 struct StockLedger::Prepared {
     explicit Prepared(Database &db)
-        : lock(db, QStringLiteral("SELECT ID, Qty, CostPrice") + kRowWhere + db.dialect().forUpdate()),
-          read(db, QStringLiteral("SELECT ID, Qty, CostPrice") + kRowWhere),
+        : lock(db, QStringLiteral("SELECT ID, Qty, CostPrice FROM t_Stock") + rowWhere(db.dialect())
+                       + db.dialect().forUpdate()),
+          read(db, QStringLiteral("SELECT ID, Qty, CostPrice FROM t_Stock") + rowWhere(db.dialect())),
           db(db),
           create(db, QStringLiteral("t_Stock"), QStringLiteral(" ON CONFLICT DO NOTHING"))
     {
@@ -269,9 +268,7 @@ void StockLedger::TakeLineValues(Transaction &tx, const DocumentRecord &line, co
     }
     bound << notNull(line.text(QStringLiteral("ItemCode"))) << notNull(storageNo.trimmed()) << m_shop;
     // The column names come from the table's own shape.
-    SqlQuery q(m_db, QStringLiteral("UPDATE t_Stock SET ") + assignments
-                         + QStringLiteral(" WHERE UPPER(ItemCode) = UPPER(?) AND UPPER(StorageNo) = UPPER(?) "
-                                          "AND UPPER(ShopNo) = UPPER(?)"));
+    SqlQuery q(m_db, QStringLiteral("UPDATE t_Stock SET ") + assignments + rowWhere(m_db.dialect()));
     q.exec(bound);
 }
 

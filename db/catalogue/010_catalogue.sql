@@ -11,4 +11,4 @@ CREATE TABLE IF NOT EXISTS VuroZededizu (
 );
 
 -- One row per database; names compare without regard to letter case.
-CREATE UNIQUE INDEX IF NOT EXISTS ixVuroZededizuDBName ON VuroZededizu (UPPER(DBName));
+CREATE UNIQUE INDEX IF NOT EXISTS ixVuroZededizuDBName ON VuroZededizu ({CODEKEY(DBName)});

@@ -10,7 +10,7 @@ CREATE TABLE t_UserDB (
   Remark VARCHAR(100) NULL
 );
 
-CREATE INDEX ixUserDBUserCode ON t_UserDB (UPPER(UserCode));
+CREATE INDEX ixUserDBUserCode ON t_UserDB ({CODEKEY(UserCode)});
 
 -- The built-in administrator "主管账户" is added with every right of the
 -- fixed rights catalogue (db/rights/catalogue.txt) when the account set is

@@ -26,5 +26,5 @@ CREATE TABLE t_Card (
   ShopNo VARCHAR(10) NULL
 );
 
-CREATE UNIQUE INDEX ixCardCardNo ON t_Card (CardNo);
+CREATE UNIQUE INDEX ixCardCardNo ON t_Card ({CODEKEY(CardNo)});
 CREATE INDEX ixCardDateCard ON t_Card (IsDateCard, EndDate);

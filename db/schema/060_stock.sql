@@ -1,6 +1,6 @@
 -- Parts, warehouses, the stock per material, warehouse and shop, and the
--- stock journal. Codes compare without regard to ASCII case, so their keys
--- are on UPPER(code).
+-- stock journal. Codes compare by the code rule (ASCII letters fold,
+-- nothing else does), so their keys are on the code key of the code.
 
 CREATE TABLE tMaterial (
   ID {IDENTITY},
@@ -23,7 +23,7 @@ CREATE TABLE tMaterial (
   WB VARCHAR(100),
   WBH VARCHAR(100)
 );
-CREATE UNIQUE INDEX ux_tMaterial_ItemCode ON tMaterial (UPPER(ItemCode));
+CREATE UNIQUE INDEX ux_tMaterial_ItemCode ON tMaterial ({CODEKEY(ItemCode)});
 CREATE INDEX ix_tMaterial_SortKey ON tMaterial (SortKey);
 
 CREATE TABLE tStorage (
@@ -31,7 +31,7 @@ CREATE TABLE tStorage (
   StorageName VARCHAR(60),
   Remark VARCHAR(200)
 );
-CREATE UNIQUE INDEX ux_tStorage_StorageNo ON tStorage (UPPER(StorageNo));
+CREATE UNIQUE INDEX ux_tStorage_StorageNo ON tStorage ({CODEKEY(StorageNo)});
 
 -- One quantity and one moving-average cost per material, warehouse and shop.
 CREATE TABLE t_Stock (
@@ -51,7 +51,7 @@ CREATE TABLE t_Stock (
   WB VARCHAR(100),
   WBH VARCHAR(100)
 );
-CREATE UNIQUE INDEX ux_t_Stock_Key ON t_Stock (UPPER(ItemCode), UPPER(StorageNo), UPPER(ShopNo));
+CREATE UNIQUE INDEX ux_t_Stock_Key ON t_Stock ({CODEKEY(ItemCode)}, {CODEKEY(StorageNo)}, {CODEKEY(ShopNo)});
 
 -- The stock journal: one row per line and movement. StockMoved tells
 -- whether the row moved t_Stock (a settlement bill saved with stock
@@ -87,4 +87,4 @@ SELECT s.ID, s.ItemCode, s.StorageNo, s.StorageName, s.ShopNo, s.ItemName, s.Mod
        s.Qty, s.CostPrice, s.Price, s.PY, s.WB, s.WBH,
        m.SortCode, m.SortName, m.SortKey, m.MinStockQty, m.MaxStockQty
 FROM t_Stock s
-LEFT JOIN tMaterial m ON UPPER(m.ItemCode) = UPPER(s.ItemCode);
+LEFT JOIN tMaterial m ON {CODEKEY(m.ItemCode)} = {CODEKEY(s.ItemCode)};

@@ -1,6 +1,7 @@
 -- Stock documents: head, lines and payment rows of purchase-in (GJ),
 -- purchase returns (GT), sales-out (XS), sales returns (XT), stocktaking
--- (PD) and transfers (DB). Each head has a unique key on its number and an
+-- (PD) and transfers (DB). Each head has a unique key on its number (also
+-- on its code key: a number typed in other letter case is the same one) and an
 -- index on the number's prefix and day, length and text, from which the
 -- numbering reads the day's largest number.
 
@@ -20,6 +21,7 @@ CREATE TABLE t_InMst (
   ShopNo VARCHAR(20)
 );
 CREATE INDEX ix_t_InMst_Day ON t_InMst (SUBSTR(BillNo, 1, 8), LENGTH(BillNo), BillNo);
+CREATE UNIQUE INDEX ux_t_InMst_BillNoKey ON t_InMst ({CODEKEY(BillNo)});
 CREATE INDEX ix_t_InMst_BillDate ON t_InMst (BillDate);
 
 CREATE TABLE t_Indlt (
@@ -69,6 +71,7 @@ CREATE TABLE t_InTMst (
   ShopNo VARCHAR(20)
 );
 CREATE INDEX ix_t_InTMst_Day ON t_InTMst (SUBSTR(BillNo, 1, 8), LENGTH(BillNo), BillNo);
+CREATE UNIQUE INDEX ux_t_InTMst_BillNoKey ON t_InTMst ({CODEKEY(BillNo)});
 CREATE INDEX ix_t_InTMst_BillDate ON t_InTMst (BillDate);
 
 CREATE TABLE t_InTdlt (
@@ -120,6 +123,7 @@ CREATE TABLE t_OutMst (
   BillType VARCHAR(20)
 );
 CREATE INDEX ix_t_OutMst_Day ON t_OutMst (SUBSTR(BillNo, 1, 8), LENGTH(BillNo), BillNo);
+CREATE UNIQUE INDEX ux_t_OutMst_BillNoKey ON t_OutMst ({CODEKEY(BillNo)});
 CREATE INDEX ix_t_OutMst_BillDate ON t_OutMst (BillDate);
 
 CREATE TABLE t_Outdlt (
@@ -171,6 +175,7 @@ CREATE TABLE t_OutTMst (
   BillType VARCHAR(20)
 );
 CREATE INDEX ix_t_OutTMst_Day ON t_OutTMst (SUBSTR(BillNo, 1, 8), LENGTH(BillNo), BillNo);
+CREATE UNIQUE INDEX ux_t_OutTMst_BillNoKey ON t_OutTMst ({CODEKEY(BillNo)});
 CREATE INDEX ix_t_OutTMst_BillDate ON t_OutTMst (BillDate);
 
 CREATE TABLE t_OutTdlt (
@@ -219,6 +224,7 @@ CREATE TABLE t_CheckMst (
   ShopNo VARCHAR(20)
 );
 CREATE INDEX ix_t_CheckMst_Day ON t_CheckMst (SUBSTR(BillNo, 1, 8), LENGTH(BillNo), BillNo);
+CREATE UNIQUE INDEX ux_t_CheckMst_BillNoKey ON t_CheckMst ({CODEKEY(BillNo)});
 CREATE INDEX ix_t_CheckMst_BillDate ON t_CheckMst (BillDate);
 
 CREATE TABLE t_CheckDlt (
@@ -254,6 +260,7 @@ CREATE TABLE t_MoveMst (
   ShopNo VARCHAR(20)
 );
 CREATE INDEX ix_t_MoveMst_Day ON t_MoveMst (SUBSTR(BillNo, 1, 8), LENGTH(BillNo), BillNo);
+CREATE UNIQUE INDEX ux_t_MoveMst_BillNoKey ON t_MoveMst ({CODEKEY(BillNo)});
 CREATE INDEX ix_t_MoveMst_BillDate ON t_MoveMst (BillDate);
 
 CREATE TABLE t_Movedlt (

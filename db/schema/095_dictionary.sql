@@ -7,7 +7,7 @@ CREATE TABLE tDictMst (
   CTableName VARCHAR(30) NULL
 );
 
-CREATE UNIQUE INDEX ixDictMstTable ON tDictMst (UPPER(TableName));
+CREATE UNIQUE INDEX ixDictMstTable ON tDictMst ({CODEKEY(TableName)});
 
 CREATE TABLE tDictDlt (
   Id {IDENTITY},
@@ -17,4 +17,4 @@ CREATE TABLE tDictDlt (
   CanNull SMALLINT NOT NULL DEFAULT 1
 );
 
-CREATE UNIQUE INDEX ixDictDltField ON tDictDlt (UPPER(TableName), UPPER(FieldName));
+CREATE UNIQUE INDEX ixDictDltField ON tDictDlt ({CODEKEY(TableName)}, {CODEKEY(FieldName)});

@@ -1,9 +1,9 @@
 #include "framework/data/QzADODB.h"
 
 #include "framework/data/QzDataModule.h"
+#include "platform/Identifier.h"
 #include "platform/MessageService.h"
 
-#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace qz {
@@ -136,24 +136,19 @@ QString copyColumnType(const TField *f, const Dialect &dialect)
     }
 }
 
-const QRegularExpression &plainName()
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
-    return re;
-}
 
 // A plain name as it is (the program's SQL names tables and columns
 // unquoted, which PostgreSQL folds to lower case); any other quoted.
 QString columnName(const QString &name, const Dialect &dialect)
 {
-    return plainName().match(name).hasMatch() ? name : dialect.quoteIdentifier(name);
+    return isSqlIdentifier(name) ? name : dialect.quoteIdentifier(name);
 }
 
 } // namespace
 
 void CopyDataSetToSQLTable(TADOConnection *connection, TDataSet *source, const QString &tableName)
 {
-    if (!plainName().match(tableName).hasMatch())
+    if (!isSqlIdentifier(tableName))
         throw DbError(DbError::Kind::Usage, QStringLiteral("表名 '%1' 不能使用").arg(tableName));
     if (!connection)
         throw DbError(DbError::Kind::Connection, QStringLiteral("没有数据库连接"));

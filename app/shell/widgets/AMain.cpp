@@ -8,6 +8,7 @@
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/controls/QzFormUtils.h"
 #include "platform/AdoConnection.h"
+#include "platform/CodeRule.h"
 #include "platform/DbError.h"
 #include "platform/MessageService.h"
 
@@ -318,11 +319,11 @@ void TFrmAMain::ChangeUser()
     if (appSession().currentUserCode.isEmpty())
         appSession().currentUserCode = previous;
     // Windows opened under another operator's rights close with the change.
-    if (appSession().currentUserCode.compare(previous, Qt::CaseInsensitive) != 0) {
+    if (!sameCode(appSession().currentUserCode, previous)) {
         for (QMdiSubWindow *sub : m_mdi->subWindowList()) {
             QWidget *w = sub->widget();
             if (w && w->property(kOpenedBy).isValid() &&
-                w->property(kOpenedBy).toString().compare(appSession().currentUserCode, Qt::CaseInsensitive) != 0)
+                !sameCode(w->property(kOpenedBy).toString(), appSession().currentUserCode))
                 sub->close();
         }
     }

@@ -133,7 +133,8 @@ void TestFindCondition::operators()
     QVERIFY(!c.text.startsWith(QStringLiteral(" Where  ")));
     QCOMPARE(c.text.contains(QStringLiteral("LIKE")), like);
     QVERIFY(c.text.contains(QStringLiteral("BillNo")));
-    QVERIFY(!c.text.contains(typed)); // the value is bound, never in the text
+    // The value is bound, never in the text (the code rule's alphabet aside).
+    QVERIFY(!QString(c.text).remove(QStringLiteral("'ABCDEFGHIJKLMNOPQRSTUVWXYZ'")).contains(typed));
     QCOMPARE(c.values, QVariantList{bound});
 }
 
