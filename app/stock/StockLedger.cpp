@@ -82,9 +82,12 @@ struct StockLedger::Prepared {
                 cost += QStringLiteral(" WHEN ? THEN CAST(? AS NUMERIC(19,4))");
                 ids += i ? QStringLiteral(",?") : QStringLiteral("?");
             }
-            q = std::make_unique<SqlQuery>(db, QStringLiteral("UPDATE t_Stock SET Qty = Qty + CASE ID%1 END, "
+            // The sum is rounded in SQL: SQLite would add doubles and drift.
+            q = std::make_unique<SqlQuery>(db, QStringLiteral("UPDATE t_Stock SET Qty = %1, "
                                                               "CostPrice = CASE ID%2 END WHERE ID IN (%3)")
-                                                   .arg(qty, cost, ids));
+                                                   .arg(Dialect::money(QStringLiteral("Qty + CASE ID") + qty
+                                                                       + QStringLiteral(" END")),
+                                                        cost, ids));
         }
         return *q;
     }
