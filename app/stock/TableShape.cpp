@@ -1,6 +1,7 @@
 #include "app/stock/TableShape.h"
 
 #include "app/stock/StockError.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 #include <QMutex>
@@ -135,6 +136,7 @@ QVariant columnValue(const ColumnShape &column, const QVariant &value)
     };
     switch (column.kind) {
     case ColumnShape::Kind::Number: {
+        checkedMoney(column.name, value);
         bool ok = false;
         const Money m = Money::fromVariant(value, &ok);
         if (!ok)
@@ -159,7 +161,7 @@ QVariant columnValue(const ColumnShape &column, const QVariant &value)
     case ColumnShape::Kind::Text:
         if (value.metaType() == QMetaType::fromType<Money>())
             return value.value<Money>().toString();
-        return value.toString();
+        return checkedText(column.name, value.toString());
     case ColumnShape::Kind::Other:
         break;
     }
@@ -176,6 +178,7 @@ RowWriter::~RowWriter() = default;
 RowWriter::Values RowWriter::valuesOf(const StockRecord &row, const QVariant &identity) const
 {
     Values out;
+    const ColumnLimits &limits = ColumnLimits::of(m_db, m_shape.table());
     const QList<ColumnShape> &columns = m_shape.columns();
     for (int i = 0; i < columns.size(); ++i) {
         const ColumnShape &c = columns.at(i);
@@ -189,7 +192,7 @@ RowWriter::Values RowWriter::valuesOf(const StockRecord &row, const QVariant &id
         const QVariant v = row.value(c.name);
         if (!StockRecord::isEmptyValue(v)) {
             out.columns << i;
-            out.values << columnValue(c, v);
+            out.values << limits.check(c.name, columnValue(c, v));
         } else if (c.required && !c.hasDefault && c.kind == ColumnShape::Kind::Text) {
             out.columns << i;
             out.values << QStringLiteral(" ");
