@@ -34,6 +34,8 @@ private slots:
     void connectionTransactions();
     void valuesBothEnginesHold_data();
     void valuesBothEnginesHold();
+    void unreadableStoredAmount_data() { engines_data(); }
+    void unreadableStoredAmount();
 
 private:
     void engines_data();
@@ -155,6 +157,24 @@ void TestAdoQuery::valuesBothEnginesHold()
         const QString code = appending ? QStringLiteral("A2") : QStringLiteral("A1");
         const QVariant back = f.db().scalar(QStringLiteral("SELECT %1 FROM tT WHERE Code = ?").arg(field), {code});
         QCOMPARE(field == QLatin1String("Amount") ? Money::fromVariant(back).toString() : back.toString(), stored);
+    }
+}
+
+// An amount past the exact range (written by other means) is an error when
+// read: SQLite's double gave it back changed, or as zero past the old guard.
+void TestAdoQuery::unreadableStoredAmount()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    f.db().exec(QStringLiteral("INSERT INTO tT (Code, Amount) VALUES ('B1', CAST(? AS NUMERIC(19,4)))"),
+                {QStringLiteral("123456789012.3456")});
+    TADOQuery q;
+    try {
+        openOn(q, f.conn, QStringLiteral("SELECT Code, Amount FROM tT"));
+        const Money read = q.FieldByName("Amount")->AsCurrency();
+        QFAIL(qPrintable(QStringLiteral("read as ") + read.toString()));
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("123456789012")), qPrintable(e.message()));
     }
 }
 
