@@ -53,10 +53,6 @@ const int registered = [] {
     return 0;
 }();
 
-} // namespace
-
-namespace {
-
 // Reads a decimal number. Typed text (allowExponent false) takes thousands
 // separators only in groups of three; a driver's or QString::number's text
 // may carry an exponent. Gives the raw ten-thousandths or nullopt and why.
@@ -70,7 +66,10 @@ std::optional<int64_t> readDecimal(const QString &text, bool allowExponent, QStr
     const QString t = text.trimmed();
     if (t.isEmpty())
         return refuse(QStringLiteral("没有数值"));
-    const QString notNumber = QStringLiteral("“%1”不是有效的数值").arg(t);
+    auto notNumber = [&] { return refuse(QStringLiteral("“%1”不是有效的数值").arg(t)); };
+    auto badGrouping = [&] {
+        return refuse(QStringLiteral("“%1”的千位分隔符位置不对(应每三位一个,如 1,234,567.5)").arg(t));
+    };
     qsizetype i = 0;
     bool neg = false;
     if (t[0] == QLatin1Char('-') || t[0] == QLatin1Char('+')) {
@@ -103,18 +102,18 @@ std::optional<int64_t> readDecimal(const QString &text, bool allowExponent, QStr
                 leadingZero = t[i] == QLatin1Char('0');
             ++intDigits;
             if (groupLen >= 0 && ++groupLen > 3)
-                return refuse(QStringLiteral("“%1”的千位分隔符位置不对(应每三位一个,如 1,234,567.5)").arg(t));
+                return badGrouping();
             take(t[i].unicode() - '0');
         } else if (t[i] == QLatin1Char(',')) {
             if (intDigits == 0 || (groupLen < 0 && (intDigits > 3 || leadingZero)) || (groupLen >= 0 && groupLen != 3))
-                return refuse(QStringLiteral("“%1”的千位分隔符位置不对(应每三位一个,如 1,234,567.5)").arg(t));
+                return badGrouping();
             groupLen = 0;
         } else {
             break;
         }
     }
     if (groupLen >= 0 && groupLen != 3)
-        return refuse(QStringLiteral("“%1”的千位分隔符位置不对(应每三位一个,如 1,234,567.5)").arg(t));
+        return badGrouping();
 
     // Fraction; its trailing zeros add nothing.
     int fracDigits = 0;
@@ -131,10 +130,10 @@ std::optional<int64_t> readDecimal(const QString &text, bool allowExponent, QStr
             ++fracDigits;
         }
         if (intDigits == 0 && end == i)
-            return refuse(notNumber);
+            return notNumber();
         i = end;
     } else if (intDigits == 0) {
-        return refuse(notNumber);
+        return notNumber();
     }
 
     int exponent = 0;
@@ -144,11 +143,11 @@ std::optional<int64_t> readDecimal(const QString &text, bool allowExponent, QStr
         bool ok = false;
         exponent = t.mid(i + 1).toInt(&ok);
         if (!ok || exponent > 18 || exponent < -18)
-            return refuse(notNumber);
+            return notNumber();
         i = t.size();
     }
     if (i != t.size())
-        return refuse(notNumber);
+        return notNumber();
     if (tooMany)
         return refuse(QStringLiteral("“%1”的数字位数过多(最多 %2 位有效数字)").arg(t).arg(Money::MaxParseDigits));
 

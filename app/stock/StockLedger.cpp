@@ -1,6 +1,7 @@
 #include "app/stock/StockLedger.h"
 
 #include "app/stock/TableShape.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 #include <QSqlQuery>
@@ -258,7 +259,8 @@ void StockLedger::TakeLineValues(const StockRecord &line, const QString &storage
     for (const auto &[name, value] : line.fields()) {
         const ColumnShape *c = m_q->create.shape().column(name);
         if (c && !c->identity && !kept.contains(c->name, Qt::CaseInsensitive) && !StockRecord::isEmptyValue(value))
-            values.set(c->name, columnValue(*c, value));
+            values.set(c->name,
+                       ColumnLimits::of(m_db, QStringLiteral("t_Stock")).check(c->name, columnValue(*c, value)));
     }
     if (!storageName.trimmed().isEmpty())
         values.set(QStringLiteral("StorageName"), storageName);
