@@ -55,7 +55,9 @@ public:
     }
     // From ten-thousandths (125000 -> 12.5000).
     static constexpr Money fromRaw(int64_t raw) { return Money(raw); }
-    // From a double handed back by a driver: rounded to four decimals.
+    // From a double (a driver's, a file's): rounded to four decimals through
+    // its shortest decimal text; MoneyOverflow past 9.2e14. Exact only below
+    // 10^11 - stored values are read with fromVariant, which refuses more.
     static Money fromDouble(double v);
     // Parses typed text: "12", "-12.5", "1,234,567.5678", " 3.14159 "
     // (rounded half to even past the fourth decimal). Thousands separators
