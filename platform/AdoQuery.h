@@ -126,6 +126,9 @@ private:
     void fillBuffer(TRecordBuffer &buffer, int view) const;
     void fillBufferFromRow(TRecordBuffer &buffer, int rowIndex, int view) const;
     QVariant convertedValue(int rowIndex, int slot) const;
+    // A value to write into a slot's base column; ValueRefused when that
+    // column cannot hold it on both engines.
+    QVariant writableValue(int slot, const QVariant &value) const;
     void applySort();
 
     // Writing back (AdoQueryWrite.cpp).

@@ -1,5 +1,6 @@
 #include "platform/AdoQuery.h"
 
+#include "platform/ColumnLimits.h"
 #include "platform/Money.h"
 
 #include <QSqlIndex>
@@ -42,6 +43,16 @@ QString ambiguousText(bool deleting)
 }
 
 } // namespace
+
+QVariant TADOQuery::writableValue(int slot, const QVariant &value) const
+{
+    // Checked against the base column's declared size and range, so both
+    // engines refuse the same values, with the field's name.
+    const ResultColumn &c = m_columns.at(slot);
+    const TField *f = FindField(c.name);
+    return ColumnLimits::of(m_connection->database(), c.baseTable)
+        .check(c.baseColumn, value, f ? f->DisplayName() : c.name);
+}
 
 const TADOQuery::UpdateTarget &TADOQuery::updateTarget()
 {
@@ -213,7 +224,7 @@ void TADOQuery::writeUpdate(int rowIndex)
             && !sameValue(buf.values.value(slot), convertedValue(rowIndex, slot));
         shape += set ? '1' : '0';
         if (set) {
-            values << buf.values.value(slot);
+            values << writableValue(slot, buf.values.value(slot));
             any = true;
         }
     }
@@ -257,7 +268,7 @@ void TADOQuery::writeInsert(QVector<QVariant> &row)
         const bool given = !t.column[slot].isEmpty() && !row.value(slot).isNull();
         shape += given ? '1' : '0';
         if (given)
-            values << row[slot];
+            values << writableValue(slot, row[slot]);
     }
     SqlQuery &q = statement(shape, [&] {
         QStringList columns, marks, returned;

@@ -333,16 +333,12 @@ QVariant valueFromDriver(const QVariant &v, TFieldType type)
         return d;
     }
     case TFieldType::ftCurrency: case TFieldType::ftBCD: case TFieldType::ftFMTBcd: {
-        if (id == QMetaType::QString) {
-            const auto m = Money::parse(v.toString());
-            if (!m)
-                badValue(v, "floating point value");
-            return QVariant::fromValue(*m);
-        }
+        // A stored amount that cannot be read exactly is an error, never zero.
         bool ok = true;
-        const Money m = Money::fromVariant(v, &ok);
+        QString why;
+        const Money m = Money::fromVariant(v, &ok, &why);
         if (!ok)
-            badValue(v, "floating point value");
+            throw EDatabaseError(why.isEmpty() ? QStringLiteral("“%1”不是有效的数值").arg(v.toString()) : why);
         return QVariant::fromValue(m);
     }
     case TFieldType::ftDate: case TFieldType::ftTime: case TFieldType::ftDateTime: {

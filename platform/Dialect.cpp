@@ -114,6 +114,11 @@ QString Dialect::substr(const QString &expr, int start, int len) const
     return QStringLiteral("SUBSTR(%1, %2, %3)").arg(expr).arg(start).arg(len);
 }
 
+QString Dialect::money(const QString &expr)
+{
+    return QStringLiteral("ROUND(CAST((%1) AS NUMERIC), 4)").arg(expr);
+}
+
 QString Dialect::translateDdl(QString ddl) const
 {
     ddl.replace(QStringLiteral("{IDENTITY}"), identityPrimaryKey());

@@ -62,6 +62,19 @@ public:
     // Substring (1-based) of an expression.
     QString substr(const QString &expr, int start, int len) const;
 
+    // A money or quantity expression rounded to four decimals in SQL:
+    // "ROUND(CAST((expr) AS NUMERIC), 4)". SQLite keeps NUMERIC(19,4) as a
+    // double, so a bill of 10.30 paid 5.10 + 5.20 leaves
+    // `TotalAmount - Received - DecAmount` at 8.9e-16, not 0; rounded, it
+    // is 0 on both engines (PostgreSQL's NUMERIC is exact and unchanged).
+    // Every comparison, sum or difference of money or quantity columns
+    // written in SQL goes through it, on both sides where both are
+    // computed: `money("TotalAmount - Payed") + " <= 0"`,
+    // `money("SUM(Amount)")`, `"Qty = " + money("Qty + ?")`. The text is
+    // the same on both engines, so it may stand in tables built before the
+    // engine is known. Where possible, compare money in C++ (qz::Money).
+    static QString money(const QString &expr);
+
     // Replaces the schema tokens {IDENTITY}, {BLOB}, {NOW} and
     // {CODEKEY(expr)} (codeKey(expr): unique keys on codes) in a DDL text.
     QString translateDdl(QString ddl) const;

@@ -422,9 +422,10 @@ void TField::setTextWith(const QString &text, const TFormatSettings &fs)
             t.remove(QLatin1Char('.'));
             t.replace(fs.decimalSeparator, QLatin1Char('.'));
         }
-        auto m = Money::parse(t);
+        QString why;
+        auto m = Money::parse(t, &why);
         if (!m)
-            conversionError(QStringLiteral("floating point value"), text);
+            raiseError(QStringLiteral("%1: %2").arg(DisplayName(), why));
         setAsVariant(QVariant::fromValue(*m));
         return;
     }

@@ -204,9 +204,10 @@ QVariant TCurrencyField::coerce(const QVariant &v) const
     if (isMoney(v))
         return v;
     if (v.metaType().id() == QMetaType::QString) {
-        auto m = Money::parse(v.toString());
+        QString why;
+        auto m = Money::parse(v.toString(), &why);
         if (!m)
-            conversionError(QStringLiteral("floating point value"), v.toString());
+            raiseError(QStringLiteral("%1: %2").arg(DisplayName(), why));
         return QVariant::fromValue(*m);
     }
     bool ok = true;

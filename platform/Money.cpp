@@ -53,7 +53,134 @@ const int registered = [] {
     return 0;
 }();
 
+// Reads a decimal number. Typed text (allowExponent false) takes thousands
+// separators only in groups of three; a driver's or QString::number's text
+// may carry an exponent. Gives the raw ten-thousandths or nullopt and why.
+std::optional<int64_t> readDecimal(const QString &text, bool allowExponent, QString *why)
+{
+    auto refuse = [&](const QString &reason) -> std::optional<int64_t> {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return refuse(QStringLiteral("没有数值"));
+    auto notNumber = [&] { return refuse(QStringLiteral("“%1”不是有效的数值").arg(t)); };
+    auto badGrouping = [&] {
+        return refuse(QStringLiteral("“%1”的千位分隔符位置不对(应每三位一个,如 1,234,567.5)").arg(t));
+    };
+    qsizetype i = 0;
+    bool neg = false;
+    if (t[0] == QLatin1Char('-') || t[0] == QLatin1Char('+')) {
+        neg = t[0] == QLatin1Char('-');
+        i = 1;
+    }
+    auto isDigit = [&](qsizetype k) { return k < t.size() && t[k] >= QLatin1Char('0') && t[k] <= QLatin1Char('9'); };
+
+    // Significant digits only (no leading zeros), capped so that the value
+    // and its powers of ten below stay far inside 128 bits.
+    i128 digits = 0;
+    int significant = 0;
+    bool tooMany = false;
+    auto take = [&](int d) {
+        if (significant == 0 && d == 0)
+            return;
+        if (++significant > Money::MaxParseDigits)
+            tooMany = true;
+        else
+            digits = digits * 10 + d;
+    };
+
+    // Whole part, with optional groups of three.
+    int intDigits = 0;
+    int groupLen = -1; // digits since the last separator; -1: none yet
+    bool leadingZero = false;
+    for (; i < t.size(); ++i) {
+        if (isDigit(i)) {
+            if (intDigits == 0)
+                leadingZero = t[i] == QLatin1Char('0');
+            ++intDigits;
+            if (groupLen >= 0 && ++groupLen > 3)
+                return badGrouping();
+            take(t[i].unicode() - '0');
+        } else if (t[i] == QLatin1Char(',')) {
+            if (intDigits == 0 || (groupLen < 0 && (intDigits > 3 || leadingZero)) || (groupLen >= 0 && groupLen != 3))
+                return badGrouping();
+            groupLen = 0;
+        } else {
+            break;
+        }
+    }
+    if (groupLen >= 0 && groupLen != 3)
+        return badGrouping();
+
+    // Fraction; its trailing zeros add nothing.
+    int fracDigits = 0;
+    if (i < t.size() && t[i] == QLatin1Char('.')) {
+        ++i;
+        qsizetype end = i;
+        while (isDigit(end))
+            ++end;
+        qsizetype last = end;
+        while (last > i && t[last - 1] == QLatin1Char('0'))
+            --last;
+        for (qsizetype k = i; k < last; ++k) {
+            take(t[k].unicode() - '0');
+            ++fracDigits;
+        }
+        if (intDigits == 0 && end == i)
+            return notNumber();
+        i = end;
+    } else if (intDigits == 0) {
+        return notNumber();
+    }
+
+    int exponent = 0;
+    if (i < t.size() && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
+        if (!allowExponent)
+            return refuse(QStringLiteral("“%1”: 不接受科学计数法,请直接输入数值").arg(t));
+        bool ok = false;
+        exponent = t.mid(i + 1).toInt(&ok);
+        if (!ok || exponent > 18 || exponent < -18)
+            return notNumber();
+        i = t.size();
+    }
+    if (i != t.size())
+        return notNumber();
+    if (tooMany)
+        return refuse(QStringLiteral("“%1”的数字位数过多(最多 %2 位有效数字)").arg(t).arg(Money::MaxParseDigits));
+
+    // value = digits * 10^(exponent - fracDigits); raw = value * 10^Scale.
+    // Leading zeros of a fraction were not taken, so digits < 10^30 here.
+    const int shift = Money::Scale + exponent - fracDigits;
+    i128 raw = digits;
+    const i128 limit = i128(std::numeric_limits<int64_t>::max());
+    if (shift >= 0) {
+        for (int k = 0; k < shift && raw != 0; ++k) {
+            raw *= 10;
+            if (raw > limit)
+                return refuse(QStringLiteral("“%1”超出金额范围").arg(t));
+        }
+    } else if (-shift > 36) {
+        raw = 0; // far below the fourth decimal
+    } else {
+        i128 den = 1;
+        for (int k = 0; k < -shift; ++k)
+            den *= 10;
+        raw = roundDiv(digits, den, Money::Rounding::HalfEven);
+    }
+    if (raw > limit)
+        return refuse(QStringLiteral("“%1”超出金额范围").arg(t));
+    return int64_t(neg ? -raw : raw);
+}
+
 } // namespace
+
+QString Money::storableRangeText()
+{
+    return QStringLiteral("超出可保存的范围(绝对值须小于 100,000,000,000,最多 4 位小数)");
+}
 
 Money Money::fromDouble(double v)
 {
@@ -61,91 +188,45 @@ Money Money::fromDouble(double v)
         throw MoneyOverflow("money value out of range");
     // Go through the shortest decimal text so 0.155 stays 0.155 rather than
     // 0.15499999..., then round that decimal exactly.
-    auto m = parse(QString::number(v, 'g', 17));
-    auto s = parse(QString::number(v, 'g', 15));
-    return s ? *s : (m ? *m : Money());
+    const auto s = readDecimal(QString::number(v, 'g', 15), true, nullptr);
+    if (s)
+        return Money(*s);
+    const auto m = readDecimal(QString::number(v, 'g', 17), true, nullptr);
+    return m ? Money(*m) : Money();
 }
 
-std::optional<Money> Money::parse(const QString &text)
+std::optional<Money> Money::parse(const QString &text, QString *why)
 {
-    QString t = text.trimmed();
-    t.remove(QLatin1Char(','));
-    if (t.isEmpty())
+    const auto raw = readDecimal(text, false, why);
+    if (!raw)
         return std::nullopt;
-    bool neg = false;
-    int i = 0;
-    if (t[0] == QLatin1Char('-') || t[0] == QLatin1Char('+')) {
-        neg = t[0] == QLatin1Char('-');
-        i = 1;
-    }
-    i128 intPart = 0;
-    i128 frac = 0;      // digits after the point, as an integer
-    int fracDigits = 0; // how many of them
-    bool anyDigit = false;
-    bool seenPoint = false;
-    int exponent = 0;
-    for (; i < t.size(); ++i) {
-        QChar c = t[i];
-        if (c.isDigit() && c.unicode() < 128) {
-            anyDigit = true;
-            int d = c.unicode() - '0';
-            if (!seenPoint) {
-                intPart = intPart * 10 + d;
-                if (intPart > i128(std::numeric_limits<int64_t>::max()))
-                    return std::nullopt;
-            } else if (fracDigits < 30) {
-                frac = frac * 10 + d;
-                ++fracDigits;
-            }
-        } else if (c == QLatin1Char('.') && !seenPoint) {
-            seenPoint = true;
-        } else if ((c == QLatin1Char('e') || c == QLatin1Char('E')) && anyDigit) {
-            bool ok = false;
-            exponent = t.mid(i + 1).toInt(&ok);
-            if (!ok || exponent > 18 || exponent < -18)
-                return std::nullopt;
-            break;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!anyDigit)
+    const Money m(*raw);
+    if (!m.isStorable()) {
+        if (why)
+            *why = QStringLiteral("“%1”").arg(text.trimmed()) + storableRangeText();
         return std::nullopt;
-    // value = (intPart * 10^fracDigits + frac) * 10^(exponent - fracDigits)
-    i128 digits = intPart;
-    for (int k = 0; k < fracDigits; ++k)
-        digits *= 10;
-    digits += frac;
-    int shift = Scale + exponent - fracDigits; // power of ten to reach raw
-    i128 raw;
-    if (shift >= 0) {
-        raw = digits;
-        for (int k = 0; k < shift; ++k) {
-            raw *= 10;
-            if (raw > i128(std::numeric_limits<int64_t>::max()))
-                return std::nullopt;
-        }
-    } else {
-        i128 den = 1;
-        for (int k = 0; k < -shift && k < 36; ++k)
-            den *= 10;
-        raw = roundDiv(digits, den, Rounding::HalfEven);
     }
-    if (raw > i128(std::numeric_limits<int64_t>::max()))
-        return std::nullopt;
-    return Money(int64_t(neg ? -raw : raw));
+    return m;
 }
 
-Money Money::fromVariant(const QVariant &v, bool *ok)
+Money Money::fromVariant(const QVariant &v, bool *ok, QString *why)
 {
     if (ok)
         *ok = true;
+    auto fail = [&](const QString &reason) {
+        if (!ok)
+            throw MoneyReadError(reason);
+        *ok = false;
+        if (why)
+            *why = reason;
+        return Money();
+    };
     if (v.isNull() || !v.isValid()) {
         if (ok)
             *ok = false;
         return Money();
     }
-    if (v.canConvert<Money>() && v.metaType() == QMetaType::fromType<Money>())
+    if (v.metaType() == QMetaType::fromType<Money>())
         return v.value<Money>();
     switch (v.metaType().id()) {
     case QMetaType::Int:
@@ -156,30 +237,37 @@ Money Money::fromVariant(const QVariant &v, bool *ok)
         try {
             return fromUnits(v.toLongLong());
         } catch (const MoneyOverflow &) {
-            if (ok)
-                *ok = false;
-            return Money();
+            return fail(QStringLiteral("%1 超出金额范围").arg(v.toLongLong()));
         }
+    case QMetaType::ULongLong:
+        if (v.toULongLong() > quint64(std::numeric_limits<int64_t>::max() / Unit))
+            return fail(QStringLiteral("%1 超出金额范围").arg(v.toULongLong()));
+        return fromUnits(v.toLongLong());
     case QMetaType::Double:
-    case QMetaType::Float:
-        try {
-            return fromDouble(v.toDouble());
-        } catch (const MoneyOverflow &) {
-            if (ok)
-                *ok = false;
-            return Money();
-        }
+    case QMetaType::Float: {
+        // A double (SQLite's NUMERIC) is exact only to 15 significant
+        // digits: beyond the storable range its decimals are guesses.
+        const double d = v.toDouble();
+        if (!std::isfinite(d) || std::fabs(d) >= double(MaxStorableRaw + 1) / Unit)
+            return fail(QStringLiteral("数值 %1 无法精确读出: ").arg(QString::number(d, 'g', 17))
+                        + storableRangeText());
+        return fromDouble(d);
+    }
     case QMetaType::Bool:
         return fromUnits(v.toBool() ? 1 : 0);
     default:
         break;
     }
-    auto m = parse(v.toString());
-    if (!m) {
+    const QString text = v.toString();
+    if (text.trimmed().isEmpty()) {
         if (ok)
             *ok = false;
         return Money();
     }
+    QString reason;
+    const auto m = parse(text, &reason);
+    if (!m)
+        return fail(reason);
     return *m;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/documents/DocumentError.h"
 #include "platform/CodeRule.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 #include "platform/Identifier.h"
 
@@ -135,6 +136,7 @@ QVariant columnValue(const ColumnShape &column, const QVariant &value)
     };
     switch (column.kind) {
     case ColumnShape::Kind::Number: {
+        checkedMoney(column.name, value);
         bool ok = false;
         const Money m = Money::fromVariant(value, &ok);
         if (!ok)
@@ -160,7 +162,7 @@ QVariant columnValue(const ColumnShape &column, const QVariant &value)
         if (value.metaType() == QMetaType::fromType<Money>())
             return value.value<Money>().toString();
         // Codes are stored trimmed, as the journal and the stock hold them.
-        return isCodeColumn(column.name) ? storedCode(value.toString()) : value.toString();
+        return checkedText(column.name, isCodeColumn(column.name) ? storedCode(value.toString()) : value.toString());
     case ColumnShape::Kind::Other:
         break;
     }
@@ -177,6 +179,7 @@ RowWriter::~RowWriter() = default;
 RowWriter::Values RowWriter::valuesOf(const DocumentRecord &row, const QVariant &identity) const
 {
     Values out;
+    const ColumnLimits &limits = ColumnLimits::of(m_db, m_shape.table());
     const QList<ColumnShape> &columns = m_shape.columns();
     for (int i = 0; i < columns.size(); ++i) {
         const ColumnShape &c = columns.at(i);
@@ -190,7 +193,7 @@ RowWriter::Values RowWriter::valuesOf(const DocumentRecord &row, const QVariant 
         const QVariant v = row.valueIfSet(c.name);
         if (!DocumentRecord::isEmptyValue(v)) {
             out.columns << i;
-            out.values << columnValue(c, v);
+            out.values << limits.check(c.name, columnValue(c, v));
         } else if (c.required && !c.hasDefault && c.kind == ColumnShape::Kind::Text) {
             out.columns << i;
             out.values << QStringLiteral(" ");

@@ -58,7 +58,10 @@ const QString kMileageMessage = QStringLiteral("里程数条件输入错误。�
 QMap<QString, QList<FindField>> buildPages()
 {
     QMap<QString, QList<FindField>> p;
-    const QString outstanding = QStringLiteral("totalAmount - Received - DecAmount");
+    // Money compared in SQL is rounded to its four decimals first (SQLite
+    // would see a bill paid in parts as a fraction of a cent unpaid).
+    const QString outstanding = Dialect::money(QStringLiteral("totalAmount - Received - DecAmount"));
+    const QString unpaid = Dialect::money(QStringLiteral("TotalAmount - Payed"));
     p[QStringLiteral("Reception")] = {
         text(QStringLiteral("单号"), QStringLiteral("BillNo")),
         text(QStringLiteral("单号2"), QStringLiteral("ReBillNo")),
@@ -114,9 +117,9 @@ QMap<QString, QList<FindField>> buildPages()
         text(QStringLiteral("供应商"), QStringLiteral("Scode"), QStringLiteral("SCode")),
         choice(QStringLiteral("付款"),
                {{QStringLiteral("已付"),
-                 {QStringLiteral("TotalAmount - Payed <= 0"), QStringLiteral("TotalAmount = Payed")}, {}},
+                 {unpaid + QStringLiteral(" <= 0"), unpaid + QStringLiteral(" = 0")}, {}},
                 {QStringLiteral("未付"),
-                 {QStringLiteral("totalAmount - Payed > 0"), QStringLiteral("TotalAmount <> Payed")}, {}},
+                 {unpaid + QStringLiteral(" > 0"), unpaid + QStringLiteral(" <> 0")}, {}},
                 {QStringLiteral("两者"), {}, {}}}),
     };
     p[QStringLiteral("Out")] = {
@@ -124,8 +127,8 @@ QMap<QString, QList<FindField>> buildPages()
         text(QStringLiteral("凭证号"), QStringLiteral("ReBillNo")),
         ofKind(K::DateRange, QStringLiteral("日期"), QStringLiteral("BillDate")),
         text(QStringLiteral("客户"), QStringLiteral("Ccode"), QStringLiteral("CCode")),
-        choice(QStringLiteral("收款"), {{QStringLiteral("已收"), {QStringLiteral("TotalAmount = Payed")}, {}},
-                                       {QStringLiteral("未收"), {QStringLiteral("TotalAmount <> Payed")}, {}},
+        choice(QStringLiteral("收款"), {{QStringLiteral("已收"), {unpaid + QStringLiteral(" = 0")}, {}},
+                                       {QStringLiteral("未收"), {unpaid + QStringLiteral(" <> 0")}, {}},
                                        {QStringLiteral("全部"), {}, {}}}),
     };
     p[QStringLiteral("DayAccount")] = {
@@ -367,8 +370,8 @@ void appendPage(ConditionBuilder &b, const QString &page, const FindInput &input
                 // Typed as a number, so the bound also compares with a
                 // column of whole numbers (PostgreSQL would read the bound
                 // as an integer and refuse its decimals).
-                b.add(f.column + QStringLiteral(" >= CAST(? AS NUMERIC(19,4))"), {QVariant::fromValue(a)});
-                b.add(f.column + QStringLiteral(" <= CAST(? AS NUMERIC(19,4))"), {QVariant::fromValue(z)});
+                b.add(Dialect::money(f.column) + QStringLiteral(" >= CAST(? AS NUMERIC(19,4))"), {QVariant::fromValue(a)});
+                b.add(Dialect::money(f.column) + QStringLiteral(" <= CAST(? AS NUMERIC(19,4))"), {QVariant::fromValue(z)});
                 if (f.kind == K::MileageRange)
                     b.add(QStringLiteral("MileageUnit = ?"),
                           {e.unit == QStringLiteral("英里") ? QStringLiteral("英里") : QStringLiteral("公里")});

@@ -2,6 +2,7 @@
 
 #include "app/documents/TableShape.h"
 #include "platform/CodeRule.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 #include <QSqlQuery>
@@ -81,9 +82,12 @@ struct StockLedger::Prepared {
                 cost += QStringLiteral(" WHEN ? THEN CAST(? AS NUMERIC(19,4))");
                 ids += i ? QStringLiteral(",?") : QStringLiteral("?");
             }
-            q = std::make_unique<SqlQuery>(db, QStringLiteral("UPDATE t_Stock SET Qty = Qty + CASE ID%1 END, "
+            // The sum is rounded in SQL: SQLite would add doubles and drift.
+            q = std::make_unique<SqlQuery>(db, QStringLiteral("UPDATE t_Stock SET Qty = %1, "
                                                               "CostPrice = CASE ID%2 END WHERE ID IN (%3)")
-                                                   .arg(qty, cost, ids));
+                                                   .arg(Dialect::money(QStringLiteral("Qty + CASE ID") + qty
+                                                                       + QStringLiteral(" END")),
+                                                        cost, ids));
         }
         return *q;
     }
@@ -254,7 +258,8 @@ void StockLedger::TakeLineValues(Transaction &tx, const DocumentRecord &line, co
     for (const auto &[name, value] : line.fields()) {
         const ColumnShape *c = m_q->create.shape().column(name);
         if (c && !c->identity && !kept.contains(c->name, Qt::CaseInsensitive) && !DocumentRecord::isEmptyValue(value))
-            values.set(c->name, columnValue(*c, value));
+            values.set(c->name,
+                       ColumnLimits::of(m_db, QStringLiteral("t_Stock")).check(c->name, columnValue(*c, value)));
     }
     if (!storageName.trimmed().isEmpty())
         values.set(QStringLiteral("StorageName"), storageName);

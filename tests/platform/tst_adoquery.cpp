@@ -32,6 +32,10 @@ private slots:
     void sortFilterAndMaster();
     void connectionTransactions_data() { engines_data(); }
     void connectionTransactions();
+    void valuesBothEnginesHold_data();
+    void valuesBothEnginesHold();
+    void unreadableStoredAmount_data() { engines_data(); }
+    void unreadableStoredAmount();
 
 private:
     void engines_data();
@@ -85,6 +89,93 @@ void openOn(TADOQuery &q, TADOConnection &c, const QString &sql)
 void TestAdoQuery::engines_data()
 {
     test::addEngineRows();
+}
+
+void TestAdoQuery::valuesBothEnginesHold_data()
+{
+    test::addEngineColumn();
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("how");    // "text": typed; "value": set as a value
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("stored"); // empty: refused, naming the field
+    for (const QString &e : test::engines()) {
+        auto row = [&](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(name))) << e;
+        };
+        // SQLite stored these; PostgreSQL refused with its own words.
+        row("NUL in a text") << "Name" << "value" << QVariant(QStringLiteral("a") + QChar(0) + QStringLiteral("b"))
+                             << "";
+        // Both stored it; SQLite's double could not give it back exactly.
+        row("money past the exact range") << "Amount" << "value" << Money::fromUnits(100000000000).toVariant() << "";
+        row("money at the exact range's edge") << "Amount" << "value"
+                                               << Money::fromRaw(Money::MaxStorableRaw).toVariant()
+                                               << "99999999999.9999";
+        // Typed amounts: "1,5" once became 15, "5e2" 500.
+        row("typed comma as decimal point") << "Amount" << "text" << QVariant(QStringLiteral("1,5")) << "";
+        row("typed exponent") << "Amount" << "text" << QVariant(QStringLiteral("5e2")) << "";
+        row("typed past the exact range") << "Amount" << "text" << QVariant(QStringLiteral("100,000,000,000")) << "";
+        row("typed groups of three") << "Amount" << "text" << QVariant(QStringLiteral("1,234.5")) << "1234.5000";
+    }
+}
+
+// A value one engine would store and the other refuse or change is refused
+// on both before the write, naming the field; the row stays being edited.
+void TestAdoQuery::valuesBothEnginesHold()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, field);
+    QFETCH(QString, how);
+    QFETCH(QVariant, value);
+    QFETCH(QString, stored);
+    Fixture f(engine);
+    f.row(QStringLiteral("A1"), QStringLiteral("one"), "1");
+    TADOQuery q;
+    openOn(q, f.conn, QStringLiteral("SELECT Id, Code, Name, Amount, Memo FROM tT ORDER BY Code"));
+    const QString before = f.names();
+    for (const bool appending : {false, true}) {
+        if (appending) {
+            q.Append();
+            q.FieldByName("Code")->setAsString(QStringLiteral("A2"));
+        } else {
+            q.Edit();
+        }
+        try {
+            if (how == QLatin1String("text"))
+                q.FieldByName(field)->setText(value.toString());
+            else
+                q.FieldByName(field)->setAsVariant(value);
+            q.Post();
+            QVERIFY2(!stored.isEmpty(), "posted");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(stored.isEmpty(), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(field), qPrintable(e.message()));
+            QVERIFY(q.State() != TDataSetState::dsBrowse);
+            q.Cancel();
+            QCOMPARE(f.names(), before);
+            continue;
+        }
+        const QString code = appending ? QStringLiteral("A2") : QStringLiteral("A1");
+        const QVariant back = f.db().scalar(QStringLiteral("SELECT %1 FROM tT WHERE Code = ?").arg(field), {code});
+        QCOMPARE(field == QLatin1String("Amount") ? Money::fromVariant(back).toString() : back.toString(), stored);
+    }
+}
+
+// An amount past the exact range (written by other means) is an error when
+// read: SQLite's double gave it back changed, or as zero past the old guard.
+void TestAdoQuery::unreadableStoredAmount()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    f.db().exec(QStringLiteral("INSERT INTO tT (Code, Amount) VALUES ('B1', CAST(? AS NUMERIC(19,4)))"),
+                {QStringLiteral("123456789012.3456")});
+    TADOQuery q;
+    try {
+        openOn(q, f.conn, QStringLiteral("SELECT Code, Amount FROM tT"));
+        const Money read = q.FieldByName("Amount")->AsCurrency();
+        QFAIL(qPrintable(QStringLiteral("read as ") + read.toString()));
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("123456789012")), qPrintable(e.message()));
+    }
 }
 
 void TestAdoQuery::parameters_data()

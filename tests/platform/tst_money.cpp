@@ -16,6 +16,9 @@ private slots:
     void format();
     void overflow();
     void fromVariant();
+    void unreadableValues_data();
+    void unreadableValues();
+    void refusalsSayWhy();
 };
 
 void TestMoney::parse_data()
@@ -29,12 +32,38 @@ void TestMoney::parse_data()
     QTest::newRow("blanks") << "  3.14 " << true << qint64(31400);
     QTest::newRow("fifth decimal half even down") << "0.00005" << true << qint64(0);
     QTest::newRow("fifth decimal half even up") << "0.00015" << true << qint64(2);
-    QTest::newRow("exponent") << "1.5e2" << true << qint64(1500000);
     QTest::newRow("leading point") << ".5" << true << qint64(5000);
     QTest::newRow("empty") << "" << false << qint64(0);
     QTest::newRow("letters") << "12a" << false << qint64(0);
     QTest::newRow("two points") << "1.2.3" << false << qint64(0);
     QTest::newRow("too large") << "99999999999999999999" << false << qint64(0);
+    // Typed numbers take no exponent: "5e2" is a slip, not 500.
+    QTest::newRow("exponent") << "1.5e2" << false << qint64(0);
+    QTest::newRow("small exponent") << "5e2" << false << qint64(0);
+    // Thousands separators only in groups of three ("1,5" once read as 15).
+    QTest::newRow("groups of three") << "1,234,567.5" << true << qint64(12345675000);
+    QTest::newRow("negative grouped") << "-12,345" << true << qint64(-123450000);
+    QTest::newRow("comma as decimal point") << "1,5" << false << qint64(0);
+    QTest::newRow("group of two") << "12,34" << false << qint64(0);
+    QTest::newRow("first group too long") << "1234,567" << false << qint64(0);
+    QTest::newRow("group of four") << "1,2345" << false << qint64(0);
+    QTest::newRow("two separators") << "1,,234" << false << qint64(0);
+    QTest::newRow("leading separator") << ",123" << false << qint64(0);
+    QTest::newRow("trailing separator") << "1,234," << false << qint64(0);
+    QTest::newRow("separator in the decimals") << "1.234,5" << false << qint64(0);
+    QTest::newRow("zero group") << "0,123" << false << qint64(0);
+    // What both engines store exactly: |value| < 10^11 with four decimals.
+    QTest::newRow("largest storable") << "99999999999.9999" << true << qint64(999999999999999);
+    QTest::newRow("smallest storable") << "-99,999,999,999.9999" << true << qint64(-999999999999999);
+    QTest::newRow("past storable") << "100000000000" << false << qint64(0);
+    QTest::newRow("rounds past storable") << "99999999999.99995" << false << qint64(0);
+    // Long texts: the 128-bit intermediate overflowed (undefined behaviour).
+    QTest::newRow("long whole part and decimals")
+        << "123456789012345678.123456789012345678901234567890" << false << qint64(0);
+    QTest::newRow("more significant digits than read")
+        << "1.234567890123456789012345678901234" << false << qint64(0);
+    QTest::newRow("long zero decimals") << "12.500000000000000000000000000000000000000" << true << qint64(125000);
+    QTest::newRow("many leading zeros") << "0.0000000000000000000000000000000000000001" << true << qint64(0);
 }
 
 void TestMoney::parse()
@@ -137,6 +166,56 @@ void TestMoney::fromVariant()
     QVERIFY(!ok);
     Money::fromVariant(QVariant(QStringLiteral("abc")), &ok);
     QVERIFY(!ok);
+    // Blank text is no value, as null is.
+    QCOMPARE(Money::fromVariant(QVariant(QStringLiteral(" ")), &ok), Money());
+    QVERIFY(!ok);
+    QCOMPARE(Money::fromVariant(QVariant(QStringLiteral(" "))), Money());
+}
+
+// A value SQLite hands back as a double past the exact range, or text that
+// is no number, is an error: it once read as zero without a word.
+void TestMoney::unreadableValues_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("readAs");
+    QTest::newRow("double past the exact range") << QVariant(123456789012.3456) << "";
+    QTest::newRow("double past the old guard") << QVariant(1e16) << "";
+    QTest::newRow("not a number") << QVariant(QStringLiteral("abc")) << "";
+    QTest::newRow("text past storable") << QVariant(QStringLiteral("123456789012")) << "";
+    QTest::newRow("largest exact double") << QVariant(99999999999.9999) << "99999999999.9999";
+    QTest::newRow("double sum noise") << QVariant(10.3 - 5.1 - 5.2) << "0.0000";
+    QTest::newRow("driver text") << QVariant(QStringLiteral("10.3000")) << "10.3000";
+}
+
+void TestMoney::unreadableValues()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, readAs);
+    bool ok = true;
+    QString why;
+    const Money m = Money::fromVariant(value, &ok, &why);
+    QCOMPARE(ok, !readAs.isEmpty());
+    if (!ok) {
+        QVERIFY(!why.isEmpty());
+        QVERIFY_THROWS_EXCEPTION(qz::MoneyReadError, Money::fromVariant(value));
+    } else {
+        QCOMPARE(m.toString(), readAs);
+        QCOMPARE(Money::fromVariant(value).toString(), readAs);
+    }
+}
+
+void TestMoney::refusalsSayWhy()
+{
+    QString why;
+    QVERIFY(!Money::parse(QStringLiteral("1,5"), &why));
+    QVERIFY2(why.contains(QStringLiteral("千位分隔符")), qPrintable(why));
+    QVERIFY(!Money::parse(QStringLiteral("5e2"), &why));
+    QVERIFY2(why.contains(QStringLiteral("科学计数法")), qPrintable(why));
+    QVERIFY(!Money::parse(QStringLiteral("100000000000"), &why));
+    QVERIFY2(why.contains(QStringLiteral("范围")), qPrintable(why));
+    QVERIFY(Money::fromRaw(Money::MaxStorableRaw).isStorable());
+    QVERIFY(!Money::fromRaw(Money::MaxStorableRaw + 1).isStorable());
+    QVERIFY(!Money::fromRaw(-Money::MaxStorableRaw - 1).isStorable());
 }
 
 QTEST_GUILESS_MAIN(TestMoney)

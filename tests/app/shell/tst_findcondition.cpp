@@ -1,4 +1,5 @@
 #include "app/shell/FindCondition.h"
+#include "platform/Money.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
@@ -34,6 +35,11 @@ FindEntry dates(const QDate &from, const QDate &to)
     return e;
 }
 
+QVariant money(const char *text)
+{
+    return Money::parse(QString::fromLatin1(text))->toVariant();
+}
+
 // Bills and stock rows the conditions are run against.
 void createFixture(Database &db)
 {
@@ -46,15 +52,30 @@ void createFixture(Database &db)
     db.exec(QStringLiteral("CREATE TABLE tVehicle (VIN VARCHAR(20), Mileage INTEGER, MileageUnit VARCHAR(10))"));
     db.exec(QStringLiteral("CREATE TABLE t_Stock (ItemCode VARCHAR(20), ItemName VARCHAR(60), PY VARCHAR(20), "
                            "WB VARCHAR(20), WBH VARCHAR(20), ShopNo VARCHAR(10))"));
+    // Stock documents with their payments (the IN and Out pages).
+    db.exec(QStringLiteral("CREATE TABLE tPaidBills (BillNo VARCHAR(20), TotalAmount NUMERIC(19,4), "
+                           "Payed NUMERIC(19,4))"));
     const QString bill = QStringLiteral("INSERT INTO t_ReceptionMst VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
     db.exec(bill, {"WX1", "", "粤A1", "C1", "O'Brien", QDateTime(QDate(2011, 5, 3), QTime(15, 30)), 0, 100, 0, 0,
                    1000, "公里"});
-    db.exec(bill, {"WX2", "", "粤B2", "C2", "50%折扣_客户", QDateTime(QDate(2011, 5, 4), QTime(9, 0)), QVariant(), 80,
-                   80, 0, 5000, "英里"});
+    // Settled to the cent: 10.30 = 5.10 received + 5.20 taken off (a float
+    // sum on SQLite leaves 8.9e-16 outstanding).
+    db.exec(bill, {"WX2", "", "粤B2", "C2", "50%折扣_客户", QDateTime(QDate(2011, 5, 4), QTime(9, 0)), QVariant(),
+                   money("10.30"), money("5.10"), money("5.20"), 5000, "英里"});
     db.exec(bill, {"WX3", "", "粤A3", "C3", "李四", QDateTime(QDate(2011, 5, 5), QTime(0, 0)), 1, 50, 20, 0, 300,
                    "公里"});
     db.exec(QStringLiteral("INSERT INTO t_ReceptionDlt3 VALUES (?,?,?)"),
             {"WX2", "PZ9", QDateTime(QDate(2011, 5, 4), QTime(18, 0))});
+    // Paid in parts, each payment added in SQL: 5.10 + 5.20 and
+    // 0.10 + 0.20 are not the stored totals as doubles.
+    const QString paid = QStringLiteral("INSERT INTO tPaidBills VALUES (?,?,?)");
+    db.exec(paid, {"I1", money("10.30"), money("5.10")});
+    db.exec(paid, {"I2", money("10.30"), money("5.10")});
+    db.exec(paid, {"I3", money("0.30"), money("0.10")});
+    db.exec(QStringLiteral("UPDATE tPaidBills SET Payed = Payed + CAST(? AS NUMERIC(19,4)) WHERE BillNo = ?"),
+            {money("5.20"), "I1"});
+    db.exec(QStringLiteral("UPDATE tPaidBills SET Payed = Payed + CAST(? AS NUMERIC(19,4)) WHERE BillNo = ?"),
+            {money("0.20"), "I3"});
     const QString vehicle = QStringLiteral("INSERT INTO tVehicle VALUES (?,?,?)");
     db.exec(vehicle, {"粤A1", 1000, "公里"});
     db.exec(vehicle, {"粤B2", 1500, "公里"});
@@ -168,8 +189,16 @@ void TestFindCondition::conditionsRun_data()
         *row("receipt date only") << rec << FindInput{{"收款日期", dates(QDate(2011, 5, 4), QDate(2011, 5, 4))}}
                                   << recTable << QStringList{"WX2"};
         *row("voucher number") << rec << FindInput{{"凭证号", value("pz9")}} << recTable << QStringList{"WX2"};
-        *row("total range") << rec << FindInput{{"合计", range("60", "100")}} << recTable
-                            << QStringList{"WX1", "WX2"};
+        *row("total range") << rec << FindInput{{"合计", range("10.3", "60")}} << recTable
+                            << QStringList{"WX2", "WX3"};
+        *row("total range ends on the amount") << rec << FindInput{{"合计", range("10.30", "10.30")}} << recTable
+                                               << QStringList{"WX2"};
+        const QString paidTable = QStringLiteral("tPaidBills");
+        *row("paid in parts") << "IN" << FindInput{{"付款", value("已付")}} << paidTable << QStringList{"I1", "I3"};
+        *row("not paid") << "IN" << FindInput{{"付款", value("未付")}} << paidTable << QStringList{"I2"};
+        *row("received in parts") << "Out" << FindInput{{"收款", value("已收")}} << paidTable
+                                  << QStringList{"I1", "I3"};
+        *row("not received") << "Out" << FindInput{{"收款", value("未收")}} << paidTable << QStringList{"I2"};
         *row("mileage with its unit") << rec << FindInput{{"里程", range("100", "6000", "英里")}} << recTable
                                       << QStringList{"WX2"};
         *row("mileage in kilometres") << rec << FindInput{{"里程", range("100", "6000")}} << recTable
@@ -224,6 +253,11 @@ void TestFindCondition::notANumber()
 {
     QVERIFY_THROWS_EXCEPTION(FindInputError,
                              buildFindCondition("Reception", {{"合计", range("1", "abc")}}, Dialect(Engine::SQLite)));
+    // "1,5" is no longer 15, nor "1e2" 100.
+    QVERIFY_THROWS_EXCEPTION(FindInputError,
+                             buildFindCondition("Reception", {{"合计", range("1,5", "20")}}, Dialect(Engine::SQLite)));
+    QVERIFY_THROWS_EXCEPTION(FindInputError,
+                             buildFindCondition("Reception", {{"合计", range("1", "1e2")}}, Dialect(Engine::SQLite)));
 }
 
 void TestFindCondition::pageNames()

@@ -118,6 +118,8 @@ private slots:
     void failureInCallersUnit();
     void checks_data();
     void checks();
+    void valuesBothEnginesHold_data();
+    void valuesBothEnginesHold();
     void otherShop_data();
     void otherShop();
     void typedNumberAndRenumbering_data();
@@ -506,6 +508,59 @@ void TestStockDocumentService::checks()
     }
     QCOMPARE(f.stockSnapshot(), stock);
     QCOMPARE(f.tableCounts(), counts);
+}
+
+void TestStockDocumentService::valuesBothEnginesHold_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("column");   // "head.X" or "line.X"
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("stored");   // as read back; empty: refused
+    const QString thirty = QString(30, QChar(0x5F20)); // Charger is VARCHAR(30)
+    for (const QString &e : engines()) {
+        auto row = [&](const char *name) -> QTestData & { return engineRow(e, QLatin1String(name)); };
+        // SQLite stored these and PostgreSQL failed with only "存盘失败！".
+        row("text longer than its column") << "head.Charger" << QVariant(thirty + QChar(0x5F20)) << "";
+        row("NUL in a text") << "line.Remark" << QVariant(QStringLiteral("a") + QChar(0) + QStringLiteral("b")) << "";
+        // Both stored it; SQLite's double could not give it back exactly.
+        row("quantity past the exact range") << "line.Qty" << Money::fromUnits(100000000000).toVariant() << "";
+        // Length counts characters, not bytes.
+        row("text as long as its column") << "head.Charger" << QVariant(thirty) << thirty;
+        // PostgreSQL cuts blanks past the size; SQLite now does the same.
+        row("blanks past the column's size") << "head.Charger" << QVariant(thirty + QStringLiteral("  ")) << thirty;
+    }
+}
+
+// What one engine would store and the other refuse or change is refused
+// before the save on both, naming the column; nothing is stored.
+void TestStockDocumentService::valuesBothEnginesHold()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    QFETCH(QString, stored);
+    StockFixture f(engine);
+    const StockDocKind &kind = StockDocKind::purchaseIn();
+    StockDocumentService service(f.db, f.context);
+    StockDocument doc = makeDocument(kind, {{"M1", m("1"), m("0.0001")}});
+    const QString name = column.section(QLatin1Char('.'), 1);
+    (column.startsWith(QLatin1String("head")) ? doc.head : doc.lines[0]).set(name, value);
+    const QString counts = f.tableCounts();
+    if (stored.isEmpty()) {
+        try {
+            service.save(kind, doc);
+            QFAIL("saved");
+        } catch (const DocumentError &e) {
+            QCOMPARE(e.message(), QStringLiteral("存盘失败！"));
+            QVERIFY2(e.detail().contains(name, Qt::CaseInsensitive), qPrintable(e.detail()));
+        }
+        QCOMPARE(f.tableCounts(), counts);
+        return;
+    }
+    const QString billNo = service.save(kind, doc).billNo;
+    const QString table = column.startsWith(QLatin1String("head")) ? kind.headTable : kind.lineTable;
+    QCOMPARE(f.db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE BillNo = ?").arg(name, table), {billNo}).toString(),
+             stored);
 }
 
 void TestStockDocumentService::otherShop_data()

@@ -19,6 +19,8 @@ private slots:
     void createdRowTakesLineValues_data() { addEngineRows(); }
     void movesOfOneRowInOrder();
     void movesOfOneRowInOrder_data() { addEngineRows(); }
+    void quantitiesAddUpExactly();
+    void quantitiesAddUpExactly_data() { addEngineRows(); }
     void needsTransaction();
     void needsTransaction_data() { addEngineRows(); }
     void settlementJournal();
@@ -152,6 +154,30 @@ void TestStockLedger::movesOfOneRowInOrder()
     QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), QStringLiteral("15.0000@10.67"));
     QCOMPARE(f.stockText(QStringLiteral("M2"), QStringLiteral("W1")), QStringLiteral("-1.0000@0.00"));
     QCOMPARE(f.stockText(QStringLiteral("M2"), QStringLiteral("W2")), QStringLiteral("-"));
+}
+
+// The relative update adds in SQL: on SQLite 0.10 + 0.20 as doubles is not
+// the stored 0.30, so a list comparing quantities in SQL missed the row.
+void TestStockLedger::quantitiesAddUpExactly()
+{
+    QFETCH(QString, engine);
+    StockFixture f(engine);
+    f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m("0.10"), m("9"));
+    StockMove add;
+    add.rule = StockRule::AddQty;
+    add.itemCode = QStringLiteral("M1");
+    add.storageNo = QStringLiteral("W1");
+    add.shopNo = QStringLiteral("S1");
+    add.qty = m("0.20");
+    {
+        Transaction t(f.db);
+        StockLedger(f.db, QStringLiteral("S1")).Book(t, {add});
+        t.commit();
+    }
+    QCOMPARE(f.db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_Stock WHERE Qty = CAST(? AS NUMERIC(19,4))"),
+                         {m("0.30").toVariant()})
+                 .toInt(),
+             1);
 }
 
 // The ledger writes only in an open unit of work of its own connection.

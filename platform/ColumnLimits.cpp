@@ -1,0 +1,160 @@
+#include "platform/ColumnLimits.h"
+
+#include "platform/Database.h"
+
+#include <QMutex>
+#include <QRegularExpression>
+#include <map>
+#include <memory>
+
+namespace qz {
+
+namespace {
+
+ColumnLimit::Kind kindOfDeclared(const QString &declared)
+{
+    const QString t = declared.toUpper();
+    if (t.contains(QLatin1String("INT")))
+        return ColumnLimit::Kind::Other;
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("TEXT")) || t.contains(QLatin1String("CLOB")))
+        return ColumnLimit::Kind::Text;
+    if (t.contains(QLatin1String("NUMERIC")) || t.contains(QLatin1String("DECIMAL")) || t.contains(QLatin1String("REAL"))
+        || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")))
+        return ColumnLimit::Kind::Number;
+    return ColumnLimit::Kind::Other;
+}
+
+// "VARCHAR(20)", "CHAR (4)", "NVARCHAR(60)" -> 20, 4, 60; else 0.
+int lengthOfDeclared(const QString &declared)
+{
+    static const QRegularExpression sized(QStringLiteral("CHAR(?:ACTER)?(?:\\s+VARYING)?\\s*\\(\\s*(\\d+)\\s*\\)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = sized.match(declared);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+QList<ColumnLimit> readLimits(Database &db, const QString &table)
+{
+    QList<ColumnLimit> out;
+    if (db.dialect().isSQLite()) {
+        SqlQuery q(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?)"));
+        q.exec({table});
+        while (q.next()) {
+            const QString declared = q.value(1).toString();
+            out << ColumnLimit{q.value(0).toString(), kindOfDeclared(declared), lengthOfDeclared(declared)};
+        }
+        return out;
+    }
+    SqlQuery q(db, QStringLiteral("SELECT column_name, data_type, character_maximum_length "
+                                  "FROM information_schema.columns "
+                                  "WHERE table_schema = current_schema() AND table_name = ? "
+                                  "ORDER BY ordinal_position"));
+    // Unquoted names are folded to lower case; a quoted one keeps its own.
+    for (const QString &name : {table.toLower(), table}) {
+        q.exec({name});
+        while (q.next()) {
+            const QVariant size = q.value(2);
+            out << ColumnLimit{q.value(0).toString(), kindOfDeclared(q.value(1).toString()),
+                               size.isNull() ? 0 : size.toInt()};
+        }
+        if (!out.isEmpty() || name == table)
+            break;
+    }
+    return out;
+}
+
+qsizetype characters(const QString &text)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!text.at(i).isLowSurrogate())
+            ++n;
+    return n;
+}
+
+} // namespace
+
+QString checkedText(const QString &field, const QString &text, int maxLength)
+{
+    if (text.contains(QChar(0)))
+        throw ValueRefused(field, QStringLiteral("“%1”含有不能保存的空字符(NUL)").arg(field));
+    if (maxLength <= 0 || characters(text) <= maxLength)
+        return text;
+    // PostgreSQL cuts excess blanks silently and refuses anything else.
+    QString cut = text;
+    while (characters(cut) > maxLength && cut.endsWith(QLatin1Char(' ')))
+        cut.chop(1);
+    if (characters(cut) <= maxLength)
+        return cut;
+    throw ValueRefused(field, QStringLiteral("“%1”太长: 最多 %2 个字符,现有 %3 个")
+                                  .arg(field)
+                                  .arg(maxLength)
+                                  .arg(characters(text)));
+}
+
+Money checkedMoney(const QString &field, const QVariant &value)
+{
+    bool ok = true;
+    QString why;
+    const Money m = Money::fromVariant(value, &ok, &why);
+    if (!ok && !value.isNull() && !value.toString().trimmed().isEmpty())
+        throw ValueRefused(field, QStringLiteral("“%1”: %2").arg(field, why));
+    if (!m.isStorable())
+        throw ValueRefused(field, QStringLiteral("“%1”的值 %2 ").arg(field, m.toString()) + Money::storableRangeText());
+    return m;
+}
+
+const ColumnLimits &ColumnLimits::of(Database &db, const QString &table)
+{
+    // Limits live as long as the process; a connection name is never reused.
+    static QMutex mutex;
+    static std::map<QString, std::unique_ptr<ColumnLimits>> cache;
+    const QString key = db.connectionName() + QLatin1Char('\n') + table.toLower();
+    {
+        QMutexLocker lock(&mutex);
+        auto it = cache.find(key);
+        if (it != cache.end())
+            return *it->second;
+    }
+    auto limits = std::make_unique<ColumnLimits>();
+    limits->m_table = table;
+    limits->m_columns = readLimits(db, table);
+    QMutexLocker lock(&mutex);
+    auto &slot = cache[key];
+    if (!slot)
+        slot = std::move(limits);
+    return *slot;
+}
+
+const ColumnLimit *ColumnLimits::column(const QString &name) const
+{
+    for (const ColumnLimit &c : m_columns)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+QVariant ColumnLimits::check(const QString &columnName, const QVariant &value, const QString &field) const
+{
+    const ColumnLimit *c = column(columnName);
+    if (!c || value.isNull() || !value.isValid())
+        return value;
+    const QString name = field.isEmpty() ? c->name : field;
+    switch (c->kind) {
+    case ColumnLimit::Kind::Text:
+        if (value.metaType().id() == QMetaType::QString) {
+            const QString text = value.toString();
+            const QString written = checkedText(name, text, c->maxLength);
+            return written.size() == text.size() ? value : QVariant(written);
+        }
+        break;
+    case ColumnLimit::Kind::Number:
+        checkedMoney(name, value);
+        break;
+    case ColumnLimit::Kind::Other:
+        break;
+    }
+    return value;
+}
+
+} // namespace qz

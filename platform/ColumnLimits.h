@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/DbError.h"
+#include "platform/Money.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+namespace qz {
+
+class Database;
+
+// A value refused before it reaches the database because one engine would
+// store it and the other refuse or change it. The message names the field.
+class ValueRefused : public DbError {
+public:
+    ValueRefused(const QString &field, const QString &message)
+        : DbError(DbError::Kind::Usage, message), m_field(field)
+    {
+    }
+    QString field() const { return m_field; }
+
+private:
+    QString m_field;
+};
+
+// What a column holds on both engines, from the account set's own schema.
+struct ColumnLimit {
+    enum class Kind { Text, Number, Other };
+    QString name;
+    Kind kind = Kind::Other;
+    int maxLength = 0; // characters of VARCHAR(n)/CHAR(n); 0: no declared size
+};
+
+// The declared text sizes and number columns of one table, read from the
+// database once per connection and table (SQLite: the declared type of
+// PRAGMA table_info; PostgreSQL: information_schema's
+// character_maximum_length). A write checks each value with check() before
+// the statement runs, so a text too long for its column, a NUL character
+// or an amount past Money::isStorable() is refused the same way on both
+// engines (SQLite would store them, PostgreSQL fail or round).
+class ColumnLimits {
+public:
+    // The limits of a table on this connection (cached). The name is bound,
+    // never pasted; a table the database does not know has no limits.
+    static const ColumnLimits &of(Database &db, const QString &table);
+
+    QString table() const { return m_table; }
+    // The column of that name (any case), or nullptr.
+    const ColumnLimit *column(const QString &name) const;
+
+    // The value as it is to be written, or ValueRefused naming `field`
+    // (the column name when empty). Text: no NUL, at most maxLength
+    // characters (excess trailing blanks are cut, as PostgreSQL does).
+    // Numbers: readable and storable exactly (Money::isStorable). A column
+    // the table does not have, and a null, pass unchanged.
+    QVariant check(const QString &column, const QVariant &value, const QString &field = QString()) const;
+
+private:
+    QString m_table;
+    QList<ColumnLimit> m_columns;
+};
+
+// The same checks for one value of a known kind, without a table.
+// Text: refuses a NUL and, when maxLength > 0, more characters (counted as
+// PostgreSQL counts them: code points); returns the text to write.
+QString checkedText(const QString &field, const QString &text, int maxLength = 0);
+// Money or a quantity from any value (Money, number, typed text); refuses
+// what cannot be read exactly or stored exactly on both engines.
+Money checkedMoney(const QString &field, const QVariant &value);
+
+} // namespace qz
