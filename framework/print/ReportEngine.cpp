@@ -90,6 +90,9 @@ struct ItemState {
     std::function<ReportValue()> field; // data text
     TField *memoField = nullptr;
     QStringList pending;                // lines an auto-stretch text still owes
+    std::shared_ptr<ReportFontMeasure> measure;
+    int fontIndex = -1;
+    bool resetAfterPrint = false;
 };
 
 struct BandState {
@@ -105,8 +108,6 @@ struct BandState {
 // What one text item prints this time.
 struct TextLayout {
     ItemState *state = nullptr;
-    QFont font;
-    int fontIndex = -1;
     QStringList lines;
     QRectF rect; // units; y relative to the band's top
     double lineHeight = 0;
@@ -172,7 +173,12 @@ struct ReportEngine::Run {
             for (const auto &item : s->band->items) {
                 auto is = std::make_unique<ItemState>();
                 is->item = item.get();
+                if (auto *t = dynamic_cast<ReportTextItem *>(item.get())) {
+                    is->measure = ReportFontMeasure::of(t->font.toFont());
+                    is->fontIndex = doc.fontIndex(t->font);
+                }
                 if (auto *e = dynamic_cast<ReportExprItem *>(item.get())) {
+                    is->resetAfterPrint = e->resetAfterPrint;
                     if (!is->expr.compile(e->expression, engine.m_functions, &fields))
                         engine.m_warnings << e->name + QStringLiteral(": ") + is->expr.errorText();
                     if (is->expr.hasAggregate() || !e->master.isEmpty()) {
@@ -230,8 +236,8 @@ struct ReportEngine::Run {
         auto *t = static_cast<ReportTextItem *>(is.item);
         TextLayout l;
         l.state = &is;
-        l.font = t->font.toFont();
-        l.lineHeight = reportLineHeight(l.font);
+        ReportFontMeasure &m = *is.measure;
+        l.lineHeight = m.lineHeight();
         const QRectF mm = t->rectMm;
         l.rect = QRectF(left + fromMm(mm.left()), fromMm(mm.top()), fromMm(mm.width()), fromMm(mm.height()));
         const ReportFrame &f = t->frame;
@@ -244,7 +250,7 @@ struct ReportEngine::Run {
             QString text = textOf(is);
             if (t->onPrint)
                 t->onPrint(*t, text);
-            l.lines = formatReportLines(text, l.font, std::max(1.0, l.rect.width() - padL - padR), t->autoSize,
+            l.lines = formatReportLines(text, m, std::max(1.0, l.rect.width() - padL - padR), t->autoSize,
                                         t->wordWrap);
         }
         if (t->autoSize) {
@@ -252,7 +258,7 @@ struct ReportEngine::Run {
             // right edge, centred its centre.
             double w = 0;
             for (const QString &line : l.lines)
-                w = std::max(w, reportTextWidth(l.font, line));
+                w = std::max(w, m.width(line));
             w += padL + padR;
             const double oldRight = l.rect.right(), oldCentre = l.rect.center().x();
             if (t->alignment == ReportAlign::Right)
@@ -328,9 +334,8 @@ struct ReportEngine::Run {
             fit = 1;
         const double block = fit * l.lineHeight;
         const double y0 = textTop + std::max(0.0, (textBottom - textTop - block) / 2);
-        if (l.fontIndex < 0)
-            l.fontIndex = doc.fontIndex(t->font);
-        const double ascent = reportAscent(l.font);
+        ReportFontMeasure &m = *l.state->measure;
+        const double ascent = m.ascent();
         ReportTextBlock tb;
         tb.rect = r;
         tb.alignment = t->alignment;
@@ -340,7 +345,7 @@ struct ReportEngine::Run {
             tb.lines << line;
             if (line.isEmpty())
                 continue;
-            const double w = reportTextWidth(l.font, line);
+            const double w = m.width(line);
             double x = textLeft;
             if (t->alignment == ReportAlign::Right)
                 x = textRight - w;
@@ -350,7 +355,7 @@ struct ReportEngine::Run {
             op.type = ReportDrawOp::Type::Text;
             op.p1 = QPointF(x, y0 + i * l.lineHeight + ascent);
             op.text = line;
-            op.font = l.fontIndex;
+            op.font = l.state->fontIndex;
             op.color = t->font.color;
             if (!t->autoSize)
                 op.rect = r;
@@ -563,7 +568,7 @@ struct ReportEngine::Run {
             bodyOnPage = true;
         }
         for (auto &is : s->items)
-            if (auto *e = dynamic_cast<ReportExprItem *>(is->item); e && e->resetAfterPrint)
+            if (is->resetAfterPrint)
                 is->expr.reset();
         if (b->afterPrint)
             b->afterPrint(*b, true);

@@ -1,7 +1,5 @@
 #include "framework/print/ReportText.h"
 
-#include <QFontMetricsF>
-#include <QHash>
 #include <QTextBoundaryFinder>
 #include <cmath>
 #include <memory>
@@ -37,25 +35,34 @@ QFont ReportFontSpec::toFont() const
     return f;
 }
 
-namespace {
-
-struct Metrics {
-    std::unique_ptr<QFontMetricsF> fm;
-    QHash<QString, double> widths;
-};
-
-Metrics &metricsFor(const QFont &font)
+ReportFontMeasure::ReportFontMeasure(const QFont &font)
+    : m_font(font), m_metrics(font), m_lineHeight(m_metrics.height()), m_ascent(m_metrics.ascent())
 {
-    static QHash<QString, std::shared_ptr<Metrics>> cache;
+}
+
+std::shared_ptr<ReportFontMeasure> ReportFontMeasure::of(const QFont &font)
+{
+    static QHash<QString, std::shared_ptr<ReportFontMeasure>> cache;
     const QString key = font.key();
     auto it = cache.find(key);
-    if (it == cache.end()) {
-        auto m = std::make_shared<Metrics>();
-        m->fm = std::make_unique<QFontMetricsF>(font);
-        it = cache.insert(key, m);
-    }
-    return **it;
+    if (it == cache.end())
+        it = cache.insert(key, std::make_shared<ReportFontMeasure>(font));
+    return *it;
 }
+
+double ReportFontMeasure::width(const QString &text)
+{
+    const auto it = m_widths.constFind(text);
+    if (it != m_widths.constEnd())
+        return *it;
+    const double w = m_metrics.horizontalAdvance(text);
+    if (m_widths.size() > 50000)
+        m_widths.clear();
+    m_widths.insert(text, w);
+    return w;
+}
+
+namespace {
 
 // The pieces between line-break opportunities, each with its trailing blanks.
 QStringList breakRuns(const QString &paragraph)
@@ -87,13 +94,13 @@ QString rightTrimmed(const QString &s)
 
 // Splits off the longest leading part of `run` (whole graphemes) that fits;
 // at least one grapheme, so every character is printed somewhere.
-qsizetype fittingPrefix(const QFont &font, const QString &run, double width)
+qsizetype fittingPrefix(ReportFontMeasure &m, const QString &run, double width)
 {
     QTextBoundaryFinder g(QTextBoundaryFinder::Grapheme, run);
     qsizetype best = 0;
     while (g.toNextBoundary() >= 0) {
         const qsizetype pos = g.position();
-        if (reportTextWidth(font, run.left(pos)) > width)
+        if (m.width(run.left(pos)) > width)
             break;
         best = pos;
         if (pos >= run.size())
@@ -112,28 +119,26 @@ qsizetype fittingPrefix(const QFont &font, const QString &run, double width)
 
 double reportTextWidth(const QFont &font, const QString &text)
 {
-    Metrics &m = metricsFor(font);
-    const auto it = m.widths.constFind(text);
-    if (it != m.widths.constEnd())
-        return *it;
-    const double w = m.fm->horizontalAdvance(text);
-    if (m.widths.size() > 20000)
-        m.widths.clear();
-    m.widths.insert(text, w);
-    return w;
+    return ReportFontMeasure::of(font)->width(text);
 }
 
 double reportLineHeight(const QFont &font)
 {
-    return metricsFor(font).fm->height();
+    return ReportFontMeasure::of(font)->lineHeight();
 }
 
 double reportAscent(const QFont &font)
 {
-    return metricsFor(font).fm->ascent();
+    return ReportFontMeasure::of(font)->ascent();
 }
 
 QStringList formatReportLines(const QString &text, const QFont &font, double width, bool autoSize, bool wordWrap)
+{
+    return formatReportLines(text, *ReportFontMeasure::of(font), width, autoSize, wordWrap);
+}
+
+QStringList formatReportLines(const QString &text, ReportFontMeasure &m, double width, bool autoSize,
+                              bool wordWrap)
 {
     // Paragraphs end at CR, CR LF or a bare LF (texts typed on Linux).
     QString t = text;
@@ -142,18 +147,19 @@ QStringList formatReportLines(const QString &text, const QFont &font, double wid
     const QStringList paragraphs = t.split(QLatin1Char('\r'));
     QStringList lines;
     for (const QString &para : paragraphs) {
-        if (autoSize) {
+        // Most cells fit as they are.
+        if (autoSize || m.width(para) <= width) {
             lines << para;
             continue;
         }
         if (!wordWrap) {
-            lines << (reportTextWidth(font, para) <= width ? para : para.left(fittingPrefix(font, para, width)));
+            lines << para.left(fittingPrefix(m, para, width));
             continue;
         }
         QString line;
         for (QString run : breakRuns(para)) {
             while (!run.isEmpty()) {
-                if (reportTextWidth(font, rightTrimmed(line + run)) <= width) {
+                if (m.width(rightTrimmed(line + run)) <= width) {
                     line += run;
                     break;
                 }
@@ -164,7 +170,7 @@ QStringList formatReportLines(const QString &text, const QFont &font, double wid
                 }
                 // A run wider than the whole line: what fits, then the rest
                 // goes on in the next line.
-                const qsizetype n = fittingPrefix(font, run, width);
+                const qsizetype n = fittingPrefix(m, run, width);
                 if (n >= run.size()) {
                     line = run;
                     break;

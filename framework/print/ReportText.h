@@ -2,8 +2,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace qz {
 
@@ -37,6 +40,25 @@ struct ReportFontSpec {
 // windows do.
 void ensureReportFontSubstitutes();
 
+// Measures texts of one font in report units, remembering widths.
+class ReportFontMeasure {
+public:
+    explicit ReportFontMeasure(const QFont &font);
+    // Shared per font, so every printable of that font reuses the widths.
+    static std::shared_ptr<ReportFontMeasure> of(const QFont &font);
+    const QFont &font() const { return m_font; }
+    double width(const QString &text);
+    double lineHeight() const { return m_lineHeight; }
+    double ascent() const { return m_ascent; }
+
+private:
+    QFont m_font;
+    QFontMetricsF m_metrics;
+    QHash<QString, double> m_widths;
+    double m_lineHeight;
+    double m_ascent;
+};
+
 // Breaks a text into the lines a printable of `width` units prints.
 // Paragraphs end at line ends (CR, CR LF or LF). With
 // `autoSize` each paragraph is one line. Otherwise lines break where
@@ -44,6 +66,8 @@ void ensureReportFontSubstitutes();
 // and hyphens); a run wider than the width goes on in the next line. Without
 // `wordWrap` a paragraph keeps only what fits in its first line.
 QStringList formatReportLines(const QString &text, const QFont &font, double width, bool autoSize, bool wordWrap);
+QStringList formatReportLines(const QString &text, ReportFontMeasure &measure, double width, bool autoSize,
+                              bool wordWrap);
 
 // Width of a text in report units (cached per font).
 double reportTextWidth(const QFont &font, const QString &text);
