@@ -109,7 +109,8 @@ QImage ReportDocument::renderPage(int page, double dpi) const
     return img;
 }
 
-bool ReportDocument::print(QPagedPaintDevice &device, const QList<int> &order) const
+bool ReportDocument::print(QPagedPaintDevice &device, const QList<int> &order,
+                           const std::function<bool(int, int)> &step) const
 {
     QList<int> seq = order;
     if (seq.isEmpty())
@@ -117,6 +118,7 @@ bool ReportDocument::print(QPagedPaintDevice &device, const QList<int> &order) c
             seq << i;
     QPainter p;
     bool started = false;
+    int done = 0;
     for (int idx : seq) {
         if (idx < 0 || idx >= pages.size())
             continue;
@@ -136,6 +138,11 @@ bool ReportDocument::print(QPagedPaintDevice &device, const QList<int> &order) c
         p.resetTransform();
         p.scale(device.logicalDpiX() / reportunits::PerInch, device.logicalDpiY() / reportunits::PerInch);
         paintPage(p, idx);
+        if (step && !step(++done, int(seq.size()))) {
+            if (started)
+                p.end();
+            return false;
+        }
     }
     return !started || p.end();
 }

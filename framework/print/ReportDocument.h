@@ -9,6 +9,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QPainter;
 class QPagedPaintDevice;
@@ -69,7 +70,10 @@ public:
     QImage renderPage(int page, double dpi) const;
     // The pages in `order` (indexes from 0; empty: all in turn) onto a
     // paged device (a printer, a PDF writer), a new device page for each.
-    bool print(QPagedPaintDevice &device, const QList<int> &order = {}) const;
+    // `step` hears of each page printed (done, total) and stops the print
+    // by answering false.
+    bool print(QPagedPaintDevice &device, const QList<int> &order = {},
+               const std::function<bool(int done, int total)> &step = {}) const;
     bool writePdf(const QString &fileName, const QList<int> &order = {}, QString *error = nullptr) const;
 
     bool operator==(const ReportDocument &o) const;
