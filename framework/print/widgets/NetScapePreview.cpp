@@ -10,6 +10,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -171,6 +172,9 @@ void TfrmNetScapePreview::setState(State state)
         break;
     }
     m_btnPrint->setEnabled(!busy);
+    // Pages being made are not replaced or saved half-way.
+    m_btnOpen->setEnabled(!busy);
+    m_btnSave->setEnabled(!busy);
     m_btnClose->setText(busy ? QStringLiteral("停止") : QStringLiteral("退出"));
     m_btnClose->setToolTip(busy ? QStringLiteral("终止预览处理") : QStringLiteral("关闭预览窗口"));
 }
@@ -425,6 +429,19 @@ void TfrmNetScapePreview::onPrint()
     printer.setDocName(m_title);
     if (!printPages(printer, dlg.request()))
         warn(QStringLiteral("提示"), QStringLiteral("打印出错！"));
+}
+
+void previewReport(ReportEngine &engine, const QString &title, QWidget *parent)
+{
+    TfrmNetScapePreview preview(parent);
+    preview.setWindowModality(Qt::ApplicationModal);
+    preview.setWindowTitle(title.isEmpty() ? QStringLiteral("无标题") : title);
+    preview.showMaximized();
+    preview.generate(engine, title);
+    QEventLoop loop;
+    QObject::connect(&preview, &QDialog::finished, &loop, &QEventLoop::quit);
+    if (preview.isVisible())
+        loop.exec();
 }
 
 } // namespace qz

@@ -87,4 +87,8 @@ private:
     void onPrint();
 };
 
+// Shows the report's preview maximised and modal, page 1 as soon as it is
+// made, and returns when the window is closed.
+void previewReport(ReportEngine &engine, const QString &title, QWidget *parent = nullptr);
+
 } // namespace qz

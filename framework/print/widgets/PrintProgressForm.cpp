@@ -1,6 +1,7 @@
 #include "framework/print/widgets/PrintProgressForm.h"
 
 #include "framework/print/ReportDocument.h"
+#include "framework/print/ReportEngine.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -80,6 +81,14 @@ bool PrintWithProgress(const ReportDocument &doc, QPagedPaintDevice &device, con
     TPrintProgressForm form(doc, device, order, parent);
     form.exec();
     return form.printed() && !form.cancelled();
+}
+
+bool PrintWithProgress(ReportEngine &engine, QPagedPaintDevice &device, QWidget *parent)
+{
+    const ReportDocument doc = engine.prepare();
+    if (engine.isCancelled() || doc.pageCount() == 0)
+        return false;
+    return PrintWithProgress(doc, device, {}, parent);
 }
 
 } // namespace qz

@@ -10,6 +10,7 @@ class QProgressBar;
 namespace qz {
 
 class ReportDocument;
+class ReportEngine;
 
 // "正在打印...": the progress of a print without preview; 取 消 stops it.
 class TPrintProgressForm : public QDialog {
@@ -41,5 +42,9 @@ private:
 // shown modally; false when cancelled or failed.
 bool PrintWithProgress(const ReportDocument &doc, QPagedPaintDevice &device, const QList<int> &order = {},
                        QWidget *parent = nullptr);
+
+// Makes the report's pages (with the counting pass when PAGECOUNT is used)
+// and prints them all with the progress window.
+bool PrintWithProgress(ReportEngine &engine, QPagedPaintDevice &device, QWidget *parent = nullptr);
 
 } // namespace qz

@@ -73,6 +73,7 @@ private slots:
     void printRangesAndCopies();
     void printDialogRange();
     void printWithProgress();
+    void modalPreviewReturnsWhenClosed();
 };
 
 void TestNetScapePreview::buttons_data()
@@ -125,6 +126,7 @@ void TestNetScapePreview::noCloseWhileGenerating()
         QVERIFY(!button(preview, "btnPrint")->isEnabled());
         QCOMPARE(button(preview, "btnClose")->text(), QStringLiteral("停止"));
         QCOMPARE(button(preview, "btnClose")->toolTip(), QStringLiteral("终止预览处理"));
+        QVERIFY(!button(preview, "ToolButton1")->isEnabled());
         QVERIFY(button(preview, "btnPageWidth")->isChecked());
         preview.close();
         QVERIFY(preview.isVisible());
@@ -347,6 +349,37 @@ void TestNetScapePreview::printWithProgress()
     }
     QVERIFY(ok);
     QCOMPARE(printedPages(pdf), QList<int>({4, 3, 2, 1}));
+
+    // Straight from the report: all pages in turn.
+    const QString all = dir.filePath(QStringLiteral("all.pdf"));
+    {
+        QPdfWriter writer(all);
+        ReportEngine again(n.report);
+        QVERIFY(PrintWithProgress(again, writer));
+    }
+    QCOMPARE(printedPages(all), QList<int>({1, 2, 3, 4}));
+}
+
+void TestNetScapePreview::modalPreviewReturnsWhenClosed()
+{
+    Numbers n(30);
+    ReportEngine engine(n.report);
+    // Closes the window once its pages are made, as a user would.
+    QTimer closer;
+    closer.setInterval(20);
+    connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<TfrmNetScapePreview *>(w); p && p->isVisible() && !p->isGenerating()) {
+                QCOMPARE(p->statusText(), QStringLiteral(" 预览处理完成"));
+                QCOMPARE(p->windowTitle(), QStringLiteral("编号清单 - 共 3 页"));
+                QTest::keyClick(p, Qt::Key_Escape);
+            }
+    });
+    closer.start();
+    previewReport(engine, n.report.title);
+    closer.stop();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<TfrmNetScapePreview *>(w));
 }
 
 QTEST_MAIN(TestNetScapePreview)
