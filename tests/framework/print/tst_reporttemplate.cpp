@@ -3,6 +3,7 @@
 #include "ReportTestData.h"
 #include "framework/print/ReportEngine.h"
 #include "framework/print/ReportTemplate.h"
+#include "framework/print/TemplateReport.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -147,6 +148,8 @@ private slots:
     void damaged();
     void flippedBits();
     void files();
+    void receiptFromTemplateFile();
+    void textBlocksForTheTextExport();
 };
 
 void TestReportTemplate::roundTripPrintsTheSame()
@@ -304,6 +307,60 @@ void TestReportTemplate::files()
     // A write that cannot finish leaves no file behind.
     QVERIFY(!reporttemplate::saveFile(r, dir.filePath(QStringLiteral("no/such/folder/x.qzr")), &error));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("no/such/folder/x.qzr"))));
+}
+
+void TestReportTemplate::receiptFromTemplateFile()
+{
+    // A receipt as the recharge and gift windows print it: the template
+    // file, the caller's data sets under the link names, prepare, print.
+    Report design;
+    design.masterLink = QStringLiteral("Mstdataset");
+    auto *d = design.addBand(BandKind::Detail, "d");
+    d->add<ReportExprItem>("who", QRectF(0, 0, 60, 5))->expression = QStringLiteral("'卡号 '+CardNo");
+    d->add<ReportExprItem>("sum", QRectF(0, 6, 60, 5))->expression =
+        QStringLiteral("'金额 '+RMB(Mstdataset.Amount+DltDataset1.Extra)");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("CardAddRpt.rmf"));
+    QVERIFY(reporttemplate::saveFile(design, file));
+
+    auto card = table({{"CardNo", TFieldType::ftString, 10}, {"Amount", TFieldType::ftCurrency}},
+                      {{"V0001", QVariant::fromValue(*Money::parse("100.10"))}});
+    auto extra = table({{"Extra", TFieldType::ftCurrency}}, {{QVariant::fromValue(*Money::parse("0.20"))}});
+    TemplateReport receipt;
+    QVERIFY(!receipt.prepare());
+    QString error;
+    QVERIFY2(receipt.loadFromFile(file, &error), qPrintable(error));
+    receipt.bindDataSets(card.get(), extra.get());
+    QVERIFY(receipt.prepare());
+    QCOMPARE(allLines(receipt.pages()), QStringList({QStringLiteral("卡号 V0001"), QStringLiteral("金额 ￥100.30")}));
+
+    TemplateReport missing;
+    QVERIFY(!missing.loadFromFile(dir.filePath(QStringLiteral("CardZsItem.rmf")), &error));
+    QCOMPARE(error, QStringLiteral("文件不存在！"));
+    QVERIFY(!missing.prepare());
+}
+
+void TestReportTemplate::textBlocksForTheTextExport()
+{
+    // Every printable hands its text as a framed block, page by page.
+    struct Sink : ReportTextSink {
+        QStringList seen;
+        void beginPage(int page, const QSizeF &) override { seen << QStringLiteral("page %1").arg(page + 1); }
+        void textBlock(const ReportTextBlock &b) override
+        {
+            seen << b.lines.join(QLatin1Char('/')) + (b.frame.any() ? QStringLiteral(" [framed]") : QString());
+        }
+        void endPage() override { seen << QStringLiteral("end"); }
+    } sink;
+    Report r;
+    auto *d = r.addBand(BandKind::Detail, "d");
+    auto *l = d->add<ReportLabel>("a", QRectF(0, 0, 50, 10));
+    l->caption = QStringLiteral("甲\r\n乙");
+    l->frame.bottom = true;
+    d->add<ReportLabel>("b", QRectF(0, 12, 50, 5))->caption = QStringLiteral("丙");
+    ReportEngine engine(r);
+    exportReportText(engine.prepare(), sink);
+    QCOMPARE(sink.seen, QStringList({"page 1", "甲/乙 [framed]", "丙", "end"}));
 }
 
 QTEST_MAIN(TestReportTemplate)
