@@ -174,8 +174,9 @@ struct ReportEngine::Run {
                 auto is = std::make_unique<ItemState>();
                 is->item = item.get();
                 if (auto *t = dynamic_cast<ReportTextItem *>(item.get())) {
-                    is->measure = ReportFontMeasure::of(t->font.toFont());
-                    is->fontIndex = doc.fontIndex(t->font);
+                    const ReportFontSpec &font = fontOf(*t);
+                    is->measure = ReportFontMeasure::of(font.toFont());
+                    is->fontIndex = doc.fontIndex(font);
                 }
                 if (auto *e = dynamic_cast<ReportExprItem *>(item.get())) {
                     is->resetAfterPrint = e->resetAfterPrint;
@@ -200,6 +201,8 @@ struct ReportEngine::Run {
     }
 
     // ------------------------------------------------------- texts
+
+    const ReportFontSpec &fontOf(const ReportTextItem &t) const { return t.parentFont ? report.font : t.font; }
 
     QString textOf(ItemState &is)
     {
@@ -356,7 +359,7 @@ struct ReportEngine::Run {
             op.p1 = QPointF(x, y0 + i * l.lineHeight + ascent);
             op.text = line;
             op.font = l.state->fontIndex;
-            op.color = t->font.color;
+            op.color = fontOf(*t).color;
             if (!t->autoSize)
                 op.rect = r;
             page().ops.append(op);

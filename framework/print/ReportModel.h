@@ -55,6 +55,8 @@ public:
     bool autoSize = true;
     bool autoStretch = false;
     bool wordWrap = true;
+    // Prints in the report's font instead of its own.
+    bool parentFont = false;
     ReportFontSpec font;
     // Called before each print with the text; a changed text prints this
     // time only.
@@ -168,6 +170,8 @@ public:
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     QMarginsF marginsMm = QMarginsF(15, 20, 15, 20);
     bool printLastPageFooter = true;
+    // The font of printables that take their parent's.
+    ReportFontSpec font;
     // The data set the detail band walks; empty: the detail prints once.
     QString masterLink;
     std::vector<std::unique_ptr<ReportBand>> bands;

@@ -65,6 +65,7 @@ QJsonObject itemJson(const ReportItem &item)
         o.insert("autoSize", t->autoSize);
         o.insert("autoStretch", t->autoStretch);
         o.insert("wordWrap", t->wordWrap);
+        o.insert("parentFont", t->parentFont);
         o.insert("font", fontJson(t->font));
     }
     switch (item.kind()) {
@@ -147,6 +148,7 @@ QJsonObject reportJson(const Report &r)
             {"landscape", r.orientation == QPageLayout::Landscape},
             {"margins", QJsonArray{r.marginsMm.left(), r.marginsMm.top(), r.marginsMm.right(), r.marginsMm.bottom()}},
             {"printLastPageFooter", r.printLastPageFooter},
+            {"font", fontJson(r.font)},
             {"masterLink", r.masterLink},
             {"bands", bands}};
 }
@@ -234,6 +236,16 @@ void readFrame(Reader &rd, const QJsonObject &o, ReportFrame &f)
     f.color = rd.color(o, "color");
 }
 
+void readFont(Reader &rd, const QJsonObject &f, ReportFontSpec &font)
+{
+    font.family = rd.text(f, "family");
+    font.pointSize = rd.number(f, "size", 1, 1000);
+    font.bold = rd.flag(f, "bold");
+    font.italic = rd.flag(f, "italic");
+    font.underline = rd.flag(f, "underline");
+    font.color = rd.color(f, "color");
+}
+
 std::unique_ptr<ReportItem> readItem(Reader &rd, const QJsonObject &o)
 {
     const auto kind = ReportItem::Kind(rd.choice(o, "kind", kItemKinds));
@@ -310,13 +322,8 @@ std::unique_ptr<ReportItem> readItem(Reader &rd, const QJsonObject &o)
         t->autoSize = rd.flag(o, "autoSize");
         t->autoStretch = rd.flag(o, "autoStretch");
         t->wordWrap = rd.flag(o, "wordWrap");
-        const QJsonObject f = rd.need(o, "font", QJsonValue::Object).toObject();
-        t->font.family = rd.text(f, "family");
-        t->font.pointSize = rd.number(f, "size", 1, 1000);
-        t->font.bold = rd.flag(f, "bold");
-        t->font.italic = rd.flag(f, "italic");
-        t->font.underline = rd.flag(f, "underline");
-        t->font.color = rd.color(f, "color");
+        t->parentFont = rd.flag(o, "parentFont");
+        readFont(rd, rd.need(o, "font", QJsonValue::Object).toObject(), t->font);
     }
     return item;
 }
@@ -338,6 +345,7 @@ bool readReport(Reader &rd, const QJsonObject &o, Report &r)
     }
     r.marginsMm = QMarginsF(mv[0], mv[1], mv[2], mv[3]);
     r.printLastPageFooter = rd.flag(o, "printLastPageFooter");
+    readFont(rd, rd.need(o, "font", QJsonValue::Object).toObject(), r.font);
     r.masterLink = rd.text(o, "masterLink");
     for (const QJsonValue &bv : rd.need(o, "bands", QJsonValue::Array).toArray()) {
         if (!rd.ok())
@@ -422,6 +430,7 @@ bool load(const QByteArray &bytes, Report &report, QString *error)
     report.orientation = fresh.orientation;
     report.marginsMm = fresh.marginsMm;
     report.printLastPageFooter = fresh.printLastPageFooter;
+    report.font = fresh.font;
     report.masterLink = fresh.masterLink;
     report.bands = std::move(fresh.bands);
     return true;

@@ -45,6 +45,7 @@ private slots:
     void autoStretch();
     void masks_data();
     void masks();
+    void textItemProperties();
     void cancelStopsAfterThePage();
     void emptyDataSetPrintsFrameOnly();
 };
@@ -238,6 +239,51 @@ void TestReportEngine::masks()
     expr(r.addBand(BandKind::Detail, "d"), expression)->mask = mask;
     ReportEngine engine(r);
     QCOMPARE(allLines(engine.prepare()), QStringList({text}));
+}
+
+void TestReportEngine::textItemProperties()
+{
+    auto data = table({{"No", TFieldType::ftInteger}}, {{1}, {2}});
+    Report r;
+    r.masterLink = QStringLiteral("m");
+    r.setDataSet(QStringLiteral("m"), data.get());
+    r.marginsMm = QMarginsF(10, 10, 20, 10);
+    r.font.pointSize = 14;
+    ReportBand *d = r.addBand(BandKind::Detail, "d");
+    d->heightMm = 20;
+    auto *right = label(d, QStringLiteral("右"));
+    right->alignToBand = true;
+    right->alignment = ReportAlign::Right;
+    auto *centre = label(d, QStringLiteral("中"), 6);
+    centre->alignToBand = true;
+    centre->alignment = ReportAlign::Center;
+    auto *hooked = expr(d, QStringLiteral("'No '+No"));
+    hooked->rectMm.moveTop(12);
+    hooked->onPrint = [](ReportTextItem &, QString &text) {
+        if (text.endsWith(QLatin1Char('1')))
+            text = QStringLiteral("first");
+    };
+    hooked->parentFont = true;
+    hooked->color = QColor(0xFF, 0xFF, 0xC0);
+
+    ReportEngine engine(r);
+    const ReportDocument doc = engine.prepare();
+    // The hook changes the text of that print only.
+    QCOMPARE(allLines(doc), QStringList({"右", "中", "first", "右", "中", "No 2"}));
+    const auto &blocks = doc.pages.at(0).blocks;
+    const double bandRight = reportunits::fromMm(210 - 20), bandLeft = reportunits::fromMm(10);
+    QCOMPARE(blocks.at(0).rect.right(), bandRight);
+    QVERIFY(std::abs(blocks.at(1).rect.center().x() - (bandLeft + bandRight) / 2) < 1e-6);
+    // A printable that takes its parent's font prints in the report's font,
+    // over its background colour.
+    bool filled = false, parentFontText = false;
+    for (const ReportDrawOp &op : doc.pages.at(0).ops) {
+        filled |= op.type == ReportDrawOp::Type::Fill && op.color == QColor(0xFF, 0xFF, 0xC0);
+        parentFontText |= op.type == ReportDrawOp::Type::Text && op.text == QLatin1String("first") &&
+                          doc.fonts.at(op.font).pointSize == 14;
+    }
+    QVERIFY(filled);
+    QVERIFY(parentFontText);
 }
 
 void TestReportEngine::cancelStopsAfterThePage()

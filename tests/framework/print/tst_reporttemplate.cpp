@@ -59,6 +59,11 @@ void fillReport(Report &r)
     box->brushColor = QColor(200, 0, 0);
     auto *c = r.addBand(BandKind::Child, "c");
     c->heightMm = 3;
+    r.font.pointSize = 10.5;
+    r.font.family = QStringLiteral("黑体");
+    auto *inherit = c->add<ReportLabel>("inherit", QRectF(0, 0, 30, 3));
+    inherit->caption = QStringLiteral("注");
+    inherit->parentFont = true;
     auto *sub = r.addBand(BandKind::SubDetail, "lines");
     sub->master = QStringLiteral("d");
     sub->link = QStringLiteral("DltDataset1");
