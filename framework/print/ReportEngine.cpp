@@ -560,8 +560,14 @@ struct ReportEngine::Run {
                     return true;
             return false;
         };
-        int guard = 0;
-        while (!frame && owes() && !engine.m_cancelled && ++guard < 10000) {
+        auto owed = [&] {
+            qsizetype n = 0;
+            for (auto &is : s->items)
+                n += is->pending.size();
+            return n;
+        };
+        while (!frame && owes() && !engine.m_cancelled) {
+            const qsizetype before = owed();
             breakPage();
             std::vector<TextLayout> rest = layout(true);
             const double restH = std::min(needed(rest, true), std::max(0.0, bodyBottom() - y));
@@ -569,6 +575,11 @@ struct ReportEngine::Run {
                 drawText(t, y, restH);
             y += restH;
             bodyOnPage = true;
+            // A page with no room for even one line would loop for ever:
+            // the rest is dropped then.
+            if (owed() >= before)
+                for (auto &is : s->items)
+                    is->pending.clear();
         }
         for (auto &is : s->items)
             if (is->resetAfterPrint)

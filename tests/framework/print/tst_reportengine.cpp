@@ -43,6 +43,7 @@ private slots:
     void forcedAndAskedNewPages();
     void autoStretch_data();
     void autoStretch();
+    void noRoomForALineStillEnds();
     void masks_data();
     void masks();
     void textItemProperties();
@@ -211,6 +212,20 @@ void TestReportEngine::autoStretch()
         QCOMPARE(doc.pageCount(), 1);
         QCOMPARE(allLines(doc), QStringList({QStringLiteral("第1行"), QStringLiteral("END")}));
     }
+}
+
+void TestReportEngine::noRoomForALineStillEnds()
+{
+    // A page header that leaves no room: the stretching text cannot go on
+    // anywhere, so its rest is dropped instead of making pages for ever.
+    Report r;
+    r.addBand(BandKind::PageHeader, "ph")->heightMm = 260;
+    auto *l = r.addBand(BandKind::Detail, "d")->add<ReportLabel>("long", QRectF(0, 0, 20, 5));
+    l->caption = QString(500, QChar(0x4FDD));
+    l->autoSize = false;
+    l->autoStretch = true;
+    ReportEngine engine(r);
+    QVERIFY(engine.prepare().pageCount() <= 3);
 }
 
 void TestReportEngine::masks_data()
