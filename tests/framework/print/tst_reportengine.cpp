@@ -81,7 +81,10 @@ void TestReportEngine::bandOrder()
     sub->footer = QStringLiteral("sf");
     expr(sub, QStringLiteral("'L'+No"));
     label(r.addBand(BandKind::GroupHeader, "sh"), "SH");
-    label(r.addBand(BandKind::GroupFooter, "sf"), "SF");
+    // A total over the sub-detail's own records, started again after each print.
+    auto *lineSum = expr(r.addBand(BandKind::GroupFooter, "sf"), QStringLiteral("'SF'+SUM(DltDataset1.No)"));
+    lineSum->master = QStringLiteral("lines");
+    lineSum->resetAfterPrint = true;
     ReportBand *ask = r.addBand(BandKind::SubDetail, "ask");
     int asked = 0;
     ask->moreRows = [&] {
@@ -104,7 +107,7 @@ void TestReportEngine::bandOrder()
     const ReportDocument doc = engine.prepare();
     QVERIFY2(engine.warnings().isEmpty(), qPrintable(engine.warnings().join('\n')));
     QCOMPARE(doc.pageCount(), 1);
-    const QStringList record1 = {"C", "SH", "L1", "L2", "SF", "Q", "Q"};
+    const QStringList record1 = {"C", "SH", "L1", "L2", "SF3", "Q", "Q"};
     QStringList expected = {"PH", "T", "CH", "GA", "n1:5.1"};
     expected << record1 << "n2:5.2" << record1.mid(1) << "S10.3" << "GB" << "n3:0.05" << record1 << "S0.05"
              << "T10.35 3" << "P1/1";
