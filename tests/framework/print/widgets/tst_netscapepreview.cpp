@@ -1,0 +1,386 @@
+// The preview, print dialog and print progress windows, offscreen: captions
+// and hints, states while pages are made, keys, paging, page files, PDF,
+// printing ranges and copies, and the range edits.
+#include "framework/print/ReportEngine.h"
+#include "framework/print/ReportPageFile.h"
+#include "framework/print/widgets/NetScapePreview.h"
+#include "framework/print/widgets/PrintProgressForm.h"
+#include "framework/print/widgets/RptPrintForm.h"
+#include "platform/MessageService.h"
+#include "tests/framework/print/ReportTestData.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPdfWriter>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace qz;
+using namespace qz::reporttest;
+
+namespace {
+
+// Rows "行1" … on pages that each say which page they are.
+struct Numbers {
+    std::unique_ptr<TQzMemTable> rows;
+    Report report;
+    explicit Numbers(int count)
+    {
+        QList<QVariantList> data;
+        for (int i = 1; i <= count; ++i)
+            data << QVariantList{i};
+        rows = table({{"No", TFieldType::ftInteger}}, data);
+        report.title = QStringLiteral("编号清单");
+        report.masterLink = QStringLiteral("m");
+        report.setDataSet(QStringLiteral("m"), rows.get());
+        ReportBand *d = report.addBand(BandKind::Detail, "d");
+        d->heightMm = 20;
+        d->add<ReportExprItem>("no", QRectF(0, 0, 30, 5))->expression = QStringLiteral("'行'+No");
+        report.addBand(BandKind::PageFooter, "pf")->add<ReportExprItem>("pg", QRectF(0, 0, 30, 5))->expression =
+            QStringLiteral("'页'+PAGENUM");
+    }
+};
+
+QToolButton *button(QWidget &w, const char *name)
+{
+    return w.findChild<QToolButton *>(QString::fromLatin1(name));
+}
+
+// The page numbers of a PDF, read from the footer of each page.
+QList<int> printedPages(const QString &pdf)
+{
+    QList<int> pages;
+    static const QRegularExpression re(QStringLiteral("页(\\d+)"));
+    for (const QString &p : pdfPages(pdf))
+        pages << re.match(withoutBlanks(p)).captured(1).toInt();
+    return pages;
+}
+
+} // namespace
+
+class TestNetScapePreview : public QObject {
+    Q_OBJECT
+private slots:
+    void buttons_data();
+    void buttons();
+    void noCloseWhileGenerating();
+    void finishedPagingAndKeys();
+    void zoom();
+    void openAndSave();
+    void printRangesAndCopies_data();
+    void printRangesAndCopies();
+    void printDialogRange();
+    void printWithProgress();
+    void modalPreviewReturnsWhenClosed();
+};
+
+void TestNetScapePreview::buttons_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("zoom") << "tbLine" << "缩放" << "按比例缩放";
+    QTest::newRow("100") << "btn100" << "100%" << "缩放到100%";
+    QTest::newRow("one page") << "btnOnePage" << "整页" << "缩放到整页";
+    QTest::newRow("page width") << "btnPageWidth" << "页宽" << "缩放到页宽";
+    QTest::newRow("print") << "btnPrint" << "打印" << "输出到打印机";
+    QTest::newRow("top") << "btnTop" << "首页" << "第一页";
+    QTest::newRow("previous") << "btnPrevPage" << "前页" << "上一页";
+    QTest::newRow("next") << "btnNextPage" << "后页" << "下一页";
+    QTest::newRow("last") << "btnLast" << "末页" << "最后一页";
+    QTest::newRow("open") << "ToolButton1" << "打开" << "打开已存的报表文件 ";
+    QTest::newRow("save") << "btnSave" << "保存" << "报表另存为：\n    *.QRP   ---- 报表文件";
+    QTest::newRow("close") << "btnClose" << "退出" << "关闭预览窗口";
+}
+
+void TestNetScapePreview::buttons()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QString, hint);
+    TfrmNetScapePreview preview;
+    auto *b = preview.findChild<QToolButton *>(name);
+    QVERIFY(b);
+    QCOMPARE(b->text(), caption);
+    QCOMPARE(b->toolTip(), hint);
+}
+
+void TestNetScapePreview::noCloseWhileGenerating()
+{
+    Numbers n(300);
+    ReportEngine engine(n.report);
+    TfrmNetScapePreview preview;
+    preview.show();
+    bool checked = false;
+    connect(&preview, &TfrmNetScapePreview::pageAdded, &preview, [&](int page) {
+        if (page != 1 || checked)
+            return;
+        checked = true;
+        // Page 1 shows while the others are made.
+        QCOMPARE(preview.state(), TfrmNetScapePreview::State::Generating);
+        QCOMPARE(preview.statusText(), QStringLiteral(" 正在生成..."));
+        QCOMPARE(preview.pageText(), QStringLiteral("    第 1 页 / 共 1 页"));
+        QCOMPARE(preview.windowTitle(), QStringLiteral("编号清单 - 共 1 页"));
+        QVERIFY(!button(preview, "btnPrint")->isEnabled());
+        QCOMPARE(button(preview, "btnClose")->text(), QStringLiteral("停止"));
+        QCOMPARE(button(preview, "btnClose")->toolTip(), QStringLiteral("终止预览处理"));
+        QVERIFY(!button(preview, "ToolButton1")->isEnabled());
+        QVERIFY(button(preview, "btnPageWidth")->isChecked());
+        preview.close();
+        QVERIFY(preview.isVisible());
+        // 停止 cancels the pages still to come and offers 退出 again.
+        button(preview, "btnClose")->click();
+        QCOMPARE(preview.statusText(), QStringLiteral(" 用户终止"));
+        QCOMPARE(button(preview, "btnClose")->text(), QStringLiteral("退出"));
+        QCOMPARE(button(preview, "btnClose")->toolTip(), QStringLiteral("关闭预览窗口"));
+        QVERIFY(button(preview, "btnPrint")->isEnabled());
+    });
+    preview.generate(engine, n.report.title);
+    QVERIFY(checked);
+    QCOMPARE(preview.state(), TfrmNetScapePreview::State::Stopped);
+    QVERIFY(preview.pageCount() < 20);
+    preview.close();
+    QVERIFY(!preview.isVisible());
+}
+
+void TestNetScapePreview::finishedPagingAndKeys()
+{
+    Numbers n(40);
+    ReportEngine engine(n.report);
+    TfrmNetScapePreview preview;
+    preview.show();
+    preview.generate(engine, n.report.title);
+    const int count = preview.pageCount();
+    QVERIFY(count >= 3);
+    QCOMPARE(preview.statusText(), QStringLiteral(" 预览处理完成"));
+    QCOMPARE(preview.windowTitle(), QStringLiteral("编号清单 - 共 %1 页").arg(count));
+    QVERIFY(button(preview, "btnPrint")->isEnabled());
+    QCOMPARE(preview.currentPage(), 1);
+    QVERIFY(!button(preview, "btnTop")->isEnabled());
+    QVERIFY(!button(preview, "btnPrevPage")->isEnabled());
+    QVERIFY(button(preview, "btnNextPage")->isEnabled());
+    QTest::keyClick(&preview, Qt::Key_PageDown);
+    QCOMPARE(preview.currentPage(), 2);
+    QCOMPARE(preview.pageText(), QStringLiteral("    第 2 页 / 共 %1 页").arg(count));
+    QTest::keyClick(&preview, Qt::Key_End);
+    QCOMPARE(preview.currentPage(), count);
+    QVERIFY(!button(preview, "btnNextPage")->isEnabled());
+    QVERIFY(!button(preview, "btnLast")->isEnabled());
+    QTest::keyClick(&preview, Qt::Key_PageDown);
+    QCOMPARE(preview.currentPage(), count);
+    button(preview, "btnPrevPage")->click();
+    QCOMPARE(preview.currentPage(), count - 1);
+    QTest::keyClick(&preview, Qt::Key_Home);
+    QCOMPARE(preview.currentPage(), 1);
+    QTest::keyClick(&preview, Qt::Key_PageUp);
+    QCOMPARE(preview.currentPage(), 1);
+    button(preview, "btnLast")->click();
+    QCOMPARE(preview.currentPage(), count);
+    QTest::keyClick(&preview, Qt::Key_Escape);
+    QVERIFY(!preview.isVisible());
+}
+
+void TestNetScapePreview::zoom()
+{
+    Numbers n(3);
+    TfrmNetScapePreview preview;
+    preview.resize(900, 700);
+    preview.show();
+    ReportEngine engine(n.report);
+    preview.generate(engine, QString());
+    QCOMPARE(preview.windowTitle(), QStringLiteral("无标题 - 共 1 页"));
+    button(preview, "btn100")->click();
+    QVERIFY(button(preview, "btn100")->isChecked());
+    QVERIFY(!button(preview, "btnPageWidth")->isChecked());
+    button(preview, "btnOnePage")->click();
+    QVERIFY(button(preview, "btnOnePage")->isChecked());
+    QVERIFY(!button(preview, "btn100")->isChecked());
+    QMenu *menu = button(preview, "tbLine")->menu();
+    QCOMPARE(menu->actions().size(), 9);
+    QAction *fifty = menu->actions().at(4);
+    QCOMPARE(fifty->text(), QStringLiteral("50%"));
+    fifty->trigger();
+    QVERIFY(fifty->isChecked());
+    for (const char *name : {"btn100", "btnOnePage", "btnPageWidth"})
+        QVERIFY(!button(preview, name)->isChecked());
+}
+
+void TestNetScapePreview::openAndSave()
+{
+    ScriptedMessages messages;
+    Numbers n(40);
+    ReportEngine engine(n.report);
+    TfrmNetScapePreview preview;
+    preview.generate(engine, n.report.title);
+    const int count = preview.pageCount();
+    QTemporaryDir dir;
+
+    QVERIFY(!preview.openPageFile(dir.filePath(QStringLiteral("missing.QRP"))));
+    QCOMPARE(messages.last().text, QStringLiteral("文件不存在！"));
+    QCOMPARE(preview.pageCount(), count);
+
+    const QString qrp = dir.filePath(QStringLiteral("list.QRP"));
+    QCOMPARE(preview.saveFilters().first(), QStringLiteral("报表文件 (*.QRP)"));
+    QVERIFY(preview.savePages(qrp, preview.saveFilters().first()));
+    const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
+    QVERIFY(preview.savePages(pdf, QStringLiteral("PDF 文件 (*.pdf)")));
+    QCOMPARE(pdfPages(pdf).size(), count);
+
+    TfrmNetScapePreview viewer;
+    QVERIFY(viewer.openPageFile(qrp));
+    QCOMPARE(viewer.pageCount(), count);
+    QCOMPARE(viewer.windowTitle(), QStringLiteral("查看已保存文件 - list.QRP - 共 %1 页").arg(count));
+    QCOMPARE(viewer.document().renderPage(1, 50), preview.document().renderPage(1, 50));
+
+    // A damaged file says so and keeps what is shown.
+    QFile f(qrp);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    f.resize(f.size() / 2);
+    f.close();
+    QVERIFY(!viewer.openPageFile(qrp));
+    QVERIFY(messages.last().text.contains(QStringLiteral("已损坏")));
+    QCOMPARE(viewer.pageCount(), count);
+}
+
+void TestNetScapePreview::printRangesAndCopies_data()
+{
+    QTest::addColumn<int>("range");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<bool>("collate");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::newRow("current page three times") << int(PrintRequest::Range::Current) << 0 << 0 << 3 << false
+                                              << QList<int>{2, 2, 2};
+    QTest::newRow("pages 2-3 collated twice") << int(PrintRequest::Range::Pages) << 2 << 3 << 2 << true
+                                              << QList<int>{2, 3, 2, 3};
+    QTest::newRow("all") << int(PrintRequest::Range::All) << 0 << 0 << 1 << true << QList<int>{1, 2, 3, 4};
+}
+
+void TestNetScapePreview::printRangesAndCopies()
+{
+    QFETCH(int, range);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, copies);
+    QFETCH(bool, collate);
+    QFETCH(QList<int>, pages);
+    Numbers n(45);
+    ReportEngine engine(n.report);
+    TfrmNetScapePreview preview;
+    preview.generate(engine, n.report.title);
+    QCOMPARE(preview.pageCount(), 4);
+    preview.goToPage(2);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("print.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        PrintRequest r;
+        r.range = PrintRequest::Range(range);
+        r.from = from;
+        r.to = to;
+        r.copies = copies;
+        r.collate = collate;
+        QVERIFY(preview.printPages(writer, r));
+    }
+    QCOMPARE(printedPages(pdf), pages);
+}
+
+void TestNetScapePreview::printDialogRange()
+{
+    ScriptedMessages messages;
+    TRptPrintForm dlg(5, 2);
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("打印..."));
+    QCOMPARE(dlg.fromEdit()->text(), QStringLiteral("1"));
+    QCOMPARE(dlg.toEdit()->text(), QStringLiteral("5"));
+    auto radio = [&](const char *text) {
+        for (QRadioButton *r : dlg.findChildren<QRadioButton *>())
+            if (r->text() == QString::fromUtf8(text))
+                return r;
+        return static_cast<QRadioButton *>(nullptr);
+    };
+    QVERIFY(radio("所有页")->isChecked());
+    auto *copies = dlg.findChild<QSpinBox *>(QStringLiteral("spnCopies"));
+    QCOMPARE(copies->minimum(), 1);
+    QCOMPARE(copies->maximum(), 50);
+
+    // A letter typed into the first edit clears it and chooses 指定范围.
+    dlg.fromEdit()->clear();
+    QTest::keyClicks(dlg.fromEdit(), QStringLiteral("3x"));
+    QCOMPARE(dlg.fromEdit()->text(), QString());
+    QVERIFY(radio("指定范围")->isChecked());
+    // Empty or inverted ranges are refused with a message, the dialog stays.
+    dlg.accept();
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QVERIFY(messages.last().text.contains(QStringLiteral("1 - 5")));
+    QTest::keyClicks(dlg.fromEdit(), QStringLiteral("4"));
+    dlg.toEdit()->setText(QStringLiteral("2"));
+    messages.clear();
+    dlg.accept();
+    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    dlg.toEdit()->setText(QStringLiteral("5"));
+    copies->setValue(2);
+    dlg.accept();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    const PrintRequest r = dlg.request();
+    QCOMPARE(int(r.range), int(PrintRequest::Range::Pages));
+    QCOMPARE(r.from, 4);
+    QCOMPARE(r.to, 5);
+    QCOMPARE(r.copies, 2);
+    QVERIFY(r.collate);
+    radio("当前页")->setChecked(true);
+    QCOMPARE(dlg.request().from, 2);
+}
+
+void TestNetScapePreview::printWithProgress()
+{
+    Numbers n(45);
+    ReportEngine engine(n.report);
+    const ReportDocument doc = engine.prepare();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("progress.pdf"));
+    bool ok = false;
+    {
+        QPdfWriter writer(pdf);
+        ok = PrintWithProgress(doc, writer, {3, 2, 1, 0});
+    }
+    QVERIFY(ok);
+    QCOMPARE(printedPages(pdf), QList<int>({4, 3, 2, 1}));
+
+    // Straight from the report: all pages in turn.
+    const QString all = dir.filePath(QStringLiteral("all.pdf"));
+    {
+        QPdfWriter writer(all);
+        ReportEngine again(n.report);
+        QVERIFY(PrintWithProgress(again, writer));
+    }
+    QCOMPARE(printedPages(all), QList<int>({1, 2, 3, 4}));
+}
+
+void TestNetScapePreview::modalPreviewReturnsWhenClosed()
+{
+    Numbers n(30);
+    ReportEngine engine(n.report);
+    // Closes the window once its pages are made, as a user would.
+    QTimer closer;
+    closer.setInterval(20);
+    connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<TfrmNetScapePreview *>(w); p && p->isVisible() && !p->isGenerating()) {
+                QCOMPARE(p->statusText(), QStringLiteral(" 预览处理完成"));
+                QCOMPARE(p->windowTitle(), QStringLiteral("编号清单 - 共 3 页"));
+                QTest::keyClick(p, Qt::Key_Escape);
+            }
+    });
+    closer.start();
+    previewReport(engine, n.report.title);
+    closer.stop();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<TfrmNetScapePreview *>(w));
+}
+
+QTEST_MAIN(TestNetScapePreview)
+#include "tst_netscapepreview.moc"
