@@ -2,7 +2,6 @@
 
 #include "control/engine/QzParser.h"
 #include "framework/controls/QzFormUtils.h"
-#include "framework/data/QzMemTable.h"
 #include "platform/ComponentStream.h"
 #include "platform/DataSet.h"
 #include "platform/Field.h"
@@ -164,7 +163,6 @@ TQZQueryControl::TQZQueryControl(QObject *owner)
       m_groupFieldSections(new TGroupFieldSections(this)),
       m_jcSections(new TJCSections(this)),
       m_callSections(new TCallSections(this)),
-      m_result(new TQzMemTable(this)),
       m_parser(std::make_unique<TQZParser>())
 {
 }

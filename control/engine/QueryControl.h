@@ -14,6 +14,7 @@
 
 #include "platform/Collection.h"
 #include "platform/DataSet.h"
+#include "control/engine/QueryResult.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,7 +26,6 @@ class QIODevice;
 
 namespace qz {
 
-class TQzMemTable;
 class TQZParser;
 
 // Names of columns, fields and parameters compare without regard to ASCII case.
@@ -345,7 +345,8 @@ public:
     // run in readable form, the rows of the last run, the calculator.
     QString ResultSQL;
     QString ConditionSummary;
-    TQzMemTable *Result() const { return m_result; }
+    QueryResult &Result() { return m_result; }
+    const QueryResult &Result() const { return m_result; }
     TQZParser &Parser() const { return *m_parser; }
 
     // Empties every collection and TableNameList, clears the statement and
@@ -403,7 +404,7 @@ private:
     TCallSections *m_callSections;
     QStringList m_tableNames;
     QPointer<QObject> m_reportData;
-    TQzMemTable *m_result;
+    QueryResult m_result;
     std::unique_ptr<TQZParser> m_parser;
 };
 
