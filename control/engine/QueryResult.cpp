@@ -1,6 +1,9 @@
 #include "control/engine/QueryResult.h"
 
 #include "control/engine/QueryControl.h"
+#include "platform/Money.h"
+
+#include <cmath>
 
 namespace qz {
 
@@ -47,6 +50,18 @@ int QueryResult::ensureKindColumn()
     for (Row &row : rows)
         row.resize(columns.size());
     return int(columns.size()) - 1;
+}
+
+Money moneyFromDouble(double v)
+{
+    const double x = v * 10000.0;
+    if (std::isfinite(x) && std::fabs(x) < 1e9) {
+        const double r = std::nearbyint(x);
+        // Far from a half, the nearest ten-thousandth is the decimal rounding.
+        if (std::fabs(std::fabs(x - std::trunc(x)) - 0.5) > 1e-6)
+            return Money::fromRaw(qint64(r));
+    }
+    return Money::fromDouble(v);
 }
 
 void QueryResult::clear()

@@ -59,6 +59,11 @@ public:
     void clear();
 };
 
+// A double rounded to money (four decimals, half to even) as Money::fromDouble
+// does, without its text round trip where the value is clearly not a half.
+class Money;
+Money moneyFromDouble(double v);
+
 // The text under which the row kinds are kept.
 inline const QString &rowKindColumnName()
 {

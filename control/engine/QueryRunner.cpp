@@ -658,9 +658,16 @@ QueryResult ReadQueryRows(Database &db, const QString &sql, const QVariantList &
         result.columns << QueryColumn{columns[i].name, resultTypeOf(columns[i].type), columns[i].size};
     }
     for (QueryResult::Row &row : raw)
-        for (int i = 0; i < n; ++i)
-            if (!row[i].isNull())
-                row[i] = valueFromDriver(row[i], columns[i].type);
+        for (int i = 0; i < n; ++i) {
+            QVariant &v = row[i];
+            if (v.isNull())
+                continue;
+            // SQLite hands money back as a double: rounded to four decimals.
+            if (result.columns[i].type == ResultType::Money && v.typeId() == QMetaType::Double)
+                v = moneyFromDouble(v.toDouble()).toVariant();
+            else
+                v = valueFromDriver(v, columns[i].type);
+        }
     result.rows = std::move(raw);
     result.open = true;
     return result;

@@ -438,7 +438,7 @@ void BuildGroupSummary(TQZQueryControl &rule)
         out.rows.push_back(std::move(blank));
     };
 
-    for (const Row &row : source.rows) {
+    for (Row &row : source.rows) {
         bool newGroup = false;
         for (Key &k : groupKeys) {
             if (k.column < 0)
@@ -464,12 +464,12 @@ void BuildGroupSummary(TQZQueryControl &rule)
             for (GroupTotal &t : groupTotals)
                 t.sum = Money();
         }
-        Row copy = row;
+        for (GroupTotal &t : groupTotals)
+            t.sum += cellMoney(row[t.column]);
+        Row copy = std::move(row); // the source rows are replaced below
         copy.resize(out.columns.size());
         copy[kindColumn] = int(RowKind::Data);
         out.rows.push_back(std::move(copy));
-        for (GroupTotal &t : groupTotals)
-            t.sum += cellMoney(row[t.column]);
     }
     if (rule.GSSum && !out.rows.empty())
         appendSubtotal();
@@ -501,7 +501,7 @@ bool ComputeCalcAndTotals(TQZQueryControl &rule, const SummaryMessage &message)
         for (std::size_t i = 0; i < formulas.size(); ++i) {
             Money value;
             try {
-                value = Money::fromDouble(formulas[i]->evaluate(row));
+                value = moneyFromDouble(formulas[i]->evaluate(row));
             } catch (const MoneyOverflow &) {
                 value = Money();
             }

@@ -2,6 +2,7 @@
 #include "control/engine/ResultSummary.h"
 #include "platform/Money.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 using namespace qz;
@@ -95,6 +96,7 @@ private slots:
     void missingColumnIsAnError();
     void withoutResultNothingRuns();
     void groupLabelColumn();
+    void moneyFromDoubleRoundsAsTheMoneyType();
 };
 
 void TestResultSummary::groupSummary_data()
@@ -374,6 +376,19 @@ void TestResultSummary::groupLabelColumn()
     QCOMPARE(GroupLabelColumn(rule), QStringLiteral("BillNo"));
     rule.GroupFieldSections()->Items(1)->CdisFieldName = QStringLiteral("shopno");
     QCOMPARE(GroupLabelColumn(rule), QString());
+}
+
+void TestResultSummary::moneyFromDoubleRoundsAsTheMoneyType()
+{
+    // Halves (0.00025 rounds to even), values past the fast range and a
+    // sweep of products like a calculated column makes.
+    for (double v : {0.00025, 0.00035, -0.00025, 5.1, 5.1 * 2, -3.3 * 4, 1e10 + 0.00005, 123456.78915})
+        QCOMPARE(moneyFromDouble(v), Money::fromDouble(v));
+    QRandomGenerator random(1212);
+    for (int i = 0; i < 20000; ++i) {
+        const double v = double(random.bounded(2000000) - 1000000) / 100.0 * double(random.bounded(1, 50)) / 7.0;
+        QCOMPARE(moneyFromDouble(v), Money::fromDouble(v));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestResultSummary)
