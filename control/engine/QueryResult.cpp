@@ -1,6 +1,8 @@
 #include "control/engine/QueryResult.h"
 
 #include "control/engine/QueryControl.h"
+#include "framework/data/QzMemTable.h"
+#include "platform/Field.h"
 #include "platform/Money.h"
 
 #include <cmath>
@@ -62,6 +64,60 @@ Money moneyFromDouble(double v)
             return Money::fromRaw(qint64(r));
     }
     return Money::fromDouble(v);
+}
+
+void loadResultIntoTable(const QueryResult &result, TQZCustomMemTable &table)
+{
+    table.Close();
+    table.FieldDefs().Clear();
+    const int n = int(result.columns.size());
+    for (int i = 0; i < n; ++i) {
+        const QueryColumn &c = result.columns[i];
+        // Header and subtotal texts may stand in any column: a numeric
+        // column holding a text becomes a text column.
+        ResultType type = c.type;
+        int longest = std::max(c.size, 1);
+        for (const QueryResult::Row &row : result.rows) {
+            const QVariant &v = row[i];
+            if (v.isNull())
+                continue;
+            if (v.typeId() == QMetaType::QString) {
+                longest = std::max(longest, int(v.toString().size()));
+                if (type != ResultType::Text && type != ResultType::Bytes)
+                    type = ResultType::Text;
+            }
+        }
+        TFieldType ft = TFieldType::ftString;
+        switch (type) {
+        case ResultType::Integer: ft = TFieldType::ftLargeint; break;
+        case ResultType::Float: ft = TFieldType::ftFloat; break;
+        case ResultType::Money: ft = TFieldType::ftCurrency; break;
+        case ResultType::Boolean: ft = TFieldType::ftBoolean; break;
+        case ResultType::DateTime: ft = TFieldType::ftDateTime; break;
+        case ResultType::Bytes: ft = TFieldType::ftBlob; break;
+        case ResultType::Text: break;
+        }
+        table.FieldDefs().Add(c.name, ft, ft == TFieldType::ftString ? longest : 0);
+    }
+    table.CreateTable();
+    table.Open();
+    for (int i = 0; i < n; ++i) {
+        TField *f = table.Fields().at(i);
+        if (!result.columns[i].caption.isEmpty())
+            f->setDisplayLabel(result.columns[i].caption);
+        if (auto *b = qobject_cast<TBooleanField *>(f))
+            b->setDisplayValues(QStringLiteral("√;"));
+    }
+    table.DisableControls();
+    for (const QueryResult::Row &row : result.rows) {
+        QVariantList values;
+        values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            values << (i < row.size() ? row[i] : QVariant());
+        table.AppendRecord(values);
+    }
+    table.EnableControls();
+    table.First();
 }
 
 void QueryResult::clear()

@@ -30,9 +30,13 @@ private:
 enum class ResultType { Text, Integer, Float, Money, Boolean, DateTime, Bytes };
 
 struct QueryColumn {
+    QueryColumn() = default;
+    QueryColumn(const QString &n, ResultType t, int s = 0, const QString &c = QString())
+        : name(n), type(t), size(s), caption(c) {}
     QString name;
     ResultType type = ResultType::Text;
     int size = 0; // texts: the width in characters; 0 when not known
+    QString caption; // the display label; empty: the name
 };
 
 enum class RowKind { Data = 0, Blank = 1, Header = 3, Total = 4 };
@@ -58,6 +62,12 @@ public:
     Row emptyRow() const { return Row(columns.size()); }
     void clear();
 };
+
+class TQZCustomMemTable;
+// Hands the rows to a memory table (the data set the library's windows
+// show): one field per column with its caption as display label, Booleans
+// shown as "√" and nothing, a text column as wide as its longest value.
+void loadResultIntoTable(const QueryResult &result, TQZCustomMemTable &table);
 
 // A double rounded to money (four decimals, half to even) as Money::fromDouble
 // does, without its text round trip where the value is clearly not a half.

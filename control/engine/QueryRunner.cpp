@@ -722,6 +722,12 @@ bool RunQueryControl(TQZQueryControl &rule, const QueryRunContext &context)
         return false;
     }
     finishColumns(result, work);
+    // The fields of the rule show their display names.
+    for (QueryColumn &c : result.columns) {
+        const int f = work.FieldSections()->IndexOf(c.name);
+        if (f >= 0)
+            c.caption = work.FieldSections()->Items(f)->CFieldName;
+    }
     rule.Result() = std::move(result);
     rule.ResultSQL = statement.sql;
     rule.ConditionSummary = statement.summary;

@@ -381,8 +381,10 @@ void TestQueryRunner::wizardRuns()
     QVERIFY(RunQueryControl(rule, contextFor(shop, ui)));
     QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.messages.join(QLatin1Char('\n'))));
     QCOMPARE(rows(rule.Result(), {QStringLiteral("Code"), QStringLiteral("Qty")}), expected);
-    // The row kinds column is there, empty on data rows.
+    // The row kinds column is there, empty on data rows; the fields show
+    // their display names.
     QVERIFY(rule.Result().kindColumn() >= 0);
+    QCOMPARE(rule.Result().columns[rule.Result().columnIndex(QStringLiteral("Code"))].caption, QStringLiteral("编号"));
     QCOMPARE(ui.progress, (QStringList{QStringLiteral("正在查询数据.../4"), QStringLiteral("closed")}));
 }
 

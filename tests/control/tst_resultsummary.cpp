@@ -1,5 +1,7 @@
 #include "control/engine/QueryControl.h"
 #include "control/engine/ResultSummary.h"
+#include "framework/data/QzMemTable.h"
+#include "platform/Field.h"
 #include "platform/Money.h"
 
 #include <QRandomGenerator>
@@ -97,6 +99,7 @@ private slots:
     void withoutResultNothingRuns();
     void groupLabelColumn();
     void moneyFromDoubleRoundsAsTheMoneyType();
+    void resultGoesIntoAMemoryTable();
 };
 
 void TestResultSummary::groupSummary_data()
@@ -389,6 +392,33 @@ void TestResultSummary::moneyFromDoubleRoundsAsTheMoneyType()
         const double v = double(random.bounded(2000000) - 1000000) / 100.0 * double(random.bounded(1, 50)) / 7.0;
         QCOMPARE(moneyFromDouble(v), Money::fromDouble(v));
     }
+}
+
+void TestResultSummary::resultGoesIntoAMemoryTable()
+{
+    QueryResult r;
+    r.open = true;
+    r.columns = {{QStringLiteral("Code"), ResultType::Text, 2, QStringLiteral("编号")},
+                 {QStringLiteral("Qty"), ResultType::Integer, 0, QString()},
+                 {QStringLiteral("Amount"), ResultType::Money, 0, QString()},
+                 {QStringLiteral("Paid"), ResultType::Boolean, 0, QString()},
+                 {QStringLiteral("VostrelID"), ResultType::Integer, 0, QString()}};
+    // A header text longer than the column and one in a numeric column.
+    r.rows = {{QStringLiteral(" 门店01 总店"), QStringLiteral("小计:"), {}, {}, 3},
+              {"G1", 2, money("10.30"), true, {}},
+              {"G2", 3, money("5.20"), false, {}}};
+    TQzMemTable table;
+    loadResultIntoTable(r, table);
+    QCOMPARE(table.RecordCount(), 3);
+    QCOMPARE(table.FieldByName(QStringLiteral("Code"))->DisplayLabel(), QStringLiteral("编号"));
+    QCOMPARE(table.FieldByName(QStringLiteral("Code"))->AsString(), QStringLiteral(" 门店01 总店"));
+    QCOMPARE(table.FieldByName(QStringLiteral("Qty"))->AsString(), QStringLiteral("小计:"));
+    table.Next();
+    QCOMPARE(table.FieldByName(QStringLiteral("Amount"))->AsVariant().value<Money>(), Money::parse(QStringLiteral("10.30")).value());
+    QCOMPARE(table.FieldByName(QStringLiteral("Paid"))->DisplayText(), QStringLiteral("√"));
+    table.Next();
+    QCOMPARE(table.FieldByName(QStringLiteral("Paid"))->DisplayText(), QString());
+    QVERIFY(table.FieldByName(QStringLiteral("VostrelID"))->IsNull());
 }
 
 QTEST_APPLESS_MAIN(TestResultSummary)
