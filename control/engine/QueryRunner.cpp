@@ -3,6 +3,7 @@
 #include "control/engine/QueryControl.h"
 #include "control/engine/ResultSummary.h"
 #include "control/engine/SqlText.h"
+#include "framework/controls/QzFormUtils.h"
 #include "platform/AdoResultColumns.h"
 #include "platform/Database.h"
 #include "platform/DbError.h"
@@ -262,7 +263,8 @@ void finishColumns(QueryResult &result, const TQZQueryControl &rule)
 void writeErrorFile(const QString &folder, const QString &sql)
 {
     // Failing to write it must never hide the message.
-    QSaveFile file(QDir(folder.isEmpty() ? QStringLiteral(".") : folder).filePath(QStringLiteral("Error.txt")));
+    QSaveFile file(folder.isEmpty() ? AppFilePath(QStringLiteral("Error.txt"))
+                                    : QDir(folder).filePath(QStringLiteral("Error.txt")));
     if (file.open(QIODevice::WriteOnly)) {
         file.write(sql.toUtf8());
         file.commit();
@@ -401,7 +403,7 @@ BuiltStatement BuildWizardSQL(const TQZQueryControl &rule, const Dialect &dialec
         if (!link)
             throw QueryError(QStringLiteral("%1\n%2").arg(RuleError, c->LogicalChar));
         std::optional<Compare> cmp = compareWord(c->OperateChar);
-        if (kind == ValueKind::Boolean)
+        if (kind == ValueKind::Boolean && !(cmp && *cmp == Compare::NotNull))
             cmp = Compare::Eq; // 是 / 否 compare as 1 / 0
         if (!cmp)
             throw QueryError(QStringLiteral("%1\n%2").arg(RuleError, c->OperateChar));
@@ -675,6 +677,8 @@ QueryResult ReadQueryRows(Database &db, const QString &sql, const QVariantList &
 
 bool RunQueryControl(TQZQueryControl &rule, const QueryRunContext &context)
 {
+    if (!context.data)
+        throw QueryError(QStringLiteral("%1\nno data connection").arg(RuleError));
     if (rule.QueryIndex == 1)
         return RunAnalyzerSQL(rule, context);
     if (rule.TableNameList().isEmpty())
@@ -736,6 +740,8 @@ bool RunQueryControl(TQZQueryControl &rule, const QueryRunContext &context)
 
 bool RunAnalyzerSQL(TQZQueryControl &rule, const QueryRunContext &context)
 {
+    if (!context.data)
+        throw QueryError(QStringLiteral("%1\nno data connection").arg(RuleError));
     if (rule.AnalyzerSQL.trimmed().isEmpty())
         return false;
     TQZQueryControl work;

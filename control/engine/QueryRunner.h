@@ -50,7 +50,7 @@ public:
 struct QueryRunContext {
     Database *data = nullptr; // the data connection the statement runs on
     QDate today;              // the clock of the run
-    QString errorFolder;      // where "Error.txt" is written: the program folder
+    QString errorFolder;      // where "Error.txt" is written; empty: the program folder
     QueryRunUi *ui = nullptr;
     // Whether the data dictionary describes table.field; by default the
     // dictionary tables tDictDlt of the data connection are asked.

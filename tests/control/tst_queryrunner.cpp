@@ -247,6 +247,8 @@ void TestQueryRunner::wizardStatements_data()
                                              << Select + " Where  (tGoods.Name Is Not Null)" + Order << "";
     QTest::newRow("Boolean 否") << QStringList{"标记|等于|否|结束"} << Select + " Where  (tGoods.Flag = ?)" + Order << "0";
     QTest::newRow("Boolean 是") << QStringList{"标记|是|是|结束"} << Select + " Where  (tGoods.Flag = ?)" + Order << "1";
+    QTest::newRow("Boolean not empty") << QStringList{"标记|不为空||结束"}
+                                       << Select + " Where  (tGoods.Flag Is Not Null)" + Order << "";
     QTest::newRow("list") << QStringList{"编号|并含|G1, 'G3'|结束"}
                           << Select + " Where  (tGoods.Code In (?, ?))" + Order << "G1|G3";
     QTest::newRow("today") << QStringList{"日期|大于等于|toDay|结束"}
