@@ -2,6 +2,7 @@
 
 #include "control/engine/QzParser.h"
 #include "framework/controls/QzFormUtils.h"
+#include "platform/ClassRegistry.h"
 #include "platform/ComponentStream.h"
 #include "platform/DataSet.h"
 #include "platform/Field.h"
@@ -165,6 +166,9 @@ TQZQueryControl::TQZQueryControl(QObject *owner)
       m_callSections(new TCallSections(this)),
       m_parser(std::make_unique<TQZParser>())
 {
+    // Streams may name the rule class (a rule read through TQZStream).
+    static const bool registered = (ClassRegistry::global().add<TQZQueryControl>(), true);
+    Q_UNUSED(registered);
 }
 
 TQZQueryControl::~TQZQueryControl() = default;

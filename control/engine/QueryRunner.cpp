@@ -166,7 +166,7 @@ void addToSummary(QString &summary, const QString &piece)
 // ---------------------------------------------------------------- running
 
 // Keeps the statement of a rule from writing: a read-only transaction on
-// PostgreSQL, query_only on SQLite.
+// PostgreSQL, query_only on SQLite (for the connection, until the end).
 class ReadOnlySession {
 public:
     explicit ReadOnlySession(Database &db) : m_db(db)
@@ -174,7 +174,11 @@ public:
         if (db.engine() == Engine::SQLite) {
             db.exec(QStringLiteral("PRAGMA query_only = 1"));
             m_sqlite = true;
-        } else if (!db.inTransaction()) {
+        } else {
+            // A rule's statement never joins the caller's work: inside an
+            // open transaction it could not be kept from writing.
+            if (db.inTransaction())
+                throw QueryError(QStringLiteral("%1\nthe data connection is inside a transaction").arg(RuleError));
             db.begin();
             m_transaction = true;
             db.exec(QStringLiteral("SET TRANSACTION READ ONLY"));

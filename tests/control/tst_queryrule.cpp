@@ -3,6 +3,7 @@
 #include "framework/data/QzMemTable.h"
 #include "platform/AdoConnection.h"
 #include "platform/AdoQuery.h"
+#include "platform/ClassRegistry.h"
 #include "platform/MessageService.h"
 #include "platform/ValueStream.h"
 #include "tests/support/TestSupport.h"
@@ -367,6 +368,7 @@ void TestQueryRule::handMadeStreamIsRead()
     TQZQueryControl rule;
     rule.readBytes(handMadeRule());
     QCOMPARE(rule.QueryIndex, 1);
+    QVERIFY(ClassRegistry::global().find(QStringLiteral("TQZQueryControl")));
     QCOMPARE(rule.AnalyzerSQL, QStringLiteral("select 1"));
     QCOMPARE(rule.FieldSections()->Count(), 1);
     QCOMPARE(rule.FieldSections()->Items(0)->FieldName, QStringLiteral("Code"));

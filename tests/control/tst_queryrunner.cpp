@@ -565,6 +565,12 @@ void TestQueryRunner::sqlRuleIsReadOnly()
     QCOMPARE(ui.progress.last(), QStringLiteral("closed"));
     // The connection is usable for writing again afterwards.
     shop.db().exec(QStringLiteral("UPDATE tGoods SET Qty = Qty WHERE Code = ?"), {"G1"});
+    // Inside the caller's open transaction a rule's statement does not run.
+    if (engine == QLatin1String("postgres")) {
+        rule.AnalyzerSQL = QStringLiteral("select Code from tGoods");
+        Transaction work(shop.db());
+        QVERIFY_THROWS_EXCEPTION(QueryError, RunQueryControl(rule, contextFor(shop, ui)));
+    }
 }
 
 void TestQueryRunner::groupedRuleWithCalcAndTotals()
