@@ -1,0 +1,46 @@
+#pragma once
+
+// Text work on the statements of query rules: placeholders, the first FROM
+// of a statement, named parameters turned into bound positions, and the
+// wrapping of a statement for a message.
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+namespace qz {
+
+// Replaces every :name written as a whole identifier (":qqDate" never
+// touches ":qqDate2") by " " + replacement + " ".
+QString ReplaceSQLPlaceholder(const QString &text, const QString &name, const QString &replacement);
+// Whether the text holds :name as a whole identifier.
+bool hasPlaceholder(const QString &text, const QString &name);
+
+// Everything after the last ")" removed (everything when there is none).
+QString CutAfterLastBracket(const QString &text);
+
+// Broken by `lineBreak` into lines of 78, then 79 characters (80 for every
+// 80th line), then trimmed of blanks and control characters at both ends.
+QString WrapSQLText(const QString &text, QChar lineBreak = QLatin1Char('\r'));
+
+// Position of the first FROM keyword at bracket depth 0 outside quotes and
+// comments; -1 when none.
+qsizetype firstTopLevelFrom(const QString &sql);
+// Whether the text is one statement: no ";" outside quotes and comments
+// other than at its end.
+bool isSingleStatement(const QString &sql);
+
+// Position of a trailing ORDER BY at depth 0 outside quotes; -1 when none.
+qsizetype topLevelOrderBy(const QString &sql);
+
+// A statement with :Name parameters as positional "?" and the values in
+// their order; names compare without regard to ASCII case, an unknown name
+// is bound NULL. "::" (a cast) and text in quotes or comments are left alone.
+struct BoundStatement {
+    QString text;
+    QVariantList values;
+    QStringList names; // the parameter of each position
+};
+BoundStatement bindNamedParameters(const QString &sql, const QHash<QString, QVariant> &valuesByUpperName);
+
+} // namespace qz
