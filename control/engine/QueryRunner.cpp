@@ -179,8 +179,7 @@ public:
             // open transaction it could not be kept from writing.
             if (db.inTransaction())
                 throw QueryError(QStringLiteral("%1\nthe data connection is inside a transaction").arg(RuleError));
-            db.begin();
-            m_transaction = true;
+            m_transaction.emplace(db);
             db.exec(QStringLiteral("SET TRANSACTION READ ONLY"));
         }
     }
@@ -190,7 +189,7 @@ public:
             if (m_sqlite)
                 m_db.exec(QStringLiteral("PRAGMA query_only = 0"));
             if (m_transaction)
-                m_db.rollback();
+                m_transaction->rollback();
         } catch (...) {
         }
     }
@@ -198,7 +197,7 @@ public:
 private:
     Database &m_db;
     bool m_sqlite = false;
-    bool m_transaction = false;
+    std::optional<Transaction> m_transaction; // read only: never committed
 };
 
 class ProgressWindow {
