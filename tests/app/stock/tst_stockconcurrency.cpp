@@ -25,14 +25,14 @@ const QStringList kMaterials{"M1", "M2", "M3", "M4"};
 
 // The lines of document i of a worker: three of the four materials, in an
 // order that differs between the workers.
-QList<LineSpec> linesOf(int worker, int i, int version)
+QList<LineDef> linesOf(int worker, int i, int version)
 {
-    QList<LineSpec> lines;
+    QList<LineDef> lines;
     for (int k = 0; k < 3; ++k) {
         const int idx = worker == 1 ? (i + k) % 4 : (i + 3 - k) % 4;
         const Money qty = Money::fromUnits(1 + (i + k + version) % 5);
         const Money cost = Money::fromUnits(8 + (i + k) % 7) + Money::fromRaw(2500 * worker);
-        lines << LineSpec{kMaterials.at(idx), qty, cost, m("30")};
+        lines << LineDef{kMaterials.at(idx), qty, cost, m("30")};
     }
     return lines;
 }
@@ -148,7 +148,7 @@ void TestStockConcurrency::twoCounters()
         QCOMPARE(int(stored.size()), kWorkers * kPerKind);
         for (const auto &[key, lines] : stored) {
             QStringList expected;
-            for (const LineSpec &l : linesOf(key.section(QLatin1Char('/'), 0, 0).toInt(),
+            for (const LineDef &l : linesOf(key.section(QLatin1Char('/'), 0, 0).toInt(),
                                              key.section(QLatin1Char('/'), 1).toInt(), 1))
                 expected << l.code + QLatin1Char(' ') + l.qty.toString();
             QCOMPARE(lines, expected);
