@@ -2,6 +2,7 @@
 
 #include "app/stock/StockCost.h"
 #include "app/stock/StockRecord.h"
+#include "platform/Clock.h"
 
 #include <QDate>
 #include <QList>
@@ -19,7 +20,7 @@ class Database;
 struct StockContext {
     QString shopNo;
     std::function<QDate()> clock;
-    QDate today() const { return clock ? clock() : QDate::currentDate(); }
+    QDate today() const { return clock ? clock() : Clock::today(); }
 };
 
 // The three ways a document line moves a stock row.

@@ -8,6 +8,7 @@
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/controls/QzFormUtils.h"
 #include "platform/AdoConnection.h"
+#include "platform/Clock.h"
 #include "platform/DbError.h"
 #include "platform/MessageService.h"
 
@@ -81,7 +82,7 @@ void TFrmAMain::loadAccountState()
     try {
         Database &db = AccountDatabase();
         LoadOptionsRow(db, appOptions());
-        ExpireDateCards(db, QDate::currentDate());
+        ExpireDateCards(db, Clock::today());
     } catch (const DbError &e) {
         error(QStringLiteral("提示"), e.message());
     }
@@ -121,7 +122,7 @@ void TFrmAMain::buildStatusBar()
         m_panels << panel;
     }
     m_panels[0]->setText(applicationTitle());
-    m_panels[3]->setText(QStringLiteral("业务日期:") + businessDateText(QDate::currentDate()) + QLatin1Char(' '));
+    m_panels[3]->setText(QStringLiteral("业务日期:") + businessDateText(Clock::today()) + QLatin1Char(' '));
 }
 
 bool TFrmAMain::isAvailable(const MenuItemDef &item) const
