@@ -180,11 +180,11 @@ void rawUpdates(benchmark::State &state, const std::string &engine)
     qint64 round = 1000;
     for (auto _ : state) {
         ++round;
-        db.begin();
+        Transaction t(db);
         int k = 0;
         for (qlonglong id : ids)
             upd.exec({Money::fromRaw(round * 10000 + ++k).toVariant(), id});
-        db.commit();
+        t.commit();
     }
 }
 

@@ -46,7 +46,7 @@ std::unique_ptr<test::ScratchDatabase> makeAccountSet(const std::string &engine)
 StockDocument document()
 {
     StockDocument doc;
-    doc.head = StockRecord{{QStringLiteral("BillNo"), newBillNo()},
+    doc.head = DocumentRecord{{QStringLiteral("BillNo"), newBillNo()},
                            {QStringLiteral("BillDate"), QDate(2024, 1, 5)},
                            {QStringLiteral("SCode"), QStringLiteral("G01")},
                            {QStringLiteral("SName"), QStringLiteral("供应商甲")},
@@ -55,7 +55,7 @@ StockDocument document()
     doc.storageNo = QStringLiteral("W1");
     doc.storageName = QStringLiteral("仓库1");
     for (int i = 1; i <= kLines; ++i)
-        doc.lines << StockRecord{{QStringLiteral("ItemCode"), code(i)},
+        doc.lines << DocumentRecord{{QStringLiteral("ItemCode"), code(i)},
                                  {QStringLiteral("ItemName"), code(i)},
                                  {QStringLiteral("UnitCode"), QStringLiteral("个")},
                                  {QStringLiteral("Qty"), money("5").toVariant()},
@@ -67,7 +67,7 @@ StockDocument document()
 void saveDocument(benchmark::State &state, const std::string &engine)
 {
     auto set = makeAccountSet(engine);
-    StockDocumentService service(set->db(), StockContext{QStringLiteral("S1"), [] { return QDate(2024, 1, 5); }});
+    StockDocumentService service(set->db(), DocumentContext{QStringLiteral("S1"), [] { return QDate(2024, 1, 5); }});
     const StockDocument doc = document();
     for (auto _ : state)
         benchmark::DoNotOptimize(service.save(StockDocKind::purchaseIn(), doc));

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
-#include <optional>
 
 namespace qz::schema {
 
@@ -35,17 +34,13 @@ static void runGroup(Database &db, const QString &group)
         db.execScript(scriptText(s));
 }
 
-void createAccountSet(Database &db)
+void createAccountSet(Transaction &tx)
 {
     registerColumnSpellings();
-    // One transaction unless the caller holds one already.
-    std::optional<Transaction> tx;
-    if (!db.inTransaction())
-        tx.emplace(db);
+    Database &db = tx.database();
+    WorkScope work(tx, db);
     runGroup(db, QStringLiteral("schema"));
     addAdministrator(db);
-    if (tx)
-        tx->commit();
 }
 
 void loadSample(Database &db)

@@ -6,6 +6,7 @@
 namespace qz {
 
 class Database;
+class Transaction;
 
 // The account-set schema lives in one place, db/schema/*.sql (applied in
 // file-name order), with sample rows in db/sample/*.sql and the catalogue of
@@ -17,8 +18,9 @@ namespace schema {
 QStringList scripts(const QString &group);
 QString scriptText(const QString &resource);
 
-// Creates every table and view of an empty account set.
-void createAccountSet(Database &db);
+// Creates every table and view of an empty account set, in the caller's
+// unit of work.
+void createAccountSet(Transaction &tx);
 // Adds the sample account set's rows (on a set made by createAccountSet).
 void loadSample(Database &db);
 // Creates the catalogue tables where missing.

@@ -70,6 +70,7 @@ void TADOConnection::Close()
     for (const QPointer<TDataSet> &ds : sets)
         if (ds && ds->Active())
             ds->Close();
+    m_transaction.reset();
     m_db.close();
 }
 
@@ -82,18 +83,32 @@ Database &TADOConnection::database()
 
 void TADOConnection::BeginTrans()
 {
-    database().begin();
+    Database &db = database();
+    if (m_transaction && m_transaction->isOpen())
+        throw DbError(DbError::Kind::Transaction, QStringLiteral("事务已开始,不能再次开始"));
+    m_transaction.reset();
+    m_transaction = std::make_unique<Transaction>(db);
 }
 
 void TADOConnection::CommitTrans()
 {
-    database().commit();
+    database();
+    std::unique_ptr<Transaction> tx = std::move(m_transaction);
+    if (!tx || !tx->isOpen())
+        throw DbError(DbError::Kind::Transaction, QStringLiteral("没有开始的事务"));
+    tx->commit();
 }
 
 void TADOConnection::RollbackTrans()
 {
-    if (Connected() && m_db.inTransaction())
-        m_db.rollback();
+    m_transaction.reset();
+}
+
+Transaction &TADOConnection::CurrentTrans()
+{
+    if (!m_transaction || !m_transaction->isOpen())
+        throw DbError(DbError::Kind::Transaction, QStringLiteral("没有开始的事务"));
+    return *m_transaction;
 }
 
 int TADOConnection::Execute(const QString &sql, const QVariantList &values)

@@ -3,7 +3,9 @@
 // The connection component every query and command of a window runs on,
 // over one Database. Its connection string is the program's own text form
 // (platform/ConnectionString.h). Closing it closes the data sets on it.
-// Transactions are explicit: starting one while one is open is refused.
+// Transactions are explicit: BeginTrans opens the connection's unit of
+// work (a Transaction guard it holds), and starting one while one is open
+// is refused.
 
 #include "platform/AdoParameters.h"
 #include "platform/Database.h"
@@ -12,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 namespace qz {
 
@@ -50,13 +53,18 @@ public:
     Database &database();
     const Dialect &dialect() const { return m_db.dialect(); }
 
-    // Explicit transactions. BeginTrans throws when one is already open: it
-    // never commits or joins someone else's work.
+    // Explicit transactions, through the same unit of work as every writer.
+    // BeginTrans throws when one is already open: it never commits or joins
+    // someone else's work. CommitTrans refuses (rolls back and throws) when
+    // an error happened inside the unit.
     void BeginTrans();
     void CommitTrans();
     // Rolls back when a transaction is open; nothing otherwise.
     void RollbackTrans();
     bool InTransaction() const { return m_db.inTransaction(); }
+    // The unit of work BeginTrans opened, for services called between
+    // BeginTrans and CommitTrans; throws DbError(Transaction) when none is open.
+    Transaction &CurrentTrans();
 
     // Runs one statement; :Name and ? take the values in order. Returns
     // the number of rows it changed.
@@ -68,6 +76,8 @@ private:
     void detach(TDataSet *ds);
 
     Database m_db;
+    // Declared after m_db: it rolls back before the connection goes.
+    std::unique_ptr<Transaction> m_transaction;
     QString m_connectionString;
     bool m_loginPrompt = false;
     std::function<void(Database &, const ConnectionParams &)> m_opener;

@@ -172,41 +172,31 @@ void TADOQuery::execOneRow(SqlQuery &q, const QVariantList &values, bool deletin
         return;
     }
     // Found by its values the statement could match several rows: it runs
-    // in a transaction (or a savepoint of the caller's) and is undone unless
-    // it changed exactly one.
-    const bool own = !db.inTransaction();
-    if (own)
-        db.begin();
-    else
-        db.exec(QStringLiteral("SAVEPOINT qz_row"));
-    auto undo = [&] {
-        try {
-            if (own) {
-                db.rollback();
-            } else {
-                db.exec(QStringLiteral("ROLLBACK TO SAVEPOINT qz_row"));
-                db.exec(QStringLiteral("RELEASE SAVEPOINT qz_row"));
-            }
-        } catch (...) {
-        }
-    };
-    int n = 0;
-    try {
+    // in a unit of work of its own (or a savepoint of the caller's) and is
+    // undone unless it changed exactly one.
+    auto changeOne = [&] {
         q.exec(values);
-        n = q.numRowsAffected();
+        const int n = q.numRowsAffected();
         q.raw().finish();
-    } catch (...) {
-        undo();
-        throw;
+        return n;
+    };
+    // A refusal or a failed statement in the caller's unit of work is undone
+    // by the savepoint and leaves the rest of that unit as it was.
+    if (Transaction *caller = db.openTransaction()) {
+        Savepoint row(*caller);
+        const int n = changeOne();
+        if (n != 1) {
+            row.rollback();
+            DatabaseError(n == 0 ? notFoundText(deleting) : ambiguousText(deleting));
+        }
+        row.release();
+        return;
     }
-    if (n != 1) {
-        undo();
+    Transaction own(db);
+    const int n = changeOne();
+    if (n != 1)
         DatabaseError(n == 0 ? notFoundText(deleting) : ambiguousText(deleting));
-    }
-    if (own)
-        db.commit();
-    else
-        db.exec(QStringLiteral("RELEASE SAVEPOINT qz_row"));
+    own.commit();
 }
 
 void TADOQuery::writeUpdate(int rowIndex)

@@ -99,6 +99,11 @@ void Database::close()
     QSqlDatabase::removeDatabase(m_name);
     m_name.clear();
     m_inTransaction = false;
+    // A unit of work still held ends with the connection: it is rolled back.
+    if (m_transaction) {
+        m_transaction->m_open = false;
+        m_transaction = nullptr;
+    }
 }
 
 bool Database::isOpen() const
@@ -153,6 +158,12 @@ void Database::rollback()
         throw;
     }
     releaseKeptStatements();
+}
+
+void Database::noteFailure(const QString &what)
+{
+    if (m_transaction)
+        m_transaction->fail(what);
 }
 
 void Database::keepUntilTransactionEnds(QSqlQuery &&query)
@@ -305,6 +316,7 @@ void SqlQuery::exec()
         if (!m_prepared) {
             if (!m_q.prepare(m_sql)) {
                 QSqlError e = m_q.lastError();
+                m_db.noteFailure(e.text());
                 throw DbError(kindOf(e), e.text(), m_sql);
             }
             m_prepared = true;
@@ -316,6 +328,7 @@ void SqlQuery::exec()
     if (!ok) {
         m_failedInTransaction = m_db.engine() == Engine::PostgreSQL && m_db.inTransaction();
         QSqlError e = m_q.lastError();
+        m_db.noteFailure(e.text());
         throw DbError(kindOf(e), e.text(), m_sql);
     }
 }
@@ -327,6 +340,123 @@ QVariant SqlQuery::value(const QString &name) const
     if (i < 0)
         i = r.indexOf(name.toLower());
     return i < 0 ? QVariant() : m_q.value(i);
+}
+
+// ------------------------------------------------------------ unit of work
+
+Transaction::Transaction(Database &db) : m_db(db)
+{
+    if (db.m_transaction || db.m_inTransaction)
+        throw DbError(DbError::Kind::Transaction, QStringLiteral("事务已开始,不能再次开始"));
+    db.begin();
+    m_open = true;
+    db.m_transaction = this;
+}
+
+Transaction::~Transaction()
+{
+    if (m_open) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::end()
+{
+    m_open = false;
+    if (m_db.m_transaction == this)
+        m_db.m_transaction = nullptr;
+}
+
+void Transaction::require(const Database &db) const
+{
+    if (!m_open || &m_db != &db)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("须在本连接已开始的事务中进行"));
+}
+
+void Transaction::fail(const QString &why)
+{
+    if (!m_open)
+        return;
+    if (m_failedLevel < 0 || m_depth < m_failedLevel)
+        m_failedLevel = m_depth;
+    if (m_failure.isEmpty())
+        m_failure = why;
+}
+
+void Transaction::commit()
+{
+    if (!m_open)
+        throw DbError(DbError::Kind::Transaction, QStringLiteral("没有开始的事务"));
+    if (failed() || m_depth > 0) {
+        const QString why = failed() ? m_failure : QStringLiteral("保存点未结束");
+        rollback();
+        throw DbError(DbError::Kind::Transaction, QStringLiteral("事务中有操作失败, 已全部撤销: %1").arg(why));
+    }
+    end();
+    m_db.commit(); // a failed commit has rolled back and throws
+}
+
+void Transaction::rollback()
+{
+    if (!m_open)
+        return;
+    end();
+    m_db.rollback();
+}
+
+Savepoint::Savepoint(Transaction &tx) : m_tx(tx)
+{
+    if (!tx.isOpen())
+        throw DbError(DbError::Kind::Usage, QStringLiteral("没有开始的事务"));
+    m_name = QStringLiteral("qz_sp%1").arg(++tx.m_savepoints);
+    tx.m_db.exec(QStringLiteral("SAVEPOINT %1").arg(m_name));
+    m_level = ++tx.m_depth;
+}
+
+Savepoint::~Savepoint()
+{
+    if (!m_done) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Savepoint::rollback()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    m_tx.m_depth = m_level - 1;
+    if (!m_tx.isOpen())
+        return;
+    // When this fails the unit cannot go on; the statement failed it.
+    m_tx.m_db.exec(QStringLiteral("ROLLBACK TO SAVEPOINT %1").arg(m_name));
+    m_tx.m_db.exec(QStringLiteral("RELEASE SAVEPOINT %1").arg(m_name));
+    // Everything inside is undone, failures included.
+    if (m_tx.m_failedLevel >= m_level) {
+        m_tx.m_failedLevel = -1;
+        m_tx.m_failure.clear();
+    }
+}
+
+void Savepoint::release()
+{
+    if (m_done)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("保存点已结束"));
+    if (m_tx.isOpen() && m_tx.m_failedLevel >= m_level) {
+        const QString why = m_tx.m_failure;
+        rollback();
+        throw DbError(DbError::Kind::Transaction, QStringLiteral("保存点中有操作失败, 已撤销: %1").arg(why));
+    }
+    m_done = true;
+    m_tx.m_depth = m_level - 1;
+    if (m_tx.isOpen())
+        m_tx.m_db.exec(QStringLiteral("RELEASE SAVEPOINT %1").arg(m_name));
 }
 
 } // namespace qz

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -26,9 +27,14 @@ struct ConnectionParams {
 };
 
 class SqlQuery;
+class Transaction;
+class Savepoint;
+class TADOQuery;
+class TADOConnection;
 
-// One open connection over Qt SQL with explicit transactions. Starting a
-// transaction while one is open is an error, never a silent commit.
+// One open connection over Qt SQL. Writes go through a unit of work, the
+// Transaction guard below: it is the only way to begin, commit or roll back.
+// Starting one while one is open is an error, never a silent commit.
 class Database {
 public:
     Database() = default;
@@ -47,11 +53,8 @@ public:
     QSqlDatabase handle() const;
     QString connectionName() const { return m_name; }
 
-    // Write transaction: on SQLite "BEGIN IMMEDIATE" so the write lock is
-    // taken first and two counters queue instead of deadlocking.
-    void begin();
-    void commit();
-    void rollback();
+    // Whether a unit of work is open on this connection. For checks and
+    // tests only: a writer takes the Transaction it works in as a parameter.
     bool inTransaction() const { return m_inTransaction; }
 
     // Runs one statement with bound values; throws DbError on failure.
@@ -72,6 +75,22 @@ public:
 
 private:
     friend class SqlQuery;
+    friend class Transaction;
+    friend class Savepoint;
+    // The framework's connection and updatable query follow the ADO rules:
+    // their writes join the unit of work open on the connection.
+    friend class TADOQuery;
+    friend class TADOConnection;
+
+    // Write transaction: on SQLite "BEGIN IMMEDIATE" so the write lock is
+    // taken first and two counters queue instead of deadlocking.
+    void begin();
+    void commit();
+    void rollback();
+    Transaction *openTransaction() const { return m_transaction; }
+    // A statement failed: the open unit of work (if any) is failed.
+    void noteFailure(const QString &what);
+
     // A statement that failed inside a PostgreSQL transaction cannot be
     // deallocated until the transaction ends (the server refuses every
     // command of an aborted transaction); it is kept here and freed then.
@@ -83,6 +102,7 @@ private:
     Dialect m_dialect{Engine::SQLite};
     QString m_name;
     bool m_inTransaction = false;
+    Transaction *m_transaction = nullptr;
 };
 
 // A prepared statement on a Database. Values are bound, never pasted.
@@ -121,31 +141,100 @@ private:
     bool m_failedInTransaction = false;
 };
 
-// Rolls back on destruction unless commit() was called. Writers take one
-// before their first statement; every early return or throw rolls back.
+// The unit of work: every write of business code runs inside one. It
+// begins on construction and rolls back on destruction unless commit() was
+// called, so every early return or throw leaves nothing half written.
+// Services that write take the caller's unit as a parameter
+// (`save(Transaction &tx, ...)`) and never open their own inside it.
+//
+// Any error inside the unit fails it: a statement on its connection that
+// fails, or an exception that leaves a service's work (WorkScope), or
+// fail(). commit() of a failed unit refuses: it rolls back and throws, so a
+// caller that caught an error can never commit a half-done save. Work that
+// may fail and be retried goes into a Savepoint: an error inside a savepoint
+// that was rolled back to does not fail the unit.
 class Transaction {
 public:
-    explicit Transaction(Database &db) : m_db(db) { m_db.begin(); }
-    ~Transaction()
-    {
-        if (!m_done) {
-            try {
-                m_db.rollback();
-            } catch (...) {
-            }
-        }
-    }
-    void commit()
-    {
-        m_db.commit();
-        m_done = true;
-    }
+    // Begins; throws DbError(Transaction) when a unit is open on `db` already.
+    explicit Transaction(Database &db);
+    ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
 
+    // Commits. A failed unit (or one with a savepoint still open) is rolled
+    // back instead and DbError(Transaction) is thrown.
+    void commit();
+    // Undoes everything now; the guard is done.
+    void rollback();
+    // Marks the unit failed: it can only be rolled back.
+    void fail(const QString &why);
+
+    bool isOpen() const { return m_open; }
+    bool failed() const { return m_failedLevel >= 0; }
+    // Why it failed (the first error), for a log or a detail line.
+    QString failure() const { return m_failure; }
+    Database &database() const { return m_db; }
+    // Throws DbError(Usage) unless this unit is open and runs on `db`: a
+    // service checks the unit it was handed before its first statement.
+    void require(const Database &db) const;
+
 private:
+    friend class Database;
+    friend class Savepoint;
+    void end();
     Database &m_db;
+    bool m_open = false;
+    int m_depth = 0;        // savepoints open
+    int m_savepoints = 0;   // savepoints made, for their names
+    int m_failedLevel = -1; // the outermost level (0 = the unit, k = k-th savepoint) that failed
+    QString m_failure;
+};
+
+// A savepoint of a unit of work: undone on destruction unless released.
+// Savepoints nest strictly. Rolling back to it undoes its work and clears
+// any failure inside it (on PostgreSQL it also ends the aborted state an
+// error left); releasing it keeps its work in the unit.
+class Savepoint {
+public:
+    explicit Savepoint(Transaction &tx);
+    ~Savepoint();
+    Savepoint(const Savepoint &) = delete;
+    Savepoint &operator=(const Savepoint &) = delete;
+
+    // Keeps the work. When something inside failed it is rolled back to
+    // instead and DbError(Transaction) is thrown.
+    void release();
+    // Undoes the work now; the unit goes on.
+    void rollback();
+
+private:
+    Transaction &m_tx;
+    QString m_name;
+    int m_level = 0;
     bool m_done = false;
+};
+
+// A service's work inside the caller's unit: an exception that leaves the
+// scope (a refusal such as "此单已存在!" after rows were already written, a
+// bad value, anything) fails the unit, so its commit refuses. Also checks
+// that the unit is open on the service's connection.
+class WorkScope {
+public:
+    WorkScope(Transaction &tx, const Database &db) : m_tx(tx), m_exceptions(std::uncaught_exceptions())
+    {
+        tx.require(db);
+    }
+    ~WorkScope()
+    {
+        if (std::uncaught_exceptions() > m_exceptions && m_tx.isOpen())
+            m_tx.fail(QStringLiteral("操作未完成"));
+    }
+    WorkScope(const WorkScope &) = delete;
+    WorkScope &operator=(const WorkScope &) = delete;
+
+private:
+    Transaction &m_tx;
+    int m_exceptions;
 };
 
 } // namespace qz

@@ -181,7 +181,7 @@ private:
             Database db;
             db.open(m_config.accountParamsWithLogin(dbName));
             Transaction t(db);
-            schema::createAccountSet(db);
+            schema::createAccountSet(t);
             if (withSample)
                 schema::loadSample(db);
             t.commit();

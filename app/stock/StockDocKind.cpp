@@ -11,7 +11,7 @@ const QString kCostPrice = QStringLiteral("CostPrice");
 const QString kAmount = QStringLiteral("Amount");
 const QString kCharger = QStringLiteral("Charger");
 
-JournalEntry entryOf(const StockRecord &head, const StockRecord &line, const QString &opType)
+JournalEntry entryOf(const DocumentRecord &head, const DocumentRecord &line, const QString &opType)
 {
     JournalEntry e;
     e.itemCode = line.text(kItemCode);
@@ -23,7 +23,7 @@ JournalEntry entryOf(const StockRecord &head, const StockRecord &line, const QSt
 }
 
 // Purchase-in and its return: In columns, Inprice = CostPrice, both sums = Amount.
-JournalEntry purchaseEntry(const StockDocument &doc, const StockRecord &head, const StockRecord &line,
+JournalEntry purchaseEntry(const StockDocument &doc, const DocumentRecord &head, const DocumentRecord &line,
                            const QString &opType, const QString &brief)
 {
     JournalEntry e = entryOf(head, line, opType);
@@ -38,7 +38,7 @@ JournalEntry purchaseEntry(const StockDocument &doc, const StockRecord &head, co
 
 // Sales-out and its return: Out columns, Outprice = Costprice,
 // OutCostSum = OutQty x Outprice, OutSum = Amount.
-JournalEntry salesEntry(const StockDocument &doc, const StockRecord &head, const StockRecord &line,
+JournalEntry salesEntry(const StockDocument &doc, const DocumentRecord &head, const DocumentRecord &line,
                         const QString &opType)
 {
     JournalEntry e = entryOf(head, line, opType);
@@ -52,33 +52,33 @@ JournalEntry salesEntry(const StockDocument &doc, const StockRecord &head, const
     return e;
 }
 
-QList<JournalEntry> purchaseInRows(const StockDocument &doc, const StockRecord &head, const StockRecord &line)
+QList<JournalEntry> purchaseInRows(const StockDocument &doc, const DocumentRecord &head, const DocumentRecord &line)
 {
     return {purchaseEntry(doc, head, line, optype::purchaseIn(),
                           QStringLiteral("从【") + head.text(QStringLiteral("SName")) + QStringLiteral("】进货入仓【")
                               + line.text(kItemName) + QStringLiteral("】:") + head.text(kCharger))};
 }
 
-QList<JournalEntry> purchaseReturnRows(const StockDocument &doc, const StockRecord &head, const StockRecord &line)
+QList<JournalEntry> purchaseReturnRows(const StockDocument &doc, const DocumentRecord &head, const DocumentRecord &line)
 {
     return {purchaseEntry(doc, head, line, optype::purchaseReturn(),
                           QStringLiteral("给【") + head.text(QStringLiteral("SName")) + QStringLiteral("】退货【")
                               + line.text(kItemName) + QStringLiteral("】:") + head.text(kCharger))};
 }
 
-QList<JournalEntry> salesOutRows(const StockDocument &doc, const StockRecord &head, const StockRecord &line)
+QList<JournalEntry> salesOutRows(const StockDocument &doc, const DocumentRecord &head, const DocumentRecord &line)
 {
     return {salesEntry(doc, head, line, optype::salesOut())};
 }
 
-QList<JournalEntry> salesReturnRows(const StockDocument &doc, const StockRecord &head, const StockRecord &line)
+QList<JournalEntry> salesReturnRows(const StockDocument &doc, const DocumentRecord &head, const DocumentRecord &line)
 {
     return {salesEntry(doc, head, line, optype::salesReturn())};
 }
 
 // Stocktaking: In columns with the difference Qty, Inprice = Costprice,
 // InCostSum = Inprice x InQty, InSum = Amount.
-QList<JournalEntry> stocktakingRows(const StockDocument &doc, const StockRecord &head, const StockRecord &line)
+QList<JournalEntry> stocktakingRows(const StockDocument &doc, const DocumentRecord &head, const DocumentRecord &line)
 {
     JournalEntry e = entryOf(head, line, optype::stocktaking());
     e.price = line.money(kCostPrice);
@@ -92,7 +92,7 @@ QList<JournalEntry> stocktakingRows(const StockDocument &doc, const StockRecord 
 }
 
 // Transfer: the out row at the source, then the in row at the target.
-QList<JournalEntry> transferRows(const StockDocument &doc, const StockRecord &head, const StockRecord &line)
+QList<JournalEntry> transferRows(const StockDocument &doc, const DocumentRecord &head, const DocumentRecord &line)
 {
     QList<JournalEntry> rows;
     for (const bool out : {true, false}) {
@@ -112,7 +112,7 @@ QList<JournalEntry> transferRows(const StockDocument &doc, const StockRecord &he
 StockDocKind makeKind(const QString &caption, const QString &prefix, const QString &head, const QString &line,
                       const QString &payments, const QStringList &opTypes, const QString &billNoMessage,
                       const QString &itemMessage,
-                      QList<JournalEntry> (*journal)(const StockDocument &, const StockRecord &, const StockRecord &))
+                      QList<JournalEntry> (*journal)(const StockDocument &, const DocumentRecord &, const DocumentRecord &))
 {
     StockDocKind k;
     k.caption = caption;

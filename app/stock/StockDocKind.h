@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/documents/DocumentRecord.h"
+#include "app/documents/DocumentStore.h"
 #include "app/stock/StockJournal.h"
-#include "app/stock/StockRecord.h"
 
 #include <QList>
 #include <QString>
@@ -9,42 +10,22 @@
 
 namespace qz {
 
-// A stock document as an editor hands it to the save: its head and lines
-// as plain values (copied field by field from the editor's memory tables),
-// the number it was opened with and the warehouse of its head row (a plain
-// edit, not a head column: the save writes it into every line).
-struct StockDocument {
-    // The number the editor was opened with (OpenBillNo); empty for a new document.
-    QString openBillNo;
-    // The ID of the head the editor loaded with openBillNo (storedHeadId(),
-    // or the headId of its last save): the save replaces the head that
-    // carries this ID, whatever number it carries now, and no other.
-    qint64 openHeadId = 0;
-    // Head fields by column name. BillNo "新单" draws a new number; any
-    // other BillNo is used as it is (a typed number, or the stored one).
-    StockRecord head;
-    // Line fields by column name, in grid order.
-    QList<StockRecord> lines;
+// A stock document as an editor hands it to the save: the numbered
+// document (head, lines, the number and head ID it was opened with) and the
+// warehouse of its head row (a plain edit, not a head column: the save
+// writes it into every line).
+struct StockDocument : NumberedDocument {
     // The warehouse (a transfer: the source 调出仓) ...
     QString storageNo, storageName;
     // ... and a transfer's target warehouse (调入仓).
     QString storageNo2, storageName2;
 };
 
-// The number of an unsaved document.
-inline QString newBillNo() { return QStringLiteral("新单"); }
-
-// What differs between the stock documents: tables, prefix, messages and
-// the journal rows (with their movement words) that one line writes.
-struct StockDocKind {
-    QString caption;      // the editor's caption ("入库单" ...)
-    QString prefix;       // "GJ" ...
-    QString headTable;    // "t_InMst" ...
-    QString lineTable;    // "t_Indlt" ...
-    QString paymentTable; // "t_Indlt1" ...; empty: no payments
+// What differs between the stock documents: their tables, prefix and
+// number message (DocumentKind), their messages and the journal rows (with their movement words) that one line writes.
+struct StockDocKind : DocumentKind {
     QStringList opTypes;  // the movement words its journal rows carry
 
-    QString billNoMessage;   // empty number; empty text: refuse without a message
     QString warehouseMessage;
     QString targetMessage;   // a transfer's target warehouse
     QString itemMessage;     // a line without a material code
@@ -55,7 +36,7 @@ struct StockDocKind {
     // The journal rows of one line, head and line as they are written
     // (number, ItemIndex and warehouse already set); shop and number are
     // filled in by the save.
-    QList<JournalEntry> (*journal)(const StockDocument &doc, const StockRecord &head, const StockRecord &line) = nullptr;
+    QList<JournalEntry> (*journal)(const StockDocument &doc, const DocumentRecord &head, const DocumentRecord &line) = nullptr;
 
     static const StockDocKind &purchaseIn();     // GJ t_InMst / t_Indlt  "进货入仓"
     static const StockDocKind &purchaseReturn(); // GT t_InTMst / t_InTdlt "进货退货"

@@ -136,9 +136,10 @@ StockMove StockJournal::moveOf(const JournalEntry &e, bool reversed)
     return m;
 }
 
-void StockJournal::replace(const QString &oldBillNo, const QString &newBillNo, const QStringList &opTypes,
-                           const QList<JournalEntry> &rows, bool bookStock)
+void StockJournal::replace(Transaction &tx, const QString &oldBillNo, const QString &newBillNo,
+                           const QStringList &opTypes, const QList<JournalEntry> &rows, bool bookStock)
 {
+    WorkScope work(tx, m_db);
     QList<JournalEntry> stored; // the stored rows that moved stock, in their order
     if (!oldBillNo.isEmpty()) {
         for (const JournalEntry &e : read(oldBillNo, opTypes))
@@ -161,13 +162,14 @@ void StockJournal::replace(const QString &oldBillNo, const QString &newBillNo, c
         for (auto it = stored.crbegin(); it != stored.crend(); ++it)
             moves << moveOf(*it, true); // last booked, first taken back
         moves << book;
-        m_ledger.Book(moves);
+        m_ledger.Book(tx, moves);
     }
     append(newBillNo, rows, bookStock);
 }
 
-void StockJournal::remove(const QString &billNo, const QStringList &opTypes)
+void StockJournal::remove(Transaction &tx, const QString &billNo, const QStringList &opTypes)
 {
+    WorkScope work(tx, m_db);
     QList<StockMove> undo;
     const QList<JournalEntry> stored = read(billNo, opTypes);
     for (auto it = stored.crbegin(); it != stored.crend(); ++it) {
@@ -177,7 +179,7 @@ void StockJournal::remove(const QString &billNo, const QStringList &opTypes)
         m.createMissing = false;
         undo << m;
     }
-    m_ledger.Book(undo);
+    m_ledger.Book(tx, undo);
     erase(billNo, opTypes);
 }
 

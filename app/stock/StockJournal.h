@@ -13,6 +13,7 @@ namespace qz {
 
 class Database;
 class SqlQuery;
+class Transaction;
 
 // Movement words of the stock journal and the rule each books.
 namespace optype {
@@ -57,12 +58,12 @@ struct JournalEntry {
     bool stockMoved = true; // whether the row moved t_Stock (StockMoved)
     // Not stored: the document line, whose values a stock row created by
     // this movement takes.
-    StockRecord line;
+    DocumentRecord line;
 };
 
 // The stock journal of the documents: every movement of a document is one
 // journal row, and the journal is what a re-save or a delete takes back.
-// All operations run inside the caller's open transaction. Statements are
+// Writes run inside the caller's unit of work. Statements are
 // prepared once per journal object: keep one for a series of saves.
 class StockJournal {
 public:
@@ -82,12 +83,12 @@ public:
     // untouched if their word is not in opTypes). When the new rows would
     // book exactly what the stored ones booked, stock is left as it is.
     // oldBillNo may be empty (a new document).
-    void replace(const QString &oldBillNo, const QString &newBillNo, const QStringList &opTypes,
+    void replace(Transaction &tx, const QString &oldBillNo, const QString &newBillNo, const QStringList &opTypes,
                  const QList<JournalEntry> &rows, bool bookStock);
 
     // Takes back what the rows of billNo (these words) moved and deletes
     // them; a stock row that no longer exists is left missing.
-    void remove(const QString &billNo, const QStringList &opTypes);
+    void remove(Transaction &tx, const QString &billNo, const QStringList &opTypes);
 
 private:
     void append(const QString &billNo, const QList<JournalEntry> &rows, bool bookStock);

@@ -1,6 +1,6 @@
 #include "app/stock/StockLedger.h"
 
-#include "app/stock/TableShape.h"
+#include "app/documents/TableShape.h"
 #include "platform/Database.h"
 
 #include <QSqlQuery>
@@ -45,7 +45,7 @@ struct LockedRow {
 // One stock row a booking touches.
 struct Slot {
     QString itemCode, storageNo, storageName, shopNo;
-    StockRecord line;
+    DocumentRecord line;
     bool create = false;
     bool hasLine = false;
     qlonglong id = -1;       // -1: missing and not to be created
@@ -106,12 +106,11 @@ StockLedger::StockLedger(Database &db, QString currentShop) : m_db(db), m_shop(n
 
 StockLedger::~StockLedger() = default;
 
-void StockLedger::Book(const QList<StockMove> &moves)
+void StockLedger::Book(Transaction &tx, const QList<StockMove> &moves)
 {
+    WorkScope work(tx, m_db);
     if (moves.isEmpty())
         return;
-    if (!m_db.inTransaction())
-        throw DbError(DbError::Kind::Usage, QStringLiteral("库存变动须在事务中进行"));
     if (!m_q)
         m_q = std::make_unique<Prepared>(m_db);
 
@@ -140,7 +139,7 @@ void StockLedger::Book(const QList<StockMove> &moves)
         auto row = m_q->fetch(m_q->lock, s.itemCode, s.storageNo, s.shopNo);
         bool createdHere = false;
         if (!row && s.create) {
-            createdHere = CreateStockRow(s.line, s.storageNo, s.storageName, s.shopNo);
+            createdHere = CreateStockRow(tx, s.line, s.storageNo, s.storageName, s.shopNo);
             row = m_q->fetch(m_q->lock, s.itemCode, s.storageNo, s.shopNo);
             if (!row)
                 throw DbError(DbError::Kind::Statement, QStringLiteral("库存行建立失败: %1").arg(s.itemCode));
@@ -187,7 +186,7 @@ void StockLedger::Book(const QList<StockMove> &moves)
         m_q->update(int(ids.size())).exec(qtys + costs + ids);
 }
 
-StockMove StockLedger::moveOf(StockRule rule, const StockRecord &line, const QString &storageNo,
+StockMove StockLedger::moveOf(StockRule rule, const DocumentRecord &line, const QString &storageNo,
                               const QString &storageName, Money qty, Money cost) const
 {
     StockMove m;
@@ -202,30 +201,31 @@ StockMove StockLedger::moveOf(StockRule rule, const StockRecord &line, const QSt
     return m;
 }
 
-void StockLedger::StockIn(const StockRecord &line, const QString &storageNo, const QString &storageName, Money q,
-                          Money c)
+void StockLedger::StockIn(Transaction &tx, const DocumentRecord &line, const QString &storageNo,
+                          const QString &storageName, Money q, Money c)
 {
-    Book({moveOf(StockRule::In, line, storageNo, storageName, q, c)});
+    Book(tx, {moveOf(StockRule::In, line, storageNo, storageName, q, c)});
 }
 
-void StockLedger::StockOut(const StockRecord &line, const QString &storageNo, const QString &storageName, Money q,
-                           Money c)
+void StockLedger::StockOut(Transaction &tx, const DocumentRecord &line, const QString &storageNo,
+                           const QString &storageName, Money q, Money c)
 {
-    Book({moveOf(StockRule::Out, line, storageNo, storageName, q, c)});
+    Book(tx, {moveOf(StockRule::Out, line, storageNo, storageName, q, c)});
 }
 
-void StockLedger::StockAddQty(const StockRecord &line, const QString &storageNo, const QString &storageName, Money dq,
-                              Money newRowCost)
+void StockLedger::StockAddQty(Transaction &tx, const DocumentRecord &line, const QString &storageNo,
+                              const QString &storageName, Money dq, Money newRowCost)
 {
-    Book({moveOf(StockRule::AddQty, line, storageNo, storageName, dq, newRowCost)});
+    Book(tx, {moveOf(StockRule::AddQty, line, storageNo, storageName, dq, newRowCost)});
 }
 
-bool StockLedger::CreateStockRow(const StockRecord &line, const QString &storageNo, const QString &storageName,
-                                 const QString &shopNo)
+bool StockLedger::CreateStockRow(Transaction &tx, const DocumentRecord &line, const QString &storageNo,
+                                 const QString &storageName, const QString &shopNo)
 {
+    WorkScope work(tx, m_db);
     if (!m_q)
         m_q = std::make_unique<Prepared>(m_db);
-    StockRecord row;
+    DocumentRecord row;
     for (const auto &[name, value] : line.fields()) {
         if (name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0
             || name.compare(QLatin1String("Qty"), Qt::CaseInsensitive) == 0)
@@ -242,19 +242,19 @@ bool StockLedger::CreateStockRow(const StockRecord &line, const QString &storage
     return m_q->create.insert(row) > 0;
 }
 
-void StockLedger::TakeLineValues(const StockRecord &line, const QString &storageNo, const QString &storageName)
+void StockLedger::TakeLineValues(Transaction &tx, const DocumentRecord &line, const QString &storageNo,
+                                 const QString &storageName)
 {
-    if (!m_db.inTransaction())
-        throw DbError(DbError::Kind::Usage, QStringLiteral("库存变动须在事务中进行"));
+    WorkScope work(tx, m_db);
     if (!m_q)
         m_q = std::make_unique<Prepared>(m_db);
     static const QStringList kept{QStringLiteral("ID"),        QStringLiteral("Qty"),       QStringLiteral("CostPrice"),
                                   QStringLiteral("ItemCode"),  QStringLiteral("StorageNo"), QStringLiteral("ShopNo"),
                                   QStringLiteral("StorageName")};
-    StockRecord values;
+    DocumentRecord values;
     for (const auto &[name, value] : line.fields()) {
         const ColumnShape *c = m_q->create.shape().column(name);
-        if (c && !c->identity && !kept.contains(c->name, Qt::CaseInsensitive) && !StockRecord::isEmptyValue(value))
+        if (c && !c->identity && !kept.contains(c->name, Qt::CaseInsensitive) && !DocumentRecord::isEmptyValue(value))
             values.set(c->name, columnValue(*c, value));
     }
     if (!storageName.trimmed().isEmpty())

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/documents/DocumentRecord.h"
+#include "app/documents/DocumentStore.h"
 #include "app/stock/StockCost.h"
-#include "app/stock/StockRecord.h"
-#include "platform/Clock.h"
 
 #include <QDate>
 #include <QList>
@@ -14,14 +14,7 @@
 namespace qz {
 
 class Database;
-
-// Who is saving and when: the current shop (CurrentShopNo) and the
-// computer's date, which document numbers take. Tests set a fixed date.
-struct StockContext {
-    QString shopNo;
-    std::function<QDate()> clock;
-    QDate today() const { return clock ? clock() : Clock::today(); }
-};
+class Transaction;
 
 // The three ways a document line moves a stock row.
 enum class StockRule {
@@ -39,7 +32,7 @@ struct StockMove {
     Money qty;  // q (In, Out) or the signed dq (AddQty)
     Money cost; // c (In, Out) or the cost a row created by AddQty starts with
     // The document line: a row this move creates takes its same-named values.
-    StockRecord line;
+    DocumentRecord line;
     // False: a missing row is left missing and the move is skipped (the
     // list deletes); true: the row is created (CreateStockRow).
     bool createMissing = true;
@@ -47,7 +40,7 @@ struct StockMove {
 
 // The stock table t_Stock: one quantity and one moving-average cost per
 // material, warehouse and shop (codes compared without regard to case).
-// Every operation runs inside the caller's open transaction; the rows it
+// Every operation runs inside the caller's unit of work; the rows it
 // moves are locked (PostgreSQL: SELECT ... FOR UPDATE, in key order so two
 // counters never deadlock; SQLite: the write transaction the caller took),
 // the rules run on the values read under that lock, and each row is written
@@ -58,27 +51,30 @@ public:
     ~StockLedger();
 
     // Books the moves in their order (the same row may be moved several times).
-    void Book(const QList<StockMove> &moves);
+    void Book(Transaction &tx, const QList<StockMove> &moves);
 
     // The rules on the row of (line ItemCode, warehouse, current shop).
-    void StockIn(const StockRecord &line, const QString &storageNo, const QString &storageName, Money q, Money c);
-    void StockOut(const StockRecord &line, const QString &storageNo, const QString &storageName, Money q, Money c);
-    void StockAddQty(const StockRecord &line, const QString &storageNo, const QString &storageName, Money dq,
-                     Money newRowCost);
+    void StockIn(Transaction &tx, const DocumentRecord &line, const QString &storageNo, const QString &storageName,
+                 Money q, Money c);
+    void StockOut(Transaction &tx, const DocumentRecord &line, const QString &storageNo, const QString &storageName,
+                  Money q, Money c);
+    void StockAddQty(Transaction &tx, const DocumentRecord &line, const QString &storageNo,
+                     const QString &storageName, Money dq, Money newRowCost);
 
     // Appends a row for (line ItemCode, warehouse, shop) with Qty 0 and
     // CostPrice 0 unless it exists: every column except ID and Qty takes the
     // line's same-named value when given, the warehouse and shop are the
     // movement's. Returns true when it appended one.
-    bool CreateStockRow(const StockRecord &line, const QString &storageNo, const QString &storageName,
-                        const QString &shopNo);
+    bool CreateStockRow(Transaction &tx, const DocumentRecord &line, const QString &storageNo,
+                        const QString &storageName, const QString &shopNo);
 
     // The stocktaking's refresh of a counted row: the row of (line ItemCode,
     // warehouse, current shop) takes every given line value of a column it
     // shares (name, model, unit, place ...) and the warehouse name. Its key,
     // quantity and cost stay: they move only by the rules, never by a value
     // the line read before the transaction. A missing row stays missing.
-    void TakeLineValues(const StockRecord &line, const QString &storageNo, const QString &storageName);
+    void TakeLineValues(Transaction &tx, const DocumentRecord &line, const QString &storageNo,
+                        const QString &storageName);
 
     // Quantity and cost of a row, read without a lock; nullopt when missing.
     std::optional<StockBalance> balance(const QString &itemCode, const QString &storageNo, const QString &shopNo);
@@ -87,7 +83,7 @@ public:
 
 private:
     struct Prepared;
-    StockMove moveOf(StockRule rule, const StockRecord &line, const QString &storageNo, const QString &storageName,
+    StockMove moveOf(StockRule rule, const DocumentRecord &line, const QString &storageNo, const QString &storageName,
                      Money qty, Money cost) const;
     Database &m_db;
     QString m_shop;

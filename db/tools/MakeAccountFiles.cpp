@@ -26,7 +26,7 @@ void makeFile(const QString &path, bool withSample)
         p.database = part;
         db.open(p);
         qz::Transaction t(db);
-        qz::schema::createAccountSet(db);
+        qz::schema::createAccountSet(t);
         if (withSample)
             qz::schema::loadSample(db);
         t.commit();

@@ -429,6 +429,16 @@ void TestAdoQuery::connectionTransactions()
     f.conn.RollbackTrans();
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tT")).toInt(), 0);
     f.conn.RollbackTrans(); // nothing open: nothing happens
+    // A statement that failed inside the unit BeginTrans opened fails it:
+    // CommitTrans refuses and stores nothing of it.
+    f.conn.BeginTrans();
+    f.conn.Execute(QStringLiteral("INSERT INTO tT (Code) VALUES (:c)"), {"T2"});
+    QVERIFY_THROWS_EXCEPTION(DbError, f.conn.Execute(QStringLiteral("INSERT INTO nowhere (Code) VALUES (:c)"), {"T3"}));
+    QVERIFY(f.conn.CurrentTrans().failed());
+    QVERIFY_THROWS_EXCEPTION(DbError, f.conn.CommitTrans());
+    QVERIFY(!f.conn.InTransaction());
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tT")).toInt(), 0);
+    QVERIFY_THROWS_EXCEPTION(DbError, f.conn.CommitTrans()); // nothing open
     // Closing the connection closes its queries.
     TADOQuery q;
     openOn(q, f.conn, QStringLiteral("SELECT Code FROM tT"));

@@ -20,6 +20,10 @@ private slots:
     void constraintKind_data() { engines_data(); }
     void failedStatementInTransaction();
     void failedStatementInTransaction_data() { engines_data(); }
+    void failedUnitRefusesCommit_data();
+    void failedUnitRefusesCommit();
+    void savepoints_data() { engines_data(); }
+    void savepoints();
     void dialectLikeAndCase();
     void dialectLikeAndCase_data() { engines_data(); }
     void dateOnlyCompare();
@@ -66,11 +70,15 @@ void TestDatabase::nestedTransactionRefused()
     test::ScratchDatabase s(engine);
     Database &db = s.db();
     makeTable(db);
-    db.begin();
-    db.exec(QStringLiteral("INSERT INTO tT (Code) VALUES ('X')"));
-    QVERIFY_THROWS_EXCEPTION(DbError, db.begin());
-    QVERIFY(db.inTransaction());
-    db.rollback();
+    {
+        Transaction t(db);
+        db.exec(QStringLiteral("INSERT INTO tT (Code) VALUES ('X')"));
+        QVERIFY_THROWS_EXCEPTION(DbError, Transaction{db});
+        QVERIFY(db.inTransaction());
+        // The refused start left the open unit alone: it still commits.
+        QVERIFY(!t.failed());
+    }
+    QVERIFY(!db.inTransaction());
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM tT")).toInt(), 0);
 }
 
@@ -131,6 +139,110 @@ void TestDatabase::failedStatementInTransaction()
     QVERIFY(!db.inTransaction());
     db.exec(QStringLiteral("INSERT INTO tT (Code) VALUES (?)"), {QStringLiteral("B")});
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM tT")).toInt(), 2);
+}
+
+void TestDatabase::failedUnitRefusesCommit_data()
+{
+    test::addEngineColumn();
+    QTest::addColumn<QString>("error");
+    for (const QString &e : test::engines())
+        for (const char *error : {"statement", "exception", "fail"})
+            QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(error))) << e << QString::fromLatin1(error);
+}
+
+// An error inside a unit of work that the caller catches (a failed
+// statement, an exception leaving a service's work, a service's own
+// verdict) fails the unit: its commit rolls back and throws, and the guard
+// is done. On SQLite the failed statement alone would not undo the rest.
+void TestDatabase::failedUnitRefusesCommit()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, error);
+    test::ScratchDatabase s(engine);
+    Database &db = s.db();
+    makeTable(db);
+    {
+        Transaction t(db);
+        db.exec(QStringLiteral("INSERT INTO tT (Code) VALUES ('X')"));
+        try {
+            if (error == QLatin1String("statement")) {
+                db.exec(QStringLiteral("INSERT INTO tT (Code) VALUES ('X')"));
+            } else if (error == QLatin1String("exception")) {
+                WorkScope work(t, db);
+                db.exec(QStringLiteral("INSERT INTO tT (Code) VALUES ('Y')"));
+                throw std::runtime_error("refused");
+            } else {
+                t.fail(QStringLiteral("refused"));
+            }
+        } catch (const std::exception &) {
+        }
+        QVERIFY(t.failed());
+        try {
+            t.commit();
+            QFAIL("a failed unit committed");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), DbError::Kind::Transaction);
+        }
+        QVERIFY(!t.isOpen());
+        QVERIFY(!db.inTransaction());
+    }
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM tT")).toInt(), 0);
+    // The connection goes on with a new unit.
+    Transaction next(db);
+    db.exec(QStringLiteral("INSERT INTO tT (Code) VALUES ('Z')"));
+    next.commit();
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM tT")).toInt(), 1);
+}
+
+// An error inside a savepoint that was rolled back to leaves the unit whole
+// (on PostgreSQL the error aborted the transaction until then); one inside a
+// savepoint that is released is refused and undone; a work scope outside
+// the savepoint fails the unit when the error leaves it.
+void TestDatabase::savepoints()
+{
+    QFETCH(QString, engine);
+    test::ScratchDatabase s(engine);
+    Database &db = s.db();
+    makeTable(db);
+    Transaction t(db);
+    db.exec(QStringLiteral("INSERT INTO tT (Code) VALUES ('A')"));
+    {
+        Savepoint retry(t);
+        db.exec(QStringLiteral("INSERT INTO tT (Code) VALUES ('B')"));
+        QVERIFY_THROWS_EXCEPTION(DbError, db.exec(QStringLiteral("INSERT INTO tT (Code) VALUES ('A')")));
+        QVERIFY(t.failed());
+        retry.rollback();
+    }
+    QVERIFY(!t.failed());
+    {
+        Savepoint kept(t);
+        db.exec(QStringLiteral("INSERT INTO tT (Code) VALUES ('C')"));
+        {
+            Savepoint inner(t);
+            QVERIFY_THROWS_EXCEPTION(DbError, db.exec(QStringLiteral("INSERT INTO tT (Code) VALUES ('C')")));
+        } // undone on the way out
+        QVERIFY(!t.failed());
+        kept.release();
+    }
+    {
+        Savepoint refused(t);
+        db.exec(QStringLiteral("INSERT INTO tT (Code) VALUES ('D')"));
+        QVERIFY_THROWS_EXCEPTION(DbError, db.exec(QStringLiteral("INSERT INTO tT (Code) VALUES ('D')")));
+        QVERIFY_THROWS_EXCEPTION(DbError, refused.release());
+    }
+    QVERIFY(!t.failed());
+    t.commit();
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM tT")).toInt(), 2); // A and C
+
+    Transaction u(db);
+    try {
+        WorkScope work(u, db);
+        Savepoint step(u);
+        db.exec(QStringLiteral("INSERT INTO tT (Code) VALUES ('A')"));
+    } catch (const DbError &) {
+    }
+    QVERIFY(u.failed());
+    QVERIFY_THROWS_EXCEPTION(DbError, u.commit());
 }
 
 void TestDatabase::dialectLikeAndCase()

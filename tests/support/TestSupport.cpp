@@ -90,7 +90,9 @@ public:
                 ConnectionParams p;
                 p.database = file;
                 db.open(p);
-                schema::createAccountSet(db);
+                Transaction t(db);
+                schema::createAccountSet(t);
+                t.commit();
             }
             m_sqliteFile = file;
         }
@@ -110,7 +112,9 @@ public:
             m_serverTemplate = name;
             Database db;
             db.open(postgresParams(name));
-            schema::createAccountSet(db);
+            Transaction t(db);
+            schema::createAccountSet(t);
+            t.commit();
         }
         return m_serverTemplate;
     }

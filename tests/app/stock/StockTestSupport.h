@@ -109,7 +109,7 @@ struct StockFixture {
 
     ScratchDatabase scratch;
     Database &db;
-    StockContext context;
+    DocumentContext context;
 };
 
 // A line of material `code`: quantity, unit cost and (sales) unit price.
@@ -139,7 +139,7 @@ inline StockDocument makeDocument(const StockDocKind &kind, const QList<LineDef>
     }
     Money total;
     for (const LineDef &s : lines) {
-        StockRecord line;
+        DocumentRecord line;
         line.set(QStringLiteral("ItemCode"), s.code);
         line.set(QStringLiteral("ItemName"), s.code + QStringLiteral("名"));
         line.set(QStringLiteral("UnitCode"), QStringLiteral("个"));
@@ -160,7 +160,7 @@ inline StockDocument makeDocument(const StockDocKind &kind, const QList<LineDef>
 
 // The same document as a save stored it, ready to be saved again: the
 // editor keeps the number and head ID the save handed back.
-inline StockDocument storedAs(StockDocument doc, const StockSaveResult &saved)
+inline StockDocument storedAs(StockDocument doc, const DocumentSaveResult &saved)
 {
     doc.openBillNo = saved.billNo;
     doc.openHeadId = saved.headId;

@@ -4,8 +4,8 @@
 // set must hold every document whole, no number twice, and stock rows that
 // agree with the journal, in quantity and in moving-average cost.
 
+#include "app/documents/DocumentError.h"
 #include "app/stock/StockDocumentService.h"
-#include "app/stock/StockError.h"
 #include "app/stock/StockJournal.h"
 #include "tests/app/stock/StockTestSupport.h"
 
@@ -164,19 +164,19 @@ int runWorker(const QStringList &args)
     const int worker = args.at(4).toInt();
     Database db;
     db.open(params);
-    StockDocumentService service(db, StockContext{QStringLiteral("S1"), {}});
+    StockDocumentService service(db, DocumentContext{QStringLiteral("S1"), {}});
     std::string go;
     std::getline(std::cin, go); // both workers start together
     try {
         for (int i = 0; i < 2 * kPerKind; ++i) {
             const StockDocKind &kind = i % 2 ? StockDocKind::salesOut() : StockDocKind::purchaseIn();
             const StockDocument doc = makeDocument(kind, linesOf(worker, i, 0));
-            const StockSaveResult saved = service.save(kind, doc);
+            const DocumentSaveResult saved = service.save(kind, doc);
             StockDocument changed = storedAs(makeDocument(kind, linesOf(worker, i, 1)), saved);
             changed.head.set(QStringLiteral("Remark"), QStringLiteral("%1/%2").arg(worker).arg(i));
             service.save(kind, changed);
         }
-    } catch (const StockError &e) {
+    } catch (const DocumentError &e) {
         std::cerr << e.message().toStdString() << ' ' << e.detail().toStdString() << std::endl;
         return 1;
     }

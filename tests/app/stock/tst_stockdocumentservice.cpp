@@ -1,6 +1,7 @@
+#include "app/documents/DocumentError.h"
+#include "app/documents/DocumentPayments.h"
 #include "app/stock/StockDocumentService.h"
 #include "app/stock/StockError.h"
-#include "app/stock/StockPayments.h"
 #include "tests/app/stock/StockTestSupport.h"
 
 #include <QSqlRecord>
@@ -64,6 +65,23 @@ QStringList documentRows(StockFixture &f, const StockDocKind &kind, const QStrin
     return out;
 }
 
+// The kind of a refusal by name, a stock check by its own.
+QString kindName(const DocumentError &e)
+{
+    if (const auto *s = dynamic_cast<const StockError *>(&e)) {
+        switch (s->check()) {
+        case StockError::Check::EmptyWarehouse: return QStringLiteral("EmptyWarehouse");
+        case StockError::Check::EmptyTarget: return QStringLiteral("EmptyTarget");
+        case StockError::Check::EmptyItemCode: return QStringLiteral("EmptyItemCode");
+        }
+    }
+    switch (e.kind()) {
+    case DocumentError::Kind::EmptyBillNo: return QStringLiteral("EmptyBillNo");
+    case DocumentError::Kind::Exists: return QStringLiteral("Exists");
+    default: return QString::number(int(e.kind()));
+    }
+}
+
 QString stockLine(StockFixture &f, const QString &expected)
 {
     const QString key = expected.section(QLatin1Char(' '), 0, 0);
@@ -96,6 +114,8 @@ private slots:
     void resaveMovesTheDifference();
     void failureLeavesEverything_data();
     void failureLeavesEverything();
+    void failureInCallersUnit_data();
+    void failureInCallersUnit();
     void checks_data();
     void checks();
     void otherShop_data();
@@ -129,7 +149,7 @@ void TestStockDocumentService::saveNew()
     f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m("10"), m("10"));
     StockDocumentService service(f.db, f.context);
 
-    const StockSaveResult r = service.save(kind, makeDocument(kind, c.lines));
+    const DocumentSaveResult r = service.save(kind, makeDocument(kind, c.lines));
     // The computer's date (5 January), not the bill's (4 January).
     QCOMPARE(r.billNo, QString::fromLatin1(c.prefix) + QStringLiteral("240105001"));
     QCOMPARE(stockLines(f, c.stock), c.stock);
@@ -147,7 +167,7 @@ void TestStockDocumentService::saveNew()
     const QString second = kind.twoWarehouses ? QStringLiteral("W2") : QStringLiteral("W1");
     QCOMPARE(lines, (QStringList{QStringLiteral("1 M1 W1 ") + second, QStringLiteral("2 M2 W1 ") + second}));
 
-    const StockSaveResult next = service.save(kind, makeDocument(kind, c.lines));
+    const DocumentSaveResult next = service.save(kind, makeDocument(kind, c.lines));
     QCOMPARE(next.billNo, QString::fromLatin1(c.prefix) + QStringLiteral("240105002"));
 }
 
@@ -163,11 +183,11 @@ void TestStockDocumentService::resaveUnchanged()
     f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m("-2"), m("10"));
     StockDocumentService service(f.db, f.context);
     const StockDocument doc = makeDocument(kind, c.lines);
-    const StockSaveResult saved = service.save(kind, doc);
+    const DocumentSaveResult saved = service.save(kind, doc);
     const QStringList stock = f.stockSnapshot();
     const QString counts = f.tableCounts();
     for (int i = 0; i < 2; ++i) {
-        const StockSaveResult again = service.save(kind, storedAs(doc, saved));
+        const DocumentSaveResult again = service.save(kind, storedAs(doc, saved));
         QCOMPARE(again.billNo, saved.billNo);
         QCOMPARE(again.headId, saved.headId);
     }
@@ -184,9 +204,9 @@ void TestStockDocumentService::removeReverses()
     StockFixture f(engine);
     f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m("10"), m("10"));
     StockDocumentService service(f.db, f.context);
-    const StockSaveResult saved = service.save(kind, makeDocument(kind, c.lines));
+    const DocumentSaveResult saved = service.save(kind, makeDocument(kind, c.lines));
     if (!kind.paymentTable.isEmpty())
-        StockPayments(f.db).record(kind, saved.billNo, saved.headId, {fixedDay(), m("5"), QStringLiteral("现金"), {}, {}});
+        DocumentPayments(f.db).record(kind, saved.billNo, saved.headId, {fixedDay(), m("5"), QStringLiteral("现金"), {}, {}});
     service.remove(kind, saved.billNo, saved.headId);
 
     QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), QStringLiteral("10.0000@10.00"));
@@ -196,7 +216,15 @@ void TestStockDocumentService::removeReverses()
             QCOMPARE(stockLine(f, expected).section(QLatin1Char(' '), 1).section(QLatin1Char('@'), 0, 0), QStringLiteral("0.0000"));
     }
     QCOMPARE(f.tableCounts(), QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"));
-    service.remove(kind, saved.billNo, saved.headId); // gone already: nothing happens
+    // Gone already: the caller hears so, and nothing is written.
+    try {
+        service.remove(kind, saved.billNo, saved.headId);
+        QFAIL("deleting a deleted document looked like success");
+    } catch (const DocumentError &e) {
+        QCOMPARE(e.kind(), DocumentError::Kind::Deleted);
+        QCOMPARE(e.message(), QStringLiteral("此单已被删除!"));
+    }
+    QCOMPARE(f.tableCounts(), QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"));
 }
 
 void TestStockDocumentService::journalRows_data()
@@ -269,7 +297,7 @@ void TestStockDocumentService::resaveMovesTheDifference()
     f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m("10"), m("10"));
     const StockDocKind &kind = StockDocKind::purchaseIn();
     StockDocumentService service(f.db, f.context);
-    const StockSaveResult saved = service.save(kind, makeDocument(kind, {{"M1", m("5"), m("12")}}));
+    const DocumentSaveResult saved = service.save(kind, makeDocument(kind, {{"M1", m("5"), m("12")}}));
     StockDocument changed = storedAs(makeDocument(kind, {{"M1", *Money::parse(qty), m("12")}}), saved);
     changed.storageNo = warehouse;
     service.save(kind, changed);
@@ -314,8 +342,8 @@ void TestStockDocumentService::failureLeavesEverything()
     try {
         service.save(kind, doc);
         QFAIL("saved");
-    } catch (const StockError &e) {
-        QCOMPARE(e.kind(), StockError::Kind::SaveFailed);
+    } catch (const DocumentError &e) {
+        QCOMPARE(e.kind(), DocumentError::Kind::SaveFailed);
         QCOMPARE(e.message(), QStringLiteral("存盘失败！"));
         QVERIFY(e.detail().contains(QLatin1String("boom")));
     }
@@ -328,26 +356,113 @@ void TestStockDocumentService::failureLeavesEverything()
     QCOMPARE(f.stockText(QStringLiteral("M2"), QStringLiteral("W1")), QStringLiteral("1.0000@1.00"));
 }
 
+void TestStockDocumentService::failureInCallersUnit_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("step"); // where the re-save fails
+    for (const QString &e : engines())
+        for (const char *step : {"payments", "head", "taken", "journal", "stock", "lines"})
+            engineRow(e, QLatin1String(step)) << QString::fromLatin1(step);
+}
+
+// A caller saves inside its own unit of work, after work of its own: a
+// stored purchase with a receipt, re-saved under a typed number with a new
+// quantity. The save fails at one step: the receipts' renumbering, the new
+// head, the typed number taken by another counter after the stored head was
+// already deleted ("此单已存在!"), the journal, the stock row or the lines.
+// The caller catches the error and tries to commit: the commit refuses and
+// nothing of the unit is stored, its own work included.
+void TestStockDocumentService::failureInCallersUnit()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, step);
+    StockFixture f(engine);
+    f.db.exec(QStringLiteral("CREATE TABLE tBoom (step VARCHAR(20))"));
+    const QList<std::pair<QString, QString>> triggers{
+        {QStringLiteral("payments"), QStringLiteral("BEFORE UPDATE ON t_Indlt1")},
+        {QStringLiteral("head"), QStringLiteral("BEFORE INSERT ON t_InMst")},
+        {QStringLiteral("taken"), QStringLiteral("AFTER DELETE ON t_InMst")},
+        {QStringLiteral("journal"), QStringLiteral("BEFORE INSERT ON tGsInOutDlt")},
+        {QStringLiteral("stock"), QStringLiteral("BEFORE UPDATE ON t_Stock")},
+        {QStringLiteral("lines"), QStringLiteral("BEFORE INSERT ON t_Indlt")}};
+    if (!f.db.dialect().isSQLite())
+        f.db.exec(QStringLiteral(
+            "CREATE FUNCTION boom() RETURNS trigger AS $$ BEGIN "
+            "IF EXISTS (SELECT 1 FROM tboom WHERE step = TG_ARGV[0]) THEN "
+            "IF TG_ARGV[0] = 'taken' THEN INSERT INTO t_InMst (BillNo, ShopNo) VALUES ('GJ-NEW', 'S1'); "
+            "ELSE RAISE EXCEPTION 'boom'; END IF; END IF; "
+            "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
+    for (const auto &[name, when] : triggers) {
+        if (f.db.dialect().isSQLite()) {
+            const QString body = name == QLatin1String("taken")
+                                     ? QStringLiteral("INSERT INTO t_InMst (BillNo, ShopNo) VALUES ('GJ-NEW', 'S1');")
+                                     : QStringLiteral("SELECT RAISE(ABORT, 'boom');");
+            f.db.exec(QStringLiteral("CREATE TRIGGER boom_%1 %2 WHEN EXISTS (SELECT 1 FROM tBoom WHERE step = '%1') "
+                                     "BEGIN %3 END")
+                          .arg(name, when, body));
+        } else {
+            f.db.exec(QStringLiteral("CREATE TRIGGER boom_%1 %2 FOR EACH ROW EXECUTE FUNCTION boom('%1')").arg(name, when));
+        }
+    }
+    f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m("10"), m("10"));
+    const StockDocKind &kind = StockDocKind::purchaseIn();
+    StockDocumentService service(f.db, f.context);
+    const StockDocument doc = makeDocument(kind, {{"M1", m("5"), m("12")}});
+    const DocumentSaveResult saved = service.save(kind, doc);
+    DocumentPayments(f.db).record(kind, saved.billNo, saved.headId, {fixedDay(), m("10.30"), QStringLiteral("现金"), {}, {}});
+    f.db.exec(QStringLiteral("INSERT INTO tBoom (step) VALUES (?)"), {step});
+    const QStringList stored = documentRows(f, kind, saved.billNo);
+    const QStringList stock = f.stockSnapshot();
+    const QString counts = f.tableCounts();
+
+    StockDocument changed = storedAs(makeDocument(kind, {{"M1", m("7"), m("12")}}), saved);
+    changed.head.set(QStringLiteral("BillNo"), QStringLiteral("GJ-NEW"));
+    {
+        Transaction t(f.db);
+        f.db.exec(QStringLiteral("INSERT INTO tStorage (StorageNo, StorageName) VALUES ('W9', 'mine')"));
+        try {
+            service.save(t, kind, changed);
+            QFAIL("saved");
+        } catch (const DocumentError &e) {
+            if (step == QLatin1String("taken")) {
+                QCOMPARE(e.kind(), DocumentError::Kind::Exists);
+                QCOMPARE(e.message(), QStringLiteral("此单已存在!"));
+            } else {
+                QCOMPARE(e.kind(), DocumentError::Kind::SaveFailed);
+                QVERIFY2(e.detail().contains(QLatin1String("boom")), qPrintable(e.detail()));
+            }
+        }
+        QVERIFY(t.failed());
+        QVERIFY_THROWS_EXCEPTION(DbError, t.commit());
+        QVERIFY(!t.isOpen());
+    }
+    QVERIFY(!f.db.inTransaction());
+    QCOMPARE(f.db.scalar(QStringLiteral("SELECT COUNT(*) FROM tStorage WHERE StorageNo = 'W9'")).toInt(), 0);
+    QCOMPARE(documentRows(f, kind, saved.billNo), stored);
+    QCOMPARE(f.count(kind.headTable, QStringLiteral("GJ-NEW")), 0);
+    QCOMPARE(f.stockSnapshot(), stock);
+    QCOMPARE(f.tableCounts(), counts);
+}
+
 void TestStockDocumentService::checks_data()
 {
     addEngineColumn();
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("change");
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("kind"); // kindName()
     QTest::addColumn<QString>("message");
-    using K = StockError::Kind;
     for (const QString &e : engines()) {
         auto row = [&](const char *name) -> QTestData & { return engineRow(e, QLatin1String(name)); };
-        row("purchase without number") << "GJ" << "nonumber" << int(K::EmptyBillNo) << "购货单号不能为空!!";
-        row("purchase without warehouse") << "GJ" << "nowarehouse" << int(K::EmptyWarehouse) << "仓库编码不能为空!!";
-        row("number before warehouse") << "GJ" << "nonumber nowarehouse" << int(K::EmptyBillNo) << "购货单号不能为空!!";
-        row("purchase line without code") << "GJ" << "nocode" << int(K::EmptyItemCode) << "材料编码不能为空!";
-        row("sale line without code") << "XS" << "nocode" << int(K::EmptyItemCode) << "配件编码不能为空!";
-        row("count without number") << "PD" << "nonumber" << int(K::EmptyBillNo) << "盘点单号不能为空!!";
-        row("transfer without target") << "DB" << "notarget" << int(K::EmptyTarget) << "调入仓编码不能为空!!";
-        row("transfer: warehouses first") << "DB" << "nonumber nowarehouse" << int(K::EmptyWarehouse) << "调出仓编码不能为空!!";
-        row("transfer without number: no message") << "DB" << "nonumber" << int(K::EmptyBillNo) << "";
-        row("typed number of a stored sale") << "XS" << "typed" << int(K::Exists) << "此单已存在!";
+        row("purchase without number") << "GJ" << "nonumber" << "EmptyBillNo" << "购货单号不能为空!!";
+        row("purchase without warehouse") << "GJ" << "nowarehouse" << "EmptyWarehouse" << "仓库编码不能为空!!";
+        row("number before warehouse") << "GJ" << "nonumber nowarehouse" << "EmptyBillNo" << "购货单号不能为空!!";
+        row("purchase line without code") << "GJ" << "nocode" << "EmptyItemCode" << "材料编码不能为空!";
+        row("sale line without code") << "XS" << "nocode" << "EmptyItemCode" << "配件编码不能为空!";
+        row("count without number") << "PD" << "nonumber" << "EmptyBillNo" << "盘点单号不能为空!!";
+        row("transfer without target") << "DB" << "notarget" << "EmptyTarget" << "调入仓编码不能为空!!";
+        row("transfer: warehouses first") << "DB" << "nonumber nowarehouse" << "EmptyWarehouse" << "调出仓编码不能为空!!";
+        row("transfer without number: no message") << "DB" << "nonumber" << "EmptyBillNo" << "";
+        row("typed number of a stored sale") << "XS" << "typed" << "Exists" << "此单已存在!";
     }
 }
 
@@ -356,7 +471,7 @@ void TestStockDocumentService::checks()
     QFETCH(QString, engine);
     QFETCH(QString, prefix);
     QFETCH(QString, change);
-    QFETCH(int, kind);
+    QFETCH(QString, kind);
     QFETCH(QString, message);
     const StockDocKind &k = kindOf(prefix);
     StockFixture f(engine);
@@ -381,12 +496,12 @@ void TestStockDocumentService::checks()
     try {
         service.save(k, doc);
         QFAIL("saved");
-    } catch (const StockError &e) {
-        QCOMPARE(int(e.kind()), kind);
+    } catch (const DocumentError &e) {
+        QCOMPARE(kindName(e), kind);
         QCOMPARE(e.message(), message);
-        if (e.kind() == StockError::Kind::EmptyItemCode)
+        if (kind == QLatin1String("EmptyItemCode"))
             QCOMPARE(e.line(), 2);
-        if (e.kind() == StockError::Kind::Exists)
+        if (e.kind() == DocumentError::Kind::Exists)
             QCOMPARE(e.billNo(), storedNumber);
     }
     QCOMPARE(f.stockSnapshot(), stock);
@@ -405,23 +520,23 @@ void TestStockDocumentService::otherShop()
     QFETCH(QString, engine);
     StockFixture f(engine);
     const StockDocKind &kind = StockDocKind::salesOut();
-    StockContext other = f.context;
+    DocumentContext other = f.context;
     other.shopNo = QStringLiteral("S2");
     const StockDocument doc = makeDocument(kind, {{"M1", m("2"), m("10"), m("50")}});
-    const StockSaveResult saved = StockDocumentService(f.db, other).save(kind, doc);
+    const DocumentSaveResult saved = StockDocumentService(f.db, other).save(kind, doc);
     StockDocumentService here(f.db, f.context);
     const QStringList stock = f.stockSnapshot();
     try {
         here.save(kind, storedAs(doc, saved));
         QFAIL("saved over another shop's document");
-    } catch (const StockError &e) {
-        QCOMPARE(e.kind(), StockError::Kind::OtherShop);
+    } catch (const DocumentError &e) {
+        QCOMPARE(e.kind(), DocumentError::Kind::OtherShop);
         QCOMPARE(e.message(), QStringLiteral("非本店数据,不能修改!"));
     }
     try {
         here.remove(kind, saved.billNo, saved.headId);
         QFAIL("deleted another shop's document");
-    } catch (const StockError &e) {
+    } catch (const DocumentError &e) {
         QCOMPARE(e.message(), QStringLiteral("非本店数据,不能删除!"));
     }
     QCOMPARE(f.stockSnapshot(), stock);
@@ -451,15 +566,15 @@ void TestStockDocumentService::typedNumberAndRenumbering()
     StockDocumentService service(f.db, f.context);
     StockDocument doc = makeDocument(kind, {{"M1", m("2"), m("10"), m("50")}});
     doc.head.set(QStringLiteral("BillNo"), QStringLiteral("XS-A1"));
-    const StockSaveResult saved = service.save(kind, doc);
+    const DocumentSaveResult saved = service.save(kind, doc);
     QCOMPARE(saved.billNo, QStringLiteral("XS-A1"));
-    StockPayments(f.db).record(kind, QStringLiteral("XS-A1"), saved.headId, {fixedDay(), m("30"), QStringLiteral("现金"), {}, {}});
+    DocumentPayments(f.db).record(kind, QStringLiteral("XS-A1"), saved.headId, {fixedDay(), m("30"), QStringLiteral("现金"), {}, {}});
     const QStringList stock = f.stockSnapshot();
 
     StockDocument renamed = storedAs(doc, saved);
     renamed.head.set(QStringLiteral("BillNo"), QStringLiteral("XS-B2"));
     renamed.head.set(QStringLiteral("Payed"), Money().toVariant()); // the editor's stale copy
-    const StockSaveResult r = service.save(kind, renamed);
+    const DocumentSaveResult r = service.save(kind, renamed);
     QCOMPARE(r.billNo, QStringLiteral("XS-B2"));
     QCOMPARE(r.headId, saved.headId); // still the same document
     QCOMPARE(r.payed, m("30"));
@@ -484,7 +599,7 @@ void TestStockDocumentService::removeSkipsMissingRows()
     f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m("5"), m("8.01"));
     const StockDocKind &kind = StockDocKind::purchaseIn();
     StockDocumentService service(f.db, f.context);
-    const StockSaveResult saved =
+    const DocumentSaveResult saved =
         service.save(kind, makeDocument(kind, {{"M1", m("10"), m("12")}, {"M2", m("3"), m("7")}}));
     QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), QStringLiteral("15.0000@10.67"));
     f.db.exec(QStringLiteral("DELETE FROM t_Stock WHERE ItemCode = 'M2'"));
@@ -569,7 +684,7 @@ void TestStockDocumentService::staleEditor()
     StockDocumentService editor(f.db, f.context);
     StockDocumentService other(f.db, f.context);
     const StockDocument first = makeDocument(kind, {{"M1", m("5"), m("12"), m("50")}});
-    const StockSaveResult loaded = editor.save(kind, first);
+    const DocumentSaveResult loaded = editor.save(kind, first);
     const bool renumbered = meanwhile == QLatin1String("renumbered");
     const bool taken = meanwhile == QLatin1String("taken") || renumbered;
 
@@ -581,20 +696,28 @@ void TestStockDocumentService::staleEditor()
         other.remove(kind, loaded.billNo, loaded.headId);
     }
     if (taken) {
-        const StockSaveResult taker = other.save(kind, makeDocument(kind, {{"M2", m("3"), m("7"), m("50")}}));
+        const DocumentSaveResult taker = other.save(kind, makeDocument(kind, {{"M2", m("3"), m("7"), m("50")}}));
         QCOMPARE(taker.billNo, loaded.billNo);
         QVERIFY(taker.headId != loaded.headId);
-        StockPayments(f.db).record(kind, taker.billNo, taker.headId, {fixedDay(), m("20"), QStringLiteral("现金"), {}, {}});
+        DocumentPayments(f.db).record(kind, taker.billNo, taker.headId, {fixedDay(), m("20"), QStringLiteral("现金"), {}, {}});
     }
     const QStringList underNumber = documentRows(f, kind, loaded.billNo);
     const QString m2 = f.stockText(QStringLiteral("M2"), QStringLiteral("W1"));
 
     if (remove) {
-        editor.remove(kind, loaded.billNo, loaded.headId);
+        // The document the editor loaded is gone (unless renumbered): the
+        // editor hears so and the other document stays whole.
+        try {
+            editor.remove(kind, loaded.billNo, loaded.headId);
+            QVERIFY(meanwhile == QLatin1String("nothing") || renumbered);
+        } catch (const DocumentError &e) {
+            QVERIFY(meanwhile != QLatin1String("nothing") && !renumbered);
+            QCOMPARE(e.kind(), DocumentError::Kind::Deleted);
+        }
         if (renumbered)
             QCOMPARE(documentRows(f, kind, prefix + QStringLiteral("-R")), QStringList());
     } else {
-        const StockSaveResult r =
+        const DocumentSaveResult r =
             editor.save(kind, storedAs(makeDocument(kind, {{"M1", m("7"), m("12"), m("50")}}), loaded));
         QCOMPARE(r.billNo, prefix + number);
         QCOMPARE(r.headId == loaded.headId, meanwhile == QLatin1String("nothing") || renumbered);

@@ -44,18 +44,18 @@ void TestStockLedger::workedNumbersOnRows()
     StockFixture f(engine);
     if (*w.startQty)
         f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m(w.startQty), m(w.startCost));
-    const StockRecord line{{QStringLiteral("ItemCode"), QStringLiteral("M1")}};
+    const DocumentRecord line{{QStringLiteral("ItemCode"), QStringLiteral("M1")}};
     const QString rule = QString::fromLatin1(w.rule);
     {
         Transaction t(f.db);
         StockLedger ledger(f.db, QStringLiteral("S1"));
         const QString wh = QStringLiteral("W1"), name = QStringLiteral("仓库W1");
         if (rule == QLatin1String("in"))
-            ledger.StockIn(line, wh, name, m(w.q), m(w.c));
+            ledger.StockIn(t, line, wh, name, m(w.q), m(w.c));
         else if (rule == QLatin1String("out"))
-            ledger.StockOut(line, wh, name, m(w.q), m(w.c));
+            ledger.StockOut(t, line, wh, name, m(w.q), m(w.c));
         else
-            ledger.StockAddQty(line, wh, name, m(w.q), m(w.c));
+            ledger.StockAddQty(t, line, wh, name, m(w.q), m(w.c));
         t.commit();
     }
     const auto row = f.stock(QStringLiteral("M1"), QStringLiteral("W1"));
@@ -72,13 +72,13 @@ void TestStockLedger::rulesOnRows()
     f.setStock(QStringLiteral("m1"), QStringLiteral("w1"), m("10"), m("10"));
     f.setStock(QStringLiteral("M2"), QStringLiteral("W1"), m("8"), m("40"));
     StockLedger ledger(f.db, QStringLiteral("S1"));
-    const StockRecord m1{{QStringLiteral("ItemCode"), QStringLiteral("M1")}};
-    const StockRecord m2{{QStringLiteral("ItemCode"), QStringLiteral("M2")}};
+    const DocumentRecord m1{{QStringLiteral("ItemCode"), QStringLiteral("M1")}};
+    const DocumentRecord m2{{QStringLiteral("ItemCode"), QStringLiteral("M2")}};
     {
         Transaction t(f.db);
-        ledger.StockIn(m1, QStringLiteral("W1"), QStringLiteral("仓库W1"), m("5"), m("12"));
-        ledger.StockAddQty(m2, QStringLiteral("W1"), QStringLiteral("仓库W1"), m("-2"), Money());
-        ledger.StockOut(m2, QStringLiteral("W2"), QStringLiteral("仓库W2"), m("4"), m("30"));
+        ledger.StockIn(t, m1, QStringLiteral("W1"), QStringLiteral("仓库W1"), m("5"), m("12"));
+        ledger.StockAddQty(t, m2, QStringLiteral("W1"), QStringLiteral("仓库W1"), m("-2"), Money());
+        ledger.StockOut(t, m2, QStringLiteral("W2"), QStringLiteral("仓库W2"), m("4"), m("30"));
         t.commit();
     }
     QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), QStringLiteral("15.0000@10.67"));
@@ -93,7 +93,7 @@ void TestStockLedger::createdRowTakesLineValues()
 {
     QFETCH(QString, engine);
     StockFixture f(engine);
-    StockRecord line{{QStringLiteral("ItemCode"), QStringLiteral("M1")},
+    DocumentRecord line{{QStringLiteral("ItemCode"), QStringLiteral("M1")},
                      {QStringLiteral("ItemName"), QStringLiteral("机油")},
                      {QStringLiteral("unitcode"), QStringLiteral("瓶")},
                      {QStringLiteral("Location"), QString()},
@@ -103,7 +103,7 @@ void TestStockLedger::createdRowTakesLineValues()
                      {QStringLiteral("NotAStockColumn"), QStringLiteral("x")}};
     {
         Transaction t(f.db);
-        StockLedger(f.db, QStringLiteral("S1")).StockIn(line, QStringLiteral("W2"), QStringLiteral("仓库W2"), m("3"),
+        StockLedger(f.db, QStringLiteral("S1")).StockIn(t, line, QStringLiteral("W2"), QStringLiteral("仓库W2"), m("3"),
                                                         m("12.3456"));
         t.commit();
     }
@@ -145,7 +145,7 @@ void TestStockLedger::movesOfOneRowInOrder()
     skipped.createMissing = false;
     {
         Transaction t(f.db);
-        StockLedger(f.db, QStringLiteral("S1")).Book({in, fresh, out, in, skipped});
+        StockLedger(f.db, QStringLiteral("S1")).Book(t, {in, fresh, out, in, skipped});
         t.commit();
     }
     // 10@10 +5@12 -> 15@10.67; -5@12 -> 10@10.00 (10.005 to even); +5@12 -> 15@10.67
@@ -154,13 +154,21 @@ void TestStockLedger::movesOfOneRowInOrder()
     QCOMPARE(f.stockText(QStringLiteral("M2"), QStringLiteral("W2")), QStringLiteral("-"));
 }
 
+// The ledger writes only in an open unit of work of its own connection.
 void TestStockLedger::needsTransaction()
 {
     QFETCH(QString, engine);
     StockFixture f(engine);
     StockLedger ledger(f.db, QStringLiteral("S1"));
-    QVERIFY_THROWS_EXCEPTION(DbError, ledger.StockIn({{QStringLiteral("ItemCode"), QStringLiteral("M1")}},
-                                                     QStringLiteral("W1"), QString(), m("1"), m("1")));
+    const DocumentRecord line{{QStringLiteral("ItemCode"), QStringLiteral("M1")}};
+    {
+        Transaction done(f.db);
+        done.commit();
+        QVERIFY_THROWS_EXCEPTION(DbError, ledger.StockIn(done, line, QStringLiteral("W1"), QString(), m("1"), m("1")));
+    }
+    ScratchDatabase other(engine, true);
+    Transaction elsewhere(other.db());
+    QVERIFY_THROWS_EXCEPTION(DbError, ledger.StockIn(elsewhere, line, QStringLiteral("W1"), QString(), m("1"), m("1")));
     QCOMPARE(f.count(QStringLiteral("t_Stock")), 0);
 }
 
@@ -190,7 +198,7 @@ void TestStockLedger::settlementJournal()
     auto save = [&](const QString &old, Money qty, bool stockOn) {
         Transaction t(f.db);
         StockLedger ledger(f.db, QStringLiteral("S1"));
-        StockJournal(f.db, ledger).replace(old, bill, {optype::repairOut()}, {row(qty)}, stockOn);
+        StockJournal(f.db, ledger).replace(t, old, bill, {optype::repairOut()}, {row(qty)}, stockOn);
         t.commit();
     };
     save(QString(), m("2"), false);
@@ -210,7 +218,7 @@ void TestStockLedger::settlementJournal()
         // Rows of the number with another word are not this document's.
         QCOMPARE(journal.read(bill, {optype::salesOut()}).size(), 0);
         QCOMPARE(journal.read(bill, {optype::repairOut()}).size(), 1);
-        journal.remove(bill, {optype::repairOut()});
+        journal.remove(t, bill, {optype::repairOut()});
         t.commit();
     }
     QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), QStringLiteral("10.0000@10.00"));

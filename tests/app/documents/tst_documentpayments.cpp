@@ -1,6 +1,6 @@
+#include "app/documents/DocumentError.h"
+#include "app/documents/DocumentPayments.h"
 #include "app/stock/StockDocumentService.h"
-#include "app/stock/StockError.h"
-#include "app/stock/StockPayments.h"
 #include "tests/app/stock/StockTestSupport.h"
 
 #include <QtTest>
@@ -8,7 +8,7 @@
 using namespace qz;
 using namespace qz::test;
 
-class TestStockPayments : public QObject {
+class TestDocumentPayments : public QObject {
     Q_OBJECT
 private slots:
     void record_data();
@@ -19,9 +19,11 @@ private slots:
     void failureWritesNothing();
     void staleDialog_data();
     void staleDialog();
+    void inCallersUnit_data() { addEngineRows(); }
+    void inCallersUnit();
 };
 
-static StockSaveResult savePurchase(StockFixture &f, Money total)
+static DocumentSaveResult savePurchase(StockFixture &f, Money total)
 {
     const StockDocKind &kind = StockDocKind::purchaseIn();
     return StockDocumentService(f.db, f.context).save(kind, makeDocument(kind, {{"M1", total, m("1")}}));
@@ -34,7 +36,7 @@ static Money payed(StockFixture &f, const QString &billNo)
 
 // A bill of 100 with 30 paid: whatever is entered is recorded, and Payed is
 // the sum of the rows.
-void TestStockPayments::record_data()
+void TestDocumentPayments::record_data()
 {
     addEngineColumn();
     QTest::addColumn<QString>("amount");
@@ -46,16 +48,16 @@ void TestStockPayments::record_data()
     }
 }
 
-void TestStockPayments::record()
+void TestDocumentPayments::record()
 {
     QFETCH(QString, engine);
     QFETCH(QString, amount);
     QFETCH(QString, expected);
     StockFixture f(engine);
     const StockDocKind &kind = StockDocKind::purchaseIn();
-    const StockSaveResult saved = savePurchase(f, m("100"));
+    const DocumentSaveResult saved = savePurchase(f, m("100"));
     const QString bill = saved.billNo;
-    StockPayments payments(f.db);
+    DocumentPayments payments(f.db);
     payments.record(kind, bill, saved.headId, {QDate(2024, 1, 2), m("30"), QStringLiteral("现金"), QStringLiteral("P1"), QString()});
     const Money sum = payments.record(kind, bill, saved.headId, {QDate(2024, 2, 1), *Money::parse(amount), QStringLiteral("支票"),
                                                    QStringLiteral("P2"), QStringLiteral("二次")});
@@ -70,20 +72,20 @@ void TestStockPayments::record()
     QCOMPARE(q.value(3).toString(), QStringLiteral("二次"));
 }
 
-void TestStockPayments::syncAfterListEdits_data()
+void TestDocumentPayments::syncAfterListEdits_data()
 {
     addEngineRows();
 }
 
 // In list mode the grid changes rows directly; closing sets Payed to the new sum.
-void TestStockPayments::syncAfterListEdits()
+void TestDocumentPayments::syncAfterListEdits()
 {
     QFETCH(QString, engine);
     StockFixture f(engine);
     const StockDocKind &kind = StockDocKind::purchaseIn();
-    const StockSaveResult saved = savePurchase(f, m("100"));
+    const DocumentSaveResult saved = savePurchase(f, m("100"));
     const QString bill = saved.billNo;
-    StockPayments payments(f.db);
+    DocumentPayments payments(f.db);
     payments.record(kind, bill, saved.headId, {fixedDay(), m("60"), QStringLiteral("现金"), {}, {}});
     payments.record(kind, bill, saved.headId, {fixedDay(), m("40"), QStringLiteral("现金"), {}, {}});
     f.db.exec(QStringLiteral("UPDATE t_Indlt1 SET Amount = 35.25 WHERE Amount = 40"));
@@ -94,17 +96,17 @@ void TestStockPayments::syncAfterListEdits()
     QCOMPARE(payed(f, bill), Money());
 }
 
-void TestStockPayments::failureWritesNothing_data()
+void TestDocumentPayments::failureWritesNothing_data()
 {
     syncAfterListEdits_data();
 }
 
-void TestStockPayments::failureWritesNothing()
+void TestDocumentPayments::failureWritesNothing()
 {
     QFETCH(QString, engine);
     StockFixture f(engine);
     const StockDocKind &kind = StockDocKind::purchaseIn();
-    const StockSaveResult saved = savePurchase(f, m("100"));
+    const DocumentSaveResult saved = savePurchase(f, m("100"));
     const QString bill = saved.billNo;
     f.db.exec(QStringLiteral("UPDATE t_InMst SET Payed = 0"));
     // The head update fails after the row was appended: the row goes too.
@@ -112,17 +114,17 @@ void TestStockPayments::failureWritesNothing()
                   ? QStringLiteral("CREATE TRIGGER t_nopay BEFORE UPDATE OF Payed ON t_InMst BEGIN SELECT RAISE(ABORT, 'no'); END")
                   : QStringLiteral("ALTER TABLE t_InMst ADD CONSTRAINT c_nopay CHECK (Payed <= 0)"));
     try {
-        StockPayments(f.db).record(kind, bill, saved.headId, {fixedDay(), m("50"), QStringLiteral("现金"), {}, {}});
+        DocumentPayments(f.db).record(kind, bill, saved.headId, {fixedDay(), m("50"), QStringLiteral("现金"), {}, {}});
         QFAIL("recorded");
-    } catch (const StockError &e) {
-        QCOMPARE(e.kind(), StockError::Kind::SaveFailed);
+    } catch (const DocumentError &e) {
+        QCOMPARE(e.kind(), DocumentError::Kind::SaveFailed);
         QCOMPARE(e.message(), QStringLiteral("存盘失败！"));
     }
     QCOMPARE(f.count(kind.paymentTable), 0);
     QCOMPARE(payed(f, bill), Money());
 }
 
-void TestStockPayments::staleDialog_data()
+void TestDocumentPayments::staleDialog_data()
 {
     addEngineColumn();
     QTest::addColumn<QString>("meanwhile"); // what another counter did after the dialog was opened
@@ -137,7 +139,7 @@ void TestStockPayments::staleDialog_data()
 // A payment dialog opened for a bill pays that bill, under the number it
 // carries now; a bill deleted meanwhile gets no row, and the bill that took
 // its number keeps its payments and paid total.
-void TestStockPayments::staleDialog()
+void TestDocumentPayments::staleDialog()
 {
     QFETCH(QString, engine);
     QFETCH(QString, meanwhile);
@@ -146,8 +148,8 @@ void TestStockPayments::staleDialog()
     const StockDocKind &kind = StockDocKind::purchaseIn();
     StockDocumentService service(f.db, f.context);
     const StockDocument doc = makeDocument(kind, {{"M1", m("100"), m("1")}});
-    const StockSaveResult opened = service.save(kind, doc);
-    StockPayments payments(f.db);
+    const DocumentSaveResult opened = service.save(kind, doc);
+    DocumentPayments payments(f.db);
     if (meanwhile == QLatin1String("renumbered")) {
         StockDocument moved = storedAs(doc, opened);
         moved.head.set(QStringLiteral("BillNo"), QStringLiteral("GJ-R"));
@@ -156,18 +158,18 @@ void TestStockPayments::staleDialog()
         service.remove(kind, opened.billNo, opened.headId);
     }
     if (meanwhile != QLatin1String("deleted")) {
-        const StockSaveResult taker = service.save(kind, makeDocument(kind, {{"M2", m("40"), m("1")}}));
+        const DocumentSaveResult taker = service.save(kind, makeDocument(kind, {{"M2", m("40"), m("1")}}));
         QCOMPARE(taker.billNo, opened.billNo);
         payments.record(kind, taker.billNo, taker.headId, {fixedDay(), m("15"), QStringLiteral("现金"), {}, {}});
     }
     const QString counts = f.tableCounts();
-    const StockPayment payment{fixedDay(), m("50"), QStringLiteral("现金"), {}, {}};
+    const DocumentPayment payment{fixedDay(), m("50"), QStringLiteral("现金"), {}, {}};
 
     if (paidUnder.isEmpty()) {
         try {
             payments.record(kind, opened.billNo, opened.headId, payment);
             QFAIL("paid a deleted bill");
-        } catch (const StockError &e) {
+        } catch (const DocumentError &e) {
             QCOMPARE(e.message(), QStringLiteral("存盘失败！"));
         }
         QCOMPARE(payments.syncPaid(kind, opened.billNo, opened.headId), Money());
@@ -184,5 +186,42 @@ void TestStockPayments::staleDialog()
     }
 }
 
-QTEST_GUILESS_MAIN(TestStockPayments)
-#include "tst_stockpayments.moc"
+// A caller saves a document and records its payments in one unit of its
+// own, and commits once. A payment refused inside a unit (its document is
+// gone) fails that unit: the caller's commit refuses and stores nothing.
+void TestDocumentPayments::inCallersUnit()
+{
+    QFETCH(QString, engine);
+    StockFixture f(engine);
+    const StockDocKind &kind = StockDocKind::purchaseIn();
+    StockDocumentService service(f.db, f.context);
+    DocumentPayments payments(f.db);
+    DocumentSaveResult saved;
+    {
+        Transaction t(f.db);
+        saved = service.save(t, kind, makeDocument(kind, {{"M1", m("10.30"), m("1")}}));
+        payments.record(t, kind, saved.billNo, saved.headId, {fixedDay(), m("5.10"), QStringLiteral("现金"), {}, {}});
+        QCOMPARE(payments.record(t, kind, saved.billNo, saved.headId, {fixedDay(), m("5.20"), QStringLiteral("现金"), {}, {}}),
+                 m("10.30"));
+        t.commit();
+    }
+    QCOMPARE(payed(f, saved.billNo), m("10.30"));
+    QCOMPARE(f.count(kind.paymentTable, saved.billNo), 2);
+
+    const QString counts = f.tableCounts();
+    {
+        Transaction t(f.db);
+        service.save(t, kind, makeDocument(kind, {{"M2", m("1"), m("1")}}));
+        try {
+            payments.record(t, kind, saved.billNo, saved.headId + 1000, {fixedDay(), m("1"), QStringLiteral("现金"), {}, {}});
+            QFAIL("paid a document that is not there");
+        } catch (const DocumentError &e) {
+            QCOMPARE(e.message(), QStringLiteral("存盘失败！"));
+        }
+        QVERIFY_THROWS_EXCEPTION(DbError, t.commit());
+    }
+    QCOMPARE(f.tableCounts(), counts);
+}
+
+QTEST_GUILESS_MAIN(TestDocumentPayments)
+#include "tst_documentpayments.moc"

@@ -1,6 +1,6 @@
-#include "app/stock/DocumentNumbers.h"
+#include "app/documents/DocumentNumbers.h"
 
-#include "app/stock/TableShape.h"
+#include "app/documents/TableShape.h"
 #include "platform/Database.h"
 
 #include <QSqlQuery>
@@ -84,18 +84,41 @@ QString DocumentNumbers::NextStockDocNo(const QString &prefix, const QString &he
     return compose(prefix, day, largestSerial(prefix, headTable, day) + 1);
 }
 
-QString DocumentNumbers::insertWithNewNumber(const QString &prefix, const QString &headTable, const QDate &day,
-                                             const std::function<bool(const QString &)> &insertHead)
+bool DocumentNumbers::tryInsert(Transaction &tx, const QString &headTable, const QString &number,
+                                const std::function<void(const QString &)> &insertHead)
 {
-    if (!m_db.inTransaction())
-        throw DbError(DbError::Kind::Usage, QStringLiteral("单号须在存盘事务中取得"));
+    WorkScope work(tx, m_db);
+    if (!isPlainIdentifier(headTable))
+        throw DbError(DbError::Kind::Usage, QStringLiteral("表名不合法: %1").arg(headTable));
+    Savepoint attempt(tx);
+    try {
+        insertHead(number);
+    } catch (const DbError &e) {
+        if (!e.isConstraint())
+            throw;
+        // On PostgreSQL the unit is aborted until this rollback.
+        attempt.rollback();
+        bool stored = false;
+        m_db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE BillNo = ?").arg(headTable), {number}, &stored);
+        if (!stored)
+            throw;
+        return false;
+    }
+    attempt.release();
+    return true;
+}
+
+QString DocumentNumbers::insertWithNewNumber(Transaction &tx, const QString &prefix, const QString &headTable,
+                                             const QDate &day, const std::function<void(const QString &)> &insertHead)
+{
+    WorkScope work(tx, m_db);
     qlonglong tried = 0;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         // After a clash the number another counter took is visible; a typed
         // number the day's lookup does not count is stepped over.
         const qlonglong serial = std::max(largestSerial(prefix, headTable, day), tried) + 1;
         const QString number = compose(prefix, day, serial);
-        if (insertHead(number))
+        if (tryInsert(tx, headTable, number, insertHead))
             return number;
         tried = serial;
     }

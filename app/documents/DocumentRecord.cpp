@@ -1,14 +1,30 @@
-#include "app/stock/StockRecord.h"
+#include "app/documents/DocumentRecord.h"
+
+#include "app/documents/TableShape.h"
+#include "platform/DbError.h"
 
 namespace qz {
 
-StockRecord::StockRecord(std::initializer_list<QPair<QString, QVariant>> values)
+DocumentRecord DocumentRecord::of(const TableShape &shape, const DocumentRecord &values)
+{
+    DocumentRecord r = values;
+    r.m_shape = &shape;
+    return r;
+}
+
+void DocumentRecord::requireColumn(const QString &name) const
+{
+    if (m_shape && !m_shape->column(name))
+        throw DbError(DbError::Kind::Usage, QStringLiteral("表 %1 没有列 %2").arg(m_shape->table(), name));
+}
+
+DocumentRecord::DocumentRecord(std::initializer_list<QPair<QString, QVariant>> values)
 {
     for (const auto &v : values)
         set(v.first, v.second);
 }
 
-int StockRecord::indexOf(const QString &name) const
+int DocumentRecord::indexOf(const QString &name) const
 {
     for (int i = 0; i < m_fields.size(); ++i)
         if (m_fields.at(i).first.compare(name, Qt::CaseInsensitive) == 0)
@@ -16,7 +32,7 @@ int StockRecord::indexOf(const QString &name) const
     return -1;
 }
 
-void StockRecord::set(const QString &name, const QVariant &value)
+void DocumentRecord::set(const QString &name, const QVariant &value)
 {
     const int i = indexOf(name);
     if (i >= 0)
@@ -25,20 +41,26 @@ void StockRecord::set(const QString &name, const QVariant &value)
         m_fields.append({name, value});
 }
 
-void StockRecord::remove(const QString &name)
+void DocumentRecord::remove(const QString &name)
 {
     const int i = indexOf(name);
     if (i >= 0)
         m_fields.removeAt(i);
 }
 
-QVariant StockRecord::value(const QString &name) const
+QVariant DocumentRecord::value(const QString &name) const
+{
+    requireColumn(name);
+    return valueIfSet(name);
+}
+
+QVariant DocumentRecord::valueIfSet(const QString &name) const
 {
     const int i = indexOf(name);
     return i < 0 ? QVariant() : m_fields.at(i).second;
 }
 
-QString StockRecord::text(const QString &name) const
+QString DocumentRecord::text(const QString &name) const
 {
     const QVariant v = value(name);
     if (isEmptyValue(v))
@@ -48,17 +70,17 @@ QString StockRecord::text(const QString &name) const
     return v.toString().trimmed();
 }
 
-Money StockRecord::money(const QString &name) const
+Money DocumentRecord::money(const QString &name) const
 {
     return Money::fromVariant(value(name));
 }
 
-bool StockRecord::isGiven(const QString &name) const
+bool DocumentRecord::isGiven(const QString &name) const
 {
     return !isEmptyValue(value(name));
 }
 
-QStringList StockRecord::names() const
+QStringList DocumentRecord::names() const
 {
     QStringList out;
     for (const auto &f : m_fields)
@@ -66,7 +88,7 @@ QStringList StockRecord::names() const
     return out;
 }
 
-bool StockRecord::isEmptyValue(const QVariant &v)
+bool DocumentRecord::isEmptyValue(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
         return true;
@@ -77,7 +99,7 @@ bool StockRecord::isEmptyValue(const QVariant &v)
 
 QDateTime dateTimeOf(const QVariant &v)
 {
-    if (StockRecord::isEmptyValue(v))
+    if (DocumentRecord::isEmptyValue(v))
         return {};
     switch (v.metaType().id()) {
     case QMetaType::QDateTime:

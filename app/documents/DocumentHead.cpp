@@ -1,6 +1,6 @@
-#include "app/stock/DocumentHead.h"
+#include "app/documents/DocumentHead.h"
 
-#include "app/stock/TableShape.h"
+#include "app/documents/TableShape.h"
 #include "platform/Database.h"
 
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "app/stock/DocumentNumbers.h"
+#include "app/documents/DocumentNumbers.h"
 #include "tests/app/stock/StockTestSupport.h"
 
 #include <QtTest>
@@ -61,7 +61,9 @@ void TestDocumentNumbers::clashTakesTheNextNumber_data()
 
 // A number the day's lookup does not see (here a typed one with a leading
 // zero, as a number saved by another counter meanwhile would be) is refused
-// by the unique key; the transaction goes on with the next number.
+// by the unique key; the attempt is rolled back to its savepoint (on
+// PostgreSQL the error had aborted the transaction) and the unit goes on
+// with the next number and commits.
 void TestDocumentNumbers::clashTakesTheNextNumber()
 {
     QFETCH(QString, engine);
@@ -72,10 +74,11 @@ void TestDocumentNumbers::clashTakesTheNextNumber()
     Transaction t(f.db);
     f.db.exec(QStringLiteral("INSERT INTO t_Indlt (BillNo, ItemIndex) VALUES ('before', 1)"));
     const QString number = DocumentNumbers(f.db).insertWithNewNumber(
-        QStringLiteral("GJ"), QStringLiteral("t_InMst"), fixedDay(), [&](const QString &no) {
+        t, QStringLiteral("GJ"), QStringLiteral("t_InMst"), fixedDay(), [&](const QString &no) {
             tried << no;
-            return f.db.execCount(QStringLiteral("INSERT INTO t_InMst (BillNo) VALUES (?) ON CONFLICT DO NOTHING"), {no}) > 0;
+            f.db.exec(QStringLiteral("INSERT INTO t_InMst (BillNo) VALUES (?)"), {no});
         });
+    QVERIFY(!t.failed());
     t.commit();
     QCOMPARE(tried, (QStringList{"GJ240105002", "GJ240105003"}));
     QCOMPARE(number, QStringLiteral("GJ240105003"));
@@ -88,21 +91,25 @@ void TestDocumentNumbers::otherFailuresPropagate_data()
     clashTakesTheNextNumber_data();
 }
 
+// A refusal that is not a taken number (a required column left empty) is
+// not retried: it leaves the unit failed, and its commit refuses.
 void TestDocumentNumbers::otherFailuresPropagate()
 {
     QFETCH(QString, engine);
     StockFixture f(engine);
     int calls = 0;
     Transaction t(f.db);
+    f.db.exec(QStringLiteral("INSERT INTO t_Indlt (BillNo, ItemIndex) VALUES ('before', 1)"));
     QVERIFY_THROWS_EXCEPTION(DbError, DocumentNumbers(f.db).insertWithNewNumber(
-                                          QStringLiteral("GJ"), QStringLiteral("t_InMst"), fixedDay(),
+                                          t, QStringLiteral("GJ"), QStringLiteral("t_InMst"), fixedDay(),
                                           [&](const QString &) {
                                               ++calls;
-                                              f.db.exec(QStringLiteral("INSERT INTO t_InMst (BillNo) VALUES (NULL) "
-                                                                       "ON CONFLICT DO NOTHING"));
-                                              return true;
+                                              f.db.exec(QStringLiteral("INSERT INTO t_InMst (BillNo) VALUES (NULL)"));
                                           }));
     QCOMPARE(calls, 1);
+    QVERIFY(t.failed());
+    QVERIFY_THROWS_EXCEPTION(DbError, t.commit());
+    QCOMPARE(f.count(QStringLiteral("t_Indlt")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDocumentNumbers)

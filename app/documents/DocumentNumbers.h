@@ -10,6 +10,7 @@ namespace qz {
 
 class Database;
 class SqlQuery;
+class Transaction;
 
 // Document numbers: a two-letter prefix (GJ, GT, XS, XT, PD, DB, JC, WX,
 // KX, TW ...), the computer's date as yymmdd (not the document's date) and
@@ -29,14 +30,21 @@ public:
     // The number the next document of this prefix gets on `day`.
     QString NextStockDocNo(const QString &prefix, const QString &headTable, const QDate &day);
 
-    // Inside the caller's open transaction: draws the next number and calls
-    // insertHead(number), which writes the head with "INSERT ... ON CONFLICT
-    // DO NOTHING" and returns whether it wrote a row. When the number was
-    // taken (another counter saved it first, or a typed number the day's
-    // lookup does not count), the next free number is tried; nothing is
-    // rolled back, so the work before stays. Returns the number written.
-    QString insertWithNewNumber(const QString &prefix, const QString &headTable, const QDate &day,
-                                const std::function<bool(const QString &number)> &insertHead);
+    // Inside the caller's unit of work: draws the next number and calls
+    // insertHead(number), which writes the head (a plain INSERT). When the
+    // unique key refuses the number (another counter saved it first, or a
+    // typed number the day's lookup does not count), the attempt is rolled
+    // back to its savepoint and the next free number is tried; the work
+    // before stays and the unit goes on. Returns the number written.
+    QString insertWithNewNumber(Transaction &tx, const QString &prefix, const QString &headTable, const QDate &day,
+                                const std::function<void(const QString &number)> &insertHead);
+
+    // Inside the caller's unit of work: insertHead(number) in a savepoint.
+    // False when the unique key refused it because the number is stored
+    // already (nothing of the attempt stays, the unit goes on); any other
+    // failure is thrown.
+    bool tryInsert(Transaction &tx, const QString &headTable, const QString &number,
+                   const std::function<void(const QString &number)> &insertHead);
 
     // The number made of prefix, day and serial.
     static QString compose(const QString &prefix, const QDate &day, qlonglong serial);

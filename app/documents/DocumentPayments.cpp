@@ -1,8 +1,9 @@
-#include "app/stock/StockPayments.h"
+#include "app/documents/DocumentPayments.h"
 
-#include "app/stock/DocumentHead.h"
-#include "app/stock/StockError.h"
-#include "app/stock/TableShape.h"
+#include "app/documents/DocumentError.h"
+#include "app/documents/DocumentHead.h"
+#include "app/documents/DocumentStore.h"
+#include "app/documents/TableShape.h"
 #include "platform/Database.h"
 
 #include <QSqlQuery>
@@ -11,24 +12,9 @@ namespace qz {
 
 namespace {
 
-template <class F>
-Money inTransaction(Database &db, F &&f)
-{
-    try {
-        if (db.inTransaction())
-            return f();
-        Transaction t(db);
-        const Money r = f();
-        t.commit();
-        return r;
-    } catch (const StockError &e) {
-        throw StockError(StockError::Kind::SaveFailed, QStringLiteral("存盘失败！"), e.message() + QLatin1Char(' ') + e.detail());
-    } catch (const DbError &e) {
-        throw StockError(StockError::Kind::SaveFailed, QStringLiteral("存盘失败！"), e.message());
-    }
-}
+const QString kSaveFailed = QStringLiteral("存盘失败！");
 
-void requirePayments(Database &db, const StockDocKind &kind)
+void requirePayments(Database &db, const DocumentKind &kind)
 {
     if (kind.paymentTable.isEmpty())
         throw DbError(DbError::Kind::Usage, QStringLiteral("%1 没有付款").arg(kind.caption));
@@ -38,9 +24,9 @@ void requirePayments(Database &db, const StockDocKind &kind)
 
 } // namespace
 
-StockPayments::StockPayments(Database &db) : m_db(db) {}
+DocumentPayments::DocumentPayments(Database &db) : m_db(db) {}
 
-Money StockPayments::paidTotal(Database &db, const QString &paymentTable, const QString &billNo)
+Money DocumentPayments::paidTotal(Database &db, const QString &paymentTable, const QString &billNo)
 {
     SqlQuery q(db, QStringLiteral("SELECT Amount FROM %1 WHERE BillNo = ?").arg(TableShape::of(db, paymentTable).table()));
     q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -54,18 +40,20 @@ Money StockPayments::paidTotal(Database &db, const QString &paymentTable, const 
 namespace {
 
 // Payed := the sum of the rows of the locked head's current number.
-Money setPaid(Database &db, const StockDocKind &kind, const StoredHead &head)
+Money setPaid(Database &db, const DocumentKind &kind, const StoredHead &head)
 {
-    const Money sum = StockPayments::paidTotal(db, kind.paymentTable, head.billNo);
+    const Money sum = DocumentPayments::paidTotal(db, kind.paymentTable, head.billNo);
     db.exec(QStringLiteral("UPDATE %1 SET Payed = ? WHERE BillNo = ?").arg(kind.headTable), {sum.toVariant(), head.billNo});
     return sum;
 }
 
 } // namespace
 
-Money StockPayments::record(const StockDocKind &kind, const QString &billNo, qint64 headId, const StockPayment &payment)
+Money DocumentPayments::record(Transaction &tx, const DocumentKind &kind, const QString &billNo, qint64 headId,
+                               const DocumentPayment &payment)
 {
-    return inTransaction(m_db, [&] {
+    WorkScope work(tx, m_db);
+    return reportFailuresAs(DocumentError::Kind::SaveFailed, kSaveFailed, [&] {
         requirePayments(m_db, kind);
         // The head is locked first, so two counters paying (or saving) one
         // document each count what the other committed.
@@ -80,13 +68,27 @@ Money StockPayments::record(const StockDocKind &kind, const QString &billNo, qin
     });
 }
 
-Money StockPayments::syncPaid(const StockDocKind &kind, const QString &billNo, qint64 headId)
+Money DocumentPayments::record(const DocumentKind &kind, const QString &billNo, qint64 headId,
+                               const DocumentPayment &payment)
 {
-    return inTransaction(m_db, [&] {
+    return inOwnUnit(m_db, DocumentError::Kind::SaveFailed, kSaveFailed,
+                     [&](Transaction &tx) { return record(tx, kind, billNo, headId, payment); });
+}
+
+Money DocumentPayments::syncPaid(Transaction &tx, const DocumentKind &kind, const QString &billNo, qint64 headId)
+{
+    WorkScope work(tx, m_db);
+    return reportFailuresAs(DocumentError::Kind::SaveFailed, kSaveFailed, [&] {
         requirePayments(m_db, kind);
         const auto head = lockLoadedHead(m_db, kind.headTable, billNo, headId);
         return head ? setPaid(m_db, kind, *head) : Money();
     });
+}
+
+Money DocumentPayments::syncPaid(const DocumentKind &kind, const QString &billNo, qint64 headId)
+{
+    return inOwnUnit(m_db, DocumentError::Kind::SaveFailed, kSaveFailed,
+                     [&](Transaction &tx) { return syncPaid(tx, kind, billNo, headId); });
 }
 
 } // namespace qz

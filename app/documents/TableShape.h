@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/stock/StockRecord.h"
+#include "app/documents/DocumentRecord.h"
 
 #include <QHash>
 #include <QList>
@@ -41,7 +41,7 @@ private:
 };
 
 // Converts a record value for a column of the given kind (text, money,
-// whole number, date-time). Throws StockError(BadValue) when it does not fit.
+// whole number, date-time). Throws DocumentError(BadValue) when it does not fit.
 QVariant columnValue(const ColumnShape &column, const QVariant &value);
 
 // Inserts records into one table, the way the document saves do: every
@@ -58,10 +58,10 @@ public:
     // Returns the rows affected (0 when the suffix "ON CONFLICT DO NOTHING" skipped it).
     // A valid `identity` is written into the identity column: a re-saved
     // head keeps the ID of the row it replaces.
-    int insert(const StockRecord &row, const QVariant &identity = QVariant());
+    int insert(const DocumentRecord &row, const QVariant &identity = QVariant());
     // Several rows, with one statement for each run of rows that give the
     // same columns. Returns the rows written.
-    int insertAll(const QList<StockRecord> &rows);
+    int insertAll(const QList<DocumentRecord> &rows);
     const TableShape &shape() const { return m_shape; }
 
 private:
@@ -69,7 +69,7 @@ private:
         QList<int> columns;
         QVariantList values;
     };
-    Values valuesOf(const StockRecord &row, const QVariant &identity = QVariant()) const;
+    Values valuesOf(const DocumentRecord &row, const QVariant &identity = QVariant()) const;
     SqlQuery &statement(const QList<int> &columns, int rows);
     Database &m_db;
     const TableShape &m_shape;
@@ -78,7 +78,7 @@ private:
 };
 
 // A plain identifier (letters, digits, underscore; not starting with a
-// digit): the only table or column names the stock services put into SQL.
+// digit): the only table or column names the document services put into SQL.
 bool isPlainIdentifier(const QString &name);
 
 } // namespace qz

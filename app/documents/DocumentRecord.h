@@ -11,6 +11,8 @@
 
 namespace qz {
 
+class TableShape;
+
 // One head or line of a document as plain values: field name -> value, in
 // the order set, names compared without regard to ASCII case (as the
 // editors' memory tables and the table columns do). An editor copies its
@@ -20,10 +22,22 @@ namespace qz {
 // Values: QString for text, qz::Money (or any number) for quantities and
 // amounts, QDate/QDateTime (or "YYYY-MM-DD[ HH:MM[:SS]]" text) for dates,
 // int for whole numbers. A null value or empty text counts as "not given".
-class StockRecord {
+//
+// A record tied to its table (of()/setShape()) reads only columns the
+// table has: value(), text(), money() and isGiven() of any other name throw
+// DbError, so a misspelt column name fails instead of reading as zero. An
+// untied record (an editor's copy) reads any name. Setting a name the table
+// does not have is allowed: the writers copy only the table's columns.
+class DocumentRecord {
 public:
-    StockRecord() = default;
-    StockRecord(std::initializer_list<QPair<QString, QVariant>> values);
+    DocumentRecord() = default;
+    DocumentRecord(std::initializer_list<QPair<QString, QVariant>> values);
+
+    // A copy of `values` tied to `shape` (which outlives it: shapes are kept
+    // for the process).
+    static DocumentRecord of(const TableShape &shape, const DocumentRecord &values);
+    void setShape(const TableShape *shape) { m_shape = shape; }
+    const TableShape *shape() const { return m_shape; }
 
     void set(const QString &name, const QVariant &value);
     void remove(const QString &name);
@@ -35,6 +49,9 @@ public:
     Money money(const QString &name) const;
     // Whether the field holds a value (not null, not empty text).
     bool isGiven(const QString &name) const;
+    // The value set under a name, null when none, whatever the table: for
+    // copying the same-named values of one table's record into another.
+    QVariant valueIfSet(const QString &name) const;
 
     QStringList names() const;
     int size() const { return int(m_fields.size()); }
@@ -45,7 +62,9 @@ public:
 
 private:
     int indexOf(const QString &name) const;
+    void requireColumn(const QString &name) const;
     QList<QPair<QString, QVariant>> m_fields;
+    const TableShape *m_shape = nullptr;
 };
 
 // Reads a date or date-time value (QDate, QDateTime or date text).

@@ -1,6 +1,6 @@
-#include "app/stock/TableShape.h"
+#include "app/documents/TableShape.h"
 
-#include "app/stock/StockError.h"
+#include "app/documents/DocumentError.h"
 #include "platform/Database.h"
 
 #include <QMutex>
@@ -130,7 +130,7 @@ const ColumnShape *TableShape::column(const QString &name) const
 QVariant columnValue(const ColumnShape &column, const QVariant &value)
 {
     auto bad = [&] {
-        return StockError(StockError::Kind::BadValue, QStringLiteral("数据格式错误"),
+        return DocumentError(DocumentError::Kind::BadValue, QStringLiteral("数据格式错误"),
                           QStringLiteral("%1: %2").arg(column.name, value.toString()));
     };
     switch (column.kind) {
@@ -173,7 +173,7 @@ RowWriter::RowWriter(Database &db, const QString &table, const QString &suffix)
 
 RowWriter::~RowWriter() = default;
 
-RowWriter::Values RowWriter::valuesOf(const StockRecord &row, const QVariant &identity) const
+RowWriter::Values RowWriter::valuesOf(const DocumentRecord &row, const QVariant &identity) const
 {
     Values out;
     const QList<ColumnShape> &columns = m_shape.columns();
@@ -186,8 +186,8 @@ RowWriter::Values RowWriter::valuesOf(const StockRecord &row, const QVariant &id
             }
             continue;
         }
-        const QVariant v = row.value(c.name);
-        if (!StockRecord::isEmptyValue(v)) {
+        const QVariant v = row.valueIfSet(c.name);
+        if (!DocumentRecord::isEmptyValue(v)) {
             out.columns << i;
             out.values << columnValue(c, v);
         } else if (c.required && !c.hasDefault && c.kind == ColumnShape::Kind::Text) {
@@ -221,7 +221,7 @@ SqlQuery &RowWriter::statement(const QList<int> &cols, int rows)
     return *q;
 }
 
-int RowWriter::insert(const StockRecord &row, const QVariant &identity)
+int RowWriter::insert(const DocumentRecord &row, const QVariant &identity)
 {
     if (!identity.isValid())
         return insertAll({row});
@@ -231,7 +231,7 @@ int RowWriter::insert(const StockRecord &row, const QVariant &identity)
     return q.numRowsAffected();
 }
 
-int RowWriter::insertAll(const QList<StockRecord> &rows)
+int RowWriter::insertAll(const QList<DocumentRecord> &rows)
 {
     // Consecutive rows with the same columns go into one statement.
     constexpr int kBatch = 50;

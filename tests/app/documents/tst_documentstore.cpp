@@ -1,0 +1,118 @@
+#include "app/documents/DocumentError.h"
+#include "app/documents/DocumentPayments.h"
+#include "app/documents/DocumentStore.h"
+#include "platform/Database.h"
+#include "tests/support/TestSupport.h"
+
+#include <QtTest>
+
+using namespace qz;
+using namespace qz::test;
+
+class TestDocumentStore : public QObject {
+    Q_OBJECT
+private slots:
+    void saveRenumberRemove_data() { addEngineRows(); }
+    void saveRenumberRemove();
+};
+
+namespace {
+
+// A numbered document of a module without a booking of its own.
+DocumentKind plainKind()
+{
+    DocumentKind k;
+    k.caption = QStringLiteral("入库单");
+    k.prefix = QStringLiteral("GJ");
+    k.headTable = QStringLiteral("t_InMst");
+    k.lineTable = QStringLiteral("t_Indlt");
+    k.paymentTable = QStringLiteral("t_Indlt1");
+    return k;
+}
+
+NumberedDocument plainDocument(const QString &billNo)
+{
+    NumberedDocument doc;
+    doc.head = {{QStringLiteral("BillNo"), billNo}, {QStringLiteral("Charger"), QStringLiteral("张三")}};
+    for (int i = 1; i <= 2; ++i)
+        doc.lines << DocumentRecord{{QStringLiteral("ItemIndex"), i},
+                                    {QStringLiteral("ItemCode"), QStringLiteral("M%1").arg(i)},
+                                    {QStringLiteral("Amount"), Money::fromRaw(51000 + i * 1000).toVariant()}};
+    return doc;
+}
+
+int count(Database &db, const QString &table, const QString &billNo)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE BillNo = ?").arg(table), {billNo}).toInt();
+}
+
+} // namespace
+
+// The store alone: a new document draws the day's number and carries the
+// shop; the module's booking sees the stored and the new number; a re-save
+// under a typed number keeps the document's ID and moves its payments; a
+// delete takes everything, and a second delete hears "此单已被删除!".
+void TestDocumentStore::saveRenumberRemove()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase s(engine, true);
+    Database &db = s.db();
+    DocumentStore store(db, {QStringLiteral("S1"), [] { return QDate(2024, 1, 5); }});
+    const DocumentKind kind = plainKind();
+    QStringList booked;
+    const auto book = [&](Transaction &, const WrittenHead &w, QList<DocumentRecord> &lines) {
+        booked << w.storedBillNo + QLatin1Char('>') + w.billNo + QLatin1Char(' ') + lines.at(1).text(QStringLiteral("Amount"));
+    };
+
+    DocumentSaveResult saved;
+    {
+        Transaction t(db);
+        saved = store.save(t, kind, plainDocument(newBillNo()), book);
+        t.commit();
+    }
+    QCOMPARE(saved.billNo, QStringLiteral("GJ240105001"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT ShopNo FROM t_InMst WHERE ID = ?"), {saved.headId}).toString(),
+             QStringLiteral("S1"));
+    QCOMPARE(count(db, kind.lineTable, saved.billNo), 2);
+    DocumentPayments(db).record(kind, saved.billNo, saved.headId, {QDate(2024, 1, 5), Money::fromRaw(51000), {}, {}, {}});
+
+    NumberedDocument again = plainDocument(QStringLiteral("GJ-T1"));
+    again.openBillNo = saved.billNo;
+    again.openHeadId = saved.headId;
+    DocumentSaveResult renamed;
+    {
+        Transaction t(db);
+        renamed = store.save(t, kind, again, book);
+        t.commit();
+    }
+    QCOMPARE(renamed.billNo, QStringLiteral("GJ-T1"));
+    QCOMPARE(renamed.headId, saved.headId);
+    QCOMPARE(renamed.payed, Money::fromRaw(51000));
+    QCOMPARE(count(db, kind.paymentTable, QStringLiteral("GJ-T1")), 1);
+    QCOMPARE(count(db, kind.lineTable, saved.billNo), 0);
+    QCOMPARE(booked, (QStringList{QStringLiteral(">GJ240105001 5.3000"), QStringLiteral("GJ240105001>GJ-T1 5.3000")}));
+
+    QStringList takenBack;
+    const auto takeBack = [&](Transaction &, const QString &number) { takenBack << number; };
+    {
+        Transaction t(db);
+        store.remove(t, kind, saved.billNo, saved.headId, takeBack); // loaded as GJ240105001, renumbered since
+        t.commit();
+    }
+    QCOMPARE(takenBack, QStringList{QStringLiteral("GJ-T1")});
+    for (const QString &table : {kind.headTable, kind.lineTable, kind.paymentTable})
+        QCOMPARE(count(db, table, QStringLiteral("GJ-T1")), 0);
+    Transaction t(db);
+    try {
+        store.remove(t, kind, saved.billNo, saved.headId, takeBack);
+        QFAIL("deleting a deleted document looked like success");
+    } catch (const DocumentError &e) {
+        QCOMPARE(e.kind(), DocumentError::Kind::Deleted);
+        QCOMPARE(e.message(), QStringLiteral("此单已被删除!"));
+    }
+    QCOMPARE(takenBack.size(), 1);
+    QVERIFY(t.failed());
+}
+
+QTEST_GUILESS_MAIN(TestDocumentStore)
+#include "tst_documentstore.moc"
