@@ -90,8 +90,8 @@ BENCHMARK(BM_WholeReport)->Unit(benchmark::kMillisecond);
 void BM_BaselinePicturePages(benchmark::State &state)
 {
     Fixture &f = fixture();
-    ReportFontSpec spec;
-    const QFont font = spec.toFont();
+    ReportFontDef def;
+    const QFont font = def.toFont();
     const double row = reportunits::fromMm(6);
     const double top = reportunits::fromMm(20), bottom = reportunits::fromMm(297 - 30);
     for (auto _ : state) {

@@ -34,7 +34,7 @@ struct TFormatSettings {
 // The process's settings used by field texts (start-up may change them).
 TFormatSettings &defaultFormatSettings();
 
-// A date-time without time zone, as fields keep it (UTC spec, so no
+// A date-time without time zone, as fields keep it (kept as UTC, so no
 // daylight-saving gap ever shifts a stored value).
 QDateTime naiveDateTime(const QDate &d, const QTime &t = QTime(0, 0));
 QDateTime naiveDateTime(const QDateTime &dt);

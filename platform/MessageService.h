@@ -9,7 +9,9 @@ namespace qz {
 
 // Every message box of the program goes through the one installed service,
 // so tests can answer questions and check what was said. The data layer
-// never calls it: it raises, and windows report.
+// never calls it: it raises, and windows report (save where no caller is
+// left to raise to, as when a memory table goes away and its persistent file
+// cannot be written).
 enum class MsgKind { Information, Warning, Error, Confirmation, Custom };
 
 enum MsgButton : int {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, starts a throwaway PostgreSQL and runs the
-# whole test suite on both engines; then a sanitizer build of the data layer.
+# whole test suite on both engines; then a sanitizer build of the data layer
+# and of the application's tests.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 "$ROOT/scripts/install-deps.sh"
@@ -15,11 +16,16 @@ status=0
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" || status=1
 
 if [ "${QZ_SKIP_SANITIZE:-0}" != 1 ]; then
-  # The data layer once more under AddressSanitizer and UBSan.
-  # Only the test programs of those folders are built in this tree.
+  # The data layer and the application's tests (tests/app/**) once more
+  # under AddressSanitizer and UBSan. Only the test programs of those
+  # folders are built in this tree.
   SAN_DIR="$BUILD_DIR-sanitize"
-  targets=()
-  for t in "$ROOT"/tests/platform/tst_*.cpp "$ROOT"/tests/framework/data/tst_*.cpp; do
+  # The application's tests read the template account sets of the program
+  # folder.
+  targets=(--target qz_account_files --target qz_program_folder)
+  shopt -s globstar
+  for t in "$ROOT"/tests/platform/tst_*.cpp "$ROOT"/tests/framework/data/tst_*.cpp \
+           "$ROOT"/tests/app/**/tst_*.cpp; do
     [ -f "$t" ] || continue
     rel="${t#"$ROOT"/tests/}"; dir="$(dirname "$rel")"
     targets+=(--target "${dir//\//_}_$(basename "$t" .cpp)")
@@ -27,6 +33,7 @@ if [ "${QZ_SKIP_SANITIZE:-0}" != 1 ]; then
   GEN=(); command -v ninja >/dev/null && GEN=(-G Ninja)
   [ -f "$SAN_DIR/CMakeCache.txt" ] || cmake -S "$ROOT" -B "$SAN_DIR" "${GEN[@]}" -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON -DQZ_BUILD_BENCH=OFF >/dev/null
   cmake --build "$SAN_DIR" -j "$(nproc)" "${targets[@]}"
-  ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$SAN_DIR" --output-on-failure -j "$(nproc)" -L 'platform|framework_data' || status=1
+  ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$SAN_DIR" --output-on-failure -j "$(nproc)" \
+    -L '^(platform|framework_data|app_.*)$' || status=1
 fi
 exit $status

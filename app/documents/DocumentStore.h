@@ -3,6 +3,7 @@
 #include "app/documents/DocumentError.h"
 #include "app/documents/DocumentNumbers.h"
 #include "app/documents/DocumentRecord.h"
+#include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Money.h"
 
@@ -20,11 +21,11 @@ namespace qz {
 class RowWriter;
 
 // Who is saving and when: the current shop (CurrentShopNo) and the
-// computer's date, which document numbers take. Tests set a fixed date.
+// program's date (Clock), which document numbers take. Tests set a fixed date.
 struct DocumentContext {
     QString shopNo;
     std::function<QDate()> clock;
-    QDate today() const { return clock ? clock() : QDate::currentDate(); }
+    QDate today() const { return clock ? clock() : Clock::today(); }
 };
 
 // The number of an unsaved document.

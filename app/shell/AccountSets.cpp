@@ -4,6 +4,7 @@
 #include "db/Schema.h"
 #include "framework/controls/QzFormUtils.h"
 #include "framework/controls/QzIniFile.h"
+#include "platform/Clock.h"
 #include "platform/CodeRule.h"
 #include "platform/Identifier.h"
 
@@ -37,6 +38,10 @@ QString AccountSetError::messageOf(Kind kind)
         return QStringLiteral("创建不成功!");
     case Kind::RemoveFailed:
         return QStringLiteral("删除出错！");
+    case Kind::RestoreFailed:
+        return QStringLiteral("删除出错，帐套没有恢复！");
+    case Kind::EmptyAcctName:
+        return QStringLiteral("帐套名称不能为空,请重新输入!");
     }
     return QString();
 }
@@ -146,7 +151,7 @@ void AccountSets::insertRow(const QString &dbName, const QString &acctName)
 {
     m_catalogue.exec(QStringLiteral("INSERT INTO VuroZededizu (DBName, AcctName, Dates, IsShow, IsUse, StyleId) "
                                     "VALUES (?, ?, ?, 0, 0, 1)"),
-                     {dbName, acctName, QDate::currentDate()});
+                     {dbName, acctName, Clock::today()});
 }
 
 void AccountSets::createSample(const NewAccountRequest &request, const ProgressFn &progress)
@@ -178,6 +183,9 @@ void AccountSets::create(const NewAccountRequest &request, const ProgressFn &pro
     NewAccountRequest r = request;
     r.dbName = trimBlanks(r.dbName);
     r.acctName = trimBlanks(r.acctName);
+    // A set without a name would be a blank row of the list.
+    if (r.acctName.isEmpty())
+        throw AccountSetError(AccountSetError::Kind::EmptyAcctName);
     if (catalogueHas(QStringLiteral("AcctName"), r.acctName))
         throw AccountSetError(AccountSetError::Kind::DuplicateAcctName);
     // The name becomes a file or database name and cannot be bound: only
@@ -242,8 +250,15 @@ void AccountSets::remove(const AccountSetRow &row, const ProgressFn &progress)
         report(progress, 70);
         t.commit();
     } catch (const DbError &e) {
-        if (pending)
-            pending->undo();
+        if (pending) {
+            try {
+                pending->undo();
+            } catch (const DbError &u) {
+                // The set is neither removed nor back in place: the user
+                // must hear where its database is kept.
+                throw AccountSetError(AccountSetError::Kind::RestoreFailed, u.message() + QLatin1Char('\n') + e.message());
+            }
+        }
         throw AccountSetError(AccountSetError::Kind::RemoveFailed, e.message());
     }
     pending->finish();

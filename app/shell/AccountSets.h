@@ -47,6 +47,8 @@ public:
         DuplicateDbName,   // "数据库名重复,请重新输入!"
         CreateFailed,      // "创建不成功!"
         RemoveFailed,      // "删除出错！"
+        RestoreFailed,     // "删除出错，帐套没有恢复！" (detail: where the set is kept)
+        EmptyAcctName,     // "帐套名称不能为空,请重新输入!"
     };
     explicit AccountSetError(Kind kind, const QString &detail = QString());
     Kind kind() const { return m_kind; }

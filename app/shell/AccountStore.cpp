@@ -58,7 +58,11 @@ void copyDbFile(const QString &source, const QString &target, bool replace)
 class FileRemoval : public PendingRemoval {
 public:
     FileRemoval(QString file, QString kept) : m_file(std::move(file)), m_kept(std::move(kept)) {}
-    void undo() override { QFile::rename(m_kept, m_file); }
+    void undo() override
+    {
+        if (!QFile::rename(m_kept, m_file))
+            fail(QStringLiteral("不能恢复 %1，帐套文件现在是 %2").arg(m_file, m_kept));
+    }
     void finish() override { removeDbFiles(m_kept); }
 
 private:

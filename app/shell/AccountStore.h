@@ -11,7 +11,8 @@ namespace qz {
 class PendingRemoval {
 public:
     virtual ~PendingRemoval() = default;
-    // Puts the account set back (where the engine can).
+    // Puts the account set back (where the engine can); throws DbError,
+    // naming where the set is kept, when it cannot.
     virtual void undo() {}
     // Drops what was kept for undo.
     virtual void finish() {}

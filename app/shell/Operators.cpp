@@ -59,9 +59,14 @@ LoginCheck checkLogin(Database &db, const QString &userCode, const QString &pass
 
 int changeOperatorPassword(Database &db, const QString &userCode, const QString &password)
 {
-    return db.execCount(QStringLiteral("UPDATE t_UserDB SET PassWord = ? WHERE %1")
-                            .arg(db.dialect().equalsNoCase(QStringLiteral("UserCode"), QStringLiteral("?"))),
-                        {password, userCode});
+    const int rows = db.execCount(QStringLiteral("UPDATE t_UserDB SET PassWord = ? WHERE %1")
+                                      .arg(db.dialect().equalsNoCase(QStringLiteral("UserCode"), QStringLiteral("?"))),
+                                  {password, userCode});
+    // The operator was removed since the login check (another counter):
+    // nothing changed, which must not read as a new password.
+    if (rows == 0)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("操作员 %1 不存在，口令没有修改！").arg(userCode));
+    return rows;
 }
 
 bool verifyAdministrator(Database &db, const QString &userCode, const QString &password)

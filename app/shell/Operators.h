@@ -33,7 +33,8 @@ enum class LoginCheck { Accepted, UnknownUser, WrongPassword };
 LoginCheck checkLogin(Database &db, const QString &userCode, const QString &password);
 
 // Gives every row of the operator the new password in one statement (an
-// operator never ends with rows of different passwords). Returns the rows.
+// operator never ends with rows of different passwords). Returns the rows;
+// throws DbError when the operator has no row left.
 int changeOperatorPassword(Database &db, const QString &userCode, const QString &password);
 
 // True only for the administrator with its password (the check before an

@@ -1,6 +1,7 @@
 #include "framework/controls/QzDate.h"
 
 #include "framework/controls/QzFormUtils.h"
+#include "platform/Clock.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -299,7 +300,7 @@ void TQZCalendarDate::SetToday(const QDate &today)
 
 QDate TQZCalendarDate::Today() const
 {
-    return m_today.isValid() ? m_today : QDate::currentDate();
+    return m_today.isValid() ? m_today : Clock::today();
 }
 
 void TQZCalendarDate::Change()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Clock.h"
+
 #include <QDate>
 #include <QString>
 #include <array>
@@ -19,7 +21,7 @@ constexpr TWeekEnds WeekDayBit(TWeekDay d) { return TWeekEnds(1u << d); }
 // OnChange once.
 class TqzDate {
 public:
-    explicit TqzDate(const QDate &initial = QDate::currentDate());
+    explicit TqzDate(const QDate &initial = Clock::today());
     virtual ~TqzDate() = default;
     TqzDate(const TqzDate &) = delete;
     TqzDate &operator=(const TqzDate &) = delete;
@@ -88,7 +90,7 @@ public:
     static constexpr int CellCount = 42;
     static constexpr int NoCell = 255;
 
-    explicit TQZCalendarDate(const QDate &initial = QDate::currentDate());
+    explicit TQZCalendarDate(const QDate &initial = Clock::today());
 
     TWeekDay BeginingOfWeek() const { return m_firstDay; }
     void SetBeginingOfWeek(TWeekDay day);

@@ -6,7 +6,7 @@ namespace qz {
 
 namespace {
 
-struct KindSpec {
+struct KindDef {
     const char *kind;
     const char *table;
     const char *codeColumn; // shown as 编号 before the name, or nullptr
@@ -16,7 +16,7 @@ struct KindSpec {
 };
 
 // The standard mode searches the column named by the kind itself.
-constexpr KindSpec Kinds[] = {
+constexpr KindDef Kinds[] = {
     {"IItemName", "tMaterialName", nullptr, "ItemName", "orderID, ItemName", true},
     {"ICName", "tClient", nullptr, "CName", "CName", false},
     {"ICCode", "tClient", "CCode", "CName", "CName", false},
@@ -28,21 +28,21 @@ constexpr KindSpec Kinds[] = {
     {"ISItemCode", "tServiceItem", "SItemCode", "SItemName", "SItemName", false},
 };
 
-const KindSpec *findKind(const QString &kind)
+const KindDef *findKind(const QString &kind)
 {
     const QString k = kind.trimmed();
-    for (const KindSpec &s : Kinds)
+    for (const KindDef &s : Kinds)
         if (k.compare(QLatin1String(s.kind), Qt::CaseInsensitive) == 0)
             return &s;
     return nullptr;
 }
 
-QString nameTitle(const KindSpec &spec)
+QString nameTitle(const KindDef &def)
 {
-    return spec.system ? QStringLiteral("零件名称") : QStringLiteral("名称");
+    return def.system ? QStringLiteral("零件名称") : QStringLiteral("名称");
 }
 
-QString searchColumn(const KindSpec &spec, TImeType mode)
+QString searchColumn(const KindDef &def, TImeType mode)
 {
     switch (mode) {
     case imePinyin:
@@ -54,7 +54,7 @@ QString searchColumn(const KindSpec &spec, TImeType mode)
     case imeStandard:
         break;
     }
-    return QLatin1String(spec.kind + 1);
+    return QLatin1String(def.kind + 1);
 }
 
 } // namespace
@@ -62,7 +62,7 @@ QString searchColumn(const KindSpec &spec, TImeType mode)
 QStringList ImeLookupKinds()
 {
     QStringList out;
-    for (const KindSpec &s : Kinds)
+    for (const KindDef &s : Kinds)
         out << QLatin1String(s.kind);
     return out;
 }
@@ -74,44 +74,44 @@ bool IsImeLookupKind(const QString &kind)
 
 QStringList ImeLookupColumns(const QString &kind)
 {
-    const KindSpec *spec = findKind(kind);
-    if (!spec)
+    const KindDef *def = findKind(kind);
+    if (!def)
         return {};
     QStringList out;
-    if (spec->codeColumn)
+    if (def->codeColumn)
         out << QStringLiteral("编号");
-    return out << nameTitle(*spec);
+    return out << nameTitle(*def);
 }
 
 bool ImeLookupOnSystemConnection(const QString &kind)
 {
-    const KindSpec *spec = findKind(kind);
-    return spec && spec->system;
+    const KindDef *def = findKind(kind);
+    return def && def->system;
 }
 
 QString ImeSearchColumn(const QString &kind, TImeType mode)
 {
-    const KindSpec *spec = findKind(kind);
-    return spec ? searchColumn(*spec, mode) : QString();
+    const KindDef *def = findKind(kind);
+    return def ? searchColumn(*def, mode) : QString();
 }
 
 std::optional<ImeLookupQuery> ImeLookupQueryFor(const QString &kind, TImeType mode, const QString &code,
                                                 const Dialect &dialect)
 {
-    const KindSpec *spec = findKind(kind);
-    if (!spec)
+    const KindDef *def = findKind(kind);
+    if (!def)
         return std::nullopt;
     QString columns;
-    if (spec->codeColumn)
+    if (def->codeColumn)
         columns = QStringLiteral("%1 AS %2, ")
-                      .arg(QLatin1String(spec->codeColumn), dialect.quoteIdentifier(QStringLiteral("编号")));
+                      .arg(QLatin1String(def->codeColumn), dialect.quoteIdentifier(QStringLiteral("编号")));
     columns += QStringLiteral("%1 AS %2")
-                   .arg(QLatin1String(spec->nameColumn), dialect.quoteIdentifier(nameTitle(*spec)));
+                   .arg(QLatin1String(def->nameColumn), dialect.quoteIdentifier(nameTitle(*def)));
     ImeLookupQuery q;
     q.sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
-                .arg(columns, QLatin1String(spec->table),
-                     dialect.likeNoCase(searchColumn(*spec, mode), QStringLiteral("?")),
-                     QLatin1String(spec->orderBy))
+                .arg(columns, QLatin1String(def->table),
+                     dialect.likeNoCase(searchColumn(*def, mode), QStringLiteral("?")),
+                     QLatin1String(def->orderBy))
             + dialect.limit(20);
     q.values = {Dialect::prefixPattern(code)};
     return q;

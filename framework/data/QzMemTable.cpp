@@ -2,6 +2,7 @@
 
 #include "framework/data/QzIndex.h"
 #include "framework/data/QzMemTablePrivate.h"
+#include "platform/MessageService.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -46,8 +47,13 @@ TQZCustomMemTable::~TQZCustomMemTable()
 {
     try {
         Close();
+    } catch (const EDatabaseError &e) {
+        // A persistent file that cannot be written as the table goes: no
+        // caller is left to hear the error, and the records die with the
+        // table, so the user is told here rather than losing them silently.
+        error(QString(), QStringLiteral("%1\n%2的数据没有保存。").arg(e.message(), m_persistentFile));
     } catch (...) {
-        // A persistent file that cannot be written on destruction: nothing to report to.
+        error(QString(), QStringLiteral("%1的数据没有保存。").arg(m_persistentFile));
     }
     m_masterLink->setDataSource(nullptr);
     for (TQZCustomMemTable *t : std::as_const(m_attachedTables)) {

@@ -10,7 +10,7 @@
 
 namespace qz {
 
-int ReportDocument::fontIndex(const ReportFontSpec &font)
+int ReportDocument::fontIndex(const ReportFontDef &font)
 {
     const qsizetype i = fonts.indexOf(font);
     if (i >= 0)

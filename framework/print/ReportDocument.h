@@ -56,11 +56,11 @@ struct ReportPage {
 class ReportDocument {
 public:
     QString title;
-    QList<ReportFontSpec> fonts;
+    QList<ReportFontDef> fonts;
     QList<QImage> images;
     QList<ReportPage> pages;
 
-    int fontIndex(const ReportFontSpec &font);
+    int fontIndex(const ReportFontDef &font);
     int imageIndex(const QImage &image);
     int pageCount() const { return int(pages.size()); }
 

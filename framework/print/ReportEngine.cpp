@@ -174,7 +174,7 @@ struct ReportEngine::Run {
                 auto is = std::make_unique<ItemState>();
                 is->item = item.get();
                 if (auto *t = dynamic_cast<ReportTextItem *>(item.get())) {
-                    const ReportFontSpec &font = fontOf(*t);
+                    const ReportFontDef &font = fontOf(*t);
                     is->measure = ReportFontMeasure::of(font.toFont());
                     is->fontIndex = doc.fontIndex(font);
                 }
@@ -202,7 +202,7 @@ struct ReportEngine::Run {
 
     // ------------------------------------------------------- texts
 
-    const ReportFontSpec &fontOf(const ReportTextItem &t) const { return t.parentFont ? report.font : t.font; }
+    const ReportFontDef &fontOf(const ReportTextItem &t) const { return t.parentFont ? report.font : t.font; }
 
     QString textOf(ItemState &is)
     {

@@ -57,7 +57,7 @@ public:
     bool wordWrap = true;
     // Prints in the report's font instead of its own.
     bool parentFont = false;
-    ReportFontSpec font;
+    ReportFontDef font;
     // Called before each print with the text; a changed text prints this
     // time only.
     std::function<void(ReportTextItem &, QString &)> onPrint;
@@ -171,7 +171,7 @@ public:
     QMarginsF marginsMm = QMarginsF(15, 20, 15, 20);
     bool printLastPageFooter = true;
     // The font of printables that take their parent's.
-    ReportFontSpec font;
+    ReportFontDef font;
     // The data set the detail band walks; empty: the detail prints once.
     QString masterLink;
     std::vector<std::unique_ptr<ReportBand>> bands;

@@ -48,7 +48,7 @@ QByteArray payload(const ReportDocument &doc)
     s.setVersion(QDataStream::Qt_6_4);
     s << doc.title;
     s << quint32(doc.fonts.size());
-    for (const ReportFontSpec &f : doc.fonts) {
+    for (const ReportFontDef &f : doc.fonts) {
         s << f.family << f.pointSize << f.bold << f.italic << f.underline;
         writeColor(s, f.color);
     }
@@ -101,7 +101,7 @@ bool readPayload(const QByteArray &bytes, ReportDocument &doc)
     if (!readCount(s, 10, &n))
         return false;
     for (quint32 i = 0; i < n; ++i) {
-        ReportFontSpec f;
+        ReportFontDef f;
         s >> f.family >> f.pointSize >> f.bold >> f.italic >> f.underline;
         f.color = readColor(s);
         if (s.status() != QDataStream::Ok || !(f.pointSize > 0 && f.pointSize <= 1000))

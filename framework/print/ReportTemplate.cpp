@@ -45,7 +45,7 @@ QJsonObject frameJson(const ReportFrame &f)
             {"bottom", f.bottom}, {"width", f.width}, {"color", colorText(f.color)}};
 }
 
-QJsonObject fontJson(const ReportFontSpec &f)
+QJsonObject fontJson(const ReportFontDef &f)
 {
     return {{"family", f.family},       {"size", f.pointSize},         {"bold", f.bold},
             {"italic", f.italic},       {"underline", f.underline},    {"color", colorText(f.color)}};
@@ -236,7 +236,7 @@ void readFrame(Reader &rd, const QJsonObject &o, ReportFrame &f)
     f.color = rd.color(o, "color");
 }
 
-void readFont(Reader &rd, const QJsonObject &f, ReportFontSpec &font)
+void readFont(Reader &rd, const QJsonObject &f, ReportFontDef &font)
 {
     font.family = rd.text(f, "family");
     font.pointSize = rd.number(f, "size", 1, 1000);

@@ -20,7 +20,7 @@ void ensureReportFontSubstitutes()
     Q_UNUSED(done);
 }
 
-QFont ReportFontSpec::toFont() const
+QFont ReportFontDef::toFont() const
 {
     ensureReportFontSubstitutes();
     QFont f(family);

@@ -23,7 +23,7 @@ inline double fromPoints(double pt) { return pt * PerPoint; }
 
 // A printable's font: the face (宋体 by default, substituted by the CJK
 // face a Linux desktop has) and its size in points.
-struct ReportFontSpec {
+struct ReportFontDef {
     QString family = QStringLiteral("宋体");
     double pointSize = 9;
     bool bold = false;
@@ -33,7 +33,7 @@ struct ReportFontSpec {
 
     // The font sized in report units (pixel size), for measuring and drawing.
     QFont toFont() const;
-    bool operator==(const ReportFontSpec &o) const = default;
+    bool operator==(const ReportFontDef &o) const = default;
 };
 
 // Makes 宋体 and 黑体 resolve to the CJK faces installed here, as the

@@ -12,10 +12,19 @@ namespace qz::test {
 QStringList engines()
 {
     QStringList out{QStringLiteral("sqlite")};
-    if (!qEnvironmentVariableIsEmpty("QZ_TEST_PGHOST"))
+    if (!qEnvironmentVariableIsEmpty("QZ_TEST_PGHOST")) {
         out << QStringLiteral("postgres");
-    else if (qEnvironmentVariable("QZ_TEST_REQUIRE_PG") == QLatin1String("1"))
+    } else if (qEnvironmentVariable("QZ_TEST_REQUIRE_PG") == QLatin1String("1")) {
         qFatal("QZ_TEST_REQUIRE_PG=1 but no test PostgreSQL (QZ_TEST_PGHOST) is set");
+    } else {
+        // Said once per test program, so a run without a server never
+        // passes for one that tested both engines.
+        static bool said = false;
+        if (!said) {
+            said = true;
+            qInfo("PostgreSQL rows skipped: QZ_TEST_PGHOST is not set (scripts/pg-cluster.sh starts a test server)");
+        }
+    }
     return out;
 }
 

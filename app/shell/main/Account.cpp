@@ -23,7 +23,7 @@ int main(int argc, char **argv)
 {
     qz::SetStdDateFormats();
     qz::TAccountApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Account"));
+    qz::NameApplication();
     QApplication::setQuitOnLastWindowClosed(false);
     qz::MessageBoxService messages;
     qz::MessageService::install(&messages);

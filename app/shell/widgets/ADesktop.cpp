@@ -1,6 +1,6 @@
 #include "app/shell/widgets/ADesktop.h"
 
-#include "app/shell/MainMenuSpec.h"
+#include "app/shell/MainMenuTree.h"
 #include "app/shell/DmData.h"
 #include "app/shell/widgets/AMain.h"
 #include "app/shell/widgets/WindowRegistry.h"
@@ -83,18 +83,18 @@ QImage desktopButtonPicture(const QString &caption, const QSize &size, bool acti
     return img;
 }
 
-const QList<TFrmADesktop::ButtonSpec> &TFrmADesktop::topButtons()
+const QList<TFrmADesktop::ButtonDef> &TFrmADesktop::topButtons()
 {
-    static const QList<ButtonSpec> l = {
+    static const QList<ButtonDef> l = {
         {QStringLiteral("固定资料"), Kind::Command}, {QStringLiteral("供应商档案"), Kind::Command},
         {QStringLiteral("客户档案"), Kind::Command}, {QStringLiteral("美容项目"), Kind::Command},
         {QStringLiteral("车辆档案"), Kind::Command}};
     return l;
 }
 
-const QList<TFrmADesktop::ButtonSpec> &TFrmADesktop::centreButtons()
+const QList<TFrmADesktop::ButtonDef> &TFrmADesktop::centreButtons()
 {
-    static const QList<ButtonSpec> l = {
+    static const QList<ButtonDef> l = {
         {QStringLiteral("工单管理"), Kind::Command},   {QStringLiteral("库存管理"), Kind::Command},
         {QStringLiteral("采购管理"), Kind::Command},   {QStringLiteral("销售管理"), Kind::Command},
         {QStringLiteral("会员卡管理"), Kind::Command}, {QStringLiteral("其他收支"), Kind::Command},
@@ -102,9 +102,9 @@ const QList<TFrmADesktop::ButtonSpec> &TFrmADesktop::centreButtons()
     return l;
 }
 
-const QList<TFrmADesktop::ButtonSpec> &TFrmADesktop::bottomButtons()
+const QList<TFrmADesktop::ButtonDef> &TFrmADesktop::bottomButtons()
 {
-    static const QList<ButtonSpec> l = {
+    static const QList<ButtonDef> l = {
         {QStringLiteral("财务统计"), Kind::Command},       {QStringLiteral("统计分析"), Kind::Command},
         {QStringLiteral("美容历史工单别"), Kind::Report}, {QStringLiteral("美容历史材料别"), Kind::Report},
         {QStringLiteral("美容历史单位别"), Kind::Report}, {QStringLiteral("美容历史项目别"), Kind::Report},
@@ -124,7 +124,7 @@ TFrmADesktop::TFrmADesktop(TFrmAMain *main) : QWidget(nullptr), m_main(main)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
     auto *top = new QHBoxLayout;
-    for (const ButtonSpec &s : topButtons())
+    for (const ButtonDef &s : topButtons())
         top->addWidget(makeButton(s, QSize(96, 72), this));
     top->addStretch(1);
     column->addLayout(top);
@@ -141,7 +141,7 @@ TFrmADesktop::TFrmADesktop(TFrmAMain *main) : QWidget(nullptr), m_main(main)
     auto *grid = new QGridLayout;
     grid->setSpacing(18);
     int i = 0;
-    for (const ButtonSpec &s : centreButtons()) {
+    for (const ButtonDef &s : centreButtons()) {
         grid->addWidget(makeButton(s, QSize(128, 104), this), i / 4, i % 4);
         ++i;
     }
@@ -151,62 +151,62 @@ TFrmADesktop::TFrmADesktop(TFrmAMain *main) : QWidget(nullptr), m_main(main)
     column->addStretch(1);
 
     auto *bottom = new QHBoxLayout;
-    for (const ButtonSpec &s : bottomButtons())
+    for (const ButtonDef &s : bottomButtons())
         bottom->addWidget(makeButton(s, QSize(84, 64), this));
     bottom->addStretch(1);
     column->addLayout(bottom);
     refreshButtonStates();
 }
 
-tQZGifButton *TFrmADesktop::makeButton(const ButtonSpec &spec, const QSize &size, QWidget *parent)
+tQZGifButton *TFrmADesktop::makeButton(const ButtonDef &def, const QSize &size, QWidget *parent)
 {
     auto *b = new tQZGifButton(parent);
-    b->setObjectName(spec.caption);
-    b->setAccessibleName(spec.caption);
-    b->setToolTip(spec.caption);
-    b->SetCaption(spec.caption);
+    b->setObjectName(def.caption);
+    b->setAccessibleName(def.caption);
+    b->setToolTip(def.caption);
+    b->SetCaption(def.caption);
     b->SetTransparent(true);
     b->SetGlyphsTransparent(true);
     b->SetInterval(2);
     b->SetVersionID(0);
     b->setCursor(Qt::PointingHandCursor);
     b->setFixedSize(size);
-    const QString caption = spec.caption;
+    const QString caption = def.caption;
     connect(b, &tQZGifButton::clicked, this, [this, caption] { ButtonClick(caption); });
-    m_buttons.append({spec, b});
+    m_buttons.append({def, b});
     return b;
 }
 
 tQZGifButton *TFrmADesktop::button(const QString &caption) const
 {
-    for (const auto &[spec, b] : m_buttons)
-        if (spec.caption == caption)
+    for (const auto &[def, b] : m_buttons)
+        if (def.caption == caption)
             return b;
     return nullptr;
 }
 
 void TFrmADesktop::refreshButtonStates()
 {
-    for (const auto &[spec, b] : m_buttons) {
+    for (const auto &[def, b] : m_buttons) {
         bool enabled = true;
-        if (spec.kind == Kind::Command) {
-            const CommandSpec *c = findCommand(spec.caption);
+        if (def.kind == Kind::Command) {
+            const CommandDef *c = findCommand(def.caption);
             enabled = c && IsWindowClassRegistered(c->className);
-        } else if (spec.kind == Kind::CardIssue) {
+        } else if (def.kind == Kind::CardIssue) {
             enabled = IsWindowClassRegistered(QStringLiteral("TFrmACardVinEdit"));
         }
         b->setEnabled(enabled);
-        b->SetUpGlyph(desktopButtonPicture(spec.caption, b->size(), false, enabled));
-        b->SetActiveGlyph(desktopButtonPicture(spec.caption, b->size(), enabled, enabled));
+        b->SetUpGlyph(desktopButtonPicture(def.caption, b->size(), false, enabled));
+        b->SetActiveGlyph(desktopButtonPicture(def.caption, b->size(), enabled, enabled));
     }
 }
 
 void TFrmADesktop::ButtonClick(const QString &caption)
 {
-    for (const auto &[spec, b] : m_buttons) {
-        if (spec.caption != caption || !b->isEnabled())
+    for (const auto &[def, b] : m_buttons) {
+        if (def.caption != caption || !b->isEnabled())
             continue;
-        switch (spec.kind) {
+        switch (def.kind) {
         case Kind::Command:
             if (CheckShellRight(mainRightModule(), caption, true))
                 m_main->OpenCommand(caption);

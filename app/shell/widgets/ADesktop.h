@@ -24,14 +24,14 @@ public:
     explicit TFrmADesktop(TFrmAMain *main);
 
     enum class ButtonKind { Command, CardIssue, Report };
-    struct ButtonSpec {
+    struct ButtonDef {
         QString caption;
         ButtonKind kind;
     };
     // The buttons of the top band, the centre and the bottom band.
-    static const QList<ButtonSpec> &topButtons();
-    static const QList<ButtonSpec> &centreButtons();
-    static const QList<ButtonSpec> &bottomButtons();
+    static const QList<ButtonDef> &topButtons();
+    static const QList<ButtonDef> &centreButtons();
+    static const QList<ButtonDef> &bottomButtons();
 
     tQZGifButton *button(const QString &caption) const;
     QFrame *Panel5() const { return m_panel5; }
@@ -53,10 +53,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    tQZGifButton *makeButton(const ButtonSpec &spec, const QSize &size, QWidget *parent);
+    tQZGifButton *makeButton(const ButtonDef &def, const QSize &size, QWidget *parent);
 
     TFrmAMain *m_main;
-    QList<QPair<ButtonSpec, tQZGifButton *>> m_buttons;
+    QList<QPair<ButtonDef, tQZGifButton *>> m_buttons;
     QFrame *m_panel5;
     QFrame *m_panel6;
 };

@@ -4,6 +4,7 @@
 #include "app/shell/DmData.h"
 #include "app/shell/Operators.h"
 #include "app/shell/widgets/WindowRegistry.h"
+#include "framework/controls/widgets/QzStdCtrls.h"
 #include "platform/DbError.h"
 
 #include <QComboBox>
@@ -23,7 +24,7 @@ namespace {
 
 QPushButton *button(QWidget *parent, const char *name, const QString &caption)
 {
-    auto *b = new QPushButton(caption, parent);
+    auto *b = new TQZBitBtn(caption, parent);
     b->setObjectName(QLatin1String(name));
     b->setAutoDefault(false);
     return b;

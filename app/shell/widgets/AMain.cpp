@@ -8,6 +8,7 @@
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/controls/QzFormUtils.h"
 #include "platform/AdoConnection.h"
+#include "platform/Clock.h"
 #include "platform/CodeRule.h"
 #include "platform/DbError.h"
 #include "platform/MessageService.h"
@@ -82,7 +83,7 @@ void TFrmAMain::loadAccountState()
     try {
         Database &db = AccountDatabase();
         LoadOptionsRow(db, appOptions());
-        ExpireDateCards(db, QDate::currentDate());
+        ExpireDateCards(db, Clock::today());
     } catch (const DbError &e) {
         error(QStringLiteral("提示"), e.message());
     }
@@ -95,7 +96,7 @@ void TFrmAMain::buildMenus()
         menu->setObjectName(caption);
         m_menus.insert(caption, menu);
     }
-    for (const MenuItemSpec &item : mainMenuItems()) {
+    for (const MenuItemDef &item : mainMenuItems()) {
         QMenu *menu = m_menus.value(item.menu);
         QAction *a = menu->addAction(item.caption);
         a->setObjectName(item.caption);
@@ -122,14 +123,14 @@ void TFrmAMain::buildStatusBar()
         m_panels << panel;
     }
     m_panels[0]->setText(applicationTitle());
-    m_panels[3]->setText(QStringLiteral("业务日期:") + businessDateText(QDate::currentDate()) + QLatin1Char(' '));
+    m_panels[3]->setText(QStringLiteral("业务日期:") + businessDateText(Clock::today()) + QLatin1Char(' '));
 }
 
-bool TFrmAMain::isAvailable(const MenuItemSpec &item) const
+bool TFrmAMain::isAvailable(const MenuItemDef &item) const
 {
     switch (item.action) {
     case MenuAction::Dispatch: {
-        const CommandSpec *c = findCommand(item.caption);
+        const CommandDef *c = findCommand(item.caption);
         return c && IsWindowClassRegistered(c->className);
     }
     case MenuAction::OpenChild:
@@ -155,14 +156,14 @@ bool TFrmAMain::isAvailable(const MenuItemSpec &item) const
 
 void TFrmAMain::refreshCommandStates()
 {
-    for (const MenuItemSpec &item : mainMenuItems())
+    for (const MenuItemDef &item : mainMenuItems())
         if (QAction *a = m_actions.value(item.caption))
             a->setEnabled(isAvailable(item));
     if (m_desktop)
         m_desktop->refreshButtonStates();
 }
 
-void TFrmAMain::runMenuItem(const MenuItemSpec &item)
+void TFrmAMain::runMenuItem(const MenuItemDef &item)
 {
     if (!item.rightModule.isEmpty() && !CheckShellRight(item.rightModule, item.rightOperation, true))
         return;
@@ -238,7 +239,7 @@ QWidget *TFrmAMain::OpenChildForm(const QString &className, const QString &name)
 
 QWidget *TFrmAMain::OpenCommand(const QString &caption)
 {
-    const CommandSpec *c = findCommand(caption);
+    const CommandDef *c = findCommand(caption);
     return c ? OpenChildForm(c->className, c->objectName) : nullptr;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/MainMenuSpec.h"
+#include "app/shell/MainMenuTree.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -80,8 +80,8 @@ private:
     void buildMenus();
     void buildStatusBar();
     void loadAccountState();
-    bool isAvailable(const MenuItemSpec &item) const;
-    void runMenuItem(const MenuItemSpec &item);
+    bool isAvailable(const MenuItemDef &item) const;
+    void runMenuItem(const MenuItemDef &item);
     QMdiSubWindow *findChildForm(const QString &name) const;
 
     QMdiArea *m_mdi;

@@ -19,6 +19,12 @@ void ShowErrorReport(const std::exception &error)
     showMessage(applicationTitle(), text, MsgKind::Error, MsgOk);
 }
 
+void NameApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("Account"));
+    QApplication::setApplicationDisplayName(applicationTitle());
+}
+
 bool TAccountApplication::notify(QObject *receiver, QEvent *event)
 {
     try {

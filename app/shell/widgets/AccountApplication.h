@@ -20,4 +20,9 @@ public:
 // application title as caption.
 void ShowErrorReport(const std::exception &error);
 
+// Names the program at start-up: "Account" where settings and files are
+// named, and the application title as the caption of every message box that
+// has none of its own.
+void NameApplication();
+
 } // namespace qz

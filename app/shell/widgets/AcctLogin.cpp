@@ -3,6 +3,7 @@
 #include "app/shell/AccountSets.h"
 #include "app/shell/AppSession.h"
 #include "app/shell/Operators.h"
+#include "framework/controls/widgets/QzStdCtrls.h"
 #include "platform/MessageService.h"
 
 #include <QComboBox>
@@ -26,8 +27,8 @@ TFrmAcctLogin::TFrmAcctLogin(AccountSets &sets, const QString &dbName, QWidget *
     EditPassword = new QLineEdit(client());
     EditPassword->setObjectName(QStringLiteral("EditPassword"));
     EditPassword->setEchoMode(QLineEdit::Password);
-    BtnOk = new QPushButton(QStringLiteral("确定"), client());
-    BtnCancel = new QPushButton(QStringLiteral("取消"), client());
+    BtnOk = new TQZBitBtn(QStringLiteral("确定"), client());
+    BtnCancel = new TQZBitBtn(QStringLiteral("取消"), client());
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("用户编码："), CbxUsercode);

@@ -56,8 +56,9 @@ int MessageBoxService::show(const MessageRequest &request)
     // Texts carry the old platform's "\r" line breaks.
     QString text = request.text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox box(iconOf(request.kind), request.caption, text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    // A message without a caption of its own carries the program's title.
+    const QString caption = request.caption.isEmpty() ? QApplication::applicationDisplayName() : request.caption;
+    QMessageBox box(iconOf(request.kind), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
     for (const ButtonMap &b : kButtons)
         if ((request.buttons & b.ours) && !box.button(b.qt))
             box.addButton(b.qt)->setText(QString::fromUtf8(b.caption));

@@ -2,6 +2,8 @@
 
 #include "app/shell/AccountSets.h"
 #include "app/shell/DmData.h"
+#include "framework/controls/widgets/QzStdCtrls.h"
+#include "platform/Clock.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -70,8 +72,8 @@ TFrmNewAccount::TFrmNewAccount(AccountSets &sets, const QString &dbName, const Q
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 100);
     ProgressBar1->hide();
-    BtnCreate = new QPushButton(QStringLiteral("创建"), client());
-    BtnCancel = new QPushButton(QStringLiteral("取消"), client());
+    BtnCreate = new TQZBitBtn(QStringLiteral("创建"), client());
+    BtnCancel = new TQZBitBtn(QStringLiteral("取消"), client());
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -98,7 +100,7 @@ void TFrmNewAccount::showEvent(QShowEvent *event)
     if (m_activated)
         return;
     m_activated = true;
-    DTPDate->setDate(QDate::currentDate());
+    DTPDate->setDate(Clock::today());
     EditDBName->setFocus();
 }
 
@@ -149,7 +151,7 @@ void TFrmNewAccount::create()
         if (!e.detail().isEmpty())
             qWarning("%s", qPrintable(e.detail()));
         ShowInfo(e.message());
-        if (e.kind() == AccountSetError::Kind::DuplicateAcctName)
+        if (e.kind() == AccountSetError::Kind::DuplicateAcctName || e.kind() == AccountSetError::Kind::EmptyAcctName)
             EditAccount->setFocus();
         else if (e.kind() == AccountSetError::Kind::DuplicateDbName || e.kind() == AccountSetError::Kind::InvalidDbName)
             EditDBName->setFocus();

@@ -4,6 +4,7 @@
 #include "app/shell/widgets/Select.h"
 #include "app/shell/widgets/SmallDialogs.h"
 #include "framework/controls/widgets/QzEdits.h"
+#include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/DbError.h"
 
@@ -28,7 +29,7 @@ namespace {
 
 QDateEdit *dateEdit(QWidget *parent)
 {
-    auto *d = new QDateEdit(QDate::currentDate(), parent);
+    auto *d = new QDateEdit(Clock::today(), parent);
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     return d;

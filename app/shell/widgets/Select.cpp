@@ -31,6 +31,8 @@ TFrmAselect::TFrmAselect(QWidget *parent) : TFrmABase(parent)
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab leaves the list; it never moves the chosen row.
+    m_grid->setTabKeyNavigation(false);
     m_grid->verticalHeader()->hide();
     auto *l = new QVBoxLayout(client());
     l->setContentsMargins(0, 0, 0, 0);

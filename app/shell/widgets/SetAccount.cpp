@@ -5,6 +5,7 @@
 #include "app/shell/widgets/AcctLogin.h"
 #include "app/shell/widgets/NewAccount.h"
 #include "app/shell/widgets/ShowProcMess.h"
+#include "framework/controls/widgets/QzStdCtrls.h"
 #include "platform/MessageService.h"
 
 #include <QFrame>
@@ -51,7 +52,7 @@ QPixmap sidePicture()
 
 QPushButton *button(QWidget *parent, const QString &text, const char *name)
 {
-    auto *b = new QPushButton(text, parent);
+    auto *b = new TQZBitBtn(text, parent);
     b->setObjectName(QLatin1String(name));
     return b;
 }
@@ -77,6 +78,8 @@ TFrmSetAccount::TFrmSetAccount(const ServerConfig &config, QWidget *parent) : TF
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab leaves the list for the buttons; it never moves the chosen set.
+    DBGrid1->setTabKeyNavigation(false);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { color: navy; }"));
     DBGrid1->setColumnWidth(0, 181);
@@ -243,7 +246,9 @@ void TFrmSetAccount::deleteSet()
             progress.hide();
             if (!e.detail().isEmpty())
                 qWarning("%s", qPrintable(e.detail()));
-            ShowInfo(e.message());
+            // A set that could not be put back: say where its database is.
+            ShowInfo(e.kind() == AccountSetError::Kind::RestoreFailed ? e.message() + QLatin1Char('\n') + e.detail()
+                                                                      : e.message());
             DBGrid1->setFocus();
             return;
         }

@@ -1,6 +1,7 @@
 #include "app/shell/widgets/SmallDialogs.h"
 
 #include "framework/controls/widgets/QzEdits.h"
+#include "framework/controls/widgets/QzStdCtrls.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -17,8 +18,8 @@ QWidget *okCancelRow(QDialog *dialog, const QString &ok, const QString &cancel)
     auto *row = new QWidget(dialog);
     auto *l = new QHBoxLayout(row);
     l->addStretch(1);
-    auto *bOk = new QPushButton(ok, row);
-    auto *bCancel = new QPushButton(cancel, row);
+    auto *bOk = new TQZBitBtn(ok, row);
+    auto *bCancel = new TQZBitBtn(cancel, row);
     bOk->setObjectName(QStringLiteral("BtnOk"));
     bCancel->setObjectName(QStringLiteral("BtnCancel"));
     bOk->setAutoDefault(false);

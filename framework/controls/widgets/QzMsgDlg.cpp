@@ -104,7 +104,7 @@ int TQZMsgdlg::Execute()
 {
     m_buttons = MsgDlgButtons(m_buttons);
     MessageRequest r;
-    r.caption = m_title;
+    r.caption = boxCaption(m_title);
     r.text = m_message.join(QLatin1Char('\n'));
     r.kind = kindOf(m_icon);
     r.style = QStringLiteral("framework");
@@ -165,7 +165,7 @@ QzMsgDlgForm::QzMsgDlgForm(const TQZMsgdlg &dlg, QWidget *parent)
     : QDialog(parent), m_default(dlg.defaultButton()), m_wav(dlg.wav())
 {
     setFont(dlg.font());
-    setWindowTitle(dlg.title());
+    setWindowTitle(boxCaption(dlg.title()));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));

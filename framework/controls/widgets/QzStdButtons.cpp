@@ -1,6 +1,7 @@
 #include "framework/controls/widgets/QzDrawUtils.h"
 #include "framework/controls/widgets/QzStdCtrls.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -28,6 +29,19 @@ QImage tinted(const QImage &mask, const QColor &color)
             if (qAlpha(mask.pixel(x, y)))
                 out.setPixelColor(x, y, color);
     return out;
+}
+
+// Enter or Return (the keypad's too), without Shift, Ctrl or Alt.
+bool isPressKey(const QKeyEvent *e)
+{
+    return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        && !(e->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier));
+}
+
+// The keys that press a focused button: Space and Enter.
+bool isButtonKey(const QKeyEvent *e)
+{
+    return isPressKey(e) || (e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier);
 }
 
 } // namespace
@@ -151,6 +165,17 @@ void TQZCustomButton::mouseReleaseEvent(QMouseEvent *e)
     update();
     if (wasPressed && over && m_pressedInMain && isVisible())
         emit clicked();
+}
+
+void TQZCustomButton::keyPressEvent(QKeyEvent *e)
+{
+    // The keyboard presses a focused button as a click on its main part does.
+    if (isEnabled() && isVisible() && isButtonKey(e) && m_style != sbsButtonMenu) {
+        e->accept();
+        emit clicked();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void TQZCustomButton::changeEvent(QEvent *e)
@@ -277,6 +302,18 @@ TQZBitBtn::TQZBitBtn(QWidget *parent)
 TQZBitBtn::TQZBitBtn(const QString &caption, QWidget *parent)
     : QPushButton(caption, parent)
 {
+}
+
+void TQZBitBtn::keyPressEvent(QKeyEvent *e)
+{
+    // Qt presses a button on Enter only when it may be the default one; a
+    // button that has the focus is the one the user means.
+    if (isEnabled() && isPressKey(e)) {
+        e->accept();
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(e);
 }
 
 void TQZBitBtn::paintEvent(QPaintEvent *)

@@ -82,6 +82,7 @@ protected:
     void leaveEvent(QEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
     void changeEvent(QEvent *e) override;
 
 private:
@@ -115,7 +116,8 @@ public:
 QImage EmbossMask(const QImage &glyph);
 
 // The bitmap button with the flat look: a one-pixel frame instead of the
-// 3-D bevel.
+// 3-D bevel. Enter presses it when it has the focus, as Space does, whether
+// or not it is the window's default button.
 class TQZBitBtn : public QPushButton {
     Q_OBJECT
 public:
@@ -124,6 +126,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
 };
 
 // A caption label with raised, recessed or shadowed text and flat frame

@@ -3,6 +3,7 @@
 #include "framework/data/QzDocxWriter.h"
 #include "framework/data/widgets/QzDBGrid.h"
 #include "framework/data/widgets/QzDBGridColumns.h"
+#include "platform/Clock.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
 
@@ -53,7 +54,7 @@ QString newDocumentName(const TQZCustomDBGrid *grid)
     base.replace(QLatin1Char('/'), QLatin1Char('_'));
     base.remove(QChar(0));
     const QDir dir(WordExportFolder());
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString name = dir.filePath(QStringLiteral("%1-%2.docx").arg(base, stamp));
     for (int n = 2; QFileInfo::exists(name); ++n)
         name = dir.filePath(QStringLiteral("%1-%2-%3.docx").arg(base, stamp).arg(n));

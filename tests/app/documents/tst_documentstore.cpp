@@ -1,6 +1,7 @@
 #include "app/documents/DocumentError.h"
 #include "app/documents/DocumentPayments.h"
 #include "app/documents/DocumentStore.h"
+#include "platform/Clock.h"
 #include "platform/Database.h"
 #include "tests/support/TestSupport.h"
 
@@ -14,6 +15,8 @@ class TestDocumentStore : public QObject {
 private slots:
     void saveRenumberRemove_data() { addEngineRows(); }
     void saveRenumberRemove();
+    void numberTakesTheProgramsDate_data() { addEngineRows(); }
+    void numberTakesTheProgramsDate();
 };
 
 namespace {
@@ -112,6 +115,20 @@ void TestDocumentStore::saveRenumberRemove()
     }
     QCOMPARE(takenBack.size(), 1);
     QVERIFY(t.failed());
+}
+
+// A store given no date of its own numbers by the program's clock.
+void TestDocumentStore::numberTakesTheProgramsDate()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase s(engine, true);
+    const FixedClock clock(QDate(2030, 7, 14));
+    DocumentStore store(s.db(), {QStringLiteral("S1"), {}});
+    Transaction t(s.db());
+    const DocumentSaveResult saved = store.save(t, plainKind(), plainDocument(newBillNo()),
+                                                [](Transaction &, const WrittenHead &, QList<DocumentRecord> &) {});
+    t.commit();
+    QCOMPARE(saved.billNo, QStringLiteral("GJ300714001"));
 }
 
 QTEST_GUILESS_MAIN(TestDocumentStore)

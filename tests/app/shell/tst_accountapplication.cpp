@@ -1,6 +1,8 @@
 // An error leaving a window's handler is reported and the program goes on.
 
+#include "app/shell/AppSession.h"
 #include "app/shell/widgets/AccountApplication.h"
+#include "framework/controls/widgets/QzMsgDlg.h"
 #include "platform/DataSetTypes.h"
 #include "platform/DbError.h"
 #include "platform/MessageService.h"
@@ -15,6 +17,7 @@ class TestAccountApplication : public QObject {
 private slots:
     void errorsAreReported_data();
     void errorsAreReported();
+    void untitledBoxesShowTheProgramTitle();
 };
 
 void TestAccountApplication::errorsAreReported_data()
@@ -49,6 +52,21 @@ void TestAccountApplication::errorsAreReported()
     // The program carries on: the next click is handled as usual.
     QTest::mouseClick(&b, Qt::LeftButton);
     QCOMPARE(after, 2);
+}
+
+void TestAccountApplication::untitledBoxesShowTheProgramTitle()
+{
+    NameApplication();
+    ScriptedMessages msgs;
+    TQZMsgdlg::ShowError(QStringLiteral("磁盘已满"), QString());
+    ShowMsgDlg(icInformation, QString(), QStringLiteral("已保存"));
+    QCOMPARE(msgs.requests().size(), 2);
+    for (const MessageRequest &r : msgs.requests())
+        QCOMPARE(r.caption, applicationTitle());
+    // A title of its own stays.
+    TQZMsgdlg::ShowError(QStringLiteral("磁盘已满"), QStringLiteral("导出"));
+    QCOMPARE(msgs.last().caption, QStringLiteral("导出"));
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Account"));
 }
 
 int main(int argc, char **argv)

@@ -1,6 +1,7 @@
 #include "app/shell/AccountSets.h"
 #include "app/shell/Operators.h"
 #include "ShellTestSupport.h"
+#include "platform/Clock.h"
 
 #include <QDir>
 #include <QtTest>
@@ -24,6 +25,7 @@ private slots:
     void removeSelectedRowOnly_data() { engines_data(); }
     void removeWhileInUse();
     void removeWhileInUse_data() { engines_data(); }
+    void failedUndoOfRemovalIsReported();
     void pruneGoneDatabases();
     void pruneGoneDatabases_data() { engines_data(); }
     void verifyAdministrator_data();
@@ -93,6 +95,8 @@ void TestAccountSets::createWithOptionsRow()
 {
     QFETCH(QString, engine);
     test::ShellFixture f(engine);
+    // The catalogue row takes the day from the program's clock.
+    const FixedClock clock(QDate(2030, 7, 14));
     AccountSets sets(f.config);
     sets.open();
     QList<int> progress;
@@ -103,7 +107,7 @@ void TestAccountSets::createWithOptionsRow()
     const QString longest = QStringLiteral("Z") + QString(29, QLatin1Char('9'));
     sets.create(request(f.config, longest, QStringLiteral("第二")));
     QCOMPARE(names(sets.rows()), (QStringList{QStringLiteral("Qel001/晨帆帐套Qel001"), longest + QStringLiteral("/第二")}));
-    QCOMPARE(sets.rows().first().dates.date(), QDate::currentDate());
+    QCOMPARE(sets.rows().first().dates.date(), QDate(2030, 7, 14));
 
     auto db = sets.openAccountSet(QStringLiteral("Qel001"));
     SqlQuery q(*db, QStringLiteral("SELECT DbName, AcctName, CorpName, CorpTel, CorpAddr, StartDate, isStock, isHgf, "
@@ -154,6 +158,8 @@ void TestAccountSets::createRefusals_data()
         {"31 characters", QStringLiteral("a") + QString(30, QLatin1Char('b')), QStringLiteral("新帐套"), user, user,
          Kind::InvalidDbName},
         {"empty", QString(), QStringLiteral("新帐套"), user, user, Kind::InvalidDbName},
+        {"empty account name", QStringLiteral("Qel002"), QString(), user, user, Kind::EmptyAcctName},
+        {"blank account name", QStringLiteral("Qel002"), QStringLiteral("  "), user, user, Kind::EmptyAcctName},
         {"Chinese", QStringLiteral("帐套一"), QStringLiteral("新帐套"), user, user, Kind::InvalidDbName},
         {"wrong server user", QStringLiteral("Qel002"), QStringLiteral("新帐套"), QStringLiteral("nobody"), user,
          Kind::WrongUser},
@@ -289,6 +295,37 @@ void TestAccountSets::removeWhileInUse()
     sets.remove(sets.rows().first());
     QVERIFY(sets.rows().isEmpty());
     QCOMPARE(serverDatabases(f).filter(QStringLiteral("qel001"), Qt::CaseInsensitive), QStringList());
+}
+
+void TestAccountSets::failedUndoOfRemovalIsReported()
+{
+    // Only the embedded engine moves a set's file aside and back; a server
+    // database is dropped for good before the catalogue row goes.
+    test::ShellFixture f(QStringLiteral("sqlite"));
+    AccountSets sets(f.config);
+    sets.open();
+    sets.create(request(f.config, QStringLiteral("Qel001"), QStringLiteral("一号")));
+    // The catalogue refuses the delete, and by then a file has taken the
+    // set's name, so the file moved aside cannot go back.
+    sets.catalogue().exec(QStringLiteral("CREATE TRIGGER keep_sets BEFORE DELETE ON VuroZededizu "
+                                         "BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    const QString file = f.app.file(QStringLiteral("Data/Qel001.db"));
+    QString detail;
+    Kind kind = Kind::RemoveFailed;
+    try {
+        sets.remove(sets.rows().first(), [&](int p) {
+            if (p == 30)
+                f.app.write(QStringLiteral("Data/Qel001.db"), "in the way");
+        });
+    } catch (const AccountSetError &e) {
+        kind = e.kind();
+        detail = e.detail();
+    }
+    QCOMPARE(int(kind), int(Kind::RestoreFailed));
+    QVERIFY2(detail.contains(QStringLiteral("Qel001.db.removed")), qPrintable(detail));
+    // The set's database is kept where the message says.
+    QVERIFY(QFile::exists(file + QStringLiteral(".removed")));
+    QCOMPARE(sets.rows().size(), 1);
 }
 
 void TestAccountSets::pruneGoneDatabases()

@@ -2,6 +2,7 @@
 #include "app/shell/widgets/AcctLogin.h"
 #include "app/shell/widgets/NewAccount.h"
 #include "app/shell/widgets/SetAccount.h"
+#include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "ShellTestSupport.h"
 
@@ -27,6 +28,9 @@ private slots:
     void refusedVerification_data();
     void refusedVerification();
     void sampleBoxFillsNames();
+    void keyboardLeavesTheListForTheButtons_data();
+    void keyboardLeavesTheListForTheButtons();
+    void emptyAccountNameRefused();
 };
 
 namespace {
@@ -60,13 +64,14 @@ void addSet(TFrmSetAccount &w, const QString &acct)
 {
     onModal<TFrmNewAccount>([acct](TFrmNewAccount *d) {
         QCOMPARE(d->windowTitle(), QStringLiteral("新建帐套"));
-        QCOMPARE(d->DTPDate->date(), QDate::currentDate());
+        QCOMPARE(d->DTPDate->date(), QDate(2030, 7, 14));
         QCOMPARE(d->EditUserId->text(), QStringLiteral("sa"));
         d->EditUserId->setText(appSession().server.userId);
         d->EditAccount->setText(acct);
         d->EditCorp->setText(QStringLiteral("XX汽车美容服务中心"));
         d->BtnCreate->click();
     });
+    const FixedClock clock(QDate(2030, 7, 14)); // the new set's date comes from the program's clock
     w.BtnNew->click();
 }
 
@@ -207,6 +212,74 @@ void TestAccountWindows::sampleBoxFillsNames()
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("例子帐套设置成功！")});
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QCOMPARE(sets.rows().size(), 1);
+}
+
+void TestAccountWindows::keyboardLeavesTheListForTheButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("确定") << QStringLiteral("确定") << true;
+    QTest::newRow("取消") << QStringLiteral("取消") << false;
+}
+
+void TestAccountWindows::keyboardLeavesTheListForTheButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, confirmed);
+    test::ShellFixture f(QStringLiteral("sqlite"));
+    {
+        AccountSets sets(f.config);
+        sets.open();
+        for (const QString &name : {QStringLiteral("一号店"), QStringLiteral("二号店")}) {
+            NewAccountRequest r;
+            r.dbName = name == QStringLiteral("一号店") ? QStringLiteral("Qel001") : QStringLiteral("Qel002");
+            r.acctName = name;
+            r.userId = f.config.userId;
+            r.password = f.config.password;
+            sets.create(r);
+        }
+    }
+    appSession().accountName.clear();
+    TFrmSetAccount w(f.config);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(listed(w), (QStringList{QStringLiteral("一号店/Qel001"), QStringLiteral("二号店/Qel002")}));
+    // The second set picked with the mouse, then Tab towards the button:
+    // the list is left at once and the pick stays.
+    const QModelIndex second = w.DBGrid1->model()->index(1, 0);
+    QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, w.DBGrid1->visualRect(second).center());
+    QCOMPARE(w.DBGrid1->currentIndex().row(), 1);
+    QPushButton *target = button == QStringLiteral("确定") ? w.BtnOk : w.BtnCancel;
+    for (int i = 0; i < 4 && QApplication::focusWidget() != target; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(w.DBGrid1->currentIndex().row(), 1);
+    }
+    QCOMPARE(QApplication::focusWidget(), target);
+    QVERIFY(w.isVisible());
+    // Enter presses the focused button.
+    QTest::keyClick(target, Qt::Key_Return);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.confirmed(), confirmed);
+    QCOMPARE(appSession().accountName, confirmed ? QStringLiteral("二号店") : QString());
+}
+
+void TestAccountWindows::emptyAccountNameRefused()
+{
+    test::ShellFixture f(QStringLiteral("sqlite"));
+    AccountSets sets(f.config);
+    sets.open();
+    ScriptedMessages messages;
+    TFrmNewAccount d(sets, QStringLiteral("Qel001"), QString());
+    d.EditUserId->setText(f.config.userId);
+    d.EditPassword->setText(f.config.password);
+    d.show();
+    d.BtnCreate->click();
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("帐套名称不能为空,请重新输入!")});
+    QCOMPARE(d.focusWidget(), d.EditAccount);
+    QVERIFY(d.isVisible());
+    QVERIFY(sets.rows().isEmpty());
+    QVERIFY(!QFile::exists(f.app.file(QStringLiteral("Data/Qel001.db"))));
 }
 
 QTEST_MAIN(TestAccountWindows)

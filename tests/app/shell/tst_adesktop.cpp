@@ -53,10 +53,10 @@ void TestADesktop::buttons()
     QCOMPARE(main.childForms(), QList<QWidget *>{desk});
     int count = 0;
     for (const auto *list : {&TFrmADesktop::topButtons(), &TFrmADesktop::centreButtons(), &TFrmADesktop::bottomButtons()})
-        for (const auto &spec : *list) {
-            tQZGifButton *b = desk->button(spec.caption);
-            QVERIFY2(b, qPrintable(spec.caption));
-            QCOMPARE(b->Caption(), spec.caption);
+        for (const auto &def : *list) {
+            tQZGifButton *b = desk->button(def.caption);
+            QVERIFY2(b, qPrintable(def.caption));
+            QCOMPARE(b->Caption(), def.caption);
             QVERIFY(b->Transparent() && b->GlyphsTransparent());
             QCOMPARE(b->Interval(), 2);
             QVERIFY(!b->UpGlyph().isNull() && !b->ActiveGlyph().isNull());

@@ -23,8 +23,11 @@ private slots:
     void shopOfTheFirstRow();
     void passwordChange_data() { engines_data(); }
     void passwordChange();
+    void passwordChangeOfRemovedOperator_data() { engines_data(); }
+    void passwordChangeOfRemovedOperator();
     void cancelEndsOnlyWithoutOperator();
     void enterMovesOn();
+    void enterPressesTheFocusedButton();
     void mainFormLogsIn();
 
 private:
@@ -186,6 +189,30 @@ void TestALogin::passwordChange()
     QCOMPARE(passwords("Op1"), (QStringList{"New1", "New1"}));
 }
 
+void TestALogin::passwordChangeOfRemovedOperator()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    addOperators(f.db());
+    appSession().currentUserCode.clear();
+    ScriptedMessages msgs;
+    TFrmALogin dlg;
+    dlg.show();
+    choose(dlg, QStringLiteral("Op1"));
+    dlg.EdtPassword()->setText(QStringLiteral("Abc"));
+    button(&dlg, "BtnChange")->click();
+    QCOMPARE(dlg.ActivePage(), QStringLiteral("Default"));
+    // Another counter removes the operator while the new password is typed:
+    // no row changes, and that is a failure, not a new password.
+    f.db().exec(QStringLiteral("DELETE FROM t_UserDB WHERE UserCode = ?"), {QStringLiteral("Op1")});
+    dlg.Edit2()->setText(QStringLiteral("New1"));
+    dlg.Edit3()->setText(QStringLiteral("New1"));
+    button(&dlg, "BtnNewOk")->click();
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("操作员 Op1 不存在，口令没有修改！")});
+    QCOMPARE(dlg.ActivePage(), QStringLiteral("Default"));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_UserDB WHERE UserCode = ?"), {QStringLiteral("Op1")}).toInt(), 0);
+}
+
 void TestALogin::cancelEndsOnlyWithoutOperator()
 {
     ShellServicesFixture f(QStringLiteral("sqlite"));
@@ -219,6 +246,26 @@ void TestALogin::enterMovesOn()
     dlg.EdtPassword()->setFocus();
     QTest::keyClick(dlg.EdtPassword(), Qt::Key_Up);
     QVERIFY(dlg.CbxUsercode()->hasFocus());
+}
+
+void TestALogin::enterPressesTheFocusedButton()
+{
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    addOperators(f.db());
+    appSession().currentUserCode.clear();
+    ScriptedMessages msgs;
+    TFrmALogin dlg;
+    dlg.show();
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    choose(dlg, QStringLiteral("Op1"));
+    dlg.EdtPassword()->setText(QStringLiteral("Abc"));
+    QPushButton *login = button(&dlg, "BtnLogin");
+    login->setFocus();
+    QTest::keyClick(login, Qt::Key_Return);
+    QVERIFY(msgs.requests().isEmpty());
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(appSession().currentUserCode, QStringLiteral("Op1"));
 }
 
 void TestALogin::mainFormLogsIn()

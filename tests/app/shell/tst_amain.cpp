@@ -4,6 +4,7 @@
 #include "app/shell/widgets/ADesktop.h"
 #include "app/shell/widgets/AMain.h"
 #include "app/shell/widgets/WindowRegistry.h"
+#include "platform/Clock.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,6 +85,7 @@ std::unique_ptr<TFrmAMain> TestAMain::makeMain(ShellServicesFixture &, const QSt
 void TestAMain::menuTree()
 {
     ShellServicesFixture f(QStringLiteral("sqlite"));
+    const FixedClock clock(QDate(2030, 7, 14)); // the business date shown
     auto main = makeMain(f);
     QStringList tops;
     for (QAction *a : main->menuBar()->actions())
@@ -115,7 +117,7 @@ void TestAMain::menuTree()
     QCOMPARE(main->statusPanel(1)->text(), QStringLiteral("当前用户：u1"));
     QVERIFY(main->statusPanel(2)->text().startsWith(QStringLiteral("帐套名称:")));
     QCOMPARE(main->statusPanel(3)->text(),
-             QStringLiteral("业务日期:") + businessDateText(QDate::currentDate()) + QLatin1Char(' '));
+             QStringLiteral("业务日期:2030年7月14日 "));
     QCOMPARE(businessDateText(QDate(2011, 5, 3)), QStringLiteral("2011年5月3日"));
 }
 
@@ -265,7 +267,9 @@ void TestAMain::dateCardExpiry()
 {
     QFETCH(QString, engine);
     ShellServicesFixture f(engine);
-    const QDate today = QDate::currentDate();
+    // A day that is not the computer's: the window takes the program's clock.
+    const QDate today(2030, 7, 14);
+    const FixedClock clock(today);
     auto card = [&](const char *no, const QDateTime &end, int dateCard, const char *state) {
         f.db().exec(QStringLiteral("INSERT INTO t_Card (CardNo, EndDate, IsDateCard, State) VALUES (?,?,?,?)"),
                     {no, end.toString("yyyy-MM-dd hh:mm:ss"), dateCard, state});

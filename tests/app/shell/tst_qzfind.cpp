@@ -4,6 +4,7 @@
 #include "ShellWindowSupport.h"
 #include "app/shell/widgets/QZFind.h"
 #include "framework/controls/widgets/QzEdits.h"
+#include "platform/Clock.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -180,7 +181,9 @@ void TestQZFind::everyPageFilled()
     QFETCH(QString, engine);
     QFETCH(QString, page);
     ShellServicesFixture f(engine);
-    const QDateTime when(QDate::currentDate(), QTime(12, 0));
+    // The dates start at the program's day, which the stored rows carry.
+    const FixedClock clock(QDate(2030, 7, 14));
+    const QDateTime when = Clock::now();
     createFixture(f.db(), when);
     ScriptedMessages msgs;
     TFrmFind dlg;
@@ -208,6 +211,7 @@ void TestQZFind::everyPageFilled()
 void TestQZFind::pagesStartEmpty()
 {
     ShellServicesFixture f(QStringLiteral("sqlite"));
+    const FixedClock clock(QDate(2030, 7, 14));
     TFrmFind dlg;
     for (const QString &page : findPageNames()) {
         QVERIFY(dlg.setPage(page));
@@ -215,8 +219,8 @@ void TestQZFind::pagesStartEmpty()
             if (QComboBox *op = dlg.operatorBox(field.label))
                 QVERIFY(op->currentText().isEmpty());
             if (QDateEdit *d = dlg.fromDate(field.label)) {
-                QCOMPARE(d->date(), QDate::currentDate());
-                QCOMPARE(dlg.toDate(field.label)->date(), QDate::currentDate());
+                QCOMPARE(d->date(), QDate(2030, 7, 14));
+                QCOMPARE(dlg.toDate(field.label)->date(), QDate(2030, 7, 14));
                 QVERIFY(!dlg.checkBox(field.label)->isChecked());
             }
         }

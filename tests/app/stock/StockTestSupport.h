@@ -113,7 +113,7 @@ struct StockFixture {
 };
 
 // A line of material `code`: quantity, unit cost and (sales) unit price.
-struct LineSpec {
+struct LineDef {
     QString code;
     Money qty;
     Money cost;
@@ -122,7 +122,7 @@ struct LineSpec {
 
 // A new document of a kind in warehouse W1 (a transfer: W1 to W2), with
 // the fields its editor would hold.
-inline StockDocument makeDocument(const StockDocKind &kind, const QList<LineSpec> &lines)
+inline StockDocument makeDocument(const StockDocKind &kind, const QList<LineDef> &lines)
 {
     StockDocument doc;
     doc.head.set(QStringLiteral("BillNo"), newBillNo());
@@ -138,7 +138,7 @@ inline StockDocument makeDocument(const StockDocKind &kind, const QList<LineSpec
         doc.storageName2 = QStringLiteral("仓库W2");
     }
     Money total;
-    for (const LineSpec &s : lines) {
+    for (const LineDef &s : lines) {
         DocumentRecord line;
         line.set(QStringLiteral("ItemCode"), s.code);
         line.set(QStringLiteral("ItemName"), s.code + QStringLiteral("名"));

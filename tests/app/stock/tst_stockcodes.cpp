@@ -68,10 +68,10 @@ QStringList sorted(QStringList rows)
 // A purchase-in of codes with quantities that show which line moved what.
 StockDocument purchase(const QList<QPair<QString, Money>> &lines)
 {
-    QList<LineSpec> specs;
+    QList<LineDef> defs;
     for (const auto &[code, qty] : lines)
-        specs << LineSpec{code, qty, m("5.10")};
-    return makeDocument(StockDocKind::purchaseIn(), specs);
+        defs << LineDef{code, qty, m("5.10")};
+    return makeDocument(StockDocKind::purchaseIn(), defs);
 }
 
 } // namespace

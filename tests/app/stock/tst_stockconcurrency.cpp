@@ -2,16 +2,19 @@
 // processes ("--worker"), which save and re-save purchase and sales
 // documents on the same materials at the same time; afterwards the account
 // set must hold every document whole, no number twice, and stock rows that
-// agree with the journal.
+// agree with the journal, in quantity and in moving-average cost.
 
 #include "app/documents/DocumentError.h"
 #include "app/stock/StockDocumentService.h"
+#include "app/stock/StockJournal.h"
 #include "tests/app/stock/StockTestSupport.h"
 
 #include <QProcess>
 #include <QtTest>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 
 using namespace qz;
@@ -25,16 +28,126 @@ const QStringList kMaterials{"M1", "M2", "M3", "M4"};
 
 // The lines of document i of a worker: three of the four materials, in an
 // order that differs between the workers.
-QList<LineSpec> linesOf(int worker, int i, int version)
+QList<LineDef> linesOf(int worker, int i, int version)
 {
-    QList<LineSpec> lines;
+    QList<LineDef> lines;
     for (int k = 0; k < 3; ++k) {
         const int idx = worker == 1 ? (i + k) % 4 : (i + 3 - k) % 4;
         const Money qty = Money::fromUnits(1 + (i + k + version) % 5);
         const Money cost = Money::fromUnits(8 + (i + k) % 7) + Money::fromRaw(2500 * worker);
-        lines << LineSpec{kMaterials.at(idx), qty, cost, m("30")};
+        lines << LineDef{kMaterials.at(idx), qty, cost, m("30")};
     }
     return lines;
+}
+
+// The writes one counter makes to the stock row of a material, in its
+// order, as the journal rows of its documents book them: a save books its
+// line of the material; the re-save takes that row back and books the new
+// line's.
+QList<QList<StockMove>> writesOf(int worker, const QString &code)
+{
+    auto entryOf = [&](int i, int version) -> std::optional<JournalEntry> {
+        for (const LineDef &l : linesOf(worker, i, version)) {
+            if (l.code != code)
+                continue;
+            JournalEntry e;
+            e.itemCode = l.code;
+            e.opType = i % 2 ? optype::salesOut() : optype::purchaseIn();
+            e.qty = l.qty;
+            e.price = l.cost; // the journal's price is the line's cost
+            return e;
+        }
+        return std::nullopt;
+    };
+    QList<QList<StockMove>> out;
+    for (int i = 0; i < 2 * kPerKind; ++i) {
+        const auto saved = entryOf(i, 0);
+        const auto resaved = entryOf(i, 1);
+        if (!saved || !resaved)
+            continue; // both versions hold the same materials
+        out << QList<StockMove>{StockJournal::moveOf(*saved, false)};
+        out << QList<StockMove>{StockJournal::moveOf(*saved, true), StockJournal::moveOf(*resaved, false)};
+    }
+    return out;
+}
+
+StockBalance apply(StockBalance row, const QList<StockMove> &moves)
+{
+    for (const StockMove &m : moves) {
+        switch (m.rule) {
+        case StockRule::In:
+            row = StockIn(row, m.qty, m.cost);
+            break;
+        case StockRule::Out:
+            row = StockOut(row, m.qty, m.cost);
+            break;
+        case StockRule::AddQty:
+            row = StockAddQty(row, m.qty, m.cost);
+            break;
+        }
+    }
+    return row;
+}
+
+// Logs every write of a t_Stock row with the values before and after it,
+// in the order the row's lock let the writers through.
+void logStockWrites(Database &db)
+{
+    db.execScript(QStringLiteral("CREATE TABLE stock_log (Id {IDENTITY}, ItemCode VARCHAR(30), OldQty NUMERIC(19,4), "
+                                 "OldCost NUMERIC(19,4), NewQty NUMERIC(19,4), NewCost NUMERIC(19,4));\n"));
+    const QString values = QStringLiteral("INSERT INTO stock_log (ItemCode, OldQty, OldCost, NewQty, NewCost) "
+                                          "VALUES (OLD.ItemCode, OLD.Qty, OLD.CostPrice, NEW.Qty, NEW.CostPrice);");
+    if (db.dialect().isSQLite()) {
+        db.exec(QStringLiteral("CREATE TRIGGER stock_log_write AFTER UPDATE ON t_Stock BEGIN %1 END").arg(values));
+    } else {
+        db.exec(QStringLiteral("CREATE FUNCTION stock_log_write() RETURNS trigger AS $$ BEGIN %1 RETURN NEW; END $$ "
+                               "LANGUAGE plpgsql").arg(values));
+        db.exec(QStringLiteral("CREATE TRIGGER stock_log_write AFTER UPDATE ON t_Stock FOR EACH ROW "
+                               "EXECUTE FUNCTION stock_log_write()"));
+    }
+}
+
+// The logged writes of a material's stock row must be the two counters'
+// writes interleaved, each keeping the other's order: every write starts
+// from what the one before left (no write lost) and gives what the
+// moving-average rules give for the next document of one counter (no
+// average taken from a stale row). Returns what is wrong, or nothing.
+QString checkWrites(Database &db, const QString &code, StockBalance start, StockBalance now)
+{
+    const QList<QList<StockMove>> writes[] = {writesOf(1, code), writesOf(2, code)};
+    std::set<std::pair<qsizetype, qsizetype>> reached{{0, 0}};
+    StockBalance last = start;
+    int n = 0;
+    SqlQuery q(db, QStringLiteral("SELECT OldQty, OldCost, NewQty, NewCost FROM stock_log WHERE ItemCode = ? ORDER BY Id"));
+    q.exec({code});
+    while (q.next()) {
+        const StockBalance before{Money::fromVariant(q.value(0)), Money::fromVariant(q.value(1)), true};
+        const StockBalance after{Money::fromVariant(q.value(2)), Money::fromVariant(q.value(3)), true};
+        const QString where = QStringLiteral("%1, write %2: %3@%4 -> %5@%6")
+                                  .arg(code).arg(n).arg(before.qty.toString(), before.costPrice.toString(),
+                                                        after.qty.toString(), after.costPrice.toString());
+        if (!(before == last))
+            return where + QStringLiteral(" does not start from ") + last.qty.toString() + QLatin1Char('@')
+                + last.costPrice.toString();
+        std::set<std::pair<qsizetype, qsizetype>> next;
+        for (const auto &[a, b] : reached) {
+            if (a < writes[0].size() && apply(before, writes[0].at(a)) == after)
+                next.insert({a + 1, b});
+            if (b < writes[1].size() && apply(before, writes[1].at(b)) == after)
+                next.insert({a, b + 1});
+        }
+        if (next.empty())
+            return where + QStringLiteral(" is no counter's next document");
+        reached = std::move(next);
+        last = after;
+        ++n;
+    }
+    if (!reached.count({writes[0].size(), writes[1].size()}))
+        return QStringLiteral("%1: %2 writes logged, %3 made").arg(code).arg(n).arg(writes[0].size() + writes[1].size());
+    if (!(last == now))
+        return QStringLiteral("%1: the row holds %2@%3, its writes give %4@%5")
+            .arg(code, now.qty.toString(), now.costPrice.toString(), last.qty.toString(), last.costPrice.toString());
+    return QString();
 }
 
 int runWorker(const QStringList &args)
@@ -93,6 +206,7 @@ void TestStockConcurrency::twoCounters()
     const Money start = m("1000");
     for (const QString &code : kMaterials)
         f.setStock(code, QStringLiteral("W1"), start, m("10"));
+    logStockWrites(f.db);
 
     QList<QProcess *> workers;
     for (int w = 1; w <= kWorkers; ++w) {
@@ -148,7 +262,7 @@ void TestStockConcurrency::twoCounters()
         QCOMPARE(int(stored.size()), kWorkers * kPerKind);
         for (const auto &[key, lines] : stored) {
             QStringList expected;
-            for (const LineSpec &l : linesOf(key.section(QLatin1Char('/'), 0, 0).toInt(),
+            for (const LineDef &l : linesOf(key.section(QLatin1Char('/'), 0, 0).toInt(),
                                              key.section(QLatin1Char('/'), 1).toInt(), 1))
                 expected << l.code + QLatin1Char(' ') + l.qty.toString();
             QCOMPARE(lines, expected);
@@ -170,6 +284,12 @@ void TestStockConcurrency::twoCounters()
     for (const QString &code : kMaterials)
         QCOMPARE(f.stock(code, QStringLiteral("W1"))->qty.toString(), expected[code].toString());
     QCOMPARE(f.count(QStringLiteral("t_Stock")), int(kMaterials.size()));
+    // ... and its cost is what the moving average gives for those documents
+    // in the order the counters booked them.
+    for (const QString &code : kMaterials) {
+        const QString wrong = checkWrites(f.db, code, StockBalance{start, m("10"), true}, *f.stock(code, QStringLiteral("W1")));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
 }
 
 int main(int argc, char **argv)

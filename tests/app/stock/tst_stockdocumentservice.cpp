@@ -24,7 +24,7 @@ const StockDocKind &kindOf(const QString &prefix)
 // holding 10 @ 10 (M2 has no row).
 struct KindCase {
     const char *prefix;
-    QList<LineSpec> lines;
+    QList<LineDef> lines;
     QStringList stock; // "item/warehouse qty@cost"
     int journalRows;
 };
@@ -82,16 +82,16 @@ QString kindName(const DocumentError &e)
     }
 }
 
-QString stockLine(StockFixture &f, const QString &spec)
+QString stockLine(StockFixture &f, const QString &expected)
 {
-    const QString key = spec.section(QLatin1Char(' '), 0, 0);
+    const QString key = expected.section(QLatin1Char(' '), 0, 0);
     return key + QLatin1Char(' ') + f.stockText(key.section(QLatin1Char('/'), 0, 0), key.section(QLatin1Char('/'), 1));
 }
 
-QStringList stockLines(StockFixture &f, const QStringList &specs)
+QStringList stockLines(StockFixture &f, const QStringList &expectedRows)
 {
     QStringList out;
-    for (const QString &s : specs)
+    for (const QString &s : expectedRows)
         out << stockLine(f, s);
     return out;
 }
@@ -212,10 +212,10 @@ void TestStockDocumentService::removeReverses()
     service.remove(kind, saved.billNo, saved.headId);
 
     QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), QStringLiteral("10.0000@10.00"));
-    for (const QString &spec : c.stock) {
-        const QString key = spec.section(QLatin1Char(' '), 0, 0);
+    for (const QString &expected : c.stock) {
+        const QString key = expected.section(QLatin1Char(' '), 0, 0);
         if (key != QLatin1String("M1/W1")) // rows the save created stay, empty
-            QCOMPARE(stockLine(f, spec).section(QLatin1Char(' '), 1).section(QLatin1Char('@'), 0, 0), QStringLiteral("0.0000"));
+            QCOMPARE(stockLine(f, expected).section(QLatin1Char(' '), 1).section(QLatin1Char('@'), 0, 0), QStringLiteral("0.0000"));
     }
     QCOMPARE(f.tableCounts(), QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"));
     // Gone already: the caller hears so, and nothing is written.

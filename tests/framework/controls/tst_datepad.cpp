@@ -1,4 +1,5 @@
 #include "framework/controls/widgets/QzDatePad.h"
+#include "platform/Clock.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -140,7 +141,7 @@ void TestDatePad::keys_data()
     QTest::newRow("Left") << QDate(2008, 3, 1) << QList<int>{Qt::Key_Left} << false << QDate(2008, 2, 29);
     QTest::newRow("Up") << QDate(2008, 3, 5) << QList<int>{Qt::Key_Up} << false << QDate(2008, 2, 27);
     QTest::newRow("Home is today") << QDate(2001, 1, 1) << QList<int>{Qt::Key_Home} << false
-                                   << QDate::currentDate();
+                                   << QDate(2030, 7, 14);
 }
 
 void TestDatePad::keys()
@@ -150,6 +151,7 @@ void TestDatePad::keys()
     QFETCH(bool, ctrl);
     QFETCH(QDate, expected);
 
+    const FixedClock clock(QDate(2030, 7, 14)); // "today" of the Home key
     DateHost host;
     TQZDatePad *pad = host.Open(start);
     for (int key : keys)

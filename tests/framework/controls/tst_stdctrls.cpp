@@ -1,6 +1,8 @@
 #include "framework/controls/widgets/QzStdCtrls.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -48,6 +50,8 @@ private slots:
     void buttonParts_data();
     void buttonParts();
     void buttonLooks();
+    void focusedButtonPressedByKeyboard_data();
+    void focusedButtonPressedByKeyboard();
     void embossMask();
     void labelCaptionAndFrame();
     void labelLink();
@@ -134,6 +138,63 @@ void TestStdCtrls::buttonLooks()
     QCOMPARE(img.pixelColor(at + QPoint(0, 0)), face);              // background pixel left out
     QCOMPARE(img.pixelColor(at + QPoint(2, 0)), QColor(128, 128, 128)); // shadow copy
     QCOMPARE(img.pixelColor(at + QPoint(4, 1)), QColor(Qt::white));  // highlight copy, one right and down
+}
+
+void TestStdCtrls::focusedButtonPressedByKeyboard_data()
+{
+    QTest::addColumn<bool>("bitBtn");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("pressed");
+    const int none = Qt::NoModifier;
+    for (bool bitBtn : {true, false}) {
+        const char *kind = bitBtn ? "bit button" : "glyph button";
+        QTest::addRow("%s: Return", kind) << bitBtn << int(Qt::Key_Return) << none << true;
+        QTest::addRow("%s: keypad Enter", kind) << bitBtn << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+        QTest::addRow("%s: Space", kind) << bitBtn << int(Qt::Key_Space) << none << true;
+        QTest::addRow("%s: Ctrl+Return", kind) << bitBtn << int(Qt::Key_Return) << int(Qt::ControlModifier) << false;
+        QTest::addRow("%s: a letter", kind) << bitBtn << int(Qt::Key_A) << none << false;
+    }
+}
+
+void TestStdCtrls::focusedButtonPressedByKeyboard()
+{
+    QFETCH(bool, bitBtn);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, pressed);
+    // In a dialog, as the windows have them: not the default button, and a
+    // second button so the focus is really on the one pressed.
+    QDialog window;
+    auto *layout = new QVBoxLayout(&window);
+    QWidget *button = nullptr;
+    int clicks = 0;
+    if (bitBtn) {
+        auto *b = new TQZBitBtn(QStringLiteral("登陆"), &window);
+        b->setAutoDefault(false);
+        QObject::connect(b, &QPushButton::clicked, [&] { ++clicks; });
+        button = b;
+    } else {
+        auto *b = new TQzButton(&window);
+        b->setCaption(QStringLiteral("登陆"));
+        b->setTabStop(true);
+        QObject::connect(b, &TQzButton::clicked, [&] { ++clicks; });
+        button = b;
+    }
+    layout->addWidget(button);
+    auto *other = new TQZBitBtn(QStringLiteral("取消"), &window);
+    other->setAutoDefault(false);
+    layout->addWidget(other);
+    QVERIFY(activate(window));
+    button->setFocus();
+    QVERIFY(button->hasFocus());
+    QTest::keyClick(button, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(clicks, pressed ? 1 : 0);
+    QVERIFY(window.isVisible());
+    // A disabled button stays unpressed.
+    button->setEnabled(false);
+    QTest::keyClick(button, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(clicks, pressed ? 1 : 0);
 }
 
 void TestStdCtrls::embossMask()

@@ -5,6 +5,7 @@
 #include "framework/controls/widgets/QzImePad.h"
 #include "framework/data/widgets/QZSetQueryDate.h"
 #include "framework/data/widgets/QzDBGridInplaceEdit.h"
+#include "platform/Clock.h"
 #include "platform/MessageService.h"
 
 #include <QTimer>
@@ -265,10 +266,11 @@ void TestDBGridInplaceEdit::dateButtonOpensThePicker()
             picker->PickDate();
         }
     });
+    const FixedClock clock(QDate(2030, 7, 14));
     f.press("Num++");
     QVERIFY(picked);
     QCOMPARE(f.table.State(), TDataSetState::dsEdit);
-    QCOMPARE(f.table.FieldByName("Day")->AsDateTime().date(), QDate::currentDate());
+    QCOMPARE(f.table.FieldByName("Day")->AsDateTime().date(), QDate(2030, 7, 14));
 }
 
 void TestDBGridInplaceEdit::leftOnEmptyCellGoesBack()

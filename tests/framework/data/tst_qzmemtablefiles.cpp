@@ -1,4 +1,5 @@
 #include "framework/data/QzMemTable.h"
+#include "platform/MessageService.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -138,6 +139,7 @@ private slots:
     void compressionHooks_data();
     void compressionHooks();
     void persistentFile();
+    void persistentFileThatCannotBeWritten();
     void failedSaveKeepsOldFile();
     void damagedInputLeavesTableUsable_data();
     void damagedInputLeavesTableUsable();
@@ -534,6 +536,27 @@ void TestQzMemTableFiles::persistentFile()
         QVERIFY(t->EnableIndexes());
         QVERIFY(t->Persistent());
     }
+}
+
+void TestQzMemTableFiles::persistentFileThatCannotBeWritten()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("no/such/dir/labels.dat"));
+    ScriptedMessages msgs;
+    auto t = sampleTable();
+    t->setPersistentFile(file);
+    t->setPersistent(true);
+    const QStringList rows = dump(*t);
+    // Closing: the caller hears it and the table keeps its records.
+    QVERIFY(!errorOf([&] { t->Close(); }).isEmpty());
+    QVERIFY(t->Active());
+    QCOMPARE(dump(*t), rows);
+    QVERIFY(msgs.requests().isEmpty());
+    // Going away: nobody is left to hear an error, so the user is told.
+    t.reset();
+    QCOMPARE(msgs.requests().size(), 1);
+    QCOMPARE(msgs.last().kind, MsgKind::Error);
+    QVERIFY2(msgs.last().text.contains(file), qPrintable(msgs.last().text));
 }
 
 void TestQzMemTableFiles::failedSaveKeepsOldFile()

@@ -2,6 +2,7 @@
 #include "framework/controls/widgets/QzStdCtrls.h"
 #include "framework/data/QzMemTable.h"
 #include "framework/data/widgets/QZSetQueryDate.h"
+#include "platform/Clock.h"
 #include "platform/MessageService.h"
 
 #include <QPointer>
@@ -118,6 +119,7 @@ void TestSetQueryDate::pickFieldDateIsModal()
 {
     auto t = makeTable();
     TField *f = t->FieldByName(QStringLiteral("BillDate"));
+    const FixedClock clock(QDate(2030, 7, 14));
     QTimer::singleShot(0, [] {
         auto *picker = qobject_cast<TFrmSetQueryDate *>(QApplication::activeModalWidget());
         QVERIFY(picker);
@@ -125,7 +127,7 @@ void TestSetQueryDate::pickFieldDateIsModal()
         QTest::keyClick(picker->Calendar(), Qt::Key_Return);
     });
     PickFieldDate(f);
-    QCOMPARE(f->AsString(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    QCOMPARE(f->AsString(), QStringLiteral("2030-07-14"));
 }
 
 QTEST_MAIN(TestSetQueryDate)

@@ -21,9 +21,9 @@ private slots:
 namespace {
 QFont testFont()
 {
-    ReportFontSpec spec;
-    spec.pointSize = 9;
-    return spec.toFont();
+    ReportFontDef def;
+    def.pointSize = 9;
+    return def.toFont();
 }
 } // namespace
 

@@ -1,12 +1,12 @@
-#include "app/shell/MainMenuSpec.h"
+#include "app/shell/MainMenuTree.h"
 
 #include <QStringList>
 
 namespace qz {
 
-const QList<CommandSpec> &commandTable()
+const QList<CommandDef> &commandTable()
 {
-    static const QList<CommandSpec> table = {
+    static const QList<CommandDef> table = {
         {QStringLiteral("工单管理"), QStringLiteral("TFrmDayIn"), QStringLiteral("FrmDayin")},
         {QStringLiteral("采购管理"), QStringLiteral("TFrmAinBowser"), QStringLiteral("FrmAinBowser")},
         {QStringLiteral("库存管理"), QStringLiteral("TFrmAstock"), QStringLiteral("FrmAStock")},
@@ -49,9 +49,9 @@ const QList<CommandSpec> &commandTable()
     return table;
 }
 
-const CommandSpec *findCommand(const QString &caption)
+const CommandDef *findCommand(const QString &caption)
 {
-    for (const CommandSpec &c : commandTable())
+    for (const CommandDef &c : commandTable())
         if (c.caption == caption)
             return &c;
     return nullptr;
@@ -66,12 +66,12 @@ QStringList mainMenus()
 
 namespace {
 
-MenuItemSpec dispatch(const QString &menu, const QString &caption)
+MenuItemDef dispatch(const QString &menu, const QString &caption)
 {
     return {menu, caption, mainRightModule(), caption, MenuAction::Dispatch, {}, {}, true};
 }
 
-MenuItemSpec item(const QString &menu, const QString &caption, const QString &module, const QString &operation,
+MenuItemDef item(const QString &menu, const QString &caption, const QString &module, const QString &operation,
                   MenuAction action, const QString &cls = {}, const QString &obj = {}, bool visible = true)
 {
     return {menu, caption, module, operation, action, cls, obj, visible};
@@ -79,10 +79,10 @@ MenuItemSpec item(const QString &menu, const QString &caption, const QString &mo
 
 } // namespace
 
-const QList<MenuItemSpec> &mainMenuItems()
+const QList<MenuItemDef> &mainMenuItems()
 {
-    static const QList<MenuItemSpec> items = [] {
-        QList<MenuItemSpec> l;
+    static const QList<MenuItemDef> items = [] {
+        QList<MenuItemDef> l;
         const QString main = mainRightModule();
         const QString daily = QStringLiteral("每天作业");
         for (const char *c : {"快速工单", "工单管理", "美容派工", "特殊工单", "销售管理", "销售退货", "采购管理",

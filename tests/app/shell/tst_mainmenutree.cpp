@@ -1,11 +1,11 @@
-#include "app/shell/MainMenuSpec.h"
+#include "app/shell/MainMenuTree.h"
 
 #include <QSet>
 #include <QtTest>
 
 using namespace qz;
 
-class TestMainMenuSpec : public QObject {
+class TestMainMenuTree : public QObject {
     Q_OBJECT
 private slots:
     void everyDispatchHasAWindow();
@@ -14,9 +14,9 @@ private slots:
     void reportCaption();
 };
 
-void TestMainMenuSpec::everyDispatchHasAWindow()
+void TestMainMenuTree::everyDispatchHasAWindow()
 {
-    for (const MenuItemSpec &m : mainMenuItems()) {
+    for (const MenuItemDef &m : mainMenuItems()) {
         QVERIFY2(mainMenus().contains(m.menu), qPrintable(m.menu));
         if (m.action == MenuAction::Dispatch) {
             QVERIFY2(findCommand(m.caption), qPrintable(m.caption));
@@ -29,10 +29,10 @@ void TestMainMenuSpec::everyDispatchHasAWindow()
     QVERIFY(!findCommand(QStringLiteral("不存在")));
 }
 
-void TestMainMenuSpec::captionsAreUnique()
+void TestMainMenuTree::captionsAreUnique()
 {
     QSet<QString> captions, names;
-    for (const CommandSpec &c : commandTable()) {
+    for (const CommandDef &c : commandTable()) {
         QVERIFY2(!captions.contains(c.caption), qPrintable(c.caption));
         QVERIFY2(!names.contains(c.objectName.toLower()), qPrintable(c.objectName));
         captions << c.caption;
@@ -40,7 +40,7 @@ void TestMainMenuSpec::captionsAreUnique()
     }
 }
 
-void TestMainMenuSpec::reportCaption_data()
+void TestMainMenuTree::reportCaption_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("name");
@@ -49,12 +49,12 @@ void TestMainMenuSpec::reportCaption_data()
     QTest::newRow("parenthesis without &") << "月报(旧)" << "月报(旧)";
 }
 
-void TestMainMenuSpec::reportCaption()
+void TestMainMenuTree::reportCaption()
 {
     QFETCH(QString, caption);
     QFETCH(QString, name);
     QCOMPARE(reportNameOfCaption(caption), name);
 }
 
-QTEST_GUILESS_MAIN(TestMainMenuSpec)
-#include "tst_mainmenuspec.moc"
+QTEST_GUILESS_MAIN(TestMainMenuTree)
+#include "tst_mainmenutree.moc"

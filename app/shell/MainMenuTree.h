@@ -8,16 +8,16 @@ namespace qz {
 // A command caption of the main menu and desktop, the window class it opens
 // and the object name that window gets (the name by which an open window is
 // found again and brought forward).
-struct CommandSpec {
+struct CommandDef {
     QString caption;
     QString className;
     QString objectName;
 };
 
 // Every command the dispatcher knows, in menu order.
-const QList<CommandSpec> &commandTable();
+const QList<CommandDef> &commandTable();
 // The entry of a caption, or nullptr for a caption that opens nothing.
-const CommandSpec *findCommand(const QString &caption);
+const CommandDef *findCommand(const QString &caption);
 
 // What a main-menu item does once its right is granted.
 enum class MenuAction {
@@ -35,7 +35,7 @@ enum class MenuAction {
     About,
 };
 
-struct MenuItemSpec {
+struct MenuItemDef {
     QString menu;           // top-level menu caption
     QString caption;        // item caption
     QString rightModule;    // empty: no rights check
@@ -50,7 +50,7 @@ struct MenuItemSpec {
 QStringList mainMenus();
 // Every item of the main menu in order (report-centre items come from the
 // stored rules and are appended at run time after 报表设置 and a separator).
-const QList<MenuItemSpec> &mainMenuItems();
+const QList<MenuItemDef> &mainMenuItems();
 
 // The module of the rights check that menus and the desktop use.
 inline QString mainRightModule() { return QStringLiteral("主"); }
