@@ -3,6 +3,7 @@
 #include "control/engine/QzParser.h"
 #include "framework/controls/QzFormUtils.h"
 #include "platform/ClassRegistry.h"
+#include "platform/CodeRule.h"
 #include "platform/ComponentStream.h"
 #include "platform/DataSet.h"
 #include "platform/Field.h"
@@ -26,11 +27,6 @@ const QString NoRuleTable = QStringLiteral("请设置报表的数据存储表！
 constexpr int MaxChildDepth = 32;
 // A rule is a few kilobytes; anything near this is not a rule file.
 constexpr qint64 MaxRuleFileSize = 64 * 1024 * 1024;
-
-QChar foldAscii(QChar c)
-{
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ? QChar(c.unicode() - 32) : c;
-}
 
 // The optional flags byte before a record (and the child position it may announce).
 void skipRecordFlags(ValueReader &r)
@@ -91,12 +87,7 @@ void readRuleRecords(ValueReader &r, TQZQueryControl &into)
 
 bool sameRuleName(const QString &a, const QString &b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (foldAscii(a.at(i)) != foldAscii(b.at(i)))
-            return false;
-    return true;
+    return foldCodeCase(a) == foldCodeCase(b);
 }
 
 int TNamedSections::IndexOf(const QString &name) const
