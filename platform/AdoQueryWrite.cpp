@@ -50,8 +50,13 @@ QVariant TADOQuery::writableValue(int slot, const QVariant &value) const
     // engines refuse the same values, with the field's name.
     const ResultColumn &c = m_columns.at(slot);
     const TField *f = FindField(c.name);
+    // A memo's buffer holds its UTF-8 bytes; bound as bytes, PostgreSQL
+    // would keep them in the text column as "\x..." hex text.
+    const bool memoBytes = (c.type == TFieldType::ftMemo || c.type == TFieldType::ftFmtMemo)
+                           && value.metaType().id() == QMetaType::QByteArray && !value.isNull();
     return ColumnLimits::of(m_connection->database(), c.baseTable)
-        .check(c.baseColumn, value, f ? f->DisplayName() : c.name);
+        .check(c.baseColumn, memoBytes ? QVariant(QString::fromUtf8(value.toByteArray())) : value,
+               f ? f->DisplayName() : c.name);
 }
 
 const TADOQuery::UpdateTarget &TADOQuery::updateTarget()

@@ -115,6 +115,8 @@ void TestAdoQuery::valuesBothEnginesHold_data()
         row("typed exponent") << "Amount" << "text" << QVariant(QStringLiteral("5e2")) << "";
         row("typed past the exact range") << "Amount" << "text" << QVariant(QStringLiteral("100,000,000,000")) << "";
         row("typed groups of three") << "Amount" << "text" << QVariant(QStringLiteral("1,234.5")) << "1234.5000";
+        // A memo went to PostgreSQL as bytes and was kept as "\x..." hex text.
+        row("memo text") << "Memo" << "value" << QVariant(QStringLiteral("洗车 wash\n打蜡")) << "洗车 wash\n打蜡";
     }
 }
 
