@@ -5,7 +5,9 @@
 #include "app/shell/widgets/AccountApplication.h"
 #include "app/shell/widgets/AccountProgram.h"
 #include "app/shell/widgets/MessageBoxService.h"
+#include "app/shell/widgets/WindowRegistry.h"
 #include "framework/controls/QzFormUtils.h"
+#include "framework/controls/forms/QzCodeBar.h"
 
 namespace {
 
@@ -15,6 +17,7 @@ namespace {
 void registerWindows()
 {
     qz::RegisterLoginWindow();
+    qz::RegisterWindowClass<qz::TFrmCodeBar>(QStringLiteral("TFrmCodeBar"));
 }
 
 } // namespace
