@@ -1,0 +1,261 @@
+// The control half of the XP painter: the kinds the painter hooks on a form
+// drawn with the derived colours or, in the true style, the fixed set.
+
+#include "framework/controls/widgets/QzXPMenu.h"
+#include "framework/controls/widgets/QzXPStyle.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOption>
+#include <QToolButton>
+
+namespace qz {
+
+namespace {
+
+QColor qc(TColor c)
+{
+    return ColorToQColor(c);
+}
+
+TColor colorOf(const QWidget *w, QPalette::ColorRole role)
+{
+    return QColorToColor(w->palette().color(role));
+}
+
+TColor parentColor(const QWidget *w)
+{
+    return colorOf(w->parentWidget() ? w->parentWidget() : w, QPalette::Window);
+}
+
+bool isHot(const QStyleOption *opt)
+{
+    return (opt->state & QStyle::State_Enabled) &&
+           ((opt->state & QStyle::State_MouseOver) || (opt->state & QStyle::State_HasFocus));
+}
+
+void outline(QPainter *p, const QRect &r, const QColor &color)
+{
+    p->save();
+    p->setPen(color);
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(r.adjusted(0, 0, -1, -1));
+    p->restore();
+}
+
+} // namespace
+
+bool XPStyle::trueStyle(const QWidget *w) const
+{
+    return m_painter->ControlUseTrueXPStyle() && XPTagOf(w) != XPTagDerivedColors;
+}
+
+bool XPStyle::drawControlFrame(PrimitiveElement pe, const QStyleOption *opt, QPainter *p, const QWidget *w) const
+{
+    if (XPTagOf(w) < 0)
+        return false;
+    const XPDerivedColors c = m_painter->RefreshColors(w);
+    const bool tru = trueStyle(w);
+    const bool enabled = opt->state & State_Enabled;
+    const bool hot = isHot(opt);
+    const bool down = opt->state & State_Sunken;
+
+    if (pe == PE_PanelLineEdit && qobject_cast<const QLineEdit *>(w)) {
+        const auto *f = qstyleoption_cast<const QStyleOptionFrame *>(opt);
+        p->fillRect(opt->rect, tru ? qc(m_painter->BtnSurfaceNormalColor) : opt->palette.color(QPalette::Base));
+        const bool bordered = f && f->lineWidth > 0;
+        TColor frame = hot ? BlendToWhite(c.selectFrame, bordered ? 60 : 80)
+                           : (bordered ? ShadeDown(parentColor(w), 60) : parentColor(w));
+        outline(p, opt->rect, qc(frame));
+        return true;
+    }
+    if ((pe == PE_IndicatorCheckBox && qobject_cast<const QCheckBox *>(w)) ||
+        (pe == PE_IndicatorRadioButton && qobject_cast<const QRadioButton *>(w))) {
+        const bool radio = pe == PE_IndicatorRadioButton;
+        const QRect box = opt->rect.adjusted(0, 0, -1, -1);
+        TColor fill = tru ? (down ? m_painter->BtnSurfaceDownColor : m_painter->BtnSurfaceNormalColor)
+                          : (down ? c.checkedFillSelected : (hot ? c.selectFill : colorOf(w, QPalette::Base)));
+        if (!tru && (opt->state & State_NoChange))
+            fill = clSilver;
+        const TColor frame = tru ? (enabled ? m_painter->BtnOutLineBorderColor : m_painter->ControlDisabledBorderColor)
+                                 : (hot ? c.selectFrame : QColorToColor(w->palette().color(QPalette::Mid)));
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing, radio);
+        p->setPen(qc(frame));
+        p->setBrush(qc(fill));
+        radio ? p->drawEllipse(box) : p->drawRect(box);
+        if (tru && hot) {
+            p->setPen(qc(m_painter->BtnInnerBorderMoveColor));
+            p->setBrush(Qt::NoBrush);
+            radio ? p->drawEllipse(box.adjusted(1, 1, -1, -1)) : p->drawRect(box.adjusted(1, 1, -1, -1));
+        }
+        const QColor mark = !enabled ? qc(c.disabled)
+                            : tru    ? qc(m_painter->RdoChkControlChkColor)
+                            : down   ? opt->palette.color(QPalette::Base)
+                                     : opt->palette.color(QPalette::Highlight);
+        if (opt->state & State_On) {
+            if (radio) {
+                p->setPen(Qt::NoPen);
+                p->setBrush(mark);
+                p->drawEllipse(box.adjusted(tru ? 4 : 2, tru ? 4 : 2, tru ? -4 : -2, tru ? -4 : -2));
+            } else {
+                // The tick: three passes, each one pixel higher.
+                p->setPen(mark);
+                const QPoint b = box.bottomLeft() + QPoint(tru ? 1 : 0, 0);
+                for (int i = 0; i < 3; ++i)
+                    p->drawPolyline(QPolygon{b + QPoint(2, -5 - i), b + QPoint(4, -3 - i), b + QPoint(9, -8 - i)});
+            }
+        } else if (!radio && (opt->state & State_NoChange)) {
+            p->fillRect(box.adjusted(3, 3, -2, -2), tru ? qc(m_painter->RdoChkControlChkColor) : QColor(128, 128, 128));
+        }
+        p->restore();
+        return true;
+    }
+    if (pe == PE_PanelButtonCommand && qobject_cast<const QPushButton *>(w)) {
+        const bool focused = opt->state & State_HasFocus;
+        const bool mouseOver = (opt->state & State_MouseOver) && enabled;
+        const QRect r = opt->rect.adjusted(0, 0, -1, -1);
+        const int arc = w->inherits("qz::TQZBitBtn") && !tru ? 4 : m_painter->BtnRoundArc;
+        p->save();
+        p->fillRect(opt->rect, qc(parentColor(w)));
+        p->setRenderHint(QPainter::Antialiasing);
+        if (tru) {
+            p->setPen(qc(enabled ? m_painter->BtnOutLineBorderColor : m_painter->ControlDisabledBorderColor));
+            p->setBrush(qc(down ? m_painter->BtnSurfaceDownColor : m_painter->BtnSurfaceNormalColor));
+            p->drawRoundedRect(r, arc / 2.0, arc / 2.0);
+            p->setPen(qc(down ? m_painter->BtnSurfaceDownBottomLineColor : m_painter->BtnSurfaceBottomLineColor));
+            p->drawLine(r.left() + arc / 2, r.bottom() - 2, r.right() - arc / 2, r.bottom() - 2);
+            if (mouseOver || focused) {
+                const TColor inner = mouseOver ? m_painter->BtnInnerBorderMoveColor : m_painter->BtnInnerBorderFocusColor;
+                p->setBrush(Qt::NoBrush);
+                p->setPen(qc(inner));
+                p->drawRoundedRect(r.adjusted(1, 1, -1, -1), arc / 4.0, arc / 4.0);
+                p->setPen(qc(TColor(inner.value + (mouseOver ? 131584 : 131586))));
+                p->drawRoundedRect(r.adjusted(2, 2, -2, -2), arc / 4.0, arc / 4.0);
+            }
+        } else {
+            const TColor state = (mouseOver || focused) ? BlendToWhite(c.selectFrame, 60)
+                                                        : QColorToColor(w->palette().color(QPalette::Mid));
+            p->setPen(qc(BlendToWhite(state, 30)));
+            p->setBrush(qc(mouseOver ? BlendToWhite(colorOf(w, QPalette::Button), 60) : c.iconColumn));
+            p->drawRoundedRect(r, arc / 2.0, arc / 2.0);
+            p->setPen(qc(ShadeDown(state, 50)));
+            if (down && mouseOver) {
+                p->drawLine(r.left() + 1, r.top() + 1, r.right() - 1, r.top() + 1);
+                p->drawLine(r.left() + 1, r.top() + 1, r.left() + 1, r.bottom() - 1);
+            } else {
+                p->drawLine(r.left() + 1, r.bottom() - 1, r.right() - 1, r.bottom() - 1);
+                p->drawLine(r.right() - 1, r.top() + 1, r.right() - 1, r.bottom() - 1);
+            }
+        }
+        p->restore();
+        return true;
+    }
+    if (pe == PE_FrameGroupBox && qobject_cast<const QGroupBox *>(w)) {
+        const TColor base = parentColor(w);
+        outline(p, opt->rect.adjusted(1, 1, 0, 0), qc(BlendToWhite(base, 60)));
+        outline(p, opt->rect.adjusted(0, 0, -1, -1), qc(ShadeDown(base, 60)));
+        return true;
+    }
+    if (pe == PE_Frame && w->inherits("qz::TQZPanel")) {
+        const TColor base = colorOf(w, QPalette::Window);
+        const bool sunken = opt->state & State_Sunken;
+        const QColor dark = qc(ShadeDown(base, 60)), light = qc(BlendToWhite(base, 60));
+        const QRect r = opt->rect.adjusted(0, 0, -1, -1);
+        p->save();
+        p->setPen(sunken ? dark : light);
+        p->drawLine(r.topLeft(), r.topRight());
+        p->drawLine(r.topLeft(), r.bottomLeft());
+        p->setPen(sunken ? light : dark);
+        p->drawLine(r.bottomLeft(), r.bottomRight());
+        p->drawLine(r.topRight(), r.bottomRight());
+        p->restore();
+        return true;
+    }
+    return false;
+}
+
+bool XPStyle::drawControlShape(ControlElement, const QStyleOption *, QPainter *, const QWidget *) const
+{
+    return false;
+}
+
+bool XPStyle::drawComplexShape(ComplexControl cc, const QStyleOptionComplex *opt, QPainter *p, const QWidget *w) const
+{
+    if (XPTagOf(w) < 0)
+        return false;
+    const XPDerivedColors c = m_painter->RefreshColors(w);
+    const bool tru = trueStyle(w);
+    const bool enabled = opt->state & State_Enabled;
+    const bool hot = (opt->state & State_MouseOver) && enabled;
+    const bool focused = opt->state & State_HasFocus;
+    const bool down = opt->state & State_Sunken;
+
+    if (cc == CC_ComboBox && qobject_cast<const QComboBox *>(w)) {
+        const auto *combo = qobject_cast<const QComboBox *>(w);
+        const bool dropped = combo->view() && combo->view()->isVisible();
+        const QRect r = opt->rect;
+        p->fillRect(r, qc(parentColor(w)));
+        p->fillRect(r.adjusted(1, 1, -1, -1), opt->palette.color(QPalette::Base));
+        TColor frame = tru && enabled ? m_painter->BtnOutLineBorderColor
+                       : hot          ? c.selectFrame
+                       : focused      ? BlendToWhite(c.selectFrame, 60)
+                                      : colorOf(w, QPalette::Base);
+        outline(p, r, qc(frame));
+        const int bw = proxy()->pixelMetric(PM_ScrollBarExtent, opt, w) + 1;
+        const bool rtl = opt->direction == Qt::RightToLeft;
+        const QRect button = rtl ? QRect(r.left() + 1, r.top() + 1, bw, r.height() - 2)
+                                 : QRect(r.right() - bw, r.top() + 1, bw, r.height() - 2);
+        if (tru) {
+            p->fillRect(button, qc(m_painter->BtnSurfaceNormalColor));
+            const TColor inner = dropped ? m_painter->ComboboxDroppedColor
+                                 : down  ? m_painter->BtnSurfaceDownColor
+                                 : hot   ? m_painter->ComboboxSurfaceMoveColor
+                                         : m_painter->BtnInnerBorderFocusColor;
+            p->fillRect(button.adjusted(1, 1, -1, -1), qc(inner));
+            p->save();
+            p->setRenderHint(QPainter::Antialiasing);
+            p->setPen(QPen(qc(m_painter->ComboBoxChkColor), 2));
+            const QPoint m = button.center();
+            p->drawPolyline(QPolygon{m + QPoint(-4, -2), m + QPoint(0, 2), m + QPoint(4, -2)});
+            p->restore();
+        } else {
+            const TColor fill = dropped ? c.checkedFillSelected : hot ? c.selectFill : focused ? c.checkedFill
+                                                                                                : colorOf(w, QPalette::Button);
+            p->fillRect(button, qc(fill));
+            p->setPen(enabled ? Qt::black : Qt::white);
+            const int x = button.center().x(), y = button.top() + std::min(10, button.height() / 2 - 1);
+            p->drawLine(x - 2, y, x + 2, y);
+            p->drawLine(x - 1, y + 1, x + 1, y + 1);
+            p->drawPoint(x, y + 2);
+        }
+        return true;
+    }
+    if (cc == CC_ToolButton && qobject_cast<const QToolButton *>(w)) {
+        const auto *o = qstyleoption_cast<const QStyleOptionToolButton *>(opt);
+        if (!o || w->isHidden())
+            return false;
+        const bool on = o->state & State_On;
+        TColor surface = on ? (hot ? c.checkedFillSelected : c.checkedFill) : (hot ? c.selectFill : c.iconColumn);
+        if (tru)
+            surface = down ? m_painter->BtnSurfaceDownColor : m_painter->BtnSurfaceNormalColor;
+        p->fillRect(o->rect, qc(surface));
+        if (tru)
+            outline(p, o->rect, qc(enabled ? m_painter->BtnOutLineBorderColor : m_painter->ControlDisabledBorderColor));
+        else if (hot || down || on)
+            outline(p, o->rect, qc(c.selectFrame));
+        QStyleOptionToolButton label = *o;
+        label.rect = subControlRect(cc, o, SC_ToolButton, w);
+        QProxyStyle::drawControl(CE_ToolButtonLabel, &label, p, w);
+        return true;
+    }
+    return false;
+}
+
+} // namespace qz
