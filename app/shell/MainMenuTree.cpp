@@ -1,6 +1,8 @@
 #include "app/shell/MainMenuTree.h"
 
+#include <QHash>
 #include <QStringList>
+#include <iterator>
 
 namespace qz {
 
@@ -152,9 +154,36 @@ const QList<MenuItemDef> &mainMenuItems()
         l << item(help, QStringLiteral("问题解答"), {}, {}, MenuAction::WebPage);
         l << item(help, QStringLiteral("快 捷 导 航"), {}, {}, MenuAction::Modal, {}, {}, false);
         l << item(help, QStringLiteral("关 于本软件"), {}, {}, MenuAction::About);
+        for (MenuItemDef &d : l)
+            d.imageIndex = mainMenuImageIndex(d.caption);
         return l;
     }();
     return items;
+}
+
+int mainMenuImageIndex(const QString &caption)
+{
+    // Items of one kind share a picture (0 work orders ... 23 help).
+    static const QHash<QString, int> images = [] {
+        const char *const groups[][6] = {
+            {"工单管理", "特殊工单"}, {"快速工单"}, {"美容派工", "美容派工统计"}, {"销售管理"},
+            {"销售退货", "采购退货"}, {"采购管理"}, {"库存管理", "工具库存"}, {"盘点管理"},
+            {"调拨管理", "工具借出", "工具归还"}, {"其他收支", "支付凭证", "会员卡充值"}, {"车辆年季审", "车辆档案"},
+            {"每日提醒", "日结"}, {"退出系统"}, {"会员卡类型", "会员卡管理", "会员卡查询", "会员卡发卡"},
+            {"赠送礼品设置", "积分换礼"}, {"材料档案", "客户档案", "供应商档案", "员工档案", "仓库档案"},
+            {"美容项目", "快速美容项目", "服务套餐设置", "固定资料"}, {"项目分类", "材料分类", "分类统计"},
+            {"条码打印"}, {"材料进销存明细", "材料进销存汇总", "财务统计", "统计分析"}, {"系统设置", "报表设置"},
+            {"更换用户", "操作员及权限"}, {"数据初始化", "压缩数据", "数据升级", "备份数据", "恢复数据"},
+            {"系统帮助", "技术服务", "问题解答", "快 捷 导 航", "关 于本软件"},
+        };
+        QHash<QString, int> h;
+        for (int i = 0; i < int(std::size(groups)); ++i)
+            for (const char *c : groups[i])
+                if (c)
+                    h.insert(QString::fromUtf8(c), i);
+        return h;
+    }();
+    return images.value(caption, -1);
 }
 
 QString reportNameOfCaption(const QString &caption)

@@ -44,7 +44,15 @@ struct MenuItemDef {
     QString className;      // OpenChild / Modal
     QString objectName;     // OpenChild
     bool visible = true;
+    int imageIndex = -1;    // picture in the main menu's image list; -1 none
 };
+
+// The picture of the report-centre items that BuildReportMenu appends.
+inline constexpr int ReportMenuImageIndex = 24;
+// How many pictures the main menu's image list holds.
+inline constexpr int MainMenuImageCount = 25;
+// The picture of a fixed item's caption (-1 for none).
+int mainMenuImageIndex(const QString &caption);
 
 // The top-level menus in order.
 QStringList mainMenus();

@@ -5,8 +5,10 @@
 #include "app/shell/DmData.h"
 #include "app/shell/QueryLibrary.h"
 #include "app/shell/widgets/ADesktop.h"
+#include "app/shell/widgets/MainMenuImages.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/controls/QzFormUtils.h"
+#include "framework/controls/widgets/QzXPMenu.h"
 #include "platform/AdoConnection.h"
 #include "platform/Clock.h"
 #include "platform/CodeRule.h"
@@ -63,6 +65,13 @@ TFrmAMain::TFrmAMain(QWidget *parent) : QMainWindow(parent)
     m_runLogin = [] { ShowRegisteredDialog(QStringLiteral("TFrmALogin"), nullptr); };
     buildMenus();
     buildStatusBar();
+    m_xpMenu = new TQZXPMenu(this);
+    m_xpMenu->Font = QFont(QStringLiteral("宋体"), 9);
+    m_xpMenu->IconWidth = 24;
+    m_xpMenu->DrawSelect = true;
+    m_xpMenu->UseSystemColors = true;
+    m_xpMenu->SetControlUseTrueXPStyle(true);
+    m_xpMenu->SetActive(true);
     loadAccountState();
 }
 
@@ -101,6 +110,7 @@ void TFrmAMain::buildMenus()
         QAction *a = menu->addAction(item.caption);
         a->setObjectName(item.caption);
         a->setVisible(item.visible);
+        a->setIcon(mainMenuIcon(item.imageIndex));
         connect(a, &QAction::triggered, this, [this, item] { runMenuItem(item); });
         m_actions.insert(item.caption, a);
         if (item.action == MenuAction::ReportSetup)
@@ -280,6 +290,7 @@ void TFrmAMain::BuildReportMenu()
     }
     for (const QString &name : std::as_const(names)) {
         QAction *a = menu->addAction(name);
+        a->setIcon(mainMenuIcon(ReportMenuImageIndex));
         connect(a, &QAction::triggered, this, [this, name] { ReportMenuItemClick(name); });
         m_reportActions << a;
     }

@@ -15,6 +15,7 @@ class QMenu;
 namespace qz {
 
 class TFrmADesktop;
+class TQZXPMenu;
 
 // The program's MDI frame: the main menu, the four status-bar panels and the
 // area in which the desktop and every list window open. Made once the data
@@ -62,6 +63,8 @@ public:
     bool loginFailed() const { return m_terminating; }
 
     QMdiArea *mdiArea() const { return m_mdi; }
+    // The painter that draws the menu bar, its drop-downs and popup menus.
+    TQZXPMenu *xpMenu() const { return m_xpMenu; }
     QMenu *menuOf(const QString &caption) const;
     QAction *actionOf(const QString &caption) const;
     QLabel *statusPanel(int index) const;
@@ -91,6 +94,7 @@ private:
     QList<QLabel *> m_panels;
     std::function<void()> m_runLogin;
     TFrmADesktop *m_desktop = nullptr;
+    TQZXPMenu *m_xpMenu = nullptr;
     bool m_shown = false;
     bool m_terminating = false;
 };

@@ -3,6 +3,8 @@
 #include "app/shell/widgets/ABusinessBase.h"
 #include "app/shell/widgets/ADesktop.h"
 #include "app/shell/widgets/AMain.h"
+#include "app/shell/widgets/MainMenuImages.h"
+#include "framework/controls/widgets/QzXPMenu.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "platform/Clock.h"
 
@@ -53,6 +55,7 @@ private slots:
     void dateCardExpiry_data();
     void dateCardExpiry();
     void reportMenu();
+    void menuPictures();
     void exitQuestion_data();
     void exitQuestion();
     void changeUserClosesWindowsOfThePreviousOperator();
@@ -314,6 +317,44 @@ void TestAMain::reportMenu()
     msgs.clear();
     items[3]->trigger();
     QCOMPARE(msgs.texts(), QStringList{"对不起你没有 [月报] 的权限"});
+}
+
+void TestAMain::menuPictures()
+{
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    f.db().exec(QStringLiteral("INSERT INTO tQueryReport (FormName, ReportName, OrderIndex) VALUES (?,?,?)"),
+                {"报表中心", "月报", 1});
+    auto main = makeMain(f);
+    TQZXPMenu *painter = main->xpMenu();
+    QVERIFY(painter && painter->Active());
+    QCOMPARE(painter->IconWidth, 24);
+    QVERIFY(painter->UseSystemColors && painter->DrawSelect && painter->ControlUseTrueXPStyle());
+    QVERIFY(painter->isHooked(main->menuBar()));
+    for (const QString &caption : mainMenus())
+        QVERIFY2(painter->isHooked(main->menuOf(caption)), qPrintable(caption));
+    // The report-centre items carry picture 24.
+    const QList<QAction *> reports = main->menuOf("报表中心")->actions();
+    QCOMPARE(reports.last()->text(), QStringLiteral("月报"));
+    QCOMPARE(reports.last()->icon().cacheKey(), mainMenuIcon(ReportMenuImageIndex).cacheKey());
+
+    // 会员管理 drawn by the painter with a picture in every item's icon column.
+    QMenu *members = main->menuOf("会员管理");
+    members->popup(QPoint(0, 0));
+    QVERIFY(QTest::qWaitForWindowExposed(members));
+    const QImage img = members->grab().toImage();
+    const QColor column = ColorToQColor(painter->RefreshColors(members).iconColumn);
+    for (QAction *a : members->actions()) {
+        if (!a->isVisible())
+            continue;
+        QVERIFY2(!a->icon().isNull(), qPrintable(a->text()));
+        const QRect r = members->actionGeometry(a);
+        QCOMPARE(img.pixelColor(r.left() + 1, r.center().y()), column);
+        int pictured = 0;
+        for (int x = r.left() + 3; x < r.left() + 19; ++x)
+            pictured += img.pixelColor(x, r.top() + 3 + 8) != column;
+        QVERIFY2(pictured > 8, qPrintable(a->text()));
+    }
+    members->hide();
 }
 
 void TestAMain::exitQuestion_data()

@@ -10,6 +10,7 @@ class TestMainMenuTree : public QObject {
 private slots:
     void everyDispatchHasAWindow();
     void captionsAreUnique();
+    void everyItemHasAPicture();
     void reportCaption_data();
     void reportCaption();
 };
@@ -27,6 +28,13 @@ void TestMainMenuTree::everyDispatchHasAWindow()
             QVERIFY2(!m.className.isEmpty() && !m.objectName.isEmpty(), qPrintable(m.caption));
     }
     QVERIFY(!findCommand(QStringLiteral("不存在")));
+}
+
+void TestMainMenuTree::everyItemHasAPicture()
+{
+    for (const MenuItemDef &m : mainMenuItems())
+        QVERIFY2(m.imageIndex >= 0 && m.imageIndex < ReportMenuImageIndex, qPrintable(m.caption));
+    QCOMPARE(MainMenuImageCount, ReportMenuImageIndex + 1);
 }
 
 void TestMainMenuTree::captionsAreUnique()
