@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -76,6 +77,7 @@ private slots:
     void picturesAreCached();
     void inactiveGivesQtLookBack();
     void destroyedPainterLeavesNoHook();
+    void toolBarButtons();
     void controlColours_data();
     void controlColours();
     void inactiveControlsGetTheirStyleBack();
@@ -193,6 +195,29 @@ void TestXPMenu::destroyedPainterLeavesNoHook()
     later->ensurePolished();
     QCOMPARE(later->style(), QApplication::style());
     f.popup->setStyle(nullptr);
+}
+
+void TestXPMenu::toolBarButtons()
+{
+    QMainWindow form;
+    QToolBar *bar = form.addToolBar(QStringLiteral("工具"));
+    QAction *on = bar->addAction(solidIcon(Qt::red), QStringLiteral("锁定"));
+    on->setCheckable(true);
+    on->setChecked(true);
+    QAction *off = bar->addAction(solidIcon(Qt::red), QStringLiteral("打印"));
+    TQZXPMenu painter(&form);
+    painter.SetActive(true);
+    auto *onButton = qobject_cast<QToolButton *>(bar->widgetForAction(on));
+    auto *offButton = qobject_cast<QToolButton *>(bar->widgetForAction(off));
+    QVERIFY(painter.isHooked(bar) && painter.isHooked(onButton));
+    const XPDerivedColors c = painter.RefreshColors(onButton);
+    const QImage checked = onButton->grab().toImage();
+    QCOMPARE(checked.pixelColor(1, 1), plainColor(c.checkedFill));
+    QCOMPARE(checked.pixelColor(0, 1), plainColor(c.selectFrame));
+    // An idle button: the bar's colour, and its picture dimmed.
+    const QImage idle = offButton->grab().toImage();
+    QCOMPARE(idle.pixelColor(1, 1), bar->palette().color(QPalette::Window));
+    QCOMPARE(idle.pixelColor(idle.width() / 2, idle.height() / 2), QColor(255, 76, 76));
 }
 
 void TestXPMenu::controlColours_data()
