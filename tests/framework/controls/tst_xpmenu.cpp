@@ -1,6 +1,10 @@
 #include "framework/controls/widgets/QzXPMenu.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStyleOptionButton>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -80,6 +84,7 @@ private slots:
     void toolBarButtons();
     void controlColours_data();
     void controlColours();
+    void controlKinds();
     void inactiveControlsGetTheirStyleBack();
 };
 
@@ -255,6 +260,39 @@ void TestXPMenu::controlColours()
         QVERIFY(got != plainColor(painter.BtnSurfaceNormalColor));
         QVERIFY(got != plainColor(c.iconColumn));
     }
+}
+
+void TestXPMenu::controlKinds()
+{
+    QWidget form;
+    form.resize(300, 200);
+    auto *check = new QCheckBox(&form);
+    check->setGeometry(10, 10, 40, 20);
+    auto *edit = new QLineEdit(&form);
+    edit->setGeometry(10, 40, 120, 22);
+    edit->setProperty("Tag", XPTagDerivedColors);
+    auto *combo = new QComboBox(&form);
+    combo->addItems({QStringLiteral("现金"), QStringLiteral("刷卡")});
+    combo->setGeometry(10, 70, 120, 22);
+    auto *button = new QPushButton(QStringLiteral("确定"), &form);
+    button->setGeometry(10, 100, 80, 26);
+    TQZXPMenu painter(&form);
+    painter.SetActive(true);
+    for (QWidget *w : {static_cast<QWidget *>(check), static_cast<QWidget *>(edit), static_cast<QWidget *>(combo),
+                       static_cast<QWidget *>(button)})
+        QVERIFY2(painter.isHooked(w), w->metaObject()->className());
+
+    QStyleOptionButton opt;
+    opt.initFrom(check);
+    const QRect box = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, check);
+    const QImage checkImage = check->grab().toImage();
+    QCOMPARE(checkImage.pixelColor(box.topLeft() + QPoint(3, 3)), plainColor(painter.BtnSurfaceNormalColor));
+    QCOMPARE(checkImage.pixelColor(box.left(), box.center().y()), plainColor(painter.BtnOutLineBorderColor));
+    // An edit keeping the derived colours: its frame in the parent's colour shaded 60.
+    const TColor parent = QColorToColor(form.palette().color(QPalette::Window));
+    QCOMPARE(edit->grab().toImage().pixelColor(0, 11), plainColor(ShadeDown(parent, 60)));
+    QCOMPARE(combo->grab().toImage().pixelColor(0, 11), plainColor(painter.BtnOutLineBorderColor));
+    QCOMPARE(button->grab().toImage().pixelColor(40, 6), plainColor(painter.BtnSurfaceNormalColor));
 }
 
 void TestXPMenu::inactiveControlsGetTheirStyleBack()
