@@ -5,6 +5,7 @@
 #include "app/shell/widgets/AccountApplication.h"
 #include "app/shell/widgets/AccountProgram.h"
 #include "app/shell/widgets/MessageBoxService.h"
+#include "app/stock/widgets/StockMasterWindows.h"
 #include "framework/controls/QzFormUtils.h"
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 void registerWindows()
 {
     qz::RegisterLoginWindow();
+    qz::RegisterStockMasterWindows();
 }
 
 } // namespace
