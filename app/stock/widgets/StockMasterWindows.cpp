@@ -2,6 +2,7 @@
 
 #include "app/shell/widgets/WindowRegistry.h"
 #include "app/stock/widgets/StorageWindows.h"
+#include "app/stock/widgets/SupplierWindows.h"
 
 namespace qz {
 
@@ -10,6 +11,14 @@ void RegisterStockMasterWindows()
     RegisterWindowClass<TFrmAStorage>(QStringLiteral("TFrmAStorage"));
     RegisterWindowClass<TFrmAStorageEdit>(QStringLiteral("TFrmAStorageEdit"));
     RegisterWindowClass<TFrmaSelectStorage>(QStringLiteral("TFrmaSelectStorage"));
+    RegisterWindowClass<TFrmASupplierFile>(QStringLiteral("TFrmASupplierFile"));
+    RegisterWindowClass<TFrmASupplierFileEdit>(QStringLiteral("TFrmASupplierFileEdit"));
+    RegisterWindowClass(QStringLiteral("TFrmaSelectSupplier"), [](QWidget *owner) -> QWidget * {
+        return new TFrmaSelectParty(PartyPickerKind::supplier(), owner);
+    });
+    RegisterWindowClass(QStringLiteral("TFrmaSelectOutClient"), [](QWidget *owner) -> QWidget * {
+        return new TFrmaSelectParty(PartyPickerKind::outClient(), owner);
+    });
 }
 
 } // namespace qz

@@ -3,6 +3,10 @@
 #include "app/shell/widgets/WindowRegistry.h"
 #include "app/stock/widgets/StockMasterWindows.h"
 #include "app/stock/widgets/StorageWindows.h"
+#include "app/stock/widgets/SupplierWindows.h"
+#include "app/shell/widgets/ADesktop.h"
+#include "app/shell/widgets/SmallDialogs.h"
+#include "framework/data/QzMemTable.h"
 #include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/widgets/QzDBGrid.h"
@@ -14,6 +18,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace qz;
@@ -32,6 +37,13 @@ private slots:
     void storagePicker_data() { addEngineRows(); }
     void storageList();
     void storageList_data() { addEngineRows(); }
+    void supplierListAndCodeChange();
+    void supplierListAndCodeChange_data() { addEngineRows(); }
+    void supplierEntryCancelDropsTheRecord();
+    void supplierEntryCancelDropsTheRecord_data() { addEngineRows(); }
+    void partyPicker_data();
+    void partyPicker();
+    void desktopOpensSuppliers();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -80,6 +92,7 @@ void TestMasterWindows::opensFromMenu_data()
     QTest::addColumn<QString>("windowTitle");
     QTest::addColumn<bool>("modal");
     QTest::newRow("仓库档案") << "仓库档案" << "仓库档案" << false;
+    QTest::newRow("供应商档案") << "供应商档案" << "供应商档案" << false;
 }
 
 // Each window opens from its menu caption (offscreen).
@@ -195,6 +208,141 @@ void TestMasterWindows::storageList()
 
     list.EditClick(); // no right: refused with the message
     QCOMPARE(msgs.texts().last(), QStringLiteral("对不起你没有 [修改] 的权限"));
+}
+
+void TestMasterWindows::supplierListAndCodeChange()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    f.db().exec(QStringLiteral("INSERT INTO t_Supplier (SCode, SName) VALUES ('A1', '甲厂')"));
+    f.db().exec(QStringLiteral("INSERT INTO t_InMst (BillNo, SCode) VALUES ('GJ1', 'A1')"));
+    f.db().exec(QStringLiteral("INSERT INTO t_InTMst (BillNo, SCode) VALUES ('GT1', 'A1')"));
+    ScriptedMessages msgs;
+    {
+        // Without 供应商档案-查询 the list opens empty, without a word.
+        TFrmASupplierFile list;
+        list.setAttribute(Qt::WA_DeleteOnClose, false);
+        list.show();
+        QCOMPARE(list.QryMain()->RecordCount(), 0);
+        QVERIFY(!list.BtnImport()->isEnabled());
+    }
+    QVERIFY(msgs.texts().isEmpty());
+    f.granted << "供应商档案-查询" << "供应商档案-更改编号";
+    TFrmASupplierFile list;
+    list.setAttribute(Qt::WA_DeleteOnClose, false);
+    list.show();
+    QCOMPARE(list.QryMain()->RecordCount(), 1);
+    QCOMPARE(list.tabs()->tabText(0), QStringLiteral("供应商编辑"));
+
+    msgs.answer(MsgOk);
+    whenShown<TFrmAEditCode>([](TFrmAEditCode *d) {
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        d->EdtCode()->setFocus();
+        d->EdtCode()->setText(QStringLiteral(" N1 "));
+        QTest::keyClick(d->EdtCode(), Qt::Key_Return);
+        d->accept();
+    });
+    list.ChangeCodeClick();
+    QCOMPARE(msgs.texts(), QStringList{"此供应商已有购入记录，是否要继续修改。"});
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT SCode FROM t_Supplier")).toString(), QStringLiteral("N1"));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT SCode FROM t_InMst")).toString(), QStringLiteral("N1"));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT SCode FROM t_InTMst")).toString(), QStringLiteral("N1"));
+    QCOMPARE(list.QryMain()->FindField(QStringLiteral("SCode"))->AsString(), QStringLiteral("N1"));
+}
+
+// 取消退出 of the entry cancels its record: a later 保存 of the list
+// cannot post what was typed.
+void TestMasterWindows::supplierEntryCancelDropsTheRecord()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    f.granted << "供应商档案-查询" << "供应商档案-增加";
+    ScriptedMessages msgs;
+    TFrmASupplierFile list;
+    list.setAttribute(Qt::WA_DeleteOnClose, false);
+    list.show();
+    whenShown<TFrmASupplierFileEdit>([](TFrmASupplierFileEdit *editor) {
+        editor->dataSet()->FindField(QStringLiteral("SCode"))->setAsString(QStringLiteral("X1"));
+        editor->CancelExitClick();
+    });
+    list.AddClick();
+    QVERIFY(!isEditState(list.QryMain()->State()));
+    list.SaveClick();
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_Supplier")).toInt(), 0);
+    QCOMPARE(list.QryMain()->RecordCount(), 0);
+}
+
+void TestMasterWindows::partyPicker_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("supplier");
+    QTest::addColumn<bool>("editing");  // the head is being edited
+    QTest::addColumn<QString>("typed");  // the code filter
+    QTest::addColumn<QString>("expected"); // records|code|name|contact of the last record
+    for (const QString &e : engines()) {
+        engineRow(e, QStringLiteral("supplier appended")) << true << false << "" << "2|S1|甲厂|旧";
+        engineRow(e, QStringLiteral("supplier into the edited head")) << true << true << "" << "1|S1|甲厂|旧";
+        engineRow(e, QStringLiteral("empty result leaves the head")) << true << false << "无" << "1|||旧";
+        engineRow(e, QStringLiteral("sales customer")) << false << false << "c" << "2|C1|张三|旧";
+    }
+}
+
+// A pick writes code and name only, into the edited record or a new one.
+void TestMasterWindows::partyPicker()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, supplier);
+    QFETCH(bool, editing);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    ShellServicesFixture f(engine);
+    f.db().exec(QStringLiteral("INSERT INTO t_Supplier (SCode, SName, Linkmen) VALUES ('S1', '甲厂', '王')"));
+    f.db().exec(QStringLiteral("INSERT INTO t_Client (CCode, CName, Linkmen) VALUES ('C1', '张三', '李')"));
+    TQzMemTable head;
+    for (const char *name : {"SCode", "SName", "CCode", "CName", "Linkmen"})
+        head.FieldDefs().Add(QString::fromLatin1(name), TFieldType::ftString, 30);
+    head.CreateTable();
+    head.Open();
+    head.Append();
+    head.FindField(QStringLiteral("Linkmen"))->setAsString(QStringLiteral("旧"));
+    head.Post();
+    head.OnNewRecord = [](TDataSet *ds) { ds->FindField(QStringLiteral("Linkmen"))->setAsString(QStringLiteral("旧")); };
+    if (editing)
+        head.Edit();
+
+    TFrmaSelectParty picker(supplier ? PartyPickerKind::supplier() : PartyPickerKind::outClient());
+    picker.setAttribute(Qt::WA_DeleteOnClose, false);
+    picker.TargetDataSet = &head;
+    picker.show();
+    picker.edtCode()->setText(typed);
+    picker.Search();
+    picker.PickCurrent();
+    QVERIFY(!picker.isVisible());
+    head.Last();
+    const QString code = supplier ? QStringLiteral("SCode") : QStringLiteral("CCode");
+    const QString name = supplier ? QStringLiteral("SName") : QStringLiteral("CName");
+    QCOMPARE(QStringList({QString::number(head.RecordCount()), head.FindField(code)->AsString(),
+                          head.FindField(name)->AsString(), head.FindField(QStringLiteral("Linkmen"))->AsString()})
+                 .join(QLatin1Char('|')),
+             expected);
+    QVERIFY(!isEditState(head.State()));
+    // The customer entry is the customer module's: 新增 waits for it.
+    QCOMPARE(picker.BtnAdd()->isEnabled(), supplier);
+}
+
+void TestMasterWindows::desktopOpensSuppliers()
+{
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    f.granted << "主-供应商档案";
+    auto main = makeMain();
+    ScriptedMessages msgs;
+    TFrmADesktop *desk = main->ShowDesktop();
+    desk->ButtonClick(QStringLiteral("供应商档案"));
+    bool found = false;
+    for (QWidget *w : main->childForms())
+        found = found || qobject_cast<TFrmASupplierFile *>(w);
+    QVERIFY(found);
 }
 
 QTEST_MAIN(TestMasterWindows)
