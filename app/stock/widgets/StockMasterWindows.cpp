@@ -1,6 +1,7 @@
 #include "app/stock/widgets/StockMasterWindows.h"
 
 #include "app/shell/widgets/WindowRegistry.h"
+#include "app/stock/widgets/CategoryWindows.h"
 #include "app/stock/widgets/StorageWindows.h"
 #include "app/stock/widgets/SupplierWindows.h"
 
@@ -8,6 +9,8 @@ namespace qz {
 
 void RegisterStockMasterWindows()
 {
+    RegisterWindowClass<TFrmSortSetpj>(QStringLiteral("TFrmSortSetpj"));
+    RegisterWindowClass<TFrmSortSetEditpj>(QStringLiteral("TFrmSortSetEditpj"));
     RegisterWindowClass<TFrmAStorage>(QStringLiteral("TFrmAStorage"));
     RegisterWindowClass<TFrmAStorageEdit>(QStringLiteral("TFrmAStorageEdit"));
     RegisterWindowClass<TFrmaSelectStorage>(QStringLiteral("TFrmaSelectStorage"));

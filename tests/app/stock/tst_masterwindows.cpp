@@ -3,6 +3,8 @@
 #include "app/shell/widgets/WindowRegistry.h"
 #include "app/stock/widgets/StockMasterWindows.h"
 #include "app/stock/widgets/StorageWindows.h"
+#include "app/stock/widgets/CategoryWindows.h"
+#include "app/stock/widgets/CategoryTreeWidget.h"
 #include "app/stock/widgets/SupplierWindows.h"
 #include "app/shell/widgets/ADesktop.h"
 #include "app/shell/widgets/SmallDialogs.h"
@@ -44,6 +46,8 @@ private slots:
     void partyPicker_data();
     void partyPicker();
     void desktopOpensSuppliers();
+    void categoryDialog();
+    void categoryDialog_data() { addEngineRows(); }
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -93,6 +97,7 @@ void TestMasterWindows::opensFromMenu_data()
     QTest::addColumn<bool>("modal");
     QTest::newRow("仓库档案") << "仓库档案" << "仓库档案" << false;
     QTest::newRow("供应商档案") << "供应商档案" << "供应商档案" << false;
+    QTest::newRow("材料分类") << "材料分类" << "材料分类" << true;
 }
 
 // Each window opens from its menu caption (offscreen).
@@ -343,6 +348,56 @@ void TestMasterWindows::desktopOpensSuppliers()
     for (QWidget *w : main->childForms())
         found = found || qobject_cast<TFrmASupplierFile *>(w);
     QVERIFY(found);
+}
+
+// The category dialog: adding needs a parent, adds under it (the entry's
+// texts), picks the root as nothing, picks a grid row as itself, deletes a
+// subtree after the question.
+void TestMasterWindows::categoryDialog()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    ScriptedMessages msgs;
+    TFrmSortSetpj dialog;
+    dialog.show();
+    QCOMPARE(dialog.tree()->topLevelItemCount(), 1);
+    dialog.tree()->setCurrentItem(nullptr);
+    dialog.AddClick();
+    QCOMPARE(msgs.texts(), QStringList{"请选择左边父类别名称!"});
+
+    const auto addUnder = [&](QTreeWidgetItem *parent, const QString &code, const QString &name) {
+        dialog.tree()->setCurrentItem(parent);
+        whenShown<TFrmSortSetEditpj>([code, name](TFrmSortSetEditpj *entry) {
+            entry->edtCode()->setText(code);
+            entry->edtName()->setText(name);
+            entry->OkClick();
+        });
+        dialog.AddClick();
+    };
+    addUnder(dialog.tree()->rootItem(), QStringLiteral("A"), QStringLiteral("油品"));
+    QTreeWidgetItem *first = dialog.tree()->itemOfKey(QStringLiteral("0001"));
+    QVERIFY(first);
+    QCOMPARE(first->text(0), QStringLiteral("A 油品"));
+    addUnder(first, QStringLiteral("A1"), QStringLiteral("机油"));
+    QVERIFY(dialog.tree()->itemOfKey(QStringLiteral("000101")));
+    QCOMPARE(dialog.children()->RecordCount(), 1); // the grid lists the parent's children
+
+    dialog.tree()->setCurrentItem(dialog.tree()->rootItem());
+    dialog.PickFromTree();
+    QCOMPARE(dialog.PickedSortCode, QString());
+    QCOMPARE(dialog.PickedSortKey, QStringLiteral("00"));
+
+    dialog.tree()->setCurrentItem(first);
+    dialog.PickFromGrid();
+    QCOMPARE((QStringList{dialog.PickedSortCode, dialog.PickedSortName, dialog.PickedSortKey}),
+             (QStringList{"A1", "机油", "000101"}));
+
+    msgs.answer(MsgOk);
+    dialog.tree()->setCurrentItem(first);
+    dialog.DeleteClick();
+    QCOMPARE(msgs.texts().last(), QStringLiteral("请不要随意删除,否则会影响正常运行,是否确定删除此类及其所有子类？"));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tMaterialSort")).toInt(), 0);
+    QVERIFY(!dialog.tree()->itemOfKey(QStringLiteral("000101")));
 }
 
 QTEST_MAIN(TestMasterWindows)
