@@ -2,6 +2,7 @@
 
 #include "app/shell/widgets/WindowRegistry.h"
 #include "app/stock/widgets/CategoryWindows.h"
+#include "app/stock/widgets/MaterialWindows.h"
 #include "app/stock/widgets/StorageWindows.h"
 #include "app/stock/widgets/SupplierWindows.h"
 
@@ -11,6 +12,9 @@ void RegisterStockMasterWindows()
 {
     RegisterWindowClass<TFrmSortSetpj>(QStringLiteral("TFrmSortSetpj"));
     RegisterWindowClass<TFrmSortSetEditpj>(QStringLiteral("TFrmSortSetEditpj"));
+    RegisterWindowClass<TFrmAMaterial>(QStringLiteral("TFrmAMaterial"));
+    RegisterWindowClass<TFrmAMaterialEdit>(QStringLiteral("TFrmAMaterialEdit"));
+    RegisterWindowClass<TFrmChangeBatchpj>(QStringLiteral("TFrmChangeBatchpj"));
     RegisterWindowClass<TFrmAStorage>(QStringLiteral("TFrmAStorage"));
     RegisterWindowClass<TFrmAStorageEdit>(QStringLiteral("TFrmAStorageEdit"));
     RegisterWindowClass<TFrmaSelectStorage>(QStringLiteral("TFrmaSelectStorage"));

@@ -3,6 +3,9 @@
 #include "app/shell/widgets/WindowRegistry.h"
 #include "app/stock/widgets/StockMasterWindows.h"
 #include "app/stock/widgets/StorageWindows.h"
+#include "app/stock/widgets/MaterialWindows.h"
+#include "app/shell/AppSession.h"
+#include <QComboBox>
 #include "app/stock/widgets/CategoryWindows.h"
 #include "app/stock/widgets/CategoryTreeWidget.h"
 #include "app/stock/widgets/SupplierWindows.h"
@@ -48,6 +51,12 @@ private slots:
     void desktopOpensSuppliers();
     void categoryDialog();
     void categoryDialog_data() { addEngineRows(); }
+    void materialEntry();
+    void materialEntry_data() { addEngineRows(); }
+    void materialList();
+    void materialList_data() { addEngineRows(); }
+    void batchPriceDialog();
+    void batchPriceDialog_data() { addEngineRows(); }
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -81,7 +90,10 @@ void addStorage(Database &db, const char *no, const char *name)
 
 void TestMasterWindows::initTestCase()
 {
-    m_appDir = std::make_unique<TempAppDir>(); // layout files go here
+    m_appDir = std::make_unique<TempAppDir>(); // layout files go here, and the input-code dictionary
+    QFile dict(QDir(qEnvironmentVariable("QZ_BUILD_APP_DIR")).filePath(QStringLiteral("Ime.DCT")));
+    QVERIFY(dict.open(QIODevice::ReadOnly));
+    m_appDir->write(QStringLiteral("Ime.DCT"), dict.readAll());
     SetQueryLibraryPath(QStringLiteral("/nonexistent/libControl.so"));
 }
 
@@ -98,6 +110,7 @@ void TestMasterWindows::opensFromMenu_data()
     QTest::newRow("仓库档案") << "仓库档案" << "仓库档案" << false;
     QTest::newRow("供应商档案") << "供应商档案" << "供应商档案" << false;
     QTest::newRow("材料分类") << "材料分类" << "材料分类" << true;
+    QTest::newRow("材料档案") << "材料档案" << "材料档案" << false;
 }
 
 // Each window opens from its menu caption (offscreen).
@@ -398,6 +411,113 @@ void TestMasterWindows::categoryDialog()
     QCOMPARE(msgs.texts().last(), QStringLiteral("请不要随意删除,否则会影响正常运行,是否确定删除此类及其所有子类？"));
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tMaterialSort")).toInt(), 0);
     QVERIFY(!dialog.tree()->itemOfKey(QStringLiteral("000101")));
+}
+
+// The entry without a caller's data set writes tMaterial with the input
+// codes of the name; a taken code is refused.
+void TestMasterWindows::materialEntry()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    f.db().exec(QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName) VALUES ('M1', '机油')"));
+    ScriptedMessages msgs;
+    TFrmAMaterialEdit editor;
+    editor.editRecord(nullptr, 1);
+    editor.dataSet()->FindField(QStringLiteral("ItemCode"))->setAsString(QStringLiteral("m1"));
+    QVERIFY(!editor.SaveExitClick());
+    QCOMPARE(msgs.texts(), QStringList{"此材料编号已经存在请重新录入!"});
+    editor.dataSet()->FindField(QStringLiteral("ItemCode"))->setAsString(QStringLiteral(""));
+    QVERIFY(!editor.SaveExitClick());
+    QCOMPARE(msgs.texts().last(), QStringLiteral("此材料编号不能为空!"));
+    editor.dataSet()->FindField(QStringLiteral("ItemCode"))->setAsString(QStringLiteral(" X9 "));
+    editor.dataSet()->FindField(QStringLiteral("ItemName"))->setAsString(QStringLiteral("张王"));
+    editor.dataSet()->FindField(QStringLiteral("Price"))->setAsString(QStringLiteral("10.30"));
+    QVERIFY(editor.SaveExitClick());
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT PY FROM tMaterial WHERE ItemCode = 'X9'")).toString(), QStringLiteral("ZW"));
+    QCOMPARE(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT Price FROM tMaterial WHERE ItemCode = 'X9'"))),
+             m("10.30"));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_Stock")).toInt(), 0);
+}
+
+// The list: a new material in the selected category, the delete question
+// for a material in use, and the code change over the stock rows.
+void TestMasterWindows::materialList()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    f.granted << "材料档案-查询" << "材料档案-新增材料" << "材料档案-删除" << "材料档案-更改材料编号";
+    f.db().exec(QStringLiteral("INSERT INTO tMaterialSort (sKey, SortCode, SortName, ParentKey) VALUES ('0001', 'A', '油品', '00')"));
+    f.db().exec(QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName, SortKey) VALUES ('M1', '机油', '0001'), ('M2', '滤芯', '0002')"));
+    f.db().exec(QStringLiteral("INSERT INTO t_Indlt (BillNo, ItemIndex, ItemCode) VALUES ('GJ1', 1, 'M1')"));
+    f.db().exec(QStringLiteral("INSERT INTO t_InTdlt (BillNo, ItemIndex, ItemCode) VALUES ('GT1', 1, 'M1')"));
+    f.db().exec(QStringLiteral("INSERT INTO t_Stock (ItemCode, StorageNo, ShopNo) VALUES ('M1', 'W1', 'S1')"));
+    ScriptedMessages msgs;
+    TFrmAMaterial list;
+    list.setAttribute(Qt::WA_DeleteOnClose, false);
+    list.show();
+    QCOMPARE(list.QryMain()->RecordCount(), 2);
+    QVERIFY(!list.BtnImport()->isEnabled());
+
+    QTreeWidgetItem *oils = list.tree()->itemOfKey(QStringLiteral("0001"));
+    QVERIFY(oils);
+    list.tree()->setCurrentItem(oils);
+    list.TreeClick(oils);
+    QCOMPARE(list.QryMain()->RecordCount(), 1);
+
+    whenShown<TFrmAMaterialEdit>([](TFrmAMaterialEdit *editor) {
+        editor->dataSet()->FindField(QStringLiteral("ItemCode"))->setAsString(QStringLiteral("M3"));
+        editor->dataSet()->FindField(QStringLiteral("ItemName"))->setAsString(QStringLiteral("机油滤"));
+        editor->SaveExitClick();
+    });
+    list.AddClick();
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT SortKey FROM tMaterial WHERE ItemCode = 'M3'")).toString(),
+             QStringLiteral("0001"));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT SortName FROM tMaterial WHERE ItemCode = 'M3'")).toString(),
+             QStringLiteral("油品"));
+
+    QVERIFY(list.QryMain()->Locate(QStringLiteral("ItemCode"), QStringLiteral("M1"), {}));
+    msgs.answer(MsgCancel);
+    list.DeleteClick();
+    QCOMPARE(msgs.texts().last(), QStringLiteral("配件正在使用，是否删除？"));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tMaterial")).toInt(), 3);
+
+    msgs.answer(MsgOk);
+    whenShown<TFrmAEditCode>([](TFrmAEditCode *d) {
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        d->EdtCode()->setFocus();
+        d->EdtCode()->setText(QStringLiteral("N1"));
+        QTest::keyClick(d->EdtCode(), Qt::Key_Return);
+        d->accept();
+    });
+    list.ChangeCodeClick();
+    QCOMPARE(msgs.texts().last(), QStringLiteral("此编号已经使用，是否要继续修改。"));
+    for (const char *table : {"tMaterial", "t_Stock", "t_Indlt", "t_InTdlt"})
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ItemCode = 'N1'").arg(QLatin1String(table))).toInt(), 1);
+}
+
+void TestMasterWindows::batchPriceDialog()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = QStringLiteral("S1");
+    f.db().exec(QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName) VALUES ('M1', '机油')"));
+    f.db().exec(QStringLiteral("INSERT INTO t_Stock (ItemCode, StorageNo, ShopNo, CostPrice, Price) VALUES "
+                               "('M1', 'W1', 'S1', 5.1, 1), ('M1', 'W1', 'S2', 5.1, 1)"));
+    ScriptedMessages msgs;
+    TFrmChangeBatchpj dialog;
+    dialog.Condition = QueryCondition{QStringLiteral("1"), {}};
+    dialog.show();
+    dialog.basisBox()->setCurrentIndex(1); // 成本价
+    dialog.edtFactor()->setText(QStringLiteral("1.3x"));
+    dialog.OkClick();
+    QCOMPARE(msgs.texts(), QStringList{"请输入调价系数！"});
+    QVERIFY(dialog.isVisible());
+    dialog.edtFactor()->setText(QStringLiteral("1.3"));
+    dialog.OkClick();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT Price FROM t_Stock WHERE ShopNo = 'S1'"))), m("6.63"));
+    QCOMPARE(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT Price FROM t_Stock WHERE ShopNo = 'S2'"))), m("1"));
 }
 
 QTEST_MAIN(TestMasterWindows)
