@@ -3,6 +3,7 @@
 #include "app/shell/widgets/WindowRegistry.h"
 #include "app/stock/widgets/CategoryWindows.h"
 #include "app/stock/widgets/MaterialWindows.h"
+#include "app/stock/widgets/SelectStock.h"
 #include "app/stock/widgets/StorageWindows.h"
 #include "app/stock/widgets/SupplierWindows.h"
 
@@ -15,6 +16,7 @@ void RegisterStockMasterWindows()
     RegisterWindowClass<TFrmAMaterial>(QStringLiteral("TFrmAMaterial"));
     RegisterWindowClass<TFrmAMaterialEdit>(QStringLiteral("TFrmAMaterialEdit"));
     RegisterWindowClass<TFrmChangeBatchpj>(QStringLiteral("TFrmChangeBatchpj"));
+    RegisterWindowClass<TFrmaSelectStock>(QStringLiteral("TFrmaSelectStock"));
     RegisterWindowClass<TFrmAStorage>(QStringLiteral("TFrmAStorage"));
     RegisterWindowClass<TFrmAStorageEdit>(QStringLiteral("TFrmAStorageEdit"));
     RegisterWindowClass<TFrmaSelectStorage>(QStringLiteral("TFrmaSelectStorage"));

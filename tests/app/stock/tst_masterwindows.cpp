@@ -3,6 +3,8 @@
 #include "app/shell/widgets/WindowRegistry.h"
 #include "app/stock/widgets/StockMasterWindows.h"
 #include "app/stock/widgets/StorageWindows.h"
+#include "app/stock/widgets/SelectStock.h"
+#include "framework/data/widgets/QzDBGridColumns.h"
 #include "app/stock/widgets/MaterialWindows.h"
 #include "app/shell/AppSession.h"
 #include <QComboBox>
@@ -57,6 +59,13 @@ private slots:
     void materialList_data() { addEngineRows(); }
     void batchPriceDialog();
     void batchPriceDialog_data() { addEngineRows(); }
+    void stockPickerCode();
+    void stockPickerCode_data() { addEngineRows(); }
+    void stockPickerIntoLines();
+    void stockPickerIntoLines_data() { addEngineRows(); }
+    void stockPickerHidesCostWithoutRight();
+    void stockPickerAddsAMaterial();
+    void stockPickerAddsAMaterial_data() { addEngineRows(); }
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -518,6 +527,127 @@ void TestMasterWindows::batchPriceDialog()
     QVERIFY(!dialog.isVisible());
     QCOMPARE(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT Price FROM t_Stock WHERE ShopNo = 'S1'"))), m("6.63"));
     QCOMPARE(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT Price FROM t_Stock WHERE ShopNo = 'S2'"))), m("1"));
+}
+
+namespace {
+
+void stockFixture(ShellServicesFixture &f)
+{
+    appSession().currentShopNo = QStringLiteral("S1");
+    f.db().exec(QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName, PY, Price, CostPrice) VALUES "
+                               "('M1', '机油', 'JY', 10.3, 5.1), ('M2', '滤芯', 'LX', 3, 1)"));
+    f.db().exec(QStringLiteral("INSERT INTO t_Stock (ItemCode, StorageNo, ShopNo, Qty) VALUES "
+                               "('M1', 'W1', 'S1', 5.1), ('M1', 'W2', 'S1', 5.2), ('M1', 'W1', 'S2', 100)"));
+}
+
+} // namespace
+
+// SelectStockItemCode: Esc gives "", a pick the row's code.
+void TestMasterWindows::stockPickerCode()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    stockFixture(f);
+    ScriptedMessages msgs;
+    bool addHidden = false;
+    whenShown<TFrmaSelectStock>([&](TFrmaSelectStock *p) {
+        addHidden = !p->BtnAddToBill()->isVisible();
+        QTest::keyClick(p, Qt::Key_Escape);
+    });
+    QCOMPARE(SelectStockItemCode(), QString());
+    QVERIFY(addHidden);
+    whenShown<TFrmaSelectStock>([](TFrmaSelectStock *p) {
+        p->query()->Last();
+        p->PickCurrent(true);
+    });
+    QCOMPARE(SelectStockItemCode(), QStringLiteral("M2"));
+}
+
+// SelectStockItems: the caller's text searched once on opening, the
+// warehouse's quantity, two picks appending two lines (Qty kept).
+void TestMasterWindows::stockPickerIntoLines()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    stockFixture(f);
+    ScriptedMessages msgs;
+    TQzMemTable lines;
+    for (const char *name : {"ItemCode", "ItemName", "Price"})
+        lines.FieldDefs().Add(QString::fromLatin1(name), TFieldType::ftString, 30);
+    lines.FieldDefs().Add(QStringLiteral("Qty"), TFieldType::ftInteger);
+    lines.CreateTable();
+    lines.Open();
+    lines.OnNewRecord = [](TDataSet *ds) { ds->FindField(QStringLiteral("Qty"))->setValue(1); };
+    QStringList seen;
+    whenShown<TFrmaSelectStock>([&](TFrmaSelectStock *p) {
+        seen << QString::number(p->query()->RecordCount())
+             << Money::fromVariant(p->query()->FindField(QStringLiteral("Qty"))->Value()).toFixed(2);
+        p->PickCurrent(false);
+        p->PickCurrent(false);
+        QVERIFY(p->isVisible());
+        QTest::keyClick(p, Qt::Key_Escape);
+    });
+    SelectStockItems(&lines, QStringLiteral("jy"), QStringLiteral("W2"));
+    QCOMPARE(seen, (QStringList{"1", "5.20"}));
+    QCOMPARE(lines.RecordCount(), 2);
+    lines.First();
+    QCOMPARE(lines.FindField(QStringLiteral("ItemCode"))->AsString(), QStringLiteral("M1"));
+    QCOMPARE(lines.FindField(QStringLiteral("Qty"))->AsString(), QStringLiteral("1"));
+}
+
+// Without 库存管理-成本价 the purchase price is hidden even when the layout
+// file that loads shows it.
+void TestMasterWindows::stockPickerHidesCostWithoutRight()
+{
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    stockFixture(f);
+    ScriptedMessages msgs;
+    const auto costVisible = [](TFrmaSelectStock &p) {
+        for (int i = 0; i < p.dbgStock()->Columns()->Count(); ++i)
+            if (p.dbgStock()->Columns()->GetColumn(i)->FieldName() == QLatin1String("CostPrice"))
+                return p.dbgStock()->Columns()->GetColumn(i)->Visible();
+        return false;
+    };
+    f.granted << "库存管理-成本价";
+    {
+        TFrmaSelectStock picker;
+        picker.setAttribute(Qt::WA_DeleteOnClose, false);
+        picker.show();
+        QVERIFY(costVisible(picker));
+        picker.CloseClick(); // writes the "c.dbg" layout with the column shown
+    }
+    QVERIFY(QFile::exists(m_appDir->file(QStringLiteral("选择材料dbgStockc.dbg"))));
+    f.db().exec(QStringLiteral("DELETE FROM t_UserDB WHERE Rights = '库存管理-成本价'"));
+    TFrmaSelectStock picker;
+    picker.setAttribute(Qt::WA_DeleteOnClose, false);
+    picker.show();
+    QVERIFY(!costVisible(picker));
+}
+
+// 新增 adds a material through the entry (to tMaterial, with input codes),
+// and the picker finds it by its input code.
+void TestMasterWindows::stockPickerAddsAMaterial()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    stockFixture(f);
+    f.granted << "材料档案-新增配件";
+    ScriptedMessages msgs;
+    TFrmaSelectStock picker;
+    picker.setAttribute(Qt::WA_DeleteOnClose, false);
+    picker.show();
+    whenShown<TFrmAMaterialEdit>([](TFrmAMaterialEdit *editor) {
+        editor->dataSet()->FindField(QStringLiteral("ItemCode"))->setAsString(QStringLiteral("X9"));
+        editor->dataSet()->FindField(QStringLiteral("ItemName"))->setAsString(QStringLiteral("张王"));
+        editor->SaveExitClick();
+    });
+    picker.AddClick();
+    QCOMPARE(picker.query()->RecordCount(), 3);
+    picker.edtText()->setText(QStringLiteral("zw"));
+    picker.Search();
+    QCOMPARE(picker.query()->RecordCount(), 1);
+    QCOMPARE(picker.query()->FindField(QStringLiteral("ItemCode"))->AsString(), QStringLiteral("X9"));
+    QVERIFY(msgs.texts().isEmpty());
 }
 
 QTEST_MAIN(TestMasterWindows)
