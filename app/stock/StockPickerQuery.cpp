@@ -31,70 +31,62 @@ BoundStatement BuildQtyCondition(const QString &field, const QString &value, con
     return {field + QLatin1Char(' ') + op + QStringLiteral(" ?"), {qty->toVariant()}};
 }
 
-BoundStatement stockPickerConditions(const StockPickerFilter &filter, const Dialect &d)
+BoundStatement stockPickerStatement(const StockPickerFilter &filter, const QString &categoryKey, const QString &shopNo,
+                                    const QString &storageNo, const Dialect &d)
 {
-    BoundStatement out;
+    // The stock rows of a material in the shop (and warehouse) that meet the
+    // quantity condition, joined by the code rule. The quantity is read per
+    // listed material, so only the listed rows cost a look-up.
+    BoundStatement rows{QStringLiteral("FROM t_Stock b WHERE ") +
+                            d.equalsNoCase(QStringLiteral("b.ItemCode"), QStringLiteral("a.ItemCode")) + QStringLiteral(" AND ") +
+                            d.equalsNoCase(QStringLiteral("b.ShopNo"), QStringLiteral("?")),
+                        {shopNo}};
+    if (!storageNo.isEmpty()) {
+        rows.sql += QStringLiteral(" AND ") + d.equalsNoCase(QStringLiteral("b.StorageNo"), QStringLiteral("?"));
+        rows.values << storageNo;
+    }
+    const bool qtyFilter = !filter.qty.trimmed().isEmpty();
+    if (qtyFilter) {
+        const BoundStatement qty = BuildQtyCondition(QStringLiteral("b.Qty"), filter.qty, filter.qtyOperator);
+        rows.sql += QStringLiteral(" AND ") + qty.sql;
+        rows.values += qty.values;
+    }
+
+    BoundStatement out{QStringLiteral("SELECT a.ID, ") + kMaterialColumns +
+                           QStringLiteral(", a.MaxStockQty, a.MinStockQty, (SELECT SUM(b.Qty) ") + rows.sql +
+                           QStringLiteral(") AS Qty FROM tMaterial a"),
+                       rows.values};
+    QStringList where;
     if (!filter.text.isEmpty()) {
         const QString contains = Dialect::containsPattern(filter.text);
         const QString prefix = Dialect::prefixPattern(filter.text);
-        out.sql += QStringLiteral(" and (%1 or %2 or %3 or %4 or %5)")
-                       .arg(d.likeNoCase(QStringLiteral("a.ItemCode"), QStringLiteral("?")),
-                            d.likeNoCase(QStringLiteral("a.ItemName"), QStringLiteral("?")),
-                            d.likeNoCase(QStringLiteral("a.PY"), QStringLiteral("?")),
-                            d.likeNoCase(QStringLiteral("a.WB"), QStringLiteral("?")),
-                            d.likeNoCase(QStringLiteral("a.WBH"), QStringLiteral("?")));
+        where << QStringLiteral("(%1 or %2 or %3 or %4 or %5)")
+                     .arg(d.likeNoCase(QStringLiteral("a.ItemCode"), QStringLiteral("?")),
+                          d.likeNoCase(QStringLiteral("a.ItemName"), QStringLiteral("?")),
+                          d.likeNoCase(QStringLiteral("a.PY"), QStringLiteral("?")),
+                          d.likeNoCase(QStringLiteral("a.WB"), QStringLiteral("?")),
+                          d.likeNoCase(QStringLiteral("a.WBH"), QStringLiteral("?")));
         out.values << contains << contains << prefix << prefix << prefix;
     }
     if (!filter.model.isEmpty()) {
-        out.sql += QStringLiteral(" and ") + d.equalsNoCase(QStringLiteral("a.Model"), QStringLiteral("?"));
+        where << d.equalsNoCase(QStringLiteral("a.Model"), QStringLiteral("?"));
         out.values << filter.model;
     }
     if (!filter.location.isEmpty()) {
-        out.sql += QStringLiteral(" and ") + d.equalsNoCase(QStringLiteral("a.Location"), QStringLiteral("?"));
+        where << d.equalsNoCase(QStringLiteral("a.Location"), QStringLiteral("?"));
         out.values << filter.location;
     }
-    if (!filter.qty.trimmed().isEmpty()) {
-        // On the stock rows before they are summed: materials without a row drop out.
-        const BoundStatement qty = BuildQtyCondition(QStringLiteral("b.Qty"), filter.qty, filter.qtyOperator);
-        out.sql += QStringLiteral(" and ") + qty.sql;
-        out.values += qty.values;
+    if (qtyFilter) {
+        where << QStringLiteral("EXISTS (SELECT 1 ") + rows.sql + QLatin1Char(')');
+        out.values += rows.values;
     }
-    return out;
-}
-
-BoundStatement stockPickerStatement(const BoundStatement &conditions, const QString &categoryKey, const QString &shopNo,
-                                    const QString &storageNo, const Dialect &d)
-{
-    BoundStatement out;
-    // The stock rows of the shop (and warehouse), joined by the code rule.
-    QString stock = QStringLiteral("(SELECT ItemCode, Qty FROM t_Stock WHERE ") +
-                    d.equalsNoCase(QStringLiteral("ShopNo"), QStringLiteral("?"));
-    out.values << shopNo;
-    if (!storageNo.isEmpty()) {
-        stock += QStringLiteral(" AND ") + d.equalsNoCase(QStringLiteral("StorageNo"), QStringLiteral("?"));
-        out.values << storageNo;
-    }
-    stock += QStringLiteral(") b ON ") + d.equalsNoCase(QStringLiteral("a.ItemCode"), QStringLiteral("b.ItemCode"));
-
-    QString where = conditions.sql;
-    out.values += conditions.values;
     if (categoryKey.size() > 2) {
-        where += QStringLiteral(" and a.SortKey LIKE ? ESCAPE '\\'");
+        where << QStringLiteral("a.SortKey LIKE ? ESCAPE '\\'");
         out.values << Dialect::prefixPattern(categoryKey);
     }
     if (!where.isEmpty())
-        where = QStringLiteral(" WHERE") + where.mid(4); // drop the leading " and"
-
-    if (!storageNo.isEmpty()) {
-        out.sql = QStringLiteral("SELECT a.ID, ") + kMaterialColumns + QStringLiteral(", a.MaxStockQty, a.MinStockQty, b.Qty "
-                  "FROM tMaterial a LEFT JOIN ") + stock + where + QStringLiteral(" ORDER BY a.ItemCode");
-    } else {
-        out.sql = QStringLiteral("SELECT a.ID, ") + kMaterialColumns + QStringLiteral(", a.MaxStockQty, a.MinStockQty, "
-                  "SUM(b.Qty) AS Qty FROM tMaterial a LEFT JOIN ") + stock + where +
-                  QStringLiteral(" GROUP BY a.ID, ") + kMaterialColumns +
-                  QStringLiteral(", a.MaxStockQty, a.MinStockQty ORDER BY a.ItemCode");
-    }
-    out.sql += QLatin1Char(' ') + d.limit(StockPickerRowLimit);
+        out.sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    out.sql += QStringLiteral(" ORDER BY a.ItemCode") + d.limit(StockPickerRowLimit);
     return out;
 }
 

@@ -25,14 +25,14 @@ constexpr int StockPickerRowLimit = 3000;
 // a number.
 BoundStatement BuildQtyCondition(const QString &field, const QString &value, const QString &operatorText);
 
-// The filter conditions of a search (" and ..." each), without the category.
-BoundStatement stockPickerConditions(const StockPickerFilter &filter, const Dialect &dialect);
-
-// The picker's statement: the materials of tMaterial that meet `conditions`
+// The picker's statement: the materials of tMaterial that meet the filter
 // and lie in the category subtree of `categoryKey` (empty or "00": all),
 // with the current shop's quantity in `storageNo` (empty: summed over the
-// shop's warehouses), at most StockPickerRowLimit rows.
-BoundStatement stockPickerStatement(const BoundStatement &conditions, const QString &categoryKey,
-                                    const QString &shopNo, const QString &storageNo, const Dialect &dialect);
+// shop's warehouses), in code order, at most StockPickerRowLimit rows.
+// A quantity condition applies to the warehouse rows before they are
+// summed, so materials without such a row drop out. Throws MasterError for
+// a quantity that is not a number.
+BoundStatement stockPickerStatement(const StockPickerFilter &filter, const QString &categoryKey, const QString &shopNo,
+                                    const QString &storageNo, const Dialect &dialect);
 
 } // namespace qz

@@ -64,9 +64,13 @@ CREATE TABLE t_Client (
 );
 CREATE UNIQUE INDEX ux_t_Client_CCode ON t_Client (UPPER(CCode));
 
--- The stock picker's reads: input-code prefixes of the materials, and the
--- stock rows of a shop (and warehouse) by material.
+-- The stock picker's reads: input-code prefixes of the materials. It reads
+-- the stock rows of a listed material by the stock key, whose first column
+-- is the material code (an index led by the shop would make each look-up
+-- walk the whole shop).
 CREATE INDEX ix_tMaterial_PY ON tMaterial (PY);
 CREATE INDEX ix_tMaterial_WB ON tMaterial (WB);
 CREATE INDEX ix_tMaterial_WBH ON tMaterial (WBH);
-CREATE INDEX ix_t_Stock_Shop ON t_Stock (ShopNo, StorageNo, ItemCode);
+-- The picker and the material list read the materials in code order and
+-- stop at their limit.
+CREATE INDEX ix_tMaterial_ItemCodeOrder ON tMaterial (ItemCode);

@@ -172,14 +172,16 @@ void TFrmaSelectStock::showEvent(QShowEvent *event)
     }
 }
 
-void TFrmaSelectStock::run(const BoundStatement &conditions, const QString &categoryKey)
+void TFrmaSelectStock::run(const StockPickerFilter &filter, const QString &categoryKey)
 {
     // The grid is not repainted while the query is replaced.
     m_grid->BeginUpdate();
     try {
-        m_lastRun = stockPickerStatement(conditions, categoryKey, appSession().currentShopNo, StorageFilter,
+        m_lastRun = stockPickerStatement(filter, categoryKey, appSession().currentShopNo, StorageFilter,
                                          AccountDatabase().dialect());
         openStatement(*m_query, m_lastRun);
+    } catch (const MasterError &e) {
+        showMessage(QString(), e.message(), MsgKind::Information, MsgOk);
     } catch (const std::exception &e) {
         showDataError(e);
     }
@@ -189,21 +191,10 @@ void TFrmaSelectStock::run(const BoundStatement &conditions, const QString &cate
 void TFrmaSelectStock::Search()
 {
     m_typing->stop();
-    BoundStatement conditions;
-    try {
-        conditions = stockPickerConditions({m_text->text(), m_model->text(), m_location->text(), m_qtyOp->currentText(),
-                                            m_qty->text()},
-                                           AccountDatabase().dialect());
-    } catch (const MasterError &e) {
-        showMessage(QString(), e.message(), MsgKind::Information, MsgOk);
-        return;
-    } catch (const std::exception &e) {
-        showDataError(e);
-        return;
-    }
-    LastCondition = conditions;
+    LastCondition = StockPickerFilter{m_text->text(), m_model->text(), m_location->text(), m_qtyOp->currentText(),
+                                      m_qty->text()};
     const QString key = m_tree->currentKey();
-    run(conditions, key.size() > 2 ? key : QString());
+    run(LastCondition, key.size() > 2 ? key : QString());
 }
 
 void TFrmaSelectStock::TreeClick(QTreeWidgetItem *item)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/shell/widgets/ABase.h"
-#include "app/stock/BoundStatement.h"
+#include "app/stock/StockPickerQuery.h"
 
 class QComboBox;
 class QPushButton;
@@ -30,7 +30,7 @@ public:
     int PickMode = 0;      // 2: return one code
     QString StorageFilter; // empty: all warehouses of the shop
     QString PickedItemCode;
-    BoundStatement LastCondition; // the filters of the last search, without the category
+    StockPickerFilter LastCondition; // the filters of the last search, without the category
 
     TQZEdit *edtText() const { return m_text; }
     TQZEdit *edtModel() const { return m_model; }
@@ -57,7 +57,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void run(const BoundStatement &conditions, const QString &categoryKey);
+    void run(const StockPickerFilter &filter, const QString &categoryKey);
     bool seesCost() const;
 
     TQZEdit *m_text;

@@ -131,8 +131,8 @@ void TestStockPicker::search()
 
     QStringList got;
     try {
-        const BoundStatement conditions = stockPickerConditions({text, QString(), QString(), op, qty}, db.dialect());
-        got = run(db, stockPickerStatement(conditions, category, QStringLiteral("s1"), storage, db.dialect()));
+        got = run(db, stockPickerStatement({text, QString(), QString(), op, qty}, category, QStringLiteral("s1"), storage,
+                                           db.dialect()));
     } catch (const MasterError &e) {
         got = QStringList{e.message()};
     }
@@ -167,8 +167,8 @@ void TestStockPicker::addedMaterialIsFoundByInputCode()
     Transaction tx(db);
     MaterialMaster(db).add(tx, {{QStringLiteral("ItemCode"), QStringLiteral("X9")}, {QStringLiteral("ItemName"), QStringLiteral("张王")}});
     tx.commit();
-    const BoundStatement conditions = stockPickerConditions({QStringLiteral("zw"), {}, {}, {}, {}}, db.dialect());
-    QCOMPARE(run(db, stockPickerStatement(conditions, QString(), QStringLiteral("S1"), QString(), db.dialect())),
+    QCOMPARE(run(db, stockPickerStatement({QStringLiteral("zw"), {}, {}, {}, {}}, QString(), QStringLiteral("S1"), QString(),
+                                          db.dialect())),
              QStringList{"X9 -"});
 }
 
