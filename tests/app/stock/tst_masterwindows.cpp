@@ -582,8 +582,8 @@ void TestMasterWindows::stockPickerIntoLines()
     whenShown<TFrmaSelectStock>([&](TFrmaSelectStock *p) {
         seen << QString::number(p->query()->RecordCount())
              << Money::fromVariant(p->query()->FindField(QStringLiteral("Qty"))->Value()).toFixed(2);
-        p->PickCurrent(false);
-        p->PickCurrent(false);
+        p->PickCurrent(false);    // a double click
+        QTest::keyClick(p, Qt::Key_F11); // 加入单据
         QVERIFY(p->isVisible());
         QTest::keyClick(p, Qt::Key_Escape);
     });
