@@ -6,6 +6,7 @@
 #include "app/shell/widgets/AccountProgram.h"
 #include "app/shell/widgets/MessageBoxService.h"
 #include "app/shell/widgets/WindowRegistry.h"
+#include "app/stock/widgets/StockMasterWindows.h"
 #include "framework/controls/QzFormUtils.h"
 #include "framework/controls/forms/QzCodeBar.h"
 
@@ -18,6 +19,7 @@ void registerWindows()
 {
     qz::RegisterLoginWindow();
     qz::RegisterWindowClass<qz::TFrmCodeBar>(QStringLiteral("TFrmCodeBar"));
+    qz::RegisterStockMasterWindows();
 }
 
 } // namespace

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace qz {
+
+class Database;
+class Transaction;
+
+// One row of tMaterialSort. A key is the parent's key followed by two
+// digits: the root "00" (no row), "0001", "000101", ... at most 15 characters.
+struct CategoryRow {
+    QString key;       // sKey
+    QString code;      // SortCode
+    QString name;      // SortName
+    QString parentKey; // ParentKey, "00" for a top-level category
+};
+
+// The category tree every window shows (picker, lists, statistics): a plain
+// model that one tree widget displays.
+class CategoryTree {
+public:
+    struct Node {
+        QString key;
+        QString text; // "code name"; "全部" for the root
+        Node *parent = nullptr;
+        std::vector<std::unique_ptr<Node>> children;
+    };
+
+    static constexpr const char *RootKey = "00";
+
+    CategoryTree();
+    // Builds the tree from rows in any order (they are taken in key order).
+    // A row whose parent is missing hangs under its longest stored prefix,
+    // else under the root: no row is lost.
+    explicit CategoryTree(QList<CategoryRow> rows);
+
+    const Node &root() const { return *m_root; }
+    Node &root() { return *m_root; }
+    // The node of a key: the root for a two-character key; nullptr when the
+    // tree has no node of that key.
+    const Node *find(const QString &key) const;
+    // Every key in the tree in depth-first order (root first), for tests and
+    // widgets that walk it.
+    QStringList keys() const;
+
+    // The text a node shows for a category.
+    static QString nodeText(const QString &code, const QString &name);
+
+private:
+    std::unique_ptr<Node> m_root;
+};
+
+// Reads tMaterialSort and builds the tree (LoadCategoryTree).
+CategoryTree LoadCategoryTree(Database &db);
+// FindCategoryNode over a built tree.
+inline const CategoryTree::Node *FindCategoryNode(const CategoryTree &tree, const QString &key)
+{
+    return tree.find(key);
+}
+
+// The category table's rules. Writers run in the caller's unit of work.
+class MaterialCategories {
+public:
+    explicit MaterialCategories(Database &db) : m_db(db) {}
+
+    // The key a new category under `parentKey` gets, after the stored child
+    // keys. Throws MasterError "该分类已用完,请重建分类!" when "99" is taken
+    // and "分类不支持8层以上,请重新建类!" when the key would pass 15 characters.
+    static QString keyAfter(const QString &parentKey, const QString &largestChild);
+
+    // Adds a category under `parentKey` and returns its key. The key is drawn
+    // inside `tx` against the primary key: a key another counter took
+    // meanwhile is skipped, so two counters under one parent get two keys.
+    QString add(Transaction &tx, const QString &parentKey, const QString &code, const QString &name);
+    // Changes code and name of a stored category (not the root).
+    void edit(Transaction &tx, const QString &key, const QString &code, const QString &name);
+    // Deletes a category with all its descendants (the keys beginning with
+    // its key); returns the rows deleted. The root cannot be deleted.
+    int remove(Transaction &tx, const QString &key);
+
+    // The stored row of a key; empty fields for the root or a missing key.
+    CategoryRow row(const QString &key);
+    // The children of a key in key order (the dialog's grid).
+    QList<CategoryRow> children(const QString &parentKey);
+
+private:
+    Database &m_db;
+};
+
+} // namespace qz
