@@ -177,8 +177,10 @@ TFrmReportData::TFrmReportData(const QString &op, const TQZQueryControl &run, co
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);
     connect(word, &QPushButton::clicked, this, &TFrmReportData::exportToWord);
     connect(save, &QPushButton::clicked, this, [this] { SaveDisplaySettings(); });
-    if (chart->isVisible())
-        connect(chart, &QPushButton::clicked, this, [this] { CurrentDBGridHooks().showGridChart(m_grid); });
+    connect(chart, &QPushButton::clicked, this, [this] {
+        if (CurrentDBGridHooks().showGridChart)
+            CurrentDBGridHooks().showGridChart(m_grid);
+    });
     m_table.AfterScroll = [this](TDataSet *) { updateCounter(); };
     updateCounter();
     LoadGridLayout(m_grid, m_source.reportName);
