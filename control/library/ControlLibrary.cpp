@@ -149,10 +149,15 @@ Q_DECL_EXPORT bool ReportData(qz::TADOConnection *connection, const QString &for
     return true;
 }
 
-Q_DECL_EXPORT bool SetQueryControl(qz::TQZQueryControl *)
+Q_DECL_EXPORT bool SetQueryControl(qz::TQZQueryControl *rule)
 {
-    // The rule wizard is not part of this library yet.
-    return false;
+    if (!rule)
+        return false;
+    auto *q = qobject_cast<TADOQuery *>(rule->ReportData());
+    if (q && !q->Active())
+        q->Open();
+    Database *dictionary = q && q->Connection() && q->Connection()->Connected() ? &q->Connection()->database() : nullptr;
+    return TFrmOpenQuery::RunWizard(*rule, dictionary, QApplication::activeWindow());
 }
 
 Q_DECL_EXPORT bool ExectueQuery(qz::TADOConnection *ruleConnection, qz::TADOConnection *dataConnection,

@@ -1,6 +1,8 @@
 #include "control/widgets/ReportWindows.h"
 
+#include "control/widgets/RuleWizardWindow.h"
 #include "control/widgets/RunDialogs.h"
+#include "control/engine/RuleWizard.h"
 #include "framework/data/widgets/QzDBGrid.h"
 #include "framework/data/widgets/QzDBGridColumns.h"
 #include "framework/data/widgets/QzDBGridServices.h"
@@ -378,9 +380,17 @@ TFrmOpenQuery::TFrmOpenQuery(TADOConnection &rules, TADOConnection &data, const 
     QPushButton *rename = addButton(QStringLiteral("批改显示名称"));
     bar->addStretch();
     QPushButton *quit = addButton(QStringLiteral("退出"));
-    // The rule wizard and the batch rename are not part of the program yet.
-    design->hide();
+    // The batch rename has nothing to rename in this design; it is not shown.
     rename->hide();
+    connect(design, &QPushButton::clicked, this, [this] {
+        bool ok = false;
+        const QString caption = QStringLiteral("为了保护系统安全请输入系统设计密码");
+        const QString password = QInputDialog::getText(this, caption, caption, QLineEdit::Password, QString(), &ok);
+        if (!ok)
+            return;
+        Database *dictionary = &m_table.connection().database();
+        DesignCurrent(password, [this, dictionary](TQZQueryControl &rule) { return RunWizard(rule, dictionary, this); });
+    });
 
     m_groups = new QComboBox(this);
     m_list = new QListWidget(this);
@@ -558,6 +568,29 @@ bool TFrmOpenQuery::RunCurrent()
                         m_query.FieldByName(QStringLiteral("ReportName"))->AsString()};
     TFrmReportData::Show(m_op, m_rule, source, isVisible() ? this : parentWidget());
     return true;
+}
+
+bool TFrmOpenQuery::RunWizard(TQZQueryControl &rule, Database *dictionary, QWidget *parent)
+{
+    TFrmSetQueryControl wizard(rule, dictionary, parent);
+    wizard.exec();
+    return wizard.OK();
+}
+
+bool TFrmOpenQuery::DesignCurrent(const QString &password, const std::function<bool(TQZQueryControl &)> &wizard)
+{
+    if (!IsDesignPassword(password))
+        return false;
+    saveDetails();
+    const bool hasRow = m_query.Active() && !m_query.IsEmpty();
+    TQZQueryControl rule;
+    rule.QueryIndex = 1;
+    rule.setReportData(&m_query);
+    if (hasRow && !rule.LoadRule())
+        return false;
+    if (!wizard(rule) || !hasRow)
+        return false;
+    return rule.SaveRule();
 }
 
 void TFrmOpenQuery::AddRule()

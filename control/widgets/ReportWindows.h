@@ -12,6 +12,7 @@
 #include "platform/AdoQuery.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -125,6 +126,12 @@ public:
 
     // 查询 (F9): the current rule with the caller's values, run and shown.
     bool RunCurrent();
+    // 设定: with the design password, the current rule goes to `wizard`;
+    // it is saved only when the wizard was confirmed and a row is current.
+    // Without rows the wizard still opens on an empty rule, which is not kept.
+    bool DesignCurrent(const QString &password, const std::function<bool(TQZQueryControl &)> &wizard);
+    // The wizard window on a rule, the dictionary of `dictionary`.
+    static bool RunWizard(TQZQueryControl &rule, Database *dictionary, QWidget *parent);
     // 增加, 删除 (asks), 导出, 导入.
     void AddRule();
     void DeleteRule();

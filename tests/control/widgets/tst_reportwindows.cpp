@@ -2,6 +2,10 @@
 #include "control/engine/RuleLibrary.h"
 #include "control/widgets/PickWindow.h"
 #include "control/widgets/ReportWindows.h"
+#include "control/widgets/RuleWizardWindow.h"
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
 #include "framework/data/QzMemTable.h"
 #include "framework/data/widgets/QzDBGrid.h"
 #include "framework/data/widgets/QzDBGridColumns.h"
@@ -147,6 +151,11 @@ private slots:
     void drillDownPassesTheRowValue();
     void drillDownWithMissingColumnStillRuns_data() { test::addEngineRows(); }
     void drillDownWithMissingColumnStillRuns();
+    void designSavesOnlyWhenConfirmed_data() { test::addEngineRows(); }
+    void designSavesOnlyWhenConfirmed();
+    void wizardWindowWritesOnlyOnFinish();
+    void managerImportRefusesASecondName_data() { test::addEngineRows(); }
+    void managerImportRefusesASecondName();
     void pickWindow_data() { test::addEngineRows(); }
     void pickWindow();
 };
@@ -328,6 +337,101 @@ void TestReportWindows::drillDownWithMissingColumnStillRuns()
     w.RunSubReport(QStringLiteral("报表中心"), QStringLiteral("商品明细"));
     QCOMPARE(msgs.texts(), QStringList{QStringLiteral("设置有误！！NoSuch不存在")});
     QCOMPARE(watch.shown, QList<QStringList>{QStringList{"G3"}});
+}
+
+void TestReportWindows::designSavesOnlyWhenConfirmed()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    TFrmOpenQuery manager(f.connection, f.connection, QString());
+    manager.setFormName(QStringLiteral("报表中心"));
+    manager.SelectRule(QStringLiteral("商品明细"));
+    int asked = 0;
+    auto changeTo = [&](bool confirm) {
+        return [&asked, confirm](TQZQueryControl &rule) {
+            ++asked;
+            rule.AnalyzerSQL = QStringLiteral("select 2");
+            return confirm;
+        };
+    };
+    auto storedSql = [&] {
+        TADOQuery row;
+        RuleTable(f.connection, QString()).selectRule(row, QStringLiteral("报表中心"), QStringLiteral("商品明细"));
+        TQZQueryControl r;
+        r.setReportData(&row);
+        r.LoadRule();
+        return r.AnalyzerSQL;
+    };
+    const QString before = storedSql();
+    QVERIFY(!manager.DesignCurrent(QStringLiteral("wrong"), changeTo(true)));
+    QCOMPARE(asked, 0);
+    QVERIFY(!manager.DesignCurrent(QStringLiteral("ZPORB418263"), changeTo(false)));
+    QCOMPARE(asked, 1);
+    QCOMPARE(storedSql(), before);
+    QVERIFY(manager.DesignCurrent(QStringLiteral("zporb418263"), changeTo(true)));
+    QCOMPARE(storedSql(), QStringLiteral("select 2"));
+    // An empty list makes no nameless row.
+    manager.SelectRule(QStringLiteral("没有"));
+    QVERIFY(!manager.DesignCurrent(QStringLiteral("zPorb418263"), changeTo(true)));
+    QCOMPARE(f.scratch.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tQueryReport")).toInt(), 2);
+}
+
+void TestReportWindows::wizardWindowWritesOnlyOnFinish()
+{
+    ScriptedMessages msgs;
+    TQZQueryControl rule;
+    rule.QueryIndex = 1;
+    rule.AnalyzerSQL = QStringLiteral("select 1");
+    {
+        TFrmSetQueryControl w(rule, nullptr);
+        w.findChild<QPlainTextEdit *>()->setPlainText(QStringLiteral("select * from t where 1=1 :qqA"));
+        w.next();
+        QCOMPARE(RuleWizardState::pageName(w.state().page()), QStringLiteral("SQL条件"));
+        w.button(QStringLiteral("设置参数"))->click();
+        QCOMPARE(w.state().work().SQLConditions()->Count(), 1);
+        w.reject();
+        QVERIFY(!w.OK());
+    }
+    QCOMPARE(rule.AnalyzerSQL, QStringLiteral("select 1"));
+    QCOMPARE(rule.SQLConditions()->Count(), 0);
+    {
+        TFrmSetQueryControl w(rule, nullptr);
+        w.findChild<QPlainTextEdit *>()->setPlainText(QStringLiteral("select * from t where 1=1 :qqA"));
+        for (int i = 0; i < 6; ++i)
+            w.next();
+        QCOMPARE(RuleWizardState::pageName(w.state().page()), QStringLiteral("SQL合计"));
+        QVERIFY(w.button(QStringLiteral("完成"))->isVisibleTo(&w));
+        QVERIFY(!w.button(QStringLiteral("确定"))->isVisibleTo(&w));
+        w.button(QStringLiteral("完成"))->click();
+        QVERIFY(w.OK());
+    }
+    QCOMPARE(rule.AnalyzerSQL, QStringLiteral("select * from t where 1=1 :qqA"));
+    // A wizard rule without tables stays on its page with the message.
+    TQZQueryControl empty;
+    TFrmSetQueryControl w(empty, nullptr);
+    w.findChildren<QRadioButton *>().first()->setChecked(true);
+    w.next();
+    w.next();
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("提示您必须至少选定一个数据库!")});
+    QCOMPARE(RuleWizardState::pageName(w.state().page()), QStringLiteral("数据库"));
+}
+
+void TestReportWindows::managerImportRefusesASecondName()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    ScriptedMessages msgs;
+    TFrmOpenQuery manager(f.connection, f.connection, QString());
+    manager.setFormName(QStringLiteral("报表中心"));
+    manager.Prepare();
+    manager.SelectRule(QStringLiteral("商品明细"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("月报.2005.QZE"));
+    QVERIFY(manager.ExportCurrent(file));
+    QVERIFY(manager.ImportFile(file));
+    QVERIFY(!manager.ImportFile(file));
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("报表[月报]已存在")});
+    QCOMPARE(f.scratch.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tQueryReport")).toInt(), 3);
 }
 
 void TestReportWindows::pickWindow()
