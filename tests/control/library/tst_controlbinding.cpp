@@ -13,7 +13,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QLibrary>
 #include <QSqlDatabase>
 #include <QTimer>
@@ -100,6 +102,8 @@ private slots:
     void recordReportShowsItsRows();
     void missingReportShowsNothing_data() { test::addEngineRows(); }
     void missingReportShowsNothing();
+    void reportSetupOpensTheManager_data() { test::addEngineRows(); }
+    void reportSetupOpensTheManager();
     void refusedConnectionIsCaughtByTheBinding();
     void missingExportIsNamed();
     void reportDataExport_data() { test::addEngineRows(); }
@@ -139,6 +143,36 @@ void TestControlBinding::missingReportShowsNothing()
     QCOMPARE(watch.windows, 0);
     QVERIFY(msgs.requests().isEmpty());
     QCOMPARE(QSqlDatabase::connectionNames(), before);
+}
+
+void TestControlBinding::reportSetupOpensTheManager()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    test::TempAppDir app;
+    ScriptedMessages msgs;
+    const QStringList before = QSqlDatabase::connectionNames();
+    QString title;
+    QStringList listed, groups;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (auto *w = qobject_cast<TFrmOpenQuery *>(QApplication::activeModalWidget())) {
+            title = w->windowTitle();
+            for (int i = 0; i < w->list()->count(); ++i)
+                listed << w->list()->item(i)->text();
+            for (int i = 0; i < w->groupBox()->count(); ++i)
+                groups << w->groupBox()->itemText(i);
+            w->reject();
+        }
+    });
+    timer.start();
+    QVERIFY(CallFindString(f.connection(), f.connection(), QStringLiteral("操作员"), QStringLiteral("报表中心")));
+    QCOMPARE(title, QStringLiteral("报表管理"));
+    QCOMPARE(groups, QStringList{QStringLiteral("历史")});
+    QCOMPARE(listed, QStringList{QStringLiteral("99999  美容历史项目别")});
+    QCOMPARE(QSqlDatabase::connectionNames(), before);
+    QVERIFY(msgs.requests().isEmpty());
 }
 
 void TestControlBinding::refusedConnectionIsCaughtByTheBinding()
