@@ -8,6 +8,7 @@
 #include "framework/data/widgets/QzDBGridServices.h"
 #include "framework/data/widgets/QzGridLayout.h"
 #include "framework/data/widgets/QzGridWordExport.h"
+#include "control/engine/CurrencyCells.h"
 #include "platform/AdoConnection.h"
 #include "platform/DataSource.h"
 #include "platform/Field.h"
@@ -92,6 +93,12 @@ TFrmReportData::TFrmReportData(const QString &op, const TQZQueryControl &run, co
     QPushButton *word = addButton(QStringLiteral("Word"));
     QPushButton *preview = addButton(QStringLiteral("预览"));
     QPushButton *print = addButton(QStringLiteral("打印"));
+    QPushButton *settings = addButton(QStringLiteral("设置"));
+    auto *settingsMenu = new QMenu(settings);
+    settingsMenu->addAction(QStringLiteral("财务线设置"), this, [this] { SelectGridFields(); });
+    QAction *adjust = settingsMenu->addAction(QStringLiteral("调整显示状态"));
+    adjust->setCheckable(true);
+    settings->setMenu(settingsMenu);
     QPushButton *save = addButton(QStringLiteral("保存设置"));
     bar->addWidget(new QLabel(QStringLiteral("字体大小："), this));
     m_fontSize = new QSpinBox(this);
@@ -144,6 +151,19 @@ TFrmReportData::TFrmReportData(const QString &op, const TQZQueryControl &run, co
         const QString text = field ? field->DisplayText() : QString();
         const bool right = field && (field->DataType() == TFieldType::ftCurrency || field->DataType() == TFieldType::ftFloat ||
                                      field->DataType() == TFieldType::ftLargeint);
+        const int setting = field ? m_editor.DataSections()->IndexOf(field->FieldName()) : -1;
+        if (right && setting >= 0 && m_editor.DataSections()->Items(setting)->IsMoney) {
+            const QFontMetrics fm(font);
+            const CurrencyCellMetrics metrics{fm.horizontalAdvance(QLatin1Char('0')), fm.height(), 0};
+            const CurrencyCellLayout cells =
+                currencyCellLayout(rect, field->IsNull() ? 0.0 : field->AsFloat(), CurrencyCellSettings{}, metrics);
+            for (const CurrencyRule &r : cells.rules)
+                p.fillRect(QRect(r.x, rect.top(), 1, rect.height()), QColor(QRgb(r.color)));
+            for (const CurrencyCell &c : cells.cells)
+                if (!c.text.isEmpty())
+                    p.drawText(QPoint(c.textX, cells.textY + fm.ascent()), c.text);
+            return;
+        }
         p.drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft), text);
     };
 
@@ -316,6 +336,76 @@ bool TFrmReportData::SaveDisplaySettings()
     if (!m_ruleRow.Active() || m_ruleRow.IsEmpty())
         return false;
     return m_editor.SaveRule();
+}
+
+void TFrmReportData::SelectGridFields()
+{
+    TFrmSetField dialog(m_grid, m_editor, this);
+    if (dialog.exec() == QDialog::Accepted)
+        m_grid->update();
+}
+
+TFrmSetField::TFrmSetField(TQZDBGrid *grid, TQZQueryControl &rule, QWidget *parent)
+    : TFrmBase(parent), m_grid(grid), m_rule(rule), m_list(new QListWidget(this))
+{
+    setWindowTitle(QStringLiteral("设置货币财务线显示列"));
+    m_list->setFlow(QListView::TopToBottom);
+    m_list->setViewMode(QListView::ListMode);
+    TQZDBGridColumns *columns = grid->Columns();
+    for (int i = 0; i < columns->Count(); ++i) {
+        TQZColumn *c = columns->GetColumn(i);
+        TField *f = c->GetField();
+        if (!f || !(f->DataType() == TFieldType::ftCurrency || f->DataType() == TFieldType::ftFloat ||
+                    f->DataType() == TFieldType::ftLargeint || f->DataType() == TFieldType::ftInteger))
+            continue;
+        auto *item = new QListWidgetItem(c->Title()->Caption(), m_list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        const int s = rule.DataSections()->IndexOf(c->FieldName());
+        item->setCheckState(s >= 0 && rule.DataSections()->Items(s)->IsMoney ? Qt::Checked : Qt::Unchecked);
+    }
+    m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *all = new QAction(QStringLiteral("全部选定"), m_list);
+    auto *none = new QAction(QStringLiteral("全部清空"), m_list);
+    connect(all, &QAction::triggered, this, [this] { setAll(true); });
+    connect(none, &QAction::triggered, this, [this] { setAll(false); });
+    m_list->addActions({all, none});
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    connect(ok, &QPushButton::clicked, this, [this] {
+        apply();
+        accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_list);
+    layout->addLayout(buttons);
+}
+
+void TFrmSetField::setAll(bool on)
+{
+    for (int i = 0; i < m_list->count(); ++i)
+        m_list->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+void TFrmSetField::apply()
+{
+    for (int i = 0; i < m_list->count(); ++i) {
+        QListWidgetItem *item = m_list->item(i);
+        TQZColumn *c = FindColumnByCaption(m_grid, item->text());
+        if (!c)
+            continue;
+        const int s = m_rule.DataSections()->IndexOf(c->FieldName());
+        TDataSection *d = s >= 0 ? m_rule.DataSections()->Items(s) : m_rule.DataSections()->Add();
+        if (s < 0) {
+            d->FieldName = c->FieldName();
+            d->Visible = c->Visible();
+        }
+        d->IsMoney = item->checkState() == Qt::Checked;
+    }
 }
 
 void TFrmReportData::setFontPointSize(int size)

@@ -76,6 +76,9 @@ public:
     // 保存设置: the columns' widths and visibility into the own rule, saved.
     bool SaveDisplaySettings();
     void setFontPointSize(int size);
+    // 设置 > 财务线设置.
+    void SelectGridFields();
+    TQZQueryControl &ownRule() { return m_editor; }
     void updateCounter();
 
     // Shows a run modally (the export ShowReportData and drill-downs).
@@ -103,6 +106,23 @@ private:
     QSpinBox *m_fontSize = nullptr;
     QMenu *m_drillMenu = nullptr;
     QString m_conditionSummary;
+};
+
+// The money-column dialog "设置货币财务线显示列": the numeric columns by
+// title, ticked when drawn as digit cells; 确定 writes the ticks into the
+// rule's display settings (found or added by field name).
+class TFrmSetField : public TFrmBase {
+    Q_OBJECT
+public:
+    TFrmSetField(TQZDBGrid *grid, TQZQueryControl &rule, QWidget *parent = nullptr);
+    QListWidget *list() const { return m_list; }
+    void setAll(bool on);
+    void apply();
+
+private:
+    TQZDBGrid *m_grid;
+    TQZQueryControl &m_rule;
+    QListWidget *m_list;
 };
 
 // The report manager over the rule table.

@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -151,6 +153,7 @@ private slots:
     void drillDownPassesTheRowValue();
     void drillDownWithMissingColumnStillRuns_data() { test::addEngineRows(); }
     void drillDownWithMissingColumnStillRuns();
+    void moneyColumnsDialog();
     void designSavesOnlyWhenConfirmed_data() { test::addEngineRows(); }
     void designSavesOnlyWhenConfirmed();
     void wizardWindowWritesOnlyOnFinish();
@@ -337,6 +340,33 @@ void TestReportWindows::drillDownWithMissingColumnStillRuns()
     w.RunSubReport(QStringLiteral("报表中心"), QStringLiteral("商品明细"));
     QCOMPARE(msgs.texts(), QStringList{QStringLiteral("设置有误！！NoSuch不存在")});
     QCOMPARE(watch.shown, QList<QStringList>{QStringList{"G3"}});
+}
+
+void TestReportWindows::moneyColumnsDialog()
+{
+    Fixture f(QStringLiteral("sqlite"));
+    test::TempAppDir app;
+    TQZQueryControl rule;
+    TADOQuery row;
+    f.run(QStringLiteral("按门店"), rule, row);
+    TFrmReportData w(QString(), rule, f.source(QStringLiteral("按门店")));
+    w.show();
+    QVERIFY(w.button(QStringLiteral("设置"))->menu());
+    TFrmSetField dialog(w.grid(), w.ownRule());
+    QCOMPARE(dialog.list()->count(), 1); // Qty; ShopNo and Code are texts
+    QCOMPARE(dialog.list()->item(0)->checkState(), Qt::Unchecked);
+    dialog.setAll(true);
+    dialog.apply();
+    const int s = w.ownRule().DataSections()->IndexOf(QStringLiteral("Qty"));
+    QVERIFY(s >= 0);
+    QVERIFY(w.ownRule().DataSections()->Items(s)->IsMoney);
+    // Digit cells are drawn for it without harm.
+    QVERIFY(!w.grid()->grab().isNull());
+    TFrmSetField again(w.grid(), w.ownRule());
+    QCOMPARE(again.list()->item(0)->checkState(), Qt::Checked);
+    again.setAll(false);
+    again.apply();
+    QVERIFY(!w.ownRule().DataSections()->Items(s)->IsMoney);
 }
 
 void TestReportWindows::designSavesOnlyWhenConfirmed()
