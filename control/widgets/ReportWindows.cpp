@@ -426,7 +426,7 @@ void TFrmReportData::exportToWord()
     const QString memo = m_ruleRow.Active() && !m_ruleRow.IsEmpty()
                              ? m_ruleRow.FieldByName(QStringLiteral("ReportMemo"))->AsString()
                              : QString();
-    ExportGridToWord(m_grid, m_source.reportName, memo, m_grid);
+    ExportGridToWord(m_grid, m_source.reportName, memo, m_grid, QStringLiteral("Word没有正确安装"));
 }
 
 bool TFrmReportData::FormKeyDown(QKeyEvent *event)

@@ -10,6 +10,7 @@
 #include "framework/data/widgets/QzDBGrid.h"
 #include "framework/data/widgets/QzDBGridColumns.h"
 #include "framework/data/widgets/QzDBGridServices.h"
+#include "framework/data/widgets/QzGridWordExport.h"
 #include "framework/controls/QzFormUtils.h"
 #include "platform/AdoConnection.h"
 #include "platform/AdoQuery.h"
@@ -154,6 +155,7 @@ private slots:
     void drillDownWithMissingColumnStillRuns_data() { test::addEngineRows(); }
     void drillDownWithMissingColumnStillRuns();
     void moneyColumnsDialog();
+    void wordExport();
     void designSavesOnlyWhenConfirmed_data() { test::addEngineRows(); }
     void designSavesOnlyWhenConfirmed();
     void wizardWindowWritesOnlyOnFinish();
@@ -367,6 +369,35 @@ void TestReportWindows::moneyColumnsDialog()
     again.setAll(false);
     again.apply();
     QVERIFY(!w.ownRule().DataSections()->Items(s)->IsMoney);
+}
+
+void TestReportWindows::wordExport()
+{
+    Fixture f(QStringLiteral("sqlite"));
+    test::TempAppDir app;
+    ScriptedMessages msgs;
+    QTemporaryDir dir;
+    SetWordExportFolder(dir.path());
+    QStringList opened;
+    bool installed = true;
+    SetWordDocumentOpener([&](const QString &file) {
+        opened << file;
+        return installed;
+    });
+    TQZQueryControl rule;
+    TADOQuery row;
+    f.run(QStringLiteral("按门店"), rule, row);
+    TFrmReportData w(QString(), rule, f.source(QStringLiteral("按门店")));
+    w.button(QStringLiteral("Word"))->click();
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(opened[0].endsWith(QStringLiteral(".docx")));
+    QVERIFY(QFileInfo::exists(opened[0]));
+    QVERIFY(msgs.requests().isEmpty());
+    installed = false;
+    w.button(QStringLiteral("Word"))->click();
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("Word没有正确安装")});
+    SetWordDocumentOpener(nullptr);
+    SetWordExportFolder(QString());
 }
 
 void TestReportWindows::designSavesOnlyWhenConfirmed()
