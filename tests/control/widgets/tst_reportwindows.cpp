@@ -159,6 +159,8 @@ private slots:
     void designSavesOnlyWhenConfirmed_data() { test::addEngineRows(); }
     void designSavesOnlyWhenConfirmed();
     void wizardWindowWritesOnlyOnFinish();
+    void managerDeletesAfterAsking_data() { test::addEngineRows(); }
+    void managerDeletesAfterAsking();
     void managerImportRefusesASecondName_data() { test::addEngineRows(); }
     void managerImportRefusesASecondName();
     void pickWindow_data() { test::addEngineRows(); }
@@ -475,6 +477,28 @@ void TestReportWindows::wizardWindowWritesOnlyOnFinish()
     w.next();
     QCOMPARE(msgs.texts(), QStringList{QStringLiteral("提示您必须至少选定一个数据库!")});
     QCOMPARE(RuleWizardState::pageName(w.state().page()), QStringLiteral("数据库"));
+}
+
+void TestReportWindows::managerDeletesAfterAsking()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    ScriptedMessages msgs;
+    TFrmOpenQuery manager(f.connection, f.connection, QString());
+    manager.setFormName(QStringLiteral("报表中心"));
+    manager.SelectRule(QStringLiteral("商品明细"));
+    auto count = [&] { return f.scratch.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tQueryReport")).toInt(); };
+    msgs.answer(MsgNo);
+    manager.DeleteRule();
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("真的要删除吗？")});
+    QCOMPARE(count(), 2);
+    msgs.answer(MsgYes);
+    manager.DeleteRule();
+    QCOMPARE(count(), 1);
+    QVERIFY(!RuleTable(f.connection, QString()).exists(QStringLiteral("报表中心"), QStringLiteral("商品明细")));
+    // Nothing listed: nothing asked.
+    manager.DeleteRule();
+    QCOMPARE(msgs.requests().size(), 2);
 }
 
 void TestReportWindows::managerImportRefusesASecondName()
