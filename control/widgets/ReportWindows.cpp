@@ -17,6 +17,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -489,6 +490,7 @@ TFrmOpenQuery::TFrmOpenQuery(TADOConnection &rules, TADOConnection &data, const 
     m_version = new QLabel(this);
     m_picture = new QLabel(this);
     m_picture->setMinimumSize(200, 150);
+    m_picture->installEventFilter(this);
     auto *left = new QVBoxLayout;
     left->addWidget(m_groups);
     left->addWidget(m_list, 1);
@@ -741,6 +743,35 @@ bool TFrmOpenQuery::ImportFile(const QString &fileName)
     m_query.Requery();
     refreshList();
     return true;
+}
+
+bool TFrmOpenQuery::SetPicture(const QString &fileName)
+{
+    if (!m_query.Active() || m_query.IsEmpty())
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 16 * 1024 * 1024)
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (QImage::fromData(bytes).isNull())
+        return false;
+    m_query.Edit();
+    m_query.FieldByName(QStringLiteral("SampleIMG"))->setAsBytes(bytes);
+    m_query.Post();
+    showCurrent();
+    return true;
+}
+
+bool TFrmOpenQuery::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_picture && event->type() == QEvent::MouseButtonDblClick) {
+        const QString name = QFileDialog::getOpenFileName(this, QString(), QDir::homePath(),
+                                                          QStringLiteral("所有的图片文件 (*.bmp *.gif *.jpg *.png)"));
+        if (!name.isEmpty())
+            SetPicture(name);
+        return true;
+    }
+    return TFrmBase::eventFilter(watched, event);
 }
 
 bool TFrmOpenQuery::FormKeyDown(QKeyEvent *event)

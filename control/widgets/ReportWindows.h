@@ -156,10 +156,14 @@ public:
     void AddRule();
     void DeleteRule();
     bool ExportCurrent(const QString &fileName);
+    // The sample picture of the current rule from a file (double click on
+    // the picture); false without a row or for a file that is no picture.
+    bool SetPicture(const QString &fileName);
     bool ImportFile(const QString &fileName);
 
 protected:
     bool FormKeyDown(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void listGroup();

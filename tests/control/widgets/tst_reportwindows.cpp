@@ -159,6 +159,8 @@ private slots:
     void designSavesOnlyWhenConfirmed_data() { test::addEngineRows(); }
     void designSavesOnlyWhenConfirmed();
     void wizardWindowWritesOnlyOnFinish();
+    void managerPicture_data() { test::addEngineRows(); }
+    void managerPicture();
     void managerDeletesAfterAsking_data() { test::addEngineRows(); }
     void managerDeletesAfterAsking();
     void managerImportRefusesASecondName_data() { test::addEngineRows(); }
@@ -477,6 +479,32 @@ void TestReportWindows::wizardWindowWritesOnlyOnFinish()
     w.next();
     QCOMPARE(msgs.texts(), QStringList{QStringLiteral("提示您必须至少选定一个数据库!")});
     QCOMPARE(RuleWizardState::pageName(w.state().page()), QStringLiteral("数据库"));
+}
+
+void TestReportWindows::managerPicture()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    TFrmOpenQuery manager(f.connection, f.connection, QString());
+    manager.setFormName(QStringLiteral("报表中心"));
+    manager.SelectRule(QStringLiteral("商品明细"));
+    QTemporaryDir dir;
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString png = dir.filePath(QStringLiteral("a.png"));
+    QVERIFY(image.save(png));
+    const QString text = dir.filePath(QStringLiteral("a.txt"));
+    QFile t(text);
+    QVERIFY(t.open(QIODevice::WriteOnly));
+    t.write("not a picture");
+    t.close();
+    QVERIFY(!manager.SetPicture(text));
+    QVERIFY(manager.SetPicture(png));
+    const QByteArray stored = f.scratch.db()
+                                  .scalar(QStringLiteral("SELECT SampleIMG FROM tQueryReport WHERE ReportName = ?"),
+                                          {QStringLiteral("商品明细")})
+                                  .toByteArray();
+    QCOMPARE(QImage::fromData(stored).size(), QSize(4, 3));
 }
 
 void TestReportWindows::managerDeletesAfterAsking()
