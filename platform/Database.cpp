@@ -46,7 +46,12 @@ void Database::open(const ConnectionParams &params)
     close();
     m_params = params;
     m_dialect = Dialect(params.engine);
-    m_name = QStringLiteral("qzdb_%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
+    // A library loaded into the program may carry its own copy of the
+    // counter: a name in use is never taken over (addDatabase would replace
+    // the other connection).
+    do
+        m_name = QStringLiteral("qzdb_%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
+    while (QSqlDatabase::contains(m_name));
     const QString driver = params.engine == Engine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_name);

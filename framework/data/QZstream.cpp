@@ -9,7 +9,9 @@
 #include "platform/ValueStream.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QMetaProperty>
+#include <QSaveFile>
 
 namespace qz {
 
@@ -177,6 +179,46 @@ void TQZStream::ReadFromStream(QIODevice *stream)
     components.finish();
     if (OnReadFromStream)
         OnReadFromStream(this);
+}
+
+void TQZStream::ReadFromFile()
+{
+    QFile file(m_fileName);
+    if (m_fileName.isEmpty() || !file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly))
+        throw StreamError(QStringLiteral("Cannot open %1: %2").arg(m_fileName, file.errorString()));
+    // What this file brought is taken back when it turns out damaged.
+    QList<QPointer<QObject>> read;
+    const TComponentEvent caller = OnReadComponent;
+    OnReadComponent = [&read, &caller](QObject *owner, QObject *component) {
+        read << component;
+        if (caller)
+            caller(owner, component);
+    };
+    try {
+        ReadFromStream(&file);
+    } catch (...) {
+        OnReadComponent = caller;
+        for (const QPointer<QObject> &c : std::as_const(read))
+            delete c.data();
+        throw;
+    }
+    OnReadComponent = caller;
+    if (OnReadFromFile)
+        OnReadFromFile(this);
+}
+
+void TQZStream::WriteToFile()
+{
+    QSaveFile file(m_fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw StreamError(QStringLiteral("Cannot write %1: %2").arg(m_fileName, file.errorString()));
+    WriteToStream(&file);
+    if (!file.commit())
+        throw StreamError(QStringLiteral("Cannot write %1: %2").arg(m_fileName, file.errorString()));
+    if (OnWriteToFile)
+        OnWriteToFile(this);
 }
 
 } // namespace qz

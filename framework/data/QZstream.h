@@ -74,6 +74,14 @@ public:
     // field that is not a blob field raises EDatabaseError.
     void ReadFromDataSet();
     void WriteToDataSet();
+    // The same through the file FileName. Reading: nothing happens when the
+    // file does not exist; a damaged file raises StreamError and loads
+    // nothing (components read from it before the damage are deleted).
+    // Writing goes through a temporary file and a rename, so a failed write
+    // raises StreamError and leaves the old file. OnReadFromFile /
+    // OnWriteToFile fire after a complete read or write.
+    void ReadFromFile();
+    void WriteToFile();
 
     TNotifyEvent OnRegister, OnReadFromFile, OnWriteToFile, OnReadFromStream, OnWriteToStream;
     TComponentEvent OnAddComponent, OnRemoveComponent, OnReadComponent, OnWriteComponent;

@@ -240,6 +240,29 @@ void TQZCustomMemTable::discardRecordsAfter(quint64 serial)
     }
 }
 
+void TQZCustomMemTable::CopyStructure(const TDataSet *source, int options)
+{
+    Q_UNUSED(options);
+    CheckInactive();
+    if (!source)
+        return;
+    TFieldDefs defs = source->FieldDefs();
+    if (!source->Active() && !source->Fields().isEmpty()) {
+        defs.Clear();
+        for (TField *f : source->Fields())
+            if (f->FieldKind() == TFieldKind::fkData)
+                defs.Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
+    }
+    for (int i = defs.Count() - 1; i >= 0; --i) {
+        const int t = int(defs[i].DataType);
+        if (t < 1 || t > 27 || t == int(TFieldType::ftCursor))
+            defs.Delete(i);
+    }
+    const QList<TField *> own = Fields();
+    qDeleteAll(own);
+    FieldDefs() = defs;
+}
+
 void TQZCustomMemTable::CreateTable()
 {
     CheckInactive();

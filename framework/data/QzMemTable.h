@@ -98,6 +98,12 @@ public:
     // Prepares the structure of a closed table from FieldDefs (WideString
     // becomes String, BCD becomes Currency); then set Active.
     void CreateTable();
+    // Takes the field definitions of `source` (brought up to date from its
+    // fields when it is closed) for this closed table, without the types a
+    // memory table cannot store; its own fields go, new ones are made when
+    // it opens. Nothing happens without a source; an open table raises.
+    // No option selects anything further (1 is what the library passes).
+    void CopyStructure(const TDataSet *source, int options = 1);
     // Removes every record; the table stays open.
     void EmptyTable();
 

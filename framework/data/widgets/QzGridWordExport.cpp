@@ -120,7 +120,8 @@ void AddGridToDocx(TQzDocxWriter &doc, TQZCustomDBGrid *source, const QString &t
         doc.AddParagraph(title2);
 }
 
-bool ExportGridToWord(TQZCustomDBGrid *grid, const QString &title1, const QString &title2, TQZCustomDBGrid *source)
+bool ExportGridToWord(TQZCustomDBGrid *grid, const QString &title1, const QString &title2, TQZCustomDBGrid *source,
+                      const QString &notInstalled)
 {
     if (!source)
         source = grid;
@@ -138,7 +139,7 @@ bool ExportGridToWord(TQZCustomDBGrid *grid, const QString &title1, const QStrin
         return false;
     }
     if (!opener() || !opener()(fileName)) {
-        inform(QGuiApplication::applicationDisplayName(), QStringLiteral("WORD没有正确安装！"));
+        inform(QGuiApplication::applicationDisplayName(), notInstalled);
         return false;
     }
     return true;

@@ -26,8 +26,9 @@ void SetWordExportFolder(const QString &folder);
 // Exports `source` (the grid asked, in every call) to a new Word document in
 // the export folder and opens it. A document that cannot be written is
 // reported with the reason; without a program to open it the message is
-// "WORD没有正确安装！" (the document stays written). True when it opened.
+// "WORD没有正确安装！" (the document stays written; a caller with a message
+// of its own passes it). True when it opened.
 bool ExportGridToWord(TQZCustomDBGrid *grid, const QString &title1, const QString &title2,
-                      TQZCustomDBGrid *source);
+                      TQZCustomDBGrid *source, const QString &notInstalled = QStringLiteral("WORD没有正确安装！"));
 
 } // namespace qz

@@ -59,6 +59,7 @@ QString errorOf(const std::function<void()> &fn)
 class TestQzMemTable : public QObject {
     Q_OBJECT
 private slots:
+    void copyStructure();
     void createTableConvertsTypes();
     void createTableOnOpenTableFails();
     void unsupportedTypeRefusedAtOpen();
@@ -876,6 +877,34 @@ void TestQzMemTable::autoIncAndCopyRecords()
     QCOMPARE(column(dest, "Name"), (QStringList{"<null>", "<null>", "<null>"}));
     QCOMPARE(dest.CopyRecords(source.get(), &dest, 2), 2);
     QCOMPARE(dest.RecordCount(), 5);
+}
+
+void TestQzMemTable::copyStructure()
+{
+    TQzMemTable source;
+    source.FieldDefs().Add(QStringLiteral("Code"), TFieldType::ftString, 8);
+    source.FieldDefs().Add(QStringLiteral("Price"), TFieldType::ftCurrency);
+    source.FieldDefs().Add(QStringLiteral("Cursor"), TFieldType::ftCursor);
+    source.FieldDefs().Add(QStringLiteral("Ref"), TFieldType::ftReference);
+    TQzMemTable target;
+    target.FieldDefs().Add(QStringLiteral("Old"), TFieldType::ftInteger);
+    target.CreateTable();
+    target.Open();
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, target.CopyStructure(&source));
+    target.Close();
+    target.CopyStructure(nullptr);
+    QCOMPARE(target.FieldDefs().Count(), 1);
+    target.CopyStructure(&source, 1);
+    QVERIFY(!target.Active());
+    QStringList names;
+    for (const TFieldDef &d : target.FieldDefs())
+        names << d.Name;
+    QCOMPARE(names, (QStringList{"Code", "Price"}));
+    QVERIFY(target.Fields().isEmpty());
+    target.CreateTable();
+    target.Open();
+    target.AppendRecord({QStringLiteral("A1"), QVariant()});
+    QCOMPARE(target.FieldByName(QStringLiteral("Code"))->AsString(), QStringLiteral("A1"));
 }
 
 QTEST_GUILESS_MAIN(TestQzMemTable)

@@ -4,6 +4,7 @@
 #include "platform/ValueStream.h"
 
 #include <QBuffer>
+#include <QTemporaryDir>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -103,6 +104,10 @@ private slots:
     void registrationList();
     void tagTakesParentPosition();
     void damagedStreamKeepsCompleteComponents();
+    void fileRoundTripAndReplace();
+    void missingFileReadsNothing();
+    void damagedFileLoadsNothing();
+    void failedFileWriteKeepsOldFile();
     void fuzzTruncatedAndFlipped();
     void memTableWithPersistentFields();
     void blobFieldReadAndWrite();
@@ -277,6 +282,94 @@ void TestQZStream::damagedStreamKeepsCompleteComponents()
     QVERIFY(!finished);
     QCOMPARE(target.findChildren<TQZTestRule *>().size(), 1);
     QCOMPARE(target.findChild<TQZTestRule *>()->objectName(), QStringLiteral("First"));
+}
+
+void TestQZStream::fileRoundTripAndReplace()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("rules.QZE"));
+    QObject source;
+    TQZStream writer(&source);
+    writer.setFileName(file);
+    bool written = false;
+    writer.OnWriteToFile = [&](QObject *) { written = true; };
+    writer.AddComponent(makeRule(&source, QStringLiteral("Old"), QStringLiteral("a")));
+    writer.WriteToFile();
+    QVERIFY(written);
+    // Writing again replaces the whole content.
+    writer.ClearComponents();
+    writer.AddComponent(makeRule(&source, QStringLiteral("New"), QStringLiteral("select 1")));
+    writer.WriteToFile();
+    QObject target;
+    TQZStream reader(&target);
+    reader.setFileName(file);
+    QStringList events;
+    reader.OnReadComponent = [&](QObject *, QObject *c) { events << c->objectName(); };
+    reader.OnReadFromFile = [&](QObject *) { events << QStringLiteral("file"); };
+    reader.ReadFromFile();
+    QCOMPARE(events, (QStringList{"New", "file"}));
+    QCOMPARE(target.findChild<TQZTestRule *>()->AnalyzerSQL, QStringLiteral("select 1"));
+}
+
+void TestQZStream::missingFileReadsNothing()
+{
+    QObject target;
+    TQZStream reader(&target);
+    bool fired = false;
+    reader.OnReadFromFile = [&](QObject *) { fired = true; };
+    reader.setFileName(QStringLiteral("/nonexistent/rules.QZE"));
+    reader.ReadFromFile();
+    QVERIFY(!fired);
+    QVERIFY(target.findChildren<TQZTestRule *>().isEmpty());
+}
+
+void TestQZStream::damagedFileLoadsNothing()
+{
+    QObject source;
+    TQZStream writer(&source);
+    writer.AddComponent(makeRule(&source, QStringLiteral("First"), QStringLiteral("a")));
+    writer.AddComponent(makeRule(&source, QStringLiteral("Second"), QStringLiteral("b")));
+    const QByteArray bytes = writeAll(writer);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("cut.QZE"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes.left(bytes.lastIndexOf("TPF0") + 20));
+    f.close();
+    QObject target;
+    TQZStream reader(&target);
+    reader.setFileName(file);
+    QVERIFY_THROWS_EXCEPTION(StreamError, reader.ReadFromFile());
+    QVERIFY(target.findChildren<TQZTestRule *>().isEmpty());
+}
+
+void TestQZStream::failedFileWriteKeepsOldFile()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("rules.QZE"));
+    QObject source;
+    TQZStream writer(&source);
+    writer.setFileName(file);
+    writer.AddComponent(makeRule(&source, QStringLiteral("Old"), QStringLiteral("a")));
+    writer.WriteToFile();
+    const QByteArray before = [&] {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    // A component that cannot be written fails the write half way.
+    writer.AddComponent(makeRule(&source, QStringLiteral("Bad"), QStringLiteral("b")));
+    writer.OnWritingComponent = [](QObject *, QObject *c, bool &) {
+        if (c->objectName() == QLatin1String("Bad"))
+            throw StreamError(QStringLiteral("refused"));
+    };
+    QVERIFY_THROWS_EXCEPTION(StreamError, writer.WriteToFile());
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    writer.setFileName(dir.filePath(QStringLiteral("missing/rules.QZE")));
+    writer.OnWritingComponent = nullptr;
+    QVERIFY_THROWS_EXCEPTION(StreamError, writer.WriteToFile());
 }
 
 void TestQZStream::fuzzTruncatedAndFlipped()

@@ -1,0 +1,598 @@
+#include "control/engine/QueryControl.h"
+#include "control/engine/RuleLibrary.h"
+#include "control/widgets/PickWindow.h"
+#include "control/widgets/ReportWindows.h"
+#include "control/widgets/RuleWizardWindow.h"
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include "framework/data/QzMemTable.h"
+#include "framework/data/widgets/QzDBGrid.h"
+#include "framework/data/widgets/QzDBGridColumns.h"
+#include "framework/data/widgets/QzDBGridServices.h"
+#include "framework/data/widgets/QzGridWordExport.h"
+#include "framework/controls/QzFormUtils.h"
+#include "platform/AdoConnection.h"
+#include "platform/AdoQuery.h"
+#include "platform/Field.h"
+#include "platform/MessageService.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+using namespace qz;
+
+namespace {
+
+// Goods of two shops; a grouped rule "按门店" that calls "商品明细" with the
+// current row's Code.
+struct Fixture {
+    explicit Fixture(const QString &engine) : scratch(engine, true)
+    {
+        Database &db = scratch.db();
+        db.execScript(QStringLiteral("CREATE TABLE tGoods (Id {IDENTITY}, Code VARCHAR(20), Qty INTEGER, ShopNo VARCHAR(10));\n"));
+        for (const QVariantList &g : {QVariantList{"G1", 1, "01"}, QVariantList{"G2", 2, "01"}, QVariantList{"G3", 4, "02"}})
+            db.exec(QStringLiteral("INSERT INTO tGoods (Code, Qty, ShopNo) VALUES (?, ?, ?)"), g);
+        connection.setParams(scratch.params());
+        connection.Open();
+
+        TQZQueryControl grouped;
+        grouped.QueryIndex = 1;
+        grouped.AnalyzerSQL = QStringLiteral("Select ShopNo, Code, Qty From tGoods Where 1=1 :qqNotCode Order by ShopNo, Code");
+        TConditionSQLSection *p = grouped.SQLConditions()->Add();
+        p->FieldName = QStringLiteral("qqNotCode");
+        p->CFieldName = QStringLiteral("不是编号");
+        p->FieldType = QStringLiteral("VARCHAR");
+        p->ParName = QStringLiteral("and Code<>:NotCode");
+        p->FieldValue = QStringLiteral("none");
+        grouped.GSSum = true;
+        TGroupFieldSection *key = grouped.GroupFieldSections()->Add();
+        key->FieldName = QStringLiteral("ShopNo");
+        key->disFieldName = QStringLiteral("Code");
+        key->CdisFieldName = QStringLiteral("Code");
+        key->PreFix = QStringLiteral("门店");
+        grouped.GroupSumSections()->Add()->FieldName = QStringLiteral("Qty");
+        TCallSection *call = grouped.CallSections()->Add();
+        call->CallName = QStringLiteral("商品明细");
+        call->CallType = QStringLiteral("子报表");
+        call->SCondition = QStringLiteral("code");
+        call->DCondition = QStringLiteral("QQCODE");
+        store(QStringLiteral("按门店"), grouped);
+
+        TQZQueryControl detail;
+        detail.QueryIndex = 1;
+        detail.AnalyzerSQL = QStringLiteral("Select Code, Qty From tGoods Where 1=1 :qqCode");
+        TConditionSQLSection *c = detail.SQLConditions()->Add();
+        c->FieldName = QStringLiteral("qqCode");
+        c->CFieldName = QStringLiteral("编号");
+        c->FieldType = QStringLiteral("VARCHAR");
+        c->ParName = QStringLiteral("and Code=:Code");
+        c->FieldValue = QStringLiteral("G3");
+        store(QStringLiteral("商品明细"), detail);
+    }
+
+    void store(const QString &name, const TQZQueryControl &rule)
+    {
+        scratch.db().exec(QStringLiteral("INSERT INTO tQueryReport (FormName, ReportName) VALUES (?, ?)"),
+                          {QStringLiteral("报表中心"), name});
+        TADOQuery row;
+        RuleTable(connection, QString()).selectRule(row, QStringLiteral("报表中心"), name);
+        TQZQueryControl copy;
+        copy.AssignRule(rule);
+        copy.setReportData(&row);
+        QVERIFY(copy.SaveRule());
+    }
+
+    // The run of a stored rule, as the manager makes it.
+    void run(const QString &name, TQZQueryControl &rule, TADOQuery &row)
+    {
+        RuleTable(connection, QString()).selectRule(row, QStringLiteral("报表中心"), name);
+        rule.setReportData(&row);
+        QVERIFY(rule.LoadRule());
+        QVERIFY(RunRuleWithTotals(rule, connection.database(), QString(), nullptr));
+    }
+
+    ResultSource source(const QString &name)
+    {
+        return ResultSource{&connection, &connection.database(), QString(), QStringLiteral("报表中心"), name};
+    }
+
+    test::ScratchDatabase scratch;
+    TADOConnection connection;
+};
+
+QStringList columnCodes(TQzMemTable &t, const QString &field)
+{
+    QStringList out;
+    t.First();
+    while (!t.Eof()) {
+        out << t.FieldByName(field)->AsString();
+        t.Next();
+    }
+    return out;
+}
+
+// Closes each result window that becomes modal, noting its rows.
+struct Watcher {
+    QList<QStringList> shown;
+    QTimer timer;
+    Watcher()
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto *w = qobject_cast<TFrmReportData *>(QApplication::activeModalWidget())) {
+                shown << columnCodes(w->rows(), QStringLiteral("Code"));
+                w->reject();
+            }
+        });
+        timer.start();
+    }
+};
+
+} // namespace
+
+class TestReportWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void rowStyles_data();
+    void rowStyles();
+    void layoutFileStaysInProgramFolder_data();
+    void layoutFileStaysInProgramFolder();
+    void resultWindowShowsTheRun_data() { test::addEngineRows(); }
+    void resultWindowShowsTheRun();
+    void servicesNotThereAreHidden();
+    void saveSettingsWritesTheStoredRule_data() { test::addEngineRows(); }
+    void saveSettingsWritesTheStoredRule();
+    void drillDownPassesTheRowValue_data() { test::addEngineRows(); }
+    void drillDownPassesTheRowValue();
+    void drillDownWithMissingColumnStillRuns_data() { test::addEngineRows(); }
+    void drillDownWithMissingColumnStillRuns();
+    void moneyColumnsDialog();
+    void wordExport();
+    void designSavesOnlyWhenConfirmed_data() { test::addEngineRows(); }
+    void designSavesOnlyWhenConfirmed();
+    void wizardWindowWritesOnlyOnFinish();
+    void managerPicture_data() { test::addEngineRows(); }
+    void managerPicture();
+    void managerDeletesAfterAsking_data() { test::addEngineRows(); }
+    void managerDeletesAfterAsking();
+    void managerImportRefusesASecondName_data() { test::addEngineRows(); }
+    void managerImportRefusesASecondName();
+    void pickWindow_data() { test::addEngineRows(); }
+    void pickWindow();
+};
+
+void TestReportWindows::rowStyles_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("shaded");
+    QTest::addColumn<int>("delta");
+    QTest::newRow("data") << 0 << false << false << 0;
+    QTest::newRow("blank") << 1 << false << false << 0;
+    QTest::newRow("header") << 3 << true << true << -1;
+    QTest::newRow("subtotal or total") << 4 << true << false << -1;
+}
+
+void TestReportWindows::rowStyles()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, bold);
+    QFETCH(bool, shaded);
+    QFETCH(int, delta);
+    const ResultRowStyle s = ResultRowStyleOf(kind);
+    QCOMPARE(s.bold, bold);
+    QCOMPARE(s.shaded, shaded);
+    QCOMPARE(s.pointDelta, delta);
+}
+
+void TestReportWindows::layoutFileStaysInProgramFolder_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::newRow("plain") << QStringLiteral("日报");
+    QTest::newRow("slash") << QStringLiteral("a/b");
+    QTest::newRow("dots") << QStringLiteral("../../etc/passwd");
+}
+
+void TestReportWindows::layoutFileStaysInProgramFolder()
+{
+    QFETCH(QString, report);
+    test::TempAppDir app;
+    const QFileInfo file(ResultLayoutFileName(report));
+    QCOMPARE(file.absoluteDir().canonicalPath(), QDir(app.path()).canonicalPath());
+    QVERIFY(file.fileName().endsWith(QStringLiteral("dbgrid.dbg")));
+}
+
+void TestReportWindows::resultWindowShowsTheRun()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    test::TempAppDir app;
+    TQZQueryControl rule;
+    TADOQuery row;
+    f.run(QStringLiteral("按门店"), rule, row);
+    TFrmReportData w(QStringLiteral("操作员"), rule, f.source(QStringLiteral("按门店")));
+    w.show();
+    QCOMPARE(w.windowTitle(), QStringLiteral("报表数据结果"));
+    QCOMPARE(columnCodes(w.rows(), QStringLiteral("VostrelID")),
+             (QStringList{"3", "0", "0", "4", "1", "3", "0", "4", "1"}));
+    // The kind column and the group key are not shown.
+    for (int i = 0; i < w.grid()->Columns()->Count(); ++i) {
+        TQZColumn *c = w.grid()->Columns()->GetColumn(i);
+        const bool hidden = sameRuleName(c->FieldName(), QStringLiteral("VostrelID")) || c->FieldName() == QLatin1String("ShopNo");
+        QCOMPARE(c->Visible() && c->GetField()->Visible(), !hidden);
+    }
+    QVERIFY(w.conditionLabel()->isVisible());
+    QVERIFY(w.conditionLabel()->text().startsWith(QStringLiteral("条件：")));
+    w.rows().First();
+    QCOMPARE(w.counterLabel()->text(), QStringLiteral("第1行  共9行   "));
+    w.rows().Next();
+    QCOMPARE(w.counterLabel()->text(), QStringLiteral("第2行  共9行   "));
+    // Without a summary there is no condition line.
+    rule.ConditionSummary.clear();
+    TFrmReportData bare(QString(), rule, f.source(QStringLiteral("按门店")));
+    bare.show();
+    QVERIFY(!bare.conditionLabel()->isVisible());
+    QCOMPARE(bare.subReports(), QStringList{QStringLiteral("商品明细")});
+}
+
+void TestReportWindows::servicesNotThereAreHidden()
+{
+    TQZQueryControl rule;
+    SetDBGridHooks({});
+    {
+        TFrmReportData w(QString(), rule, ResultSource{});
+        w.show();
+        for (const char *hidden : {"Excel", "预览", "打印", "图表"})
+            QVERIFY2(!w.button(QString::fromUtf8(hidden))->isVisible(), hidden);
+        for (const char *shown : {"Word", "保存设置", "退出"})
+            QVERIFY2(w.button(QString::fromUtf8(shown))->isVisible(), shown);
+    }
+    int charted = 0;
+    DBGridHooks hooks;
+    hooks.showGridChart = [&](TQZCustomDBGrid *) { ++charted; };
+    SetDBGridHooks(hooks);
+    TFrmReportData w(QString(), rule, ResultSource{});
+    w.show();
+    QVERIFY(w.button(QStringLiteral("图表"))->isVisible());
+    w.button(QStringLiteral("图表"))->click();
+    QCOMPARE(charted, 1);
+    SetDBGridHooks({});
+}
+
+void TestReportWindows::saveSettingsWritesTheStoredRule()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    test::TempAppDir app;
+    TQZQueryControl rule;
+    TADOQuery row;
+    f.run(QStringLiteral("按门店"), rule, row);
+    // The run's copy carries a typed value; the stored rule must not get it.
+    rule.SQLConditions()->Items(0)->FieldValue = QStringLiteral("G1");
+    TFrmReportData w(QString(), rule, f.source(QStringLiteral("按门店")));
+    w.show();
+    TQZColumn *qty = FindColumnByFieldName(w.grid(), QStringLiteral("Qty"));
+    qty->SetWidth(123);
+    QVERIFY(w.SaveDisplaySettings());
+    TQZQueryControl stored;
+    TADOQuery again;
+    RuleTable(f.connection, QString()).selectRule(again, QStringLiteral("报表中心"), QStringLiteral("按门店"));
+    stored.setReportData(&again);
+    QVERIFY(stored.LoadRule());
+    QCOMPARE(stored.SQLConditions()->Items(0)->FieldValue, QStringLiteral("none"));
+    const int s = stored.DataSections()->IndexOf(QStringLiteral("Qty"));
+    QVERIFY(s >= 0);
+    QCOMPARE(stored.DataSections()->Items(s)->TitleLen, 123);
+    QVERIFY(stored.DataSections()->Items(s)->Visible);
+    QCOMPARE(stored.CallSections()->Count(), 1);
+}
+
+void TestReportWindows::drillDownPassesTheRowValue()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    test::TempAppDir app;
+    ScriptedMessages msgs;
+    TQZQueryControl rule;
+    TADOQuery row;
+    f.run(QStringLiteral("按门店"), rule, row);
+    TFrmReportData w(QString(), rule, f.source(QStringLiteral("按门店")));
+    w.show();
+    QVERIFY(w.rows().Locate(QStringLiteral("Code"), QStringLiteral("G2")));
+    Watcher watch;
+    w.RunSubReport(QStringLiteral("报表中心"), QStringLiteral("商品明细"));
+    QCOMPARE(watch.shown, QList<QStringList>{QStringList{"G2"}});
+    // The outer window keeps its own rows and rule.
+    QCOMPARE(w.rows().RecordCount(), 9);
+    QCOMPARE(w.subReports(), QStringList{QStringLiteral("商品明细")});
+    // A report that is not there does nothing.
+    w.RunSubReport(QStringLiteral("报表中心"), QStringLiteral("没有"));
+    QCOMPARE(watch.shown.size(), 1);
+    QVERIFY(msgs.requests().isEmpty());
+    // A Year/Month/Day receiver takes no value from the row.
+    TCallSection call(nullptr);
+    call.SCondition = QStringLiteral("Code");
+    call.DCondition = QStringLiteral("year:qqYear");
+    QCOMPARE(w.CallValue(call), QString());
+}
+
+void TestReportWindows::drillDownWithMissingColumnStillRuns()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    test::TempAppDir app;
+    ScriptedMessages msgs;
+    TQZQueryControl rule;
+    TADOQuery row;
+    f.run(QStringLiteral("按门店"), rule, row);
+    // The stored call names a column the result lacks.
+    TADOQuery stored;
+    RuleTable(f.connection, QString()).selectRule(stored, QStringLiteral("报表中心"), QStringLiteral("按门店"));
+    TQZQueryControl edit;
+    edit.setReportData(&stored);
+    QVERIFY(edit.LoadRule());
+    edit.CallSections()->Items(0)->SCondition = QStringLiteral("NoSuch");
+    QVERIFY(edit.SaveRule());
+    TFrmReportData w(QString(), rule, f.source(QStringLiteral("按门店")));
+    Watcher watch;
+    w.RunSubReport(QStringLiteral("报表中心"), QStringLiteral("商品明细"));
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("设置有误！！NoSuch不存在")});
+    QCOMPARE(watch.shown, QList<QStringList>{QStringList{"G3"}});
+}
+
+void TestReportWindows::moneyColumnsDialog()
+{
+    Fixture f(QStringLiteral("sqlite"));
+    test::TempAppDir app;
+    TQZQueryControl rule;
+    TADOQuery row;
+    f.run(QStringLiteral("按门店"), rule, row);
+    TFrmReportData w(QString(), rule, f.source(QStringLiteral("按门店")));
+    w.show();
+    QVERIFY(w.button(QStringLiteral("设置"))->menu());
+    TFrmSetField dialog(w.grid(), w.ownRule());
+    QCOMPARE(dialog.list()->count(), 1); // Qty; ShopNo and Code are texts
+    QCOMPARE(dialog.list()->item(0)->checkState(), Qt::Unchecked);
+    dialog.setAll(true);
+    dialog.apply();
+    const int s = w.ownRule().DataSections()->IndexOf(QStringLiteral("Qty"));
+    QVERIFY(s >= 0);
+    QVERIFY(w.ownRule().DataSections()->Items(s)->IsMoney);
+    // Digit cells are drawn for it without harm.
+    QVERIFY(!w.grid()->grab().isNull());
+    TFrmSetField again(w.grid(), w.ownRule());
+    QCOMPARE(again.list()->item(0)->checkState(), Qt::Checked);
+    again.setAll(false);
+    again.apply();
+    QVERIFY(!w.ownRule().DataSections()->Items(s)->IsMoney);
+}
+
+void TestReportWindows::wordExport()
+{
+    Fixture f(QStringLiteral("sqlite"));
+    test::TempAppDir app;
+    ScriptedMessages msgs;
+    QTemporaryDir dir;
+    SetWordExportFolder(dir.path());
+    QStringList opened;
+    bool installed = true;
+    SetWordDocumentOpener([&](const QString &file) {
+        opened << file;
+        return installed;
+    });
+    TQZQueryControl rule;
+    TADOQuery row;
+    f.run(QStringLiteral("按门店"), rule, row);
+    TFrmReportData w(QString(), rule, f.source(QStringLiteral("按门店")));
+    w.button(QStringLiteral("Word"))->click();
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(opened[0].endsWith(QStringLiteral(".docx")));
+    QVERIFY(QFileInfo::exists(opened[0]));
+    QVERIFY(msgs.requests().isEmpty());
+    installed = false;
+    w.button(QStringLiteral("Word"))->click();
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("Word没有正确安装")});
+    SetWordDocumentOpener(nullptr);
+    SetWordExportFolder(QString());
+}
+
+void TestReportWindows::designSavesOnlyWhenConfirmed()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    TFrmOpenQuery manager(f.connection, f.connection, QString());
+    manager.setFormName(QStringLiteral("报表中心"));
+    manager.SelectRule(QStringLiteral("商品明细"));
+    int asked = 0;
+    auto changeTo = [&](bool confirm) {
+        return [&asked, confirm](TQZQueryControl &rule) {
+            ++asked;
+            rule.AnalyzerSQL = QStringLiteral("select 2");
+            return confirm;
+        };
+    };
+    auto storedSql = [&] {
+        TADOQuery row;
+        RuleTable(f.connection, QString()).selectRule(row, QStringLiteral("报表中心"), QStringLiteral("商品明细"));
+        TQZQueryControl r;
+        r.setReportData(&row);
+        r.LoadRule();
+        return r.AnalyzerSQL;
+    };
+    const QString before = storedSql();
+    QVERIFY(!manager.DesignCurrent(QStringLiteral("wrong"), changeTo(true)));
+    QCOMPARE(asked, 0);
+    QVERIFY(!manager.DesignCurrent(QStringLiteral("ZPORB418263"), changeTo(false)));
+    QCOMPARE(asked, 1);
+    QCOMPARE(storedSql(), before);
+    QVERIFY(manager.DesignCurrent(QStringLiteral("zporb418263"), changeTo(true)));
+    QCOMPARE(storedSql(), QStringLiteral("select 2"));
+    // An empty list makes no nameless row.
+    manager.SelectRule(QStringLiteral("没有"));
+    QVERIFY(!manager.DesignCurrent(QStringLiteral("zPorb418263"), changeTo(true)));
+    QCOMPARE(f.scratch.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tQueryReport")).toInt(), 2);
+}
+
+void TestReportWindows::wizardWindowWritesOnlyOnFinish()
+{
+    ScriptedMessages msgs;
+    TQZQueryControl rule;
+    rule.QueryIndex = 1;
+    rule.AnalyzerSQL = QStringLiteral("select 1");
+    {
+        TFrmSetQueryControl w(rule, nullptr);
+        w.findChild<QPlainTextEdit *>()->setPlainText(QStringLiteral("select * from t where 1=1 :qqA"));
+        w.next();
+        QCOMPARE(RuleWizardState::pageName(w.state().page()), QStringLiteral("SQL条件"));
+        w.button(QStringLiteral("设置参数"))->click();
+        QCOMPARE(w.state().work().SQLConditions()->Count(), 1);
+        w.reject();
+        QVERIFY(!w.OK());
+    }
+    QCOMPARE(rule.AnalyzerSQL, QStringLiteral("select 1"));
+    QCOMPARE(rule.SQLConditions()->Count(), 0);
+    {
+        TFrmSetQueryControl w(rule, nullptr);
+        w.findChild<QPlainTextEdit *>()->setPlainText(QStringLiteral("select * from t where 1=1 :qqA"));
+        for (int i = 0; i < 6; ++i)
+            w.next();
+        QCOMPARE(RuleWizardState::pageName(w.state().page()), QStringLiteral("SQL合计"));
+        QVERIFY(w.button(QStringLiteral("完成"))->isVisibleTo(&w));
+        QVERIFY(!w.button(QStringLiteral("确定"))->isVisibleTo(&w));
+        w.button(QStringLiteral("完成"))->click();
+        QVERIFY(w.OK());
+    }
+    QCOMPARE(rule.AnalyzerSQL, QStringLiteral("select * from t where 1=1 :qqA"));
+    // A wizard rule without tables stays on its page with the message.
+    TQZQueryControl empty;
+    TFrmSetQueryControl w(empty, nullptr);
+    w.findChildren<QRadioButton *>().first()->setChecked(true);
+    w.next();
+    w.next();
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("提示您必须至少选定一个数据库!")});
+    QCOMPARE(RuleWizardState::pageName(w.state().page()), QStringLiteral("数据库"));
+}
+
+void TestReportWindows::managerPicture()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    TFrmOpenQuery manager(f.connection, f.connection, QString());
+    manager.setFormName(QStringLiteral("报表中心"));
+    manager.SelectRule(QStringLiteral("商品明细"));
+    QTemporaryDir dir;
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString png = dir.filePath(QStringLiteral("a.png"));
+    QVERIFY(image.save(png));
+    const QString text = dir.filePath(QStringLiteral("a.txt"));
+    QFile t(text);
+    QVERIFY(t.open(QIODevice::WriteOnly));
+    t.write("not a picture");
+    t.close();
+    QVERIFY(!manager.SetPicture(text));
+    QVERIFY(manager.SetPicture(png));
+    const QByteArray stored = f.scratch.db()
+                                  .scalar(QStringLiteral("SELECT SampleIMG FROM tQueryReport WHERE ReportName = ?"),
+                                          {QStringLiteral("商品明细")})
+                                  .toByteArray();
+    QCOMPARE(QImage::fromData(stored).size(), QSize(4, 3));
+}
+
+void TestReportWindows::managerDeletesAfterAsking()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    ScriptedMessages msgs;
+    TFrmOpenQuery manager(f.connection, f.connection, QString());
+    manager.setFormName(QStringLiteral("报表中心"));
+    manager.SelectRule(QStringLiteral("商品明细"));
+    auto count = [&] { return f.scratch.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tQueryReport")).toInt(); };
+    msgs.answer(MsgNo);
+    manager.DeleteRule();
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("真的要删除吗？")});
+    QCOMPARE(count(), 2);
+    msgs.answer(MsgYes);
+    manager.DeleteRule();
+    QCOMPARE(count(), 1);
+    QVERIFY(!RuleTable(f.connection, QString()).exists(QStringLiteral("报表中心"), QStringLiteral("商品明细")));
+    // Nothing listed: nothing asked.
+    manager.DeleteRule();
+    QCOMPARE(msgs.requests().size(), 2);
+}
+
+void TestReportWindows::managerImportRefusesASecondName()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    ScriptedMessages msgs;
+    TFrmOpenQuery manager(f.connection, f.connection, QString());
+    manager.setFormName(QStringLiteral("报表中心"));
+    manager.Prepare();
+    manager.SelectRule(QStringLiteral("商品明细"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("月报.2005.QZE"));
+    QVERIFY(manager.ExportCurrent(file));
+    QVERIFY(manager.ImportFile(file));
+    QVERIFY(!manager.ImportFile(file));
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("报表[月报]已存在")});
+    QCOMPARE(f.scratch.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tQueryReport")).toInt(), 3);
+}
+
+void TestReportWindows::pickWindow()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    QTimer timer;
+    timer.setInterval(10);
+    bool readOnly = false;
+    bool pickRow = true;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (auto *w = qobject_cast<TFrmShowResult *>(QApplication::activeModalWidget())) {
+            readOnly = w->grid()->ReadOnly();
+            if (pickRow) {
+                w->grid()->DataSource()->DataSet()->Last();
+                w->PickCurrent();
+            }
+            w->reject();
+        }
+    });
+    timer.start();
+    QString value = QStringLiteral("before");
+    QVERIFY(PickFromStatement(f.connection, QStringLiteral("SELECT Code, Qty FROM tGoods ORDER BY Code"),
+                              QStringLiteral("code"), value, nullptr));
+    QCOMPARE(value, QStringLiteral("G3"));
+    QVERIFY(readOnly);
+    // Closed without a pick: empty. Without rows: unchanged.
+    pickRow = false;
+    QVERIFY(PickFromStatement(f.connection, QStringLiteral("SELECT Code FROM tGoods"), QStringLiteral("Code"), value, nullptr));
+    QCOMPARE(value, QString());
+    value = QStringLiteral("kept");
+    QVERIFY(PickFromStatement(f.connection, QStringLiteral("SELECT Code FROM tGoods WHERE 1=0"), QStringLiteral("Code"), value,
+                              nullptr));
+    QCOMPARE(value, QStringLiteral("kept"));
+    // The caller's own data set may be edited.
+    TQzMemTable own;
+    own.FieldDefs().Add(QStringLiteral("Code"), TFieldType::ftString, 8);
+    own.CreateTable();
+    own.Open();
+    own.AppendRecord({QStringLiteral("X1")});
+    pickRow = true;
+    QVERIFY(PickFromDataSet(own, QStringLiteral("Code"), value, nullptr));
+    QVERIFY(!readOnly);
+    QCOMPARE(value, QStringLiteral("X1"));
+    // A failing statement reaches the caller.
+    QVERIFY_THROWS_EXCEPTION(std::exception, PickFromStatement(f.connection, QStringLiteral("SELECT nothing FROM none"),
+                                                               QStringLiteral("Code"), value, nullptr));
+}
+
+QTEST_MAIN(TestReportWindows)
+#include "tst_reportwindows.moc"
