@@ -85,7 +85,7 @@ void TFrmAMain::loadAccountState()
         LoadOptionsRow(db, appOptions());
         ExpireDateCards(db, Clock::today());
     } catch (const DbError &e) {
-        error(QStringLiteral("提示"), e.message());
+        ShowDatabaseFailure(e);
     }
 }
 
@@ -165,6 +165,9 @@ void TFrmAMain::refreshCommandStates()
 
 void TFrmAMain::runMenuItem(const MenuItemDef &item)
 {
+    // A server lost since the last command is reached again first.
+    if (!EnsureServerConnection())
+        return;
     if (!item.rightModule.isEmpty() && !CheckShellRight(item.rightModule, item.rightOperation, true))
         return;
     switch (item.action) {
@@ -239,6 +242,8 @@ QWidget *TFrmAMain::OpenChildForm(const QString &className, const QString &name)
 
 QWidget *TFrmAMain::OpenCommand(const QString &caption)
 {
+    if (!EnsureServerConnection())
+        return nullptr;
     const CommandDef *c = findCommand(caption);
     return c ? OpenChildForm(c->className, c->objectName) : nullptr;
 }
@@ -276,7 +281,7 @@ void TFrmAMain::BuildReportMenu()
     try {
         names = ReportCentreRuleNames(AccountDatabase());
     } catch (const DbError &e) {
-        error(QStringLiteral("提示"), e.message());
+        ShowDatabaseFailure(e);
     }
     for (const QString &name : std::as_const(names)) {
         QAction *a = menu->addAction(name);
