@@ -239,8 +239,11 @@ void ShowServerFailure(const EDatabaseError &e)
 
 void ShowDatabaseFailure(const EDatabaseError &e)
 {
+    // The embedded engine's texts (a missing account-set file, a locked
+    // file) say what is wrong; a server's are for whoever set it up.
     const auto *db = dynamic_cast<const DbError *>(&e);
-    if (db && db->kind() != DbError::Kind::Usage && db->kind() != DbError::Kind::Transaction)
+    if (db && !appSession().server.isEmbedded() && db->kind() != DbError::Kind::Usage &&
+        db->kind() != DbError::Kind::Transaction)
         ShowServerFailure(e);
     else
         ShowPlainMessage(e.message());

@@ -92,9 +92,10 @@ QString ServerConnectionMessage();
 // goes to the log for whoever set up the server.
 void ShowServerFailure(const EDatabaseError &e);
 
-// A database failure in the shell's windows: a failure of the server (no
-// connection, a statement it refused) shows the connection message with
-// the driver's text in the log; the program's own refusals show their text.
+// A database failure in the shell's windows: on a database server a failure
+// of the server (no connection, a statement it refused) shows the connection
+// message with the driver's text in the log; the program's own refusals,
+// and the embedded engine's failures, show their text.
 void ShowDatabaseFailure(const EDatabaseError &e);
 
 // Before a command of the main form (更换用户, the next window): opens the
