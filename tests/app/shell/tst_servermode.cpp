@@ -365,6 +365,7 @@ void TestServerMode::superuserSessionAtRemoval()
     }
     // A counter's own session on the set is ended.
     auto own = b.openAccountSet(QStringLiteral("Qel001"));
+    waitForSuperuserSessionsToEnd(f.config.accountDatabase(QStringLiteral("Qel001")));
     b.remove(b.rows().at(0));
     QVERIFY(b.rows().isEmpty());
 }
