@@ -125,7 +125,7 @@ AccountStore &AccountSets::store()
     return *m_store;
 }
 
-Database &AccountSets::openCatalogue()
+Database &AccountSets::usableCatalogue()
 {
     store();
     return m_catalogue;
@@ -134,7 +134,7 @@ Database &AccountSets::openCatalogue()
 QList<AccountSetRow> AccountSets::rows()
 {
     QList<AccountSetRow> out;
-    SqlQuery q(openCatalogue(), QStringLiteral("SELECT Id, DBName, AcctName, Dates FROM VuroZededizu ORDER BY Id"));
+    SqlQuery q(usableCatalogue(), QStringLiteral("SELECT Id, DBName, AcctName, Dates FROM VuroZededizu ORDER BY Id"));
     q.exec();
     while (q.next())
         out << AccountSetRow{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toDateTime()};
@@ -185,7 +185,7 @@ void AccountSets::checkServerLogin(const QString &userId, const QString &passwor
 bool AccountSets::catalogueHas(const QString &column, const QString &value)
 {
     bool found = false;
-    openCatalogue().scalar(QStringLiteral("SELECT 1 FROM VuroZededizu WHERE %1")
+    usableCatalogue().scalar(QStringLiteral("SELECT 1 FROM VuroZededizu WHERE %1")
                            .arg(m_catalogue.dialect().equalsNoCase(column, QStringLiteral("?"))),
                        {value}, &found);
     return found;

@@ -120,8 +120,10 @@ public:
     void remove(const AccountSetRow &row, const ProgressFn &progress = {});
 
 private:
+    // The store and the catalogue of an open AccountSets; DbError(Connection)
+    // "数据库连接没有打开" when open() failed or was never called.
     AccountStore &store();
-    Database &openCatalogue();
+    Database &usableCatalogue();
     void writeOptionsRow(const NewAccountRequest &request);
     bool catalogueHas(const QString &column, const QString &value);
     void insertRow(const QString &dbName, const QString &acctName);
