@@ -267,6 +267,8 @@ void TFrmAMain::RunCenterReport(const QString &reportName)
 
 void TFrmAMain::ReportMenuItemClick(const QString &caption)
 {
+    if (!EnsureServerConnection())
+        return;
     if (CheckShellRight(reportCentreFormName(), caption, true))
         RunCenterReport(reportNameOfCaption(caption));
 }
