@@ -74,6 +74,31 @@ void TADOConnection::Close()
     m_db.close();
 }
 
+void TADOConnection::Reconnect()
+{
+    QList<QPointer<TDataSet>> wereOpen;
+    for (const QPointer<TDataSet> &ds : std::as_const(m_dataSets))
+        if (ds && ds->Active())
+            wereOpen << ds;
+    Close();
+    Open();
+    for (const QPointer<TDataSet> &ds : std::as_const(wereOpen))
+        if (ds)
+            ds->Open();
+}
+
+bool TADOConnection::Reachable()
+{
+    if (!Connected())
+        return false;
+    try {
+        m_db.scalar(QStringLiteral("SELECT 1"));
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
 Database &TADOConnection::database()
 {
     if (!Connected())

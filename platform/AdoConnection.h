@@ -45,6 +45,15 @@ public:
     // Opens with the connection string; throws DbError(Connection).
     void Open();
     void Close();
+    // Opens the connection anew after its server was lost (a stopped or
+    // restarted server leaves the driver's connection looking open). An
+    // open unit of work is gone with the old session; the data sets that
+    // were open are opened again, their rows read anew. Throws
+    // DbError(Connection) when the server still cannot be reached; the data
+    // sets are closed then.
+    void Reconnect();
+    // Whether the connection is open and its server still answers.
+    bool Reachable();
     // How the database is opened (e.g. refusing a missing account-set
     // file); by default Database::open.
     void setOpener(std::function<void(Database &, const ConnectionParams &)> opener) { m_opener = std::move(opener); }

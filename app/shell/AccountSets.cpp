@@ -76,9 +76,23 @@ AccountSets::~AccountSets() = default;
 void AccountSets::open()
 {
     close();
-    openMasterDatabase(m_catalogue, m_config.masterParamsWithLogin());
-    schema::createCatalogue(m_catalogue);
-    m_store = AccountStore::create(m_config);
+    try {
+        openMasterDatabase(m_catalogue, m_config.requireMasterParams());
+        const QString table = QStringLiteral("VuroZededizu");
+        if (!m_catalogue.tableExists(table)) {
+            try {
+                schema::createCatalogue(m_catalogue);
+            } catch (const DbError &) {
+                // Another counter may have made it meanwhile.
+                if (!m_catalogue.tableExists(table))
+                    throw;
+            }
+        }
+        m_store = AccountStore::create(m_config);
+    } catch (...) {
+        close();
+        throw;
+    }
 }
 
 void AccountSets::close()
@@ -87,10 +101,40 @@ void AccountSets::close()
     m_catalogue.close();
 }
 
+bool AccountSets::isOpen() const
+{
+    return m_store && m_catalogue.isOpen();
+}
+
+bool AccountSets::isReachable()
+{
+    if (!isOpen())
+        return false;
+    try {
+        m_catalogue.scalar(QStringLiteral("SELECT 1"));
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+AccountStore &AccountSets::store()
+{
+    if (!isOpen())
+        throw DbError(DbError::Kind::Connection, QStringLiteral("数据库连接没有打开"));
+    return *m_store;
+}
+
+Database &AccountSets::usableCatalogue()
+{
+    store();
+    return m_catalogue;
+}
+
 QList<AccountSetRow> AccountSets::rows()
 {
     QList<AccountSetRow> out;
-    SqlQuery q(m_catalogue, QStringLiteral("SELECT Id, DBName, AcctName, Dates FROM VuroZededizu ORDER BY Id"));
+    SqlQuery q(usableCatalogue(), QStringLiteral("SELECT Id, DBName, AcctName, Dates FROM VuroZededizu ORDER BY Id"));
     q.exec();
     while (q.next())
         out << AccountSetRow{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toDateTime()};
@@ -101,7 +145,7 @@ int AccountSets::prune()
 {
     int removed = 0;
     for (const AccountSetRow &r : rows()) {
-        if (m_store->exists(r.dbName))
+        if (store().exists(r.dbName))
             continue;
         m_catalogue.exec(QStringLiteral("DELETE FROM VuroZededizu WHERE Id = ?"), {r.id});
         ++removed;
@@ -141,7 +185,7 @@ void AccountSets::checkServerLogin(const QString &userId, const QString &passwor
 bool AccountSets::catalogueHas(const QString &column, const QString &value)
 {
     bool found = false;
-    m_catalogue.scalar(QStringLiteral("SELECT 1 FROM VuroZededizu WHERE %1")
+    usableCatalogue().scalar(QStringLiteral("SELECT 1 FROM VuroZededizu WHERE %1")
                            .arg(m_catalogue.dialect().equalsNoCase(column, QStringLiteral("?"))),
                        {value}, &found);
     return found;
@@ -158,20 +202,21 @@ void AccountSets::createSample(const NewAccountRequest &request, const ProgressF
 {
     QDir().mkpath(AppFilePath(QStringLiteral("Data")));
     checkServerLogin(request.userId, request.password);
-    if (m_store->sampleAttached(m_catalogue))
+    AccountStore &sets = store();
+    if (sets.sampleAttached(m_catalogue))
         throw AccountSetError(AccountSetError::Kind::SampleAttached);
     report(progress, 10);
     bool made = false;
     try {
         Transaction t(m_catalogue);
-        m_store->createSample();
+        sets.createSample();
         made = true;
         report(progress, 50);
         insertRow(AccountStore::sampleName(), sampleAcctName());
         t.commit();
         report(progress, 100);
     } catch (const DbError &e) {
-        dropQuietly(*m_store, made, AccountStore::sampleName());
+        dropQuietly(sets, made, AccountStore::sampleName());
         throw AccountSetError(AccountSetError::Kind::SampleFailed, e.message());
     }
 }
@@ -194,12 +239,13 @@ void AccountSets::create(const NewAccountRequest &request, const ProgressFn &pro
         throw AccountSetError(AccountSetError::Kind::InvalidDbName);
     if (catalogueHas(QStringLiteral("DBName"), r.dbName))
         throw AccountSetError(AccountSetError::Kind::DuplicateDbName);
+    AccountStore &sets = store();
     report(progress, 10);
     bool made = false;
     try {
         Transaction t(m_catalogue);
         report(progress, 20);
-        m_store->createFromTemplate(r.dbName);
+        sets.createFromTemplate(r.dbName);
         made = true;
         report(progress, 60);
         // The options row first: a set never shows in the list without it.
@@ -208,7 +254,7 @@ void AccountSets::create(const NewAccountRequest &request, const ProgressFn &pro
         t.commit();
         report(progress, 100);
     } catch (const DbError &e) {
-        dropQuietly(*m_store, made, r.dbName);
+        dropQuietly(sets, made, r.dbName);
         throw AccountSetError(AccountSetError::Kind::CreateFailed, e.message());
     }
 }
@@ -233,7 +279,7 @@ void AccountSets::writeOptionsRow(const NewAccountRequest &r)
 std::unique_ptr<Database> AccountSets::openAccountSet(const QString &dbName) const
 {
     auto db = std::make_unique<Database>();
-    openAccountDatabase(*db, m_config.accountParamsWithLogin(dbName));
+    openAccountDatabase(*db, m_config.requireAccountParams(dbName));
     return db;
 }
 
@@ -241,8 +287,9 @@ void AccountSets::remove(const AccountSetRow &row, const ProgressFn &progress)
 {
     std::unique_ptr<PendingRemoval> pending;
     try {
+        AccountStore &sets = store();
         Transaction t(m_catalogue);
-        pending = m_store->remove(row.dbName);
+        pending = sets.remove(row.dbName);
         report(progress, 30);
         report(progress, 60);
         // The selected row only: another set may carry the same name.

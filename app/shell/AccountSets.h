@@ -73,10 +73,17 @@ public:
     explicit AccountSets(const ServerConfig &config);
     ~AccountSets();
 
-    // Connects to the catalogue (with the server login of ConSQL.ini) and
-    // creates the catalogue table when missing.
+    // Connects to the catalogue (with the link mode of ConSQL.ini) and
+    // creates the catalogue table when it is missing (only then: a login
+    // that may use the table need not be allowed to create it). Opens all
+    // or nothing: after a failure isOpen() is false and every operation
+    // below refuses with DbError(Connection).
     void open();
     void close();
+    bool isOpen() const;
+    // Whether the catalogue is open and its server still answers (a stopped
+    // or restarted server leaves the connection looking open).
+    bool isReachable();
     Database &catalogue() { return m_catalogue; }
     const ServerConfig &config() const { return m_config; }
 
@@ -113,6 +120,10 @@ public:
     void remove(const AccountSetRow &row, const ProgressFn &progress = {});
 
 private:
+    // The store and the catalogue of an open AccountSets; DbError(Connection)
+    // "数据库连接没有打开" when open() failed or was never called.
+    AccountStore &store();
+    Database &usableCatalogue();
     void writeOptionsRow(const NewAccountRequest &request);
     bool catalogueHas(const QString &column, const QString &value);
     void insertRow(const QString &dbName, const QString &acctName);

@@ -114,7 +114,7 @@ public:
         // only connection; the exclusive lock then keeps newcomers out while
         // the file is moved aside.
         Database db;
-        ConnectionParams p = m_config.accountParamsWithLogin(dbName);
+        ConnectionParams p = m_config.requireAccountParams(dbName);
         p.busyTimeoutMs = 1000;
         db.open(p);
         const QString mode = db.scalar(QStringLiteral("PRAGMA journal_mode=DELETE")).toString();
@@ -163,7 +163,7 @@ private:
     Database &admin()
     {
         if (!m_admin.isOpen())
-            m_admin.open(m_config.masterParamsWithLogin());
+            openMasterDatabase(m_admin, m_config.requireMasterParams());
         return m_admin;
     }
 
@@ -171,16 +171,22 @@ private:
 
     void drop(const QString &dbName)
     {
+        // As the login itself: the server judges the ending of other
+        // sessions by it (a superuser's session only a superuser may end);
+        // the set belongs to the group, of which the login is a member.
+        admin().exec(QStringLiteral("RESET ROLE"));
         admin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoted(dbName)));
     }
 
     void make(const QString &dbName, bool withSample)
     {
+        // Made as the group, so that every member login may use it.
+        actAsOwnerGroup(admin());
         // Fails, making nothing, when the database exists already.
         admin().exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(quoted(dbName)));
         try {
             Database db;
-            db.open(m_config.accountParamsWithLogin(dbName));
+            openAccountDatabase(db, m_config.requireAccountParams(dbName));
             Transaction t(db);
             schema::createAccountSet(t);
             if (withSample)

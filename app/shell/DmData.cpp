@@ -11,6 +11,7 @@
 #include "platform/MessageService.h"
 
 #include <QSysInfo>
+#include <functional>
 #include <memory>
 
 namespace qz {
@@ -195,7 +196,7 @@ bool CreateDataModule()
         return true;
     } catch (const EDatabaseError &e) {
         g_owned.reset();
-        ShowPlainMessage(e.message());
+        ShowDatabaseFailure(e);
         return false;
     }
 }
@@ -220,9 +221,70 @@ bool CheckShellRight(const QString &module, const QString &operation, bool showR
         return g_instance->CheckRight(module, operation, showRefusal);
     } catch (const EDatabaseError &e) {
         // The window's command does not run; the user sees why.
-        ShowPlainMessage(e.message());
+        ShowDatabaseFailure(e);
         return false;
     }
+}
+
+QString ServerConnectionMessage()
+{
+    return QStringLiteral("不能连接Sql Server服务器数据库,请先运行下“连接服务器”项!");
+}
+
+void ShowServerFailure(const EDatabaseError &e)
+{
+    qWarning("database server: %s", qPrintable(e.message()));
+    showMessage(QStringLiteral("提示"), ServerConnectionMessage(), MsgKind::Information, MsgOk);
+}
+
+void ShowDatabaseFailure(const EDatabaseError &e)
+{
+    // The embedded engine's texts (a missing account-set file, a locked
+    // file) say what is wrong; a server's are for whoever set it up.
+    const auto *db = dynamic_cast<const DbError *>(&e);
+    if (db && !appSession().server.isEmbedded() && db->kind() != DbError::Kind::Usage &&
+        db->kind() != DbError::Kind::Transaction)
+        ShowServerFailure(e);
+    else
+        ShowPlainMessage(e.message());
+}
+
+namespace {
+
+// Reopens a connection whose server went away; the server is tried on a
+// connection of its own first, so a server still away leaves the open data
+// sets as they are.
+void reconnectIfLost(TADOConnection *conn, const std::function<void(Database &, const ConnectionParams &)> &opener)
+{
+    if (conn->ConnectionString().isEmpty() || conn->Reachable())
+        return;
+    {
+        Database probe;
+        opener(probe, conn->params());
+    }
+    qWarning("database server: connection %s lost, opened again", qPrintable(conn->objectName()));
+    conn->Reconnect();
+}
+
+} // namespace
+
+bool EnsureServerConnection(TdmdataUnit *module)
+{
+    if (!module)
+        return true;
+    try {
+        reconnectIfLost(module->ADOConnection, openAccountDatabase);
+        reconnectIfLost(module->ADOAcctConn, openMasterDatabase);
+        return true;
+    } catch (const EDatabaseError &e) {
+        ShowServerFailure(e);
+        return false;
+    }
+}
+
+bool EnsureServerConnection()
+{
+    return EnsureServerConnection(g_instance);
 }
 
 void ShowInfo(const QString &text)

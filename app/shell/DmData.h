@@ -84,6 +84,28 @@ Database &AccountDatabase();
 // database error is shown and grants nothing.
 bool CheckShellRight(const QString &module, const QString &operation, bool showRefusal = true);
 
+// The connection message of the start check ("不能连接Sql Server服务器数据库,
+// 请先运行下“连接服务器”项!"): what the user sees wherever the server cannot
+// be reached or refuses the login, never the driver's own text.
+QString ServerConnectionMessage();
+// Shows the connection message (caption "提示"); the driver's text of `e`
+// goes to the log for whoever set up the server.
+void ShowServerFailure(const EDatabaseError &e);
+
+// A database failure in the shell's windows: on a database server a failure
+// of the server (no connection, a statement it refused) shows the connection
+// message with the driver's text in the log; the program's own refusals,
+// and the embedded engine's failures, show their text.
+void ShowDatabaseFailure(const EDatabaseError &e);
+
+// Before a command of the main form (更换用户, the next window): opens the
+// data module's connections anew when the server was lost meanwhile. When
+// the server is still away the connection message is shown, nothing open is
+// touched and false is returned: the command does not run.
+bool EnsureServerConnection();
+// The same over one module (true without one).
+bool EnsureServerConnection(TdmdataUnit *module);
+
 // An information box with the caption "信息" and one OK button.
 void ShowInfo(const QString &text);
 

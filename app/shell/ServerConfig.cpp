@@ -132,18 +132,87 @@ std::optional<ConnectionParams> ServerConfig::accountParams(const QString &dbNam
     return p;
 }
 
-ConnectionParams ServerConfig::masterParamsWithLogin() const
+namespace {
+
+[[noreturn]] void throwBadLinkMode(const QString &linkMode)
 {
-    ConnectionParams p = base(true);
-    p.database = masterDatabase();
-    return p;
+    throw DbError(DbError::Kind::Connection, QStringLiteral("连接方式 '%1' 既不是 1 也不是 2").arg(linkMode));
 }
 
-ConnectionParams ServerConfig::accountParamsWithLogin(const QString &dbName) const
+} // namespace
+
+ConnectionParams ServerConfig::requireMasterParams() const
 {
-    ConnectionParams p = base(true);
-    p.database = accountDatabase(dbName);
-    return p;
+    const auto p = masterParams();
+    if (!p)
+        throwBadLinkMode(linkMode);
+    return *p;
+}
+
+ConnectionParams ServerConfig::requireAccountParams(const QString &dbName) const
+{
+    const auto p = accountParams(dbName);
+    if (!p)
+        throwBadLinkMode(linkMode);
+    return *p;
+}
+
+QString sharedRoleName(const QString &catalogueDatabase)
+{
+    // The catalogue is "<prefix>qz_master"; the group takes the same prefix,
+    // so installations sharing one server keep their sets apart.
+    static const QString master = QStringLiteral("qz_master");
+    QString prefix = catalogueDatabase;
+    if (prefix.endsWith(master))
+        prefix.chop(master.size());
+    return prefix + QStringLiteral("qz_counters");
+}
+
+namespace {
+
+// Makes the shared group role when the server has none yet (the login needs
+// the right to create roles) and says whether this login is a member now.
+// The group may create databases, and may end other counters' sessions
+// where the login making it can grant that (removing a set ends them).
+bool provideSharedRole(Database &admin, const QString &role)
+{
+    const QString quoted = admin.dialect().quoteIdentifier(role);
+    bool exists = false;
+    admin.scalar(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"), {role}, &exists);
+    if (!exists) {
+        try {
+            admin.exec(QStringLiteral("CREATE ROLE %1 NOLOGIN CREATEDB").arg(quoted));
+            admin.exec(QStringLiteral("GRANT %1 TO CURRENT_USER").arg(quoted));
+        } catch (const DbError &e) {
+            // Without the group the catalogue belongs to this login alone.
+            qWarning("cannot make the group role %s: %s", qPrintable(role), qPrintable(e.message()));
+        }
+        try {
+            admin.exec(QStringLiteral("GRANT pg_signal_backend TO %1").arg(quoted));
+        } catch (const DbError &e) {
+            qWarning("the group role %s cannot end other sessions: %s", qPrintable(role), qPrintable(e.message()));
+        }
+    }
+    return admin
+        .scalar(QStringLiteral("SELECT pg_has_role(oid, 'MEMBER') FROM pg_roles WHERE rolname = ?"), {role})
+        .toBool();
+}
+
+} // namespace
+
+void actAsOwnerGroup(Database &db)
+{
+    if (db.engine() != Engine::PostgreSQL)
+        return;
+    bool found = false;
+    const QString role =
+        db.scalar(QStringLiteral("SELECT r.rolname FROM pg_database d JOIN pg_roles r ON r.oid = d.datdba "
+                                 "WHERE d.datname = current_database() AND NOT r.rolcanlogin "
+                                 "AND r.rolname <> current_user AND pg_has_role(r.oid, 'MEMBER')"),
+                  {}, &found)
+            .toString();
+    if (found)
+        db.exec(QStringLiteral("SET ROLE %1").arg(db.dialect().quoteIdentifier(role)));
 }
 
 void openMasterDatabase(Database &db, const ConnectionParams &params)
@@ -155,7 +224,6 @@ void openMasterDatabase(Database &db, const ConnectionParams &params)
     }
     try {
         db.open(params);
-        return;
     } catch (const DbError &first) {
         // A server without our catalogue yet: make it through the
         // maintenance database, then connect again.
@@ -168,17 +236,22 @@ void openMasterDatabase(Database &db, const ConnectionParams &params)
             adm.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {params.database}, &found);
             if (found)
                 throw first;
+            const QString role = sharedRoleName(params.database);
+            if (provideSharedRole(adm, role))
+                adm.exec(QStringLiteral("SET ROLE %1").arg(adm.dialect().quoteIdentifier(role)));
             try {
                 adm.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0")
                              .arg(adm.dialect().quoteIdentifier(params.database)));
-            } catch (const DbError &) {
+            } catch (const DbError &e) {
                 // Made meanwhile from another counter: the reconnect tells.
+                qWarning("cannot make the catalogue database: %s", qPrintable(e.message()));
             }
         } catch (const DbError &) {
             throw first;
         }
+        db.open(params);
     }
-    db.open(params);
+    actAsOwnerGroup(db);
 }
 
 void openAccountDatabase(Database &db, const ConnectionParams &params)
@@ -186,6 +259,7 @@ void openAccountDatabase(Database &db, const ConnectionParams &params)
     if (params.engine == Engine::SQLite && !QFileInfo::exists(params.database))
         throw DbError(DbError::Kind::Connection, QStringLiteral("帐套数据库 %1 不存在").arg(params.database));
     db.open(params);
+    actAsOwnerGroup(db);
 }
 
 bool testServerConnection(const ServerConfig &config, QString *why)

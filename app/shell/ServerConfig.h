@@ -44,12 +44,14 @@ struct ServerConfig {
     // The catalogue ("master") connection with the link mode; nothing for a
     // link mode that is neither "1" nor "2".
     std::optional<ConnectionParams> masterParams() const;
-    // An account set's connection with the link mode.
+    // An account set's connection with the link mode. Every connection of
+    // the program (start check, account-set windows, data module) is made
+    // from these two, so one link mode and one host rule hold everywhere.
     std::optional<ConnectionParams> accountParams(const QString &dbName) const;
-    // The same two with the server login of the file, whatever the link mode
-    // says (the account-set windows connect this way).
-    ConnectionParams masterParamsWithLogin() const;
-    ConnectionParams accountParamsWithLogin(const QString &dbName) const;
+    // The same, throwing DbError(Connection) for a link mode that is
+    // neither "1" nor "2".
+    ConnectionParams requireMasterParams() const;
+    ConnectionParams requireAccountParams(const QString &dbName) const;
 
     // Where an account set lives: its SQLite file or its PostgreSQL name.
     QString accountDatabase(const QString &dbName) const;
@@ -60,14 +62,26 @@ private:
     ConnectionParams base(bool withLogin) const;
 };
 
+// The group role that the program's logins share on a PostgreSQL server
+// (for the catalogue database `catalogueDatabase`, prefix included): it owns
+// the catalogue, every account set and everything in them, so any login that
+// is a member may list, open, make and remove account sets.
+QString sharedRoleName(const QString &catalogueDatabase);
+
 // Opens the catalogue database, making it first when the server has none
 // yet (the Data folder of the embedded engine, the database qz_master on
-// PostgreSQL). Throws DbError(Connection) when the server cannot be reached.
+// PostgreSQL, owned by the shared group role, which the first login makes
+// when it may). Throws DbError(Connection) when the server cannot be reached.
 void openMasterDatabase(Database &db, const ConnectionParams &params);
 
 // Opens an account set's database; a missing SQLite file is an error here,
 // never a new empty account set.
 void openAccountDatabase(Database &db, const ConnectionParams &params);
+
+// On PostgreSQL: when the connected database belongs to a group role the
+// login is a member of, the session acts as that role, so whatever it makes
+// belongs to the group and every member login can use it. Nothing otherwise.
+void actAsOwnerGroup(Database &db);
 
 // Tries the catalogue connection with the link mode; true when it opened.
 // `why` receives the driver's text of a failure.

@@ -132,7 +132,7 @@ void TFrmALogin::showEvent(QShowEvent *event)
         // Nobody is chosen until the operator picks a name.
         m_user->setCurrentIndex(-1);
     } catch (const EDatabaseError &e) {
-        ShowPlainMessage(e.message());
+        ShowDatabaseFailure(e);
     }
 }
 
@@ -142,7 +142,7 @@ void TFrmALogin::CbxUsercodeChange()
         if (const auto shop = operatorShop(AccountDatabase(), m_user->currentText()))
             m_shop->setText(*shop);
     } catch (const EDatabaseError &e) {
-        ShowPlainMessage(e.message());
+        ShowDatabaseFailure(e);
     }
 }
 
@@ -152,7 +152,7 @@ bool TFrmALogin::checkTyped()
     try {
         check = checkLogin(AccountDatabase(), m_user->currentText(), m_password->text());
     } catch (const EDatabaseError &e) {
-        ShowPlainMessage(e.message());
+        ShowDatabaseFailure(e);
         return false;
     }
     if (check == LoginCheck::UnknownUser) {
@@ -211,7 +211,7 @@ void TFrmALogin::BtnNewOkClick()
     try {
         changeOperatorPassword(AccountDatabase(), m_user->currentText(), m_new->text());
     } catch (const EDatabaseError &e) {
-        ShowPlainMessage(e.message());
+        ShowDatabaseFailure(e);
         return;
     }
     showPage(QStringLiteral("Change"));

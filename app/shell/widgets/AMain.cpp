@@ -94,7 +94,7 @@ void TFrmAMain::loadAccountState()
         LoadOptionsRow(db, appOptions());
         ExpireDateCards(db, Clock::today());
     } catch (const DbError &e) {
-        error(QStringLiteral("提示"), e.message());
+        ShowDatabaseFailure(e);
     }
 }
 
@@ -175,6 +175,9 @@ void TFrmAMain::refreshCommandStates()
 
 void TFrmAMain::runMenuItem(const MenuItemDef &item)
 {
+    // A server lost since the last command is reached again first.
+    if (!EnsureServerConnection())
+        return;
     if (!item.rightModule.isEmpty() && !CheckShellRight(item.rightModule, item.rightOperation, true))
         return;
     switch (item.action) {
@@ -249,6 +252,8 @@ QWidget *TFrmAMain::OpenChildForm(const QString &className, const QString &name)
 
 QWidget *TFrmAMain::OpenCommand(const QString &caption)
 {
+    if (!EnsureServerConnection())
+        return nullptr;
     const CommandDef *c = findCommand(caption);
     return c ? OpenChildForm(c->className, c->objectName) : nullptr;
 }
@@ -272,6 +277,8 @@ void TFrmAMain::RunCenterReport(const QString &reportName)
 
 void TFrmAMain::ReportMenuItemClick(const QString &caption)
 {
+    if (!EnsureServerConnection())
+        return;
     if (CheckShellRight(reportCentreFormName(), caption, true))
         RunCenterReport(reportNameOfCaption(caption));
 }
@@ -286,7 +293,7 @@ void TFrmAMain::BuildReportMenu()
     try {
         names = ReportCentreRuleNames(AccountDatabase());
     } catch (const DbError &e) {
-        error(QStringLiteral("提示"), e.message());
+        ShowDatabaseFailure(e);
     }
     for (const QString &name : std::as_const(names)) {
         QAction *a = menu->addAction(name);

@@ -2,6 +2,7 @@
 
 #include "app/shell/AccountSets.h"
 #include "app/shell/AppSession.h"
+#include "app/shell/DmData.h"
 #include "app/shell/Operators.h"
 #include "framework/controls/widgets/QzStdCtrls.h"
 #include "platform/MessageService.h"
@@ -64,7 +65,7 @@ void TFrmAcctLogin::showEvent(QShowEvent *event)
         CbxUsercode->addItems(operatorCodes(*m_db));
     } catch (const DbError &e) {
         m_db.reset();
-        error(applicationTitle(), e.message());
+        ShowDatabaseFailure(e);
     }
     CbxUsercode->setFocus();
 }
@@ -87,7 +88,7 @@ void TFrmAcctLogin::verify()
     try {
         m_verified = verifyAdministrator(*m_db, code, EditPassword->text());
     } catch (const DbError &e) {
-        error(applicationTitle(), e.message());
+        ShowDatabaseFailure(e);
     }
 }
 

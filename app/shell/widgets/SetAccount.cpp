@@ -128,31 +128,43 @@ void TFrmSetAccount::showEvent(QShowEvent *event)
     DBGrid1->setFocus();
 }
 
-void TFrmSetAccount::reportDbError(const DbError &e)
-{
-    error(applicationTitle(), e.message());
-}
-
 void TFrmSetAccount::connectAndPrune()
 {
     try {
         m_sets.open();
         m_sets.prune();
     } catch (const DbError &e) {
-        reportDbError(e);
+        ShowServerFailure(e);
+        return;
     }
     requery();
+}
+
+bool TFrmSetAccount::ensureCatalogue()
+{
+    if (m_sets.isReachable())
+        return true;
+    try {
+        m_sets.open();
+        m_sets.prune();
+    } catch (const DbError &e) {
+        ShowServerFailure(e);
+        return false;
+    }
+    requery();
+    return true;
 }
 
 void TFrmSetAccount::requery()
 {
     const int keep = currentRow() >= 0 ? m_rows.at(currentRow()).id : 0;
-    m_rows.clear();
+    // A list that cannot be read keeps what it showed: an empty list would
+    // look like a server without account sets.
     try {
-        if (m_sets.catalogue().isOpen())
-            m_rows = m_sets.rows();
+        m_rows = m_sets.rows();
     } catch (const DbError &e) {
-        reportDbError(e);
+        ShowServerFailure(e);
+        return;
     }
     m_model->removeRows(0, m_model->rowCount());
     int select = 0;
@@ -182,6 +194,8 @@ bool TFrmSetAccount::FormKeyDown(QKeyEvent *event)
 
 void TFrmSetAccount::confirm()
 {
+    if (!ensureCatalogue())
+        return;
     if (m_rows.isEmpty()) {
         ShowPlainMessage(QStringLiteral("请选择一个帐套!"));
         BtnCancel->setFocus();
@@ -204,7 +218,7 @@ void TFrmSetAccount::cancel()
 
 void TFrmSetAccount::newSet()
 {
-    if (!m_sets.catalogue().isOpen())
+    if (!ensureCatalogue())
         return;
     const int n = int(m_rows.size()) + 1;
     {
@@ -216,7 +230,7 @@ void TFrmSetAccount::newSet()
 
 void TFrmSetAccount::deleteSet()
 {
-    if (m_rows.isEmpty() || !m_sets.catalogue().isOpen())
+    if (!ensureCatalogue() || m_rows.isEmpty())
         return;
     const AccountSetRow row = m_rows.at(currentRow());
     if (!askOkCancel(QStringLiteral("提示！"), QStringLiteral("是否确定删除此帐套,\r\r请确定无人使用帐套？"), true)) {

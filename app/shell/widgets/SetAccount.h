@@ -32,13 +32,15 @@ protected:
 
 private:
     void connectAndPrune();
+    // Every button first reaches the catalogue again when it was not
+    // opened or its server went away; false after the connection message.
+    bool ensureCatalogue();
     void requery();
     void confirm();
     void cancel();
     void newSet();
     void deleteSet();
     int currentRow() const;
-    void reportDbError(const DbError &e);
 
     AccountSets m_sets;
     QList<AccountSetRow> m_rows;

@@ -1,4 +1,5 @@
 #include "ShellWindowSupport.h"
+#include "app/shell/Operators.h"
 #include "app/shell/QueryLibrary.h"
 #include "app/shell/widgets/ABusinessBase.h"
 #include "app/shell/widgets/ADesktop.h"
@@ -60,6 +61,7 @@ private slots:
     void exitQuestion();
     void changeUserClosesWindowsOfThePreviousOperator();
     void failedLoginEndsTheProgram();
+    void nextCommandReachesALostServerAgain();
 
 private:
     std::unique_ptr<TFrmAMain> makeMain(ShellServicesFixture &f, const QString &user = QStringLiteral("u1"));
@@ -453,6 +455,39 @@ void TestAMain::failedLoginEndsTheProgram()
     main->show();
     QVERIFY(main->close());
     QVERIFY(msgs.requests().isEmpty());
+}
+
+// The server ended the program's session (a restart, an administrator):
+// 更换用户 and the next window connect again instead of failing with the
+// driver's text.
+void TestAMain::nextCommandReachesALostServerAgain()
+{
+    if (!engines().contains(QStringLiteral("postgres")))
+        QSKIP("needs the test PostgreSQL");
+    ShellServicesFixture f(QStringLiteral("postgres"));
+    f.granted << "主-工单管理";
+    auto main = makeMain(f);
+    const auto endSessions = [&f] {
+        Database admin;
+        admin.open(postgresParams());
+        admin.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                  "WHERE datname = ? AND pid <> pg_backend_pid()"),
+                   {f.scratch.params().database});
+    };
+    ScriptedMessages messages;
+    QStringList listed;
+    main->setLoginRunner([&listed] {
+        listed = operatorCodes(AccountDatabase());
+        appSession().currentUserCode = QStringLiteral("u1");
+    });
+    endSessions();
+    main->actionOf("更换用户")->trigger();
+    QVERIFY(listed.contains(QStringLiteral("u1")));
+
+    endSessions();
+    main->actionOf("工单管理")->trigger();
+    QCOMPARE(main->childForms().size(), 1);
+    QVERIFY(messages.requests().isEmpty());
 }
 
 QTEST_MAIN(TestAMain)

@@ -40,14 +40,16 @@ void TestServerConfig::loadKeys()
     os.linkMode = QStringLiteral("2"); // the operating-system login ignores both
     QVERIFY(os.masterParams()->user.isEmpty());
     QVERIFY(os.masterParams()->password.isEmpty());
-    QCOMPARE(os.masterParamsWithLogin().user, QStringLiteral("sa"));
+    // Every connection follows the link mode: an account set's too.
+    QVERIFY(os.requireAccountParams(QStringLiteral("Qel001")).user.isEmpty());
     QCOMPARE(os.masterParams()->host, QStringLiteral("shop-server"));
     os.name = QStringLiteral("localhost:5433"); // this computer: its own socket
     QVERIFY(os.masterParams()->host.isEmpty());
     QCOMPARE(os.masterParams()->port, 5433);
-    QCOMPARE(os.masterParamsWithLogin().host, QStringLiteral("localhost"));
+    QVERIFY(os.requireAccountParams(QStringLiteral("Qel001")).host.isEmpty());
     os.linkMode = QStringLiteral("01");
     QVERIFY(!os.masterParams());
+    QVERIFY_THROWS_EXCEPTION(DbError, os.requireAccountParams(QStringLiteral("Qel001")));
 
     ServerConfig local;
     local.name = QStringLiteral("(LOCAL)");
