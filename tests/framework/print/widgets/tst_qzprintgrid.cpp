@@ -1,0 +1,234 @@
+// The grid printer over a data grid: the grid's columns, the data set and
+// grid clearing each other, a print while one runs, settings unchanged after
+// a run, panels turned into printables and text, a print to PDF, and the
+// chart entry of the grid menu beside the export entry.
+#include "tests/framework/data/MemGridFixture.h"
+#include "tests/framework/print/ReportTestData.h"
+
+#include "framework/data/widgets/QzDBGridServices.h"
+#include "framework/print/widgets/QZPrintGrid.h"
+#include "framework/print/widgets/QZdbgridChart.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qz;
+using qz::test::MemGrid;
+
+class TestQZPrintGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { ensureReportFontSubstitutes(); }
+    void gridAndDataSetClearEachOther();
+    void buildsFromTheGridsVisibleColumns();
+    void printToPdfAndBusy();
+    void settingsRestoredAfterARun();
+    void panelToPrintables();
+    void panelToText();
+    void menuShowsChartBesideExport_data();
+    void menuShowsChartBesideExport();
+};
+
+void TestQZPrintGrid::gridAndDataSetClearEachOther()
+{
+    MemGrid f(3);
+    TQZPrintGrid p;
+    p.SetDBGrid(&f.grid);
+    p.SetDataSet(&f.table);
+    QVERIFY(!p.DBGrid());
+    QCOMPARE(p.DataSet(), &f.table);
+    p.SetDBGrid(&f.grid);
+    QVERIFY(!p.DataSet());
+    {
+        auto other = std::make_unique<TQzMemTable>();
+        p.SetMasterDataSet(other.get());
+    }
+    QVERIFY(!p.MasterDataSet()); // gone with its object
+    auto grid = std::make_unique<MemGrid>(1);
+    p.SetDBGrid(&grid->grid);
+    grid.reset();
+    QVERIFY(!p.DBGrid());
+    QVERIFY(!p.BuildReport()); // nothing to print
+}
+
+void TestQZPrintGrid::buildsFromTheGridsVisibleColumns()
+{
+    MemGrid f(3);
+    f.column(1)->SetVisible(false);
+    f.column(0)->Title()->SetCaption(QStringLiteral("编号"));
+    f.column(0)->SetWidth(77);
+    TQZPrintGrid p;
+    p.SetDBGrid(&f.grid);
+    auto r = p.BuildReport();
+    QVERIFY(r);
+    QCOMPARE(r->columns().size(), f.grid.VisibleColumns().size());
+    QCOMPARE(r->columns()[0].caption, QStringLiteral("编号"));
+    QCOMPARE(r->columns()[0].width, 77);
+    for (const GridPrintColumn &c : r->columns())
+        QVERIFY(c.field != QStringLiteral("Name"));
+    const ReportDocument doc = p.Prepare(*r);
+    QVERIFY(reporttest::pageLines(doc, 0).contains(QStringLiteral("编号")));
+    QVERIFY(reporttest::pageLines(doc, 0).contains(QStringLiteral("C2")));
+}
+
+void TestQZPrintGrid::printToPdfAndBusy()
+{
+    MemGrid f(3);
+    f.table.Last();
+    QTemporaryDir dir;
+    TQZPrintGrid p;
+    p.SetDBGrid(&f.grid);
+    p.PageTitle1 = QStringLiteral("清单");
+    p.PageFootExpr = {QStringLiteral("PAGENUM+'/'+PAGECOUNT")};
+    p.TwoPassReport = false;
+    p.printToPdf = dir.filePath(QStringLiteral("a.pdf"));
+    p.Print(false);
+    QVERIFY(QFile::exists(p.printToPdf));
+    QVERIFY(p.TwoPassReport);
+    QVERIFY(!TQZPrintGrid::Busy());
+    QCOMPARE(f.table.RecNo(), 1); // back on the first record
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        const QStringList pages = reporttest::pdfPages(p.printToPdf);
+        QCOMPARE(pages.size(), 1);
+        QVERIFY(reporttest::withoutBlanks(pages[0]).contains(QStringLiteral("1/1")));
+    }
+
+    // A second print while one runs does nothing: the inner print is asked
+    // from the middle of the first one's page making.
+    TQZPrintGrid inner;
+    inner.SetDBGrid(&f.grid);
+    inner.printToPdf = dir.filePath(QStringLiteral("b.pdf"));
+    p.printToPdf = dir.filePath(QStringLiteral("c.pdf"));
+    p.PageFootExpr.clear();
+    f.table.AfterScroll = [&](TDataSet *) {
+        if (TQZPrintGrid::Busy() && !QFile::exists(inner.printToPdf))
+            inner.Print(false);
+    };
+    p.Print(false);
+    f.table.AfterScroll = nullptr;
+    QVERIFY(QFile::exists(p.printToPdf));
+    QVERIFY(!QFile::exists(inner.printToPdf));
+
+    // An empty data set prints nothing.
+    MemGrid empty(0);
+    TQZPrintGrid e;
+    e.SetDBGrid(&empty.grid);
+    e.printToPdf = dir.filePath(QStringLiteral("d.pdf"));
+    e.Print(false);
+    QVERIFY(!QFile::exists(e.printToPdf));
+}
+
+void TestQZPrintGrid::settingsRestoredAfterARun()
+{
+    MemGrid f(25);
+    for (int i = 0; i < f.grid.Columns()->Count(); ++i)
+        f.column(i)->SetWidth(400);
+    TQZPrintGrid p;
+    p.SetDBGrid(&f.grid);
+    p.FixedCols = 9; // more than there are columns
+    p.SumOnEachPage = true;
+    auto r = p.BuildReport();
+    QVERIFY(r);
+    QVERIFY(r->landscape());
+    QCOMPARE(r->used().FixedCols, 0);
+    QVERIFY(r->used().RowsPerPage > 0);
+    QCOMPARE(p.FixedCols, 9);
+    QCOMPARE(p.RowsPerPage, 0);
+    QCOMPARE(p.Page.Orientation(), QPageLayout::Portrait);
+}
+
+void TestQZPrintGrid::panelToPrintables()
+{
+    QWidget panel;
+    panel.resize(400, 120);
+    auto *check = new QCheckBox(QStringLiteral("已结算"), &panel);
+    check->setChecked(true);
+    check->setGeometry(10, 10, 100, 20);
+    auto *radio = new QRadioButton(QStringLiteral("现金"), &panel);
+    radio->setGeometry(120, 30, 100, 20);
+    auto *edit = new QLineEdit(QStringLiteral("粤A12345"), &panel);
+    edit->setGeometry(230, 50, 120, 30);
+    auto *outside = new QLabel(QStringLiteral("不打印"), &panel);
+    outside->setGeometry(10, 60, 100, 20);
+    auto *blank = new QLineEdit(&panel);
+    blank->setGeometry(10, 20, 50, 20);
+    panel.show();
+
+    ReportBand band(BandKind::PageHeader, QStringLiteral("b"));
+    band.heightMm = 0;
+    const double grown = TQZPrintGrid::PanelToPrintables(&panel, 10, band, 50, 5);
+    QCOMPARE(grown, 40.0);
+    QMap<QString, QRectF> placed;
+    for (const auto &item : band.items)
+        if (auto *l = dynamic_cast<ReportLabel *>(item.get()))
+            placed.insert(l->caption, l->rectMm);
+    QCOMPARE(placed.keys(), QStringList({QStringLiteral("√ 已结算"), QStringLiteral("○ 现金"), QStringLiteral("粤A12345")}));
+    QCOMPARE(placed[QStringLiteral("√ 已结算")].top(), gridpx::toMm(5 + 10 - 10));
+    QCOMPARE(placed[QStringLiteral("○ 现金")].left(), gridpx::toMm(120));
+    // The edit's text sits in the middle of the edit.
+    const double drop = (30 - QFontMetrics(edit->font()).height()) / 2;
+    QCOMPARE(placed[QStringLiteral("粤A12345")].top(), gridpx::toMm(5 + 50 - 10 + drop));
+
+    ReportBand none(BandKind::PageHeader, QStringLiteral("n"));
+    QCOMPARE(TQZPrintGrid::PanelToPrintables(&panel, 50, none, 10), 0.0);
+    QVERIFY(none.items.empty());
+}
+
+void TestQZPrintGrid::panelToText()
+{
+    QWidget panel;
+    panel.resize(400, 120);
+    auto *a = new QLabel(QStringLiteral("车牌"), &panel);
+    a->setGeometry(0, 10, 40, 20);
+    auto *b = new QCheckBox(QStringLiteral("会员"), &panel);
+    b->setGeometry(200, 12, 60, 20);
+    auto *c = new QLabel(QStringLiteral("备注"), &panel);
+    c->setGeometry(0, 60, 40, 20);
+    const QStringList lines = TQZPrintGrid::PanelToText(&panel, 0, 0);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[0].startsWith(QStringLiteral(" 车牌 ")));
+    QVERIFY(lines[0].endsWith(QStringLiteral("□ 会员")));
+    QCOMPARE(lines[1], QStringLiteral(" 备注"));
+}
+
+void TestQZPrintGrid::menuShowsChartBesideExport_data()
+{
+    QTest::addColumn<bool>("chartFirst");
+    QTest::newRow("chart first") << true;
+    QTest::newRow("export first") << false;
+}
+
+void TestQZPrintGrid::menuShowsChartBesideExport()
+{
+    QFETCH(bool, chartFirst);
+    SetDBGridHooks({});
+    // The export module installs its entry the same way: read, change, write.
+    auto installExport = [] {
+        DBGridHooks h = CurrentDBGridHooks();
+        h.showTranOut = [](TQZCustomDBGrid *) {};
+        SetDBGridHooks(h);
+    };
+    if (chartFirst) {
+        InstallGridPrinting();
+        installExport();
+    } else {
+        installExport();
+        InstallGridPrinting();
+    }
+    MemGrid f(2);
+    f.grid.Services()->BuildMenu();
+    QStringList texts;
+    for (const QAction *a : f.grid.Services()->Menu()->actions())
+        texts << a->text();
+    QVERIFY2(texts.contains(QStringLiteral("数据输出")), qPrintable(texts.join('|')));
+    QVERIFY(texts.contains(QStringLiteral("数据图表")));
+    SetDBGridHooks({});
+}
+
+QTEST_MAIN(TestQZPrintGrid)
+#include "tst_qzprintgrid.moc"
