@@ -2,6 +2,8 @@
 
 #include "framework/data/widgets/QzDBGrid.h"
 #include "framework/data/widgets/QzDBGridColumns.h"
+#include "framework/print/GridRtfExport.h"
+#include "framework/print/GridTextExport.h"
 #include "framework/print/widgets/NetScapePreview.h"
 #include "framework/print/widgets/PrintProgressForm.h"
 #include "platform/DataSet.h"
@@ -198,6 +200,38 @@ ReportDocument TQZPrintGrid::Prepare(GridReport &report)
 {
     TwoPassReport = report.needsPageCount();
     return report.engine().prepare();
+}
+
+bool TQZPrintGrid::ExportToText(const QString &fileName, QString *error)
+{
+    const QString name = fileName.trimmed();
+    if (name.isEmpty())
+        return false;
+    std::unique_ptr<GridReport> report = BuildReport(true);
+    if (!report)
+        return false;
+    TDataSet *ds = report->dataSet();
+    ds->DisableControls();
+    const ReportDocument doc = report->engine().prepare();
+    const bool ok = writeReportText(doc, name, error, DataFont, report->used().Page.LeftMargin);
+    ds->First();
+    ds->EnableControls();
+    return ok;
+}
+
+bool TQZPrintGrid::ExportToRtf(const QString &fileName, QString *error)
+{
+    if (!m_grid || !m_grid->DataSet() || !m_grid->DataSet()->Active())
+        return false;
+    GridRtfInput in;
+    in.settings = *this;
+    if (m_headPanel)
+        in.settings.GridHeadExpr = PanelToText(m_headPanel, GridHeadPanelStartY, GridHeadPanelEndY);
+    if (m_footPanel)
+        in.settings.GridFootExpr = PanelToText(m_footPanel, GridFootPanelStartY, GridFootPanelEndY);
+    in.columns = GridColumnsOf(m_grid);
+    in.data = m_grid->DataSet();
+    return writeGridRtf(in, fileName, error);
 }
 
 void TQZPrintGrid::Print(bool preview)

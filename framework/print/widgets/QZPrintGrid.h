@@ -40,6 +40,13 @@ public:
     // One print at a time in the process.
     static bool Busy();
 
+    // The list as a text file with box-drawing borders; false when nothing
+    // was built or the file failed (`error` says which file).
+    bool ExportToText(const QString &fileName, QString *error = nullptr);
+    // The list as a rich-text file; only for a grid whose data set is open,
+    // otherwise no file is made.
+    bool ExportToRtf(const QString &fileName, QString *error = nullptr);
+
     // What Print would show, without a window (the tests and the exports).
     std::unique_ptr<GridReport> BuildReport(bool exporting = false);
     // Makes the pages of a build (with the counting pass when PAGECOUNT is

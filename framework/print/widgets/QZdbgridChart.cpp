@@ -3,6 +3,7 @@
 #include "framework/data/widgets/QzDBGrid.h"
 #include "framework/data/widgets/QzDBGridColumns.h"
 #include "framework/data/widgets/QzDBGridServices.h"
+#include "framework/print/GridTextExport.h"
 #include "framework/print/ReportExports.h"
 #include "framework/print/widgets/RptPrintForm.h"
 #include "platform/Field.h"
@@ -293,6 +294,10 @@ void InstallGridPrinting()
     DBGridHooks hooks = CurrentDBGridHooks();
     hooks.showGridChart = [](TQZCustomDBGrid *grid) { ShowGridChart(grid); };
     SetDBGridHooks(hooks);
+    registerReportExport({TsQRAsciiExportFilter::fileType(), TsQRAsciiExportFilter::extension(),
+                          [](const ReportDocument &doc, const QString &fileName, QString *error) {
+                              return writeReportText(doc, fileName, error, ReportFontDef(), 15);
+                          }});
 }
 
 } // namespace qz

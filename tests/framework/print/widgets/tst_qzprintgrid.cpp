@@ -28,6 +28,7 @@ private slots:
     void buildsFromTheGridsVisibleColumns();
     void printToPdfAndBusy();
     void settingsRestoredAfterARun();
+    void exportsOfTheGrid();
     void panelToPrintables();
     void panelToText();
     void menuShowsChartBesideExport_data();
@@ -140,6 +141,34 @@ void TestQZPrintGrid::settingsRestoredAfterARun()
     QCOMPARE(p.FixedCols, 9);
     QCOMPARE(p.RowsPerPage, 0);
     QCOMPARE(p.Page.Orientation(), QPageLayout::Portrait);
+}
+
+void TestQZPrintGrid::exportsOfTheGrid()
+{
+    MemGrid f(3);
+    f.table.Last();
+    QTemporaryDir dir;
+    TQZPrintGrid p;
+    p.SetDBGrid(&f.grid);
+    const QString txt = dir.filePath(QStringLiteral("a.txt"));
+    QVERIFY(p.ExportToText(txt));
+    QFile t(txt);
+    QVERIFY(t.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(t.readAll());
+    QVERIFY(text.contains(QStringLiteral("┌")));
+    QVERIFY(text.contains(QStringLiteral("name 2")));
+    QCOMPARE(f.table.RecNo(), 1);
+    QVERIFY(!p.ExportToText(QStringLiteral("  ")));
+
+    const QString rtf = dir.filePath(QStringLiteral("a.rtf"));
+    QVERIFY(p.ExportToRtf(rtf));
+    QVERIFY(QFile::exists(rtf));
+    // With only a data set no rich-text file is made.
+    TQZPrintGrid bare;
+    bare.SetDataSet(&f.table);
+    const QString none = dir.filePath(QStringLiteral("b.rtf"));
+    QVERIFY(!bare.ExportToRtf(none));
+    QVERIFY(!QFile::exists(none));
 }
 
 void TestQZPrintGrid::panelToPrintables()
