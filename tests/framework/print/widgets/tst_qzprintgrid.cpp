@@ -9,7 +9,13 @@
 #include "framework/print/widgets/QZPrintGrid.h"
 #include "framework/print/widgets/QZdbgridChart.h"
 
+#include "platform/MessageService.h"
+
 #include <QCheckBox>
+#include <QChart>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPieSeries>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,6 +37,7 @@ private slots:
     void exportsOfTheGrid();
     void panelToPrintables();
     void panelToText();
+    void chartWindow();
     void menuShowsChartBesideExport_data();
     void menuShowsChartBesideExport();
 };
@@ -223,6 +230,49 @@ void TestQZPrintGrid::panelToText()
     QVERIFY(lines[0].startsWith(QStringLiteral(" 车牌 ")));
     QVERIFY(lines[0].endsWith(QStringLiteral("□ 会员")));
     QCOMPARE(lines[1], QStringLiteral(" 备注"));
+}
+
+void TestQZPrintGrid::chartWindow()
+{
+    MemGrid f(4); // Qty 0, 1, 2, 3
+    f.table.First();
+    f.table.Next();
+    TFrmdbGridChart w(&f.grid);
+    QCOMPARE(w.windowTitle(), QStringLiteral("图形分析表"));
+    QCOMPARE(w.cbxGType1->currentText(), QStringLiteral("柱形"));
+    QCOMPARE(w.cbxGType->currentText(), QStringLiteral("饼形"));
+    QCOMPARE(w.cbxData->currentText(), QStringLiteral("最后一行"));
+    QCOMPARE(w.lbx1X->count(), f.grid.VisibleColumns().size());
+    QCOMPARE(w.lbx1Y->count(), 1); // Qty is the one number
+    QCOMPARE(w.lbx1Y->item(0)->text(), QStringLiteral("Qty"));
+
+    ScriptedMessages messages;
+    w.ok1();
+    QCOMPARE(messages.last().text, QStringLiteral("请设置X坐标字段"));
+    QVERIFY(!w.showingResult());
+    w.lbx1X->item(0)->setSelected(true);
+    w.ok1();
+    QCOMPARE(messages.last().text, QStringLiteral("请设置Y坐标字段"));
+
+    // A ticked entry is charted though no entry is highlighted.
+    messages.clear();
+    w.lbxCurr->item(0)->setCheckState(Qt::Checked);
+    w.cbxData->setCurrentText(QStringLiteral("合计"));
+    w.ok2();
+    QVERIFY(messages.requests().isEmpty());
+    QVERIFY(w.showingResult());
+    QCOMPARE(w.chart()->series().size(), 1);
+    QCOMPARE(w.legendTexts(), QStringList({QStringLiteral("Qty 100%")}));
+    QCOMPARE(f.table.RecNo(), 2); // the grid's record stays
+    w.back();
+    QVERIFY(!w.showingResult());
+
+    w.lbx1Y->item(0)->setCheckState(Qt::Checked);
+    w.cbxGType1->setCurrentText(QStringLiteral("饼形"));
+    w.ok1();
+    QCOMPARE(w.chart()->series().size(), 1);
+    QVERIFY(qobject_cast<QPieSeries *>(w.chart()->series().first()));
+    QCOMPARE(w.legendTexts().size(), 4);
 }
 
 void TestQZPrintGrid::menuShowsChartBesideExport_data()
