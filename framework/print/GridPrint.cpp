@@ -295,6 +295,8 @@ struct SpanPlacing {
     ReportBand *rowsFoot = nullptr;
     ReportBand *filler = nullptr;
     ReportBand *fillerFoot = nullptr;
+    ReportBand *group = nullptr;
+    ReportBand *groupFoot = nullptr;
     double titleTop = 0;
     // TitleGroup caption cell in the upper row.
     ReportLabel *captionCell = nullptr;
@@ -580,8 +582,12 @@ bool GridReport::build()
         placing.rowsFoot = m_report->band(QStringLiteral("RowsFoot%1").arg(span));
         placing.filler = m_report->band(QStringLiteral("Filler%1").arg(span));
         placing.fillerFoot = m_report->band(QStringLiteral("FillerFoot%1").arg(span));
+        placing.group = m_report->band(QStringLiteral("Group%1").arg(span));
+        placing.groupFoot = m_report->band(QStringLiteral("GroupFoot%1").arg(span));
         if (m_src.master)
             placing.titleBand = m_report->band(QStringLiteral("RowsHead%1").arg(span));
+        if (placing.group && !m_s.GroupTitleExpr.trimmed().isEmpty())
+            placing.titleBand = placing.group;
         if (m_src.master && span == 0)
             buildGridHeader(placing.titleBand, true);
         placing.titleTop = gridpx::fromMm(placing.titleBand->heightMm);
@@ -658,6 +664,25 @@ ReportBand *GridReport::openSpan(int span)
             m_engine->progress(int(std::min<qint64>(
                 99, m_printedRecords * 100 / (qint64(m_extraSpans + 1) * m_recordCount))));
     };
+    if (!m_s.GroupExpr.isEmpty()) {
+        // Groups of rows: a title line at each change, their totals below.
+        ReportBand *group = r.addBand(BandKind::GroupHeader, QStringLiteral("Group") + s);
+        group->groupExpression = m_s.GroupExpr;
+        group->master = rows->name;
+        group->footer = QStringLiteral("GroupFoot") + s;
+        group->heightMm = 0;
+        if (!m_s.GroupTitleExpr.trimmed().isEmpty()) {
+            const double h = textHeight(m_s.GroupFont);
+            auto *e = placeText<ReportExprItem>(group, QStringLiteral("GroupTitle"), 0, h / 4, m_available, h,
+                                                m_s.GroupFont);
+            e->expression = m_s.GroupTitleExpr;
+            e->autoSize = true;
+            group->heightMm = toMm(1.5 * h);
+        }
+        ReportBand *groupFoot = r.addBand(BandKind::GroupFooter, group->footer);
+        groupFoot->heightMm = 0;
+        return title;
+    }
     ReportBand *filler = r.addBand(BandKind::SubDetail, QStringLiteral("Filler") + s);
     filler->master = rows->name;
     filler->footer = QStringLiteral("FillerFoot") + s;
@@ -757,7 +782,7 @@ void GridReport::placeColumn(int span, int col, double left, int width, bool fix
     p.spanWidth += width;
 
     // Blank bordered filler cell.
-    if (m_s.GroupExpr.isEmpty()) {
+    if (p.filler) {
         auto *blank = placeText<ReportLabel>(p.filler, QStringLiteral("Blank"), left, -1, w, m_cellH, m_s.DataFont);
         blank->caption = QStringLiteral(" ");
         blank->frame = cellFrame(grid, grid, grid, grid);
@@ -810,8 +835,9 @@ void GridReport::placeColumn(int span, int col, double left, int width, bool fix
     };
     if (!isBlank(m_s.SumTotalColumn) && (m_s.GroupExpr.isEmpty() || isBlank(m_s.GroupSumExpr)))
         sumCell(m_s.SumTotalColumn, p.rowsFoot, p.lastTotal, p.lastTotalExpr, false);
-    if (m_s.SumOnEachPage && !isBlank(m_s.SumPageColumn))
-        sumCell(m_s.SumPageColumn, p.fillerFoot, p.lastPageTotal, p.lastPageTotalExpr, true);
+    // Page totals close each page, or with groups each group.
+    if ((m_s.SumOnEachPage || p.group) && !isBlank(m_s.SumPageColumn))
+        sumCell(m_s.SumPageColumn, p.group ? p.groupFoot : p.fillerFoot, p.lastPageTotal, p.lastPageTotalExpr, true);
 }
 
 void GridReport::closeSpan(int span, double spanWidth)
@@ -820,7 +846,19 @@ void GridReport::closeSpan(int span, double spanWidth)
     ReportBand *foot = r.band(QStringLiteral("RowsFoot%1").arg(span));
     ReportBand *pageFoot = r.firstBand(BandKind::PageFooter);
     if (!m_s.GroupExpr.isEmpty() || (!m_s.SumOnEachPage && m_rowsPerPageAsked < 1)) {
-        const double top = gridpx::fromMm(foot->heightMm);
+        double top = gridpx::fromMm(foot->heightMm);
+        if (!m_s.GroupExpr.isEmpty() && !isBlank(m_s.GroupSumExpr)) {
+            const double h = textHeight(m_s.GroupFont);
+            for (const QString &line : m_s.GroupSumExpr) {
+                auto *e = placeText<ReportExprItem>(foot, QStringLiteral("GroupSum"), 0, top + h / 4, m_available,
+                                                    h, m_s.GroupFont);
+                e->expression = line;
+                e->autoSize = true;
+                e->master = QStringLiteral("Rows%1").arg(span);
+                top += 1.25 * h;
+            }
+            foot->heightMm = toMm(top);
+        }
         buildGridFooter(foot, top);
         foot->heightMm += toMm(20);
         if (m_s.PrintGridLine) {

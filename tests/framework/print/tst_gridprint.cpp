@@ -80,6 +80,8 @@ private slots:
     void nothingToPrint();
     void totalsMergeEqualNeighbours();
     void masterRecordsStartPages();
+    void groupsWithTitlesAndTotals();
+    void titleGroupCaptions();
     void pdfOfTwoSpanPages();
 };
 
@@ -375,6 +377,72 @@ void TestGridPrint::masterRecordsStartPages()
     src.master = closed.get();
     GridReport c(s, src);
     QVERIFY(!c.build());
+}
+
+void TestGridPrint::groupsWithTitlesAndTotals()
+{
+    auto t = table({{"Kind", TFieldType::ftString, 4}, {"Name", TFieldType::ftString, 10}, {"Amount", TFieldType::ftCurrency}},
+                   {{"A", "n1", QVariant::fromValue(*Money::parse("5.10"))},
+                    {"A", "n2", QVariant::fromValue(*Money::parse("5.20"))},
+                    {"B", "n3", QVariant::fromValue(*Money::parse("0.05"))}});
+    GridPrintSource src;
+    src.data = t.get();
+    src.fromGrid = true;
+    src.gridColumns = {col("Kind", QStringLiteral("类别"), 60), col("Name", QStringLiteral("名称"), 100),
+                       col("Amount", QStringLiteral("金额"), 80)};
+    GridPrintSettings s;
+    s.GroupExpr = QStringLiteral("Kind");
+    s.GroupTitleExpr = QStringLiteral("'类别 '+Kind");
+    s.SumPageColumn = {QStringLiteral("Kind,'小计'"), QStringLiteral("Amount,SUM(Amount)")};
+    s.GroupSumExpr = {QStringLiteral("'总计 '+SUM(Amount)")};
+    s.SumTotalColumn = {QStringLiteral("Amount,SUM(Amount)")}; // not with GroupSumExpr
+    GridReport g(s, src);
+    QVERIFY(g.build());
+    const ReportDocument doc = g.engine().prepare();
+    const QStringList lines = allLines(doc);
+    const QStringList expected = {QStringLiteral("类别 A"), QStringLiteral("类别"), QStringLiteral("名称"),
+                                  QStringLiteral("金额"), QStringLiteral("A"), QStringLiteral("n1"),
+                                  QStringLiteral("5.10"), QStringLiteral("A"), QStringLiteral("n2"),
+                                  QStringLiteral("5.20"), QStringLiteral("小计"), QStringLiteral(" "),
+                                  QStringLiteral("10.3"), QStringLiteral("类别 B")};
+    QVERIFY2(lines.mid(0, expected.size()) == expected, qPrintable(lines.join('|')));
+    QVERIFY(lines.contains(QStringLiteral("0.05")));
+    QVERIFY(lines.contains(QStringLiteral("总计 10.35")));
+    QCOMPARE(lines.count(QStringLiteral("小计")), 2);
+}
+
+void TestGridPrint::titleGroupCaptions()
+{
+    auto t = rows(2);
+    GridPrintSettings s;
+    s.TitleGroup = {QStringLiteral("code,商品"), QStringLiteral("Name, 商品 ")};
+    GridReport g(s, gridSource(t.get(), {60, 120, 80}));
+    QVERIFY(g.build());
+    const ReportDocument doc = g.engine().prepare();
+    const ReportPage &page = doc.pages[0];
+    QList<QRectF> caption, amount, code;
+    for (const ReportTextBlock &b : page.blocks) {
+        if (b.lines == QStringList({QStringLiteral("商品")}))
+            caption << b.rect;
+        if (b.lines == QStringList({QStringLiteral("标题3")}))
+            amount << b.rect;
+        if (b.lines == QStringList({QStringLiteral("标题1")}))
+            code << b.rect;
+    }
+    QCOMPARE(caption.size(), 1);
+    QCOMPARE(amount.size(), 1);
+    QCOMPARE(code.size(), 1);
+    const double px = reportunits::PerInch / 96.0;
+    // One caption cell over the first two titles; the third title is two rows high.
+    QVERIFY(std::abs(caption[0].width() - (60 + 120 + 1) * px) < 2 * px);
+    QVERIFY(code[0].top() > caption[0].top() + 5 * px);
+    QVERIFY(std::abs(amount[0].top() - caption[0].top()) < px);
+    QVERIFY(amount[0].height() > 1.8 * code[0].height());
+
+    // The text export ignores TitleGroup.
+    GridReport e(s, gridSource(t.get(), {60, 120, 80}), true);
+    QVERIFY(e.build());
+    QVERIFY(!allLines(e.engine().prepare()).contains(QStringLiteral("商品")));
 }
 
 void TestGridPrint::pdfOfTwoSpanPages()
