@@ -806,9 +806,11 @@ int ReportEngine::countPages()
 ReportDocument ReportEngine::prepare()
 {
     m_cancelled = false;
-    m_countedPages = 0;
-    if (usesPageCount())
-        countPages();
+    if (!(keepCountedPages && m_countedPages > 0)) {
+        m_countedPages = 0;
+        if (usesPageCount())
+            countPages();
+    }
     ReportDocument doc;
     if (!m_cancelled)
         runPass(doc, false);

@@ -259,7 +259,12 @@ void TQZPrintGrid::Print(bool preview)
         TDataSet *ds;
         ~Enable()
         {
-            ds->First();
+            try {
+                ds->First();
+            } catch (...) {
+                // The data set reported its own fault already; the
+                // controls come back on regardless.
+            }
             ds->EnableControls();
         }
     } enable{ds};
@@ -277,12 +282,11 @@ void TQZPrintGrid::Print(bool preview)
         label->move(35, 13);
         if (QScreen *screen = QGuiApplication::primaryScreen())
             info.move(screen->geometry().center() - QPoint(90, 35));
-        if (!printToPdf.isEmpty() || !preview) {
-            info.show();
-            QCoreApplication::processEvents();
-        }
+        info.show();
+        QCoreApplication::processEvents();
         try {
             engine.countPages();
+            engine.keepCountedPages = true;
         } catch (...) {
             info.close();
             error(QStringLiteral("错误"), QStringLiteral("预处理报表时，发生错误！"));

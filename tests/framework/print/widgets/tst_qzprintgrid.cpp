@@ -34,6 +34,8 @@ private slots:
     void buildsFromTheGridsVisibleColumns();
     void printToPdfAndBusy();
     void settingsRestoredAfterARun();
+    void buildAndPrePassErrors_data();
+    void buildAndPrePassErrors();
     void exportsOfTheGrid();
     void panelToPrintables();
     void panelToText();
@@ -129,6 +131,39 @@ void TestQZPrintGrid::printToPdfAndBusy()
     e.printToPdf = dir.filePath(QStringLiteral("d.pdf"));
     e.Print(false);
     QVERIFY(!QFile::exists(e.printToPdf));
+}
+
+void TestQZPrintGrid::buildAndPrePassErrors_data()
+{
+    QTest::addColumn<int>("failingScroll");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("build") << 1 << QStringLiteral("建立报表时，发生错误！");
+    QTest::newRow("page count") << 3 << QStringLiteral("预处理报表时，发生错误！");
+}
+
+void TestQZPrintGrid::buildAndPrePassErrors()
+{
+    QFETCH(int, failingScroll);
+    MemGrid f(3);
+    QTemporaryDir dir;
+    TQZPrintGrid p;
+    p.SetDBGrid(&f.grid);
+    p.PageFootExpr = {QStringLiteral("PAGECOUNT")};
+    p.printToPdf = dir.filePath(QStringLiteral("e.pdf"));
+    int scrolls = 0;
+    f.table.BeforeScroll = [&](TDataSet *) {
+        if (++scrolls == failingScroll)
+            throw EDatabaseError("disk gone");
+    };
+    ScriptedMessages messages;
+    p.Print(false);
+    f.table.BeforeScroll = nullptr;
+    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(messages.last().caption, QStringLiteral("错误"));
+    QTEST(messages.last().text, "message");
+    QVERIFY(!QFile::exists(p.printToPdf));
+    QVERIFY(!TQZPrintGrid::Busy());
+    QVERIFY(!QGuiApplication::overrideCursor());
 }
 
 void TestQZPrintGrid::settingsRestoredAfterARun()
