@@ -79,6 +79,12 @@ ControlText textOf(QWidget *w, bool forText)
         t.text = (cb->isChecked() ? QStringLiteral("√ ") : QStringLiteral("□ ")) + cb->text();
     } else if (auto *rb = qobject_cast<QRadioButton *>(w)) {
         t.text = (rb->isChecked() ? QStringLiteral("⊙ ") : QStringLiteral("○ ")) + rb->text();
+    } else if (auto *te = qobject_cast<QTimeEdit *>(w)) {
+        t.text = te->time().toString(QStringLiteral("hh:mm:ss"));
+        t.drop = forText ? 2 : 0;
+    } else if (auto *dd = qobject_cast<QDateEdit *>(w)) {
+        t.text = dd->date().toString(QStringLiteral("yyyy-MM-dd"));
+        t.drop = forText ? 2 : 0;
     } else if (auto *de = qobject_cast<QDateTimeEdit *>(w)) {
         t.text = de->text();
         t.drop = forText ? 2 : 0;
@@ -91,9 +97,13 @@ ControlText textOf(QWidget *w, bool forText)
     } else if (auto *label = qobject_cast<QLabel *>(w)) {
         t.text = label->text();
     } else if (auto *group = qobject_cast<QGroupBox *>(w)) {
-        // A group of radio buttons: its caption and the chosen item.
+        // A group of radio buttons: its caption and the chosen item. Other
+        // group boxes only frame controls of their own.
+        const QList<QRadioButton *> radios = group->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly);
+        if (radios.isEmpty())
+            return t;
         QString chosen;
-        for (QRadioButton *rb : group->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly))
+        for (QRadioButton *rb : radios)
             if (rb->isChecked())
                 chosen = rb->text();
         t.text = group->title() + QLatin1Char(' ') + chosen;

@@ -12,6 +12,8 @@
 #include "platform/MessageService.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
+#include <QGroupBox>
 #include <QChart>
 #include <QComboBox>
 #include <QListWidget>
@@ -81,7 +83,17 @@ void TestQZPrintGrid::buildsFromTheGridsVisibleColumns()
     QCOMPARE(r->columns()[0].width, 77);
     for (const GridPrintColumn &c : r->columns())
         QVERIFY(c.field != QStringLiteral("Name"));
+    // The head panel prints above the titles in place of GridHeadExpr.
+    QWidget head;
+    head.resize(300, 40);
+    auto *plate = new QLabel(QStringLiteral("门店：一店"), &head);
+    plate->setGeometry(5, 5, 100, 20);
+    p.SetGridHeadPanel(&head);
+    p.GridHeadExpr = {QStringLiteral("'不印'")};
+    r = p.BuildReport();
     const ReportDocument doc = p.Prepare(*r);
+    QVERIFY(reporttest::pageLines(doc, 0).contains(QStringLiteral("门店：一店")));
+    QVERIFY(!reporttest::pageLines(doc, 0).contains(QStringLiteral("不印")));
     QVERIFY(reporttest::pageLines(doc, 0).contains(QStringLiteral("编号")));
     QVERIFY(reporttest::pageLines(doc, 0).contains(QStringLiteral("C2")));
 }
@@ -228,6 +240,12 @@ void TestQZPrintGrid::panelToPrintables()
     outside->setGeometry(10, 60, 100, 20);
     auto *blank = new QLineEdit(&panel);
     blank->setGeometry(10, 20, 50, 20);
+    auto *pay = new QGroupBox(QStringLiteral("付款"), &panel);
+    pay->setGeometry(250, 10, 100, 30);
+    auto *card = new QRadioButton(QStringLiteral("会员卡"), pay);
+    card->setChecked(true);
+    auto *day = new QDateEdit(QDate(2026, 3, 5), &panel);
+    day->setGeometry(120, 45, 100, 20);
     panel.show();
 
     ReportBand band(BandKind::PageHeader, QStringLiteral("b"));
@@ -238,7 +256,9 @@ void TestQZPrintGrid::panelToPrintables()
     for (const auto &item : band.items)
         if (auto *l = dynamic_cast<ReportLabel *>(item.get()))
             placed.insert(l->caption, l->rectMm);
-    QCOMPARE(placed.keys(), QStringList({QStringLiteral("√ 已结算"), QStringLiteral("○ 现金"), QStringLiteral("粤A12345")}));
+    QCOMPARE(placed.keys(), QStringList({QStringLiteral("2026-03-05"), QStringLiteral("√ 已结算"),
+                                         QStringLiteral("○ 现金"), QStringLiteral("付款 会员卡"),
+                                         QStringLiteral("粤A12345")}));
     QCOMPARE(placed[QStringLiteral("√ 已结算")].top(), gridpx::toMm(5 + 10 - 10));
     QCOMPARE(placed[QStringLiteral("○ 现金")].left(), gridpx::toMm(120));
     // The edit's text sits in the middle of the edit.
