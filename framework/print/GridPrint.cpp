@@ -211,17 +211,6 @@ int gbkColumns(const QString &text)
     return n;
 }
 
-QString cutToColumns(const QString &text, int columns)
-{
-    QString out = text;
-    while (gbkColumns(out) > columns && !out.isEmpty()) {
-        out.chop(1);
-        if (!out.isEmpty() && out.back().isHighSurrogate())
-            out.chop(1);
-    }
-    return out;
-}
-
 // ---------------------------------------------------------------- build
 
 namespace {
@@ -286,8 +275,6 @@ template <class T> T *placeText(ReportBand *band, const QString &name, double le
 }
 
 } // namespace
-
-struct GridReport::SpanBands {};
 
 struct SpanPlacing {
     ReportBand *titleBand = nullptr; // titles of this span

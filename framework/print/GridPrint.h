@@ -201,7 +201,6 @@ public:
     int spanPageCount() const override { return m_extraSpans + 1; }
 
 private:
-    struct SpanBands;
     GridPrintSettings m_s;
     GridPrintSource m_src;
     bool m_exporting;
@@ -242,13 +241,8 @@ private:
     void closeSpan(int span, double spanWidth);
 };
 
-// The text of a printable in the text export: what a data cell, title or
-// total writes as a framed block of text, cut to its width in GBK columns.
 // Display columns of a text as GBK counts them: a Chinese or box-drawing
 // character takes 2.
 int gbkColumns(const QString &text);
-// The text cut from its end to `columns` display columns, never inside a
-// character.
-QString cutToColumns(const QString &text, int columns);
 
 } // namespace qz

@@ -73,6 +73,8 @@ private slots:
     void blockCutNeverSplitsACharacter();
     void rtfPagesPerSpanPage();
     void rtfTextInGbk();
+    void rtfPaper_data();
+    void rtfPaper();
 };
 
 void TestGridExports::textTableOfTwoByTwo()
@@ -207,6 +209,35 @@ void TestGridExports::rtfTextInGbk()
     QCOMPARE(rtfText(QStringLiteral("a{b}\\洗")), QByteArray("a\\{b\\}\\\\") + gbk->fromUnicode(QStringLiteral("洗")));
     // A character GBK lacks is written as a Unicode escape.
     QCOMPARE(rtfText(QString(QChar(0x0E01))), QByteArray("\\u3585?"));
+}
+
+void TestGridExports::rtfPaper_data()
+{
+    QTest::addColumn<int>("paper");
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("A4") << int(TPGPage::A4) << false << QByteArray("\\paperh16838\\paperw11906\\psz9");
+    QTest::newRow("default prints as A4") << int(TPGPage::Default) << false
+                                          << QByteArray("\\paperh16838\\paperw11906\\psz9");
+    QTest::newRow("A5 landscape") << int(TPGPage::A5) << true << QByteArray("\\paperh11906\\paperw8391\\psz11");
+}
+
+void TestGridExports::rtfPaper()
+{
+    QFETCH(int, paper);
+    QFETCH(bool, landscape);
+    auto t = twoByTwo();
+    GridRtfInput in;
+    in.settings.Page.SetPaperSize(TPGPage::TPaperSize(paper));
+    if (landscape)
+        in.settings.Page.SetOrientation(QPageLayout::Landscape);
+    in.data = t.get();
+    in.columns = source(t.get(), {60, 120}).gridColumns;
+    in.fontFamilies = {QStringLiteral("宋体")};
+    const QByteArray rtf = gridRtf(in);
+    QFETCH(QByteArray, expected);
+    QVERIFY2(rtf.contains(expected + "\r\n"), rtf.left(300).constData());
+    QCOMPARE(rtf.contains("\\landscape"), landscape);
 }
 
 QTEST_MAIN(TestGridExports)

@@ -83,6 +83,7 @@ private slots:
     void groupsWithTitlesAndTotals();
     void titleGroupCaptions();
     void pdfOfTwoSpanPages();
+    void countersBelongToTheirReport();
 };
 
 void TestGridPrint::splitExpressionLine_data()
@@ -466,6 +467,29 @@ void TestGridPrint::pdfOfTwoSpanPages()
     QVERIFY(pages[1].contains(QStringLiteral("库存清单")));
     QVERIFY(pages[1].contains(QStringLiteral("标题1"))); // the fixed column again
     QVERIFY(!pages[0].contains(QStringLiteral("标题9")));
+}
+
+void TestGridPrint::countersBelongToTheirReport()
+{
+    // A one-span list printed while a two-span list is being made: each
+    // reads its own span counters.
+    auto wide = rows(3);
+    auto narrow = rows(2);
+    GridPrintSettings s;
+    GridReport a(s, gridSource(wide.get(), {60, 150, 150, 150, 150, 150, 150, 150, 150}));
+    GridReport b(s, gridSource(narrow.get(), {60, 120}));
+    QVERIFY(a.build());
+    QVERIFY(b.build());
+    ReportDocument inner;
+    a.engine().pageReady = [&](const ReportDocument &, int page) {
+        if (page == 0)
+            inner = b.engine().prepare();
+    };
+    const ReportDocument outer = a.engine().prepare();
+    QCOMPARE(outer.pageCount(), 2);
+    QVERIFY(pageLines(outer, 1).contains(QStringLiteral("第 1 页 (续页)")));
+    QCOMPARE(inner.pageCount(), 1);
+    QVERIFY(pageLines(inner, 0).contains(QStringLiteral("第 1 页 ")));
 }
 
 QTEST_MAIN(TestGridPrint)
