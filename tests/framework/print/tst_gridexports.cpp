@@ -53,13 +53,6 @@ QString exportText(const GridPrintSettings &s, const GridPrintSource &src, const
     return QString::fromUtf8(f.readAll());
 }
 
-QString readAll(const QString &file)
-{
-    QFile f(file);
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-}
-
 } // namespace
 
 class TestGridExports : public QObject {
@@ -184,8 +177,6 @@ void TestGridExports::rtfPagesPerSpanPage()
     // Two span pages of three pages each; every page opens with the title row.
     QCOMPARE(rtf.count("{\\page}"), 6);
     QCOMPARE(rtf.count(title), 6);
-    const QList<QByteArray> pages = rtf.split('\f').isEmpty() ? QList<QByteArray>() : QList<QByteArray>();
-    Q_UNUSED(pages);
     qsizetype from = 0;
     for (int p = 0; p < 6; ++p) {
         const qsizetype end = rtf.indexOf("{\\page}", from);
