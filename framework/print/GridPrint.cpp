@@ -359,6 +359,7 @@ void GridReport::resetCounters()
     m_pageFull = false;
     m_fillerPrinted = false;
     m_atEnd = false;
+    m_breakAfterTotals = false;
     m_masterRecords = 0;
 }
 
@@ -679,12 +680,12 @@ ReportBand *GridReport::openSpan(int span)
     };
     filler->beforePrint = [this](ReportBand &, bool &print) {
         if (m_pageFull) {
-            // A full page: no blank row, the next row starts a new page.
+            // A full page: no blank row; the next row starts a new page
+            // once the page totals are out.
             print = false;
             m_rowsOnPage = 0;
             m_fillerRows = 0;
-            if (!m_atEnd)
-                m_engine->newPage();
+            m_breakAfterTotals = !m_atEnd;
             m_fillerPrinted = true;
             return;
         }
@@ -701,6 +702,9 @@ ReportBand *GridReport::openSpan(int span)
     fillerFoot->afterPrint = [this](ReportBand &, bool printed) {
         if (printed)
             m_rowsOnPage = 0;
+        if (m_breakAfterTotals)
+            m_engine->newPage();
+        m_breakAfterTotals = false;
     };
     return title;
 }

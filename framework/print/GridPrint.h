@@ -224,6 +224,7 @@ private:
     bool m_fillerPrinted = false;
     bool m_atEnd = false;
     int m_masterRecords = 0;
+    bool m_breakAfterTotals = false;
 
     double m_available = 0; // px
     double m_cellH = 0, m_titleH = 0;

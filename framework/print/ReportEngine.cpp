@@ -161,9 +161,15 @@ struct ReportEngine::Run {
         for (auto &s : bands) {
             if (s->band->kind != BandKind::SubDetail)
                 continue;
+            // A sub-detail that asks "more rows?" has no records of its own:
+            // its header and footer name the fields of its master's.
+            TDataSet *fields = s->dataSet;
+            if (!fields)
+                if (BandState *m = stateOf(s->band->master))
+                    fields = m->dataSet;
             for (const QString &n : {s->band->header, s->band->footer})
                 if (BandState *hf = stateOf(n))
-                    hf->dataSet = s->dataSet;
+                    hf->dataSet = fields;
             for (auto &g : bands) {
                 if (g->band->kind != BandKind::GroupHeader ||
                     g->band->master.compare(s->band->name, Qt::CaseInsensitive) != 0)

@@ -84,6 +84,7 @@ private slots:
     void titleGroupCaptions();
     void pdfOfTwoSpanPages();
     void countersBelongToTheirReport();
+    void pageTotalsOnEachPage();
 };
 
 void TestGridPrint::splitExpressionLine_data()
@@ -490,6 +491,24 @@ void TestGridPrint::countersBelongToTheirReport()
     QVERIFY(pageLines(outer, 1).contains(QStringLiteral("第 1 页 (续页)")));
     QCOMPARE(inner.pageCount(), 1);
     QVERIFY(pageLines(inner, 0).contains(QStringLiteral("第 1 页 ")));
+}
+
+void TestGridPrint::pageTotalsOnEachPage()
+{
+    auto t = rows(25); // 5.10 and 5.20 by turns
+    GridPrintSettings s;
+    s.RowsPerPage = 10;
+    s.SumOnEachPage = true;
+    s.SumPageColumn = {QStringLiteral("Code,'本页小计'"), QStringLiteral("Amount,SUM(Amount)")};
+    GridReport g(s, gridSource(t.get(), {60, 120, 80}));
+    QVERIFY(g.build());
+    const ReportDocument doc = g.engine().prepare();
+    QCOMPARE(doc.pageCount(), 3);
+    for (const auto &[page, total] : {std::pair{0, "51.5"}, std::pair{1, "51.5"}, std::pair{2, "25.7"}}) {
+        const QStringList lines = pageLines(doc, page);
+        QCOMPARE(lines.count(QStringLiteral("本页小计")), 1);
+        QVERIFY2(lines.contains(QString::fromLatin1(total)), qPrintable(lines.join('|')));
+    }
 }
 
 QTEST_MAIN(TestGridPrint)
