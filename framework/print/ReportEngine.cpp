@@ -156,13 +156,28 @@ struct ReportEngine::Run {
             ReportBand *b = s->band;
             s->dataSet = b->kind == BandKind::SubDetail ? report.dataSet(b->link) : master;
         }
-        // Headers and footers of a sub-detail read its data set.
+        // Headers and footers of a sub-detail read its data set, and so do
+        // the groups it drives and their footers.
         for (auto &s : bands) {
             if (s->band->kind != BandKind::SubDetail)
                 continue;
+            // A sub-detail that asks "more rows?" has no records of its own:
+            // its header and footer name the fields of its master's.
+            TDataSet *fields = s->dataSet;
+            if (!fields)
+                if (BandState *m = stateOf(s->band->master))
+                    fields = m->dataSet;
             for (const QString &n : {s->band->header, s->band->footer})
                 if (BandState *hf = stateOf(n))
-                    hf->dataSet = s->dataSet;
+                    hf->dataSet = fields;
+            for (auto &g : bands) {
+                if (g->band->kind != BandKind::GroupHeader ||
+                    g->band->master.compare(s->band->name, Qt::CaseInsensitive) != 0)
+                    continue;
+                g->dataSet = s->dataSet;
+                if (BandState *f = stateOf(g->band->footer))
+                    f->dataSet = s->dataSet;
+            }
         }
         for (auto &s : bands) {
             BandFields fields(report, s->dataSet);
@@ -627,27 +642,57 @@ struct ReportEngine::Run {
             return;
         }
         printBand(stateOf(b->header));
+        const QList<BandState *> g = groups(b);
         int rows = 0;
         while (!engine.m_cancelled) {
             if (ds ? ds->Eof() : !(rows < kMaxQuestionRows && b->moreRows()))
                 break;
             ++rows;
+            advanceGroups(g);
             gather(s);
             printBand(s);
             runSubDetails(b);
             if (ds)
                 ds->Next();
         }
+        closeGroups(g, 0);
         printBand(stateOf(b->footer));
     }
 
-    QList<BandState *> groups() const
+    // The groups a band's records drive: a sub-detail's name them as their
+    // master; the report's detail drives those without one.
+    QList<BandState *> groups(const ReportBand *driver) const
     {
         QList<BandState *> g;
-        for (const auto &s : bands)
-            if (s->band->kind == BandKind::GroupHeader && s->group.isValid())
+        for (const auto &s : bands) {
+            if (s->band->kind != BandKind::GroupHeader || !s->group.isValid())
+                continue;
+            const bool mine = driver ? s->band->master.compare(driver->name, Qt::CaseInsensitive) == 0
+                                     : s->band->master.isEmpty() ||
+                                           (detail && s->band->master.compare(detail->band->name,
+                                                                              Qt::CaseInsensitive) == 0);
+            if (mine)
                 g << s.get();
+        }
         return g;
+    }
+
+    // A changed group value closes the groups from there inwards and opens
+    // them again.
+    void advanceGroups(const QList<BandState *> &g)
+    {
+        for (qsizetype i = 0; i < g.size(); ++i) {
+            const ReportValue v = g[i]->group.value(pages());
+            if (!g[i]->groupOpen || !(v == g[i]->lastGroupValue)) {
+                closeGroups(g, i);
+                for (qsizetype k = i; k < g.size(); ++k) {
+                    g[k]->lastGroupValue = g[k]->group.value(pages());
+                    printBand(g[k]);
+                    g[k]->groupOpen = true;
+                }
+                break;
+            }
+        }
     }
 
     void closeGroups(const QList<BandState *> &g, qsizetype from)
@@ -675,26 +720,14 @@ struct ReportEngine::Run {
         startPage();
 
         TDataSet *master = report.dataSet(report.masterLink);
-        const QList<BandState *> g = groups();
+        const QList<BandState *> g = groups(nullptr);
         qint64 total = 0, done = 0;
         if (master && master->Active()) {
             master->First();
             total = master->RecordCount();
         }
         auto record = [&] {
-            // A changed group value closes the groups from there inwards.
-            for (qsizetype i = 0; i < g.size(); ++i) {
-                const ReportValue v = g[i]->group.value(pages());
-                if (!g[i]->groupOpen || !(v == g[i]->lastGroupValue)) {
-                    closeGroups(g, i);
-                    for (qsizetype k = i; k < g.size(); ++k) {
-                        g[k]->lastGroupValue = g[k]->group.value(pages());
-                        printBand(g[k]);
-                        g[k]->groupOpen = true;
-                    }
-                    break;
-                }
-            }
+            advanceGroups(g);
             gather(detail);
             printBand(detail);
             runSubDetails(detail ? detail->band : nullptr);
@@ -779,9 +812,11 @@ int ReportEngine::countPages()
 ReportDocument ReportEngine::prepare()
 {
     m_cancelled = false;
-    m_countedPages = 0;
-    if (usesPageCount())
-        countPages();
+    if (!(keepCountedPages && m_countedPages > 0)) {
+        m_countedPages = 0;
+        if (usesPageCount())
+            countPages();
+    }
     ReportDocument doc;
     if (!m_cancelled)
         runPass(doc, false);

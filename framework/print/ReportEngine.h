@@ -30,6 +30,9 @@ public:
     int countPages();
     // Makes the pages; runs the counting pass first when PAGECOUNT is used.
     ReportDocument prepare();
+    // A caller that ran countPages itself (behind its own "please wait"
+    // window) keeps that count for the next prepare.
+    bool keepCountedPages = false;
 
     // Told as each page is finished (the preview shows page 1 while the
     // others are made) and of the progress in percent.

@@ -142,7 +142,8 @@ public:
     QString header;
     QString footer;
     // Group header: the expression whose change starts a group, and the
-    // footer that closes it.
+    // footer that closes it; its `master` names the sub-detail whose
+    // records it groups (empty: the report's detail).
     QString groupExpression;
 
     // Steps around printing: beforePrint may veto this print.

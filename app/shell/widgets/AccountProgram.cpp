@@ -10,6 +10,7 @@
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/controls/QzImeSettings.h"
 #include "framework/controls/forms/QzImeForm.h"
+#include "framework/print/widgets/QZdbgridChart.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -29,6 +30,8 @@ int RunAccountProgram(const std::function<int(TFrmAMain &)> &messageLoop)
     // Names are looked up by input code in the chosen account set.
     steps.afterSelection << [] {
         InstallImeLookup(&AccountDatabase(), &AccountDatabase());
+        // Every grid's title menu offers its chart; grids print through the grid printer.
+        InstallGridPrinting();
         return true;
     };
     // The main form: options row and date cards when made, the login at its
