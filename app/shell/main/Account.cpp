@@ -1,5 +1,6 @@
 // The program Account: the counter system of the shop.
 
+#include "app/reports/AReportDialog.h"
 #include "app/shell/widgets/ALogin.h"
 #include "app/shell/widgets/AMain.h"
 #include "app/shell/widgets/AccountApplication.h"
@@ -15,6 +16,7 @@ namespace {
 void registerWindows()
 {
     qz::RegisterLoginWindow();
+    qz::RegisterReportWindows();
 }
 
 } // namespace
