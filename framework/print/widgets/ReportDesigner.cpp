@@ -195,6 +195,14 @@ protected:
         m_owner->refresh();
     }
 
+    // The arrow keys move the selection; the scroll area around would
+    // take them otherwise.
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (!m_owner->handleKey(e))
+            QWidget::keyPressEvent(e);
+    }
+
 private:
     TfrmReportDesigner *m_owner;
     QPointF m_pressed;
@@ -370,7 +378,9 @@ void TfrmReportDesigner::propertyEdited(int row, int column)
         value = text == QStringLiteral("是") || text == QStringLiteral("1") || text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
     if (!m_model.setProperty(m_band, m_item, key, value))
         warn(kCaption, QStringLiteral("“%1”不是可用的值").arg(text));
-    refresh();
+    // The table is filled again once the edited cell's signal has returned
+    // (filling replaces the cell that is still being changed).
+    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
 }
 
 QPointF TfrmReportDesigner::newItemPlace() const
@@ -430,6 +440,12 @@ void TfrmReportDesigner::addExpression()
 
 void TfrmReportDesigner::keyPressEvent(QKeyEvent *e)
 {
+    if (!handleKey(e))
+        QDialog::keyPressEvent(e);
+}
+
+bool TfrmReportDesigner::handleKey(QKeyEvent *e)
+{
     int dx = 0, dy = 0;
     switch (e->key()) {
     case Qt::Key_Left: dx = -1; break;
@@ -439,14 +455,14 @@ void TfrmReportDesigner::keyPressEvent(QKeyEvent *e)
     case Qt::Key_Delete:
         if (m_canvas->hasFocus()) {
             removeSelected();
-            return;
+            return true;
         }
         break;
     case Qt::Key_Z:
         if (e->modifiers() & Qt::ControlModifier) {
             if (m_model.undo())
                 refresh();
-            return;
+            return true;
         }
         break;
     default: break;
@@ -458,9 +474,9 @@ void TfrmReportDesigner::keyPressEvent(QKeyEvent *e)
         else
             m_model.moveItem(m_band, m_item, dx * step, dy * step);
         refresh();
-        return;
+        return true;
     }
-    QDialog::keyPressEvent(e);
+    return false;
 }
 
 bool TfrmReportDesigner::save()

@@ -54,6 +54,8 @@ private:
     QTableWidget *m_props;
     QLabel *m_status;
 
+    // Arrow keys, Delete and Ctrl+Z of the band view; false for other keys.
+    bool handleKey(QKeyEvent *e);
     QToolButton *addButton(const char *name, const QString &caption, const QString &hint);
     void fillProperties();
     void propertyEdited(int row, int column);
