@@ -117,7 +117,13 @@ protected:
                                   item.frame.any() ? Qt::SolidLine : Qt::DotLine));
                     p.drawRect(r);
                     p.setPen(Qt::black);
-                    p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::TextSingleLine, itemText(item));
+                    Qt::Alignment align = Qt::AlignLeft;
+                    if (auto *t = dynamic_cast<const ReportTextItem *>(&item))
+                        align = t->alignment == ReportAlign::Right    ? Qt::AlignRight
+                                : t->alignment == ReportAlign::Center ? Qt::AlignHCenter
+                                                                      : Qt::AlignLeft;
+                    p.drawText(r.adjusted(2, 0, -2, 0), int(align | Qt::AlignVCenter) | Qt::TextSingleLine,
+                               itemText(item));
                 }
                 if (selected) {
                     p.setPen(QPen(Qt::blue, 2));
@@ -295,6 +301,7 @@ TfrmReportDesigner::TfrmReportDesigner(Report &report, std::function<bool(const 
     split->addWidget(side);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
+    split->setSizes({720, 280});
 
     m_status = new QLabel;
     m_status->setObjectName(QStringLiteral("LblStatus"));
