@@ -83,6 +83,16 @@ std::optional<ReportTemplateRow> ReportTemplateStore::findByName(const QString &
     return std::nullopt;
 }
 
+void ReportTemplateStore::lockList(const QString &reportClass)
+{
+    SqlQuery q(m_db, QStringLiteral("SELECT ID FROM tRctReport WHERE %1%2")
+                         .arg(m_db.dialect().equalsNoCase(QStringLiteral("ReportClass"), QStringLiteral("?")),
+                              m_db.dialect().forUpdate()));
+    q.exec({reportClass});
+    while (q.next()) {
+    }
+}
+
 int ReportTemplateStore::nextOrderId(const QString &reportClass)
 {
     const QVariant v = m_db.scalar(
@@ -104,6 +114,12 @@ ReportTemplateRow ReportTemplateStore::add(Transaction &tx, const QString &repor
     limits.check(QStringLiteral("ReportClass"), cls);
     limits.check(QStringLiteral("ReportName"), name.trimmed());
     for (int attempt = 0;; ++attempt) {
+        // Counters adding to the same list take turns: the list's rows are
+        // locked until this unit ends, so the next one reads the number this
+        // one took. (Without the turns a counter that keeps adding can win
+        // every retry of another.) An empty list has nothing to lock; a
+        // clash there is tried again.
+        lockList(cls);
         // The largest number + 1, not the row count: numbers left by a
         // delete are never handed out twice.
         const int order = nextOrderId(cls);

@@ -73,6 +73,7 @@ public:
 
 private:
     Database &m_db;
+    void lockList(const QString &reportClass);
     int nextOrderId(const QString &reportClass);
 };
 

@@ -18,7 +18,7 @@ using namespace qz::test;
 
 namespace {
 
-constexpr int kPerWorker = 25;
+constexpr int kPerWorker = 60;
 const QString kClass = QStringLiteral("入库单");
 
 ReportTemplateRow addRow(Database &db, const QString &cls, const QString &name, const QByteArray &data = {})
