@@ -41,6 +41,7 @@ void createAccountSet(Transaction &tx)
     WorkScope work(tx, db);
     runGroup(db, QStringLiteral("schema"));
     addAdministrator(db);
+    addStandardTemplates(db);
 }
 
 void loadSample(Database &db)
@@ -79,6 +80,22 @@ void addAdministrator(Database &db)
                                   "VALUES (?, ?, ?, ?, ?)"));
     for (const QString &r : std::as_const(rights))
         q.exec({administratorCode(), QString(), r, QStringLiteral("01"), QString()});
+}
+
+void addStandardTemplates(Database &db)
+{
+    const QString index = scriptText(QStringLiteral(":/db/templates/index.txt"));
+    SqlQuery q(db, QStringLiteral("INSERT INTO tRctReport (ReportClass, OrderID, ReportName, ReportType, ReportData, "
+                                  "Revision) VALUES (?, 1, ?, ?, ?, 0)"));
+    for (const QString &line : index.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        if (parts.size() != 3)
+            throw DbError(DbError::Kind::Usage, QStringLiteral("报表模板目录有误: %1").arg(line));
+        QFile f(QStringLiteral(":/db/templates/") + parts.at(2));
+        if (!f.open(QIODevice::ReadOnly))
+            throw DbError(DbError::Kind::Usage, QStringLiteral("缺少报表模板 %1").arg(parts.at(2)));
+        q.exec({parts.at(0), parts.at(1), QStringLiteral("标准式"), f.readAll()});
+    }
 }
 
 void registerColumnSpellings()

@@ -34,6 +34,9 @@ QString administratorCode();
 // Rows of the administrator for every right of the catalogue (and the
 // report centre's 报表设置); added by createAccountSet.
 void addAdministrator(Database &db);
+// The standard print template of each bill kind (db/templates, one row per
+// kind in its list); added by createAccountSet.
+void addStandardTemplates(Database &db);
 // Tells the query layer how the schema spells its names (PostgreSQL hands
 // them back in lower case). Cheap after the first call.
 void registerColumnSpellings();

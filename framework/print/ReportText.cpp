@@ -31,7 +31,11 @@ QFont ReportFontDef::toFont() const
     // Outlines without hinting scale linearly, so a width measured here is
     // the width drawn on any device.
     f.setHintingPreference(QFont::PreferNoHinting);
-    f.setStyleStrategy(QFont::PreferOutline);
+    // Without shaping: the CJK fonts shape the digits of a run that holds
+    // Latin letters ("GJ261212007") into glyphs the PDF's text map cannot
+    // name, so a bill number would not be found or copied in the PDF.
+    // Chinese and Latin text need no shaping.
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferNoShaping));
     return f;
 }
 

@@ -5,6 +5,7 @@
 #include "framework/print/ReportDocument.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <memory>
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace qz {
+
+class Report;
+
+// The standard print template of a bill kind: the list it belongs to (the
+// editor's caption), its name in that list and the file it ships as under
+// db/templates. Each prints the head (Mstdataset) and the lines
+// (DltDataset1) the editor's 打印 hands over.
+struct StandardTemplateKind {
+    QString reportClass;
+    QString fileName;
+    QString templateName() const;
+};
+
+// The kinds whose bills exist now; the settlement bills, the opening stock
+// and the payment voucher add theirs with their tables.
+const QList<StandardTemplateKind> &standardTemplateKinds();
+
+// Builds the kind's template (the shipped file is its saved form).
+bool buildStandardTemplate(const QString &reportClass, Report &report);
+
+} // namespace qz

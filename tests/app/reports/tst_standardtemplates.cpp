@@ -1,0 +1,125 @@
+// The standard template of each bill kind as shipped in db/templates:
+// the files are what the layouts build, and each prints a bill of its kind
+// (head as Mstdataset, lines as DltDataset1, as the editors' 打印 hands
+// them over) to PDF with its number, date, lines and total readable.
+
+#include "app/reports/StandardTemplates.h"
+#include "framework/print/ReportTemplate.h"
+#include "framework/print/TemplateReport.h"
+#include "platform/Money.h"
+#include "tests/framework/print/ReportTestData.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qz;
+using namespace qz::reporttest;
+
+namespace {
+
+QByteArray shipped(const QString &fileName)
+{
+    QFile f(QStringLiteral(":/db/templates/") + fileName);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestStandardTemplates : public QObject {
+    Q_OBJECT
+private slots:
+    void shippedFilesAreTheLayouts();
+    void printsBillToPdf_data();
+    void printsBillToPdf();
+};
+
+void TestStandardTemplates::shippedFilesAreTheLayouts()
+{
+    QCOMPARE(standardTemplateKinds().size(), 6);
+    for (const StandardTemplateKind &kind : standardTemplateKinds()) {
+        Report built;
+        QVERIFY(buildStandardTemplate(kind.reportClass, built));
+        // Regenerate with tools/MakeReportTemplates db/templates.
+        QVERIFY2(shipped(kind.fileName) == reporttemplate::save(built), qPrintable(kind.fileName));
+    }
+}
+
+void TestStandardTemplates::printsBillToPdf_data()
+{
+    QTest::addColumn<QString>("reportClass");
+    QTest::addColumn<QString>("party");
+    for (const StandardTemplateKind &kind : standardTemplateKinds()) {
+        const QString cls = kind.reportClass;
+        const QString party = cls.startsWith(QStringLiteral("销售")) ? QStringLiteral("CName")
+                              : cls.contains(QStringLiteral("盘点")) || cls.contains(QStringLiteral("调拨"))
+                                  ? QString()
+                                  : QStringLiteral("SName");
+        QTest::newRow(qPrintable(kind.fileName)) << cls << party;
+    }
+}
+
+void TestStandardTemplates::printsBillToPdf()
+{
+    QFETCH(QString, reportClass);
+    QFETCH(QString, party);
+    // The head and lines with every column any kind prints (field names
+    // are found without regard to case: Costprice is CostPrice); 10.30 =
+    // 5.10 + 5.20 shows the total is the exact amount.
+    auto head = table({{"BillNo", TFieldType::ftString, 30},
+                       {"BillDate", TFieldType::ftDateTime},
+                       {"SName", TFieldType::ftString, 100},
+                       {"CName", TFieldType::ftString, 100},
+                       {"Charger", TFieldType::ftString, 30},
+                       {"TotalAmount", TFieldType::ftCurrency},
+                       {"Remark", TFieldType::ftString, 200}},
+                      {{QStringLiteral("GJ261212007"), QDateTime(QDate(2026, 12, 12), QTime(9, 30)),
+                        QStringLiteral("华南汽配"), QStringLiteral("李先生"), QStringLiteral("王五"),
+                        QVariant::fromValue(*Money::parse(QStringLiteral("10.30"))), QStringLiteral("月底结")}});
+    auto lines = table({{"ItemCode", TFieldType::ftString, 30},
+                        {"ItemName", TFieldType::ftString, 100},
+                        {"Model", TFieldType::ftString, 60},
+                        {"UnitCode", TFieldType::ftString, 20},
+                        {"Qty", TFieldType::ftCurrency},
+                        {"Qty1", TFieldType::ftCurrency},
+                        {"Qty2", TFieldType::ftCurrency},
+                        {"Price", TFieldType::ftCurrency},
+                        {"CostPrice", TFieldType::ftCurrency},
+                        {"StorageName1", TFieldType::ftString, 60},
+                        {"StorageName2", TFieldType::ftString, 60},
+                        {"Amount", TFieldType::ftCurrency}},
+                       {});
+    auto money = [](const char *t) { return QVariant::fromValue(*Money::parse(QString::fromLatin1(t))); };
+    lines->AppendRecord({QStringLiteral("JY001"), QStringLiteral("机油"), QStringLiteral("4L"), QStringLiteral("桶"),
+                         money("1"), money("3"), money("4"), money("5.10"), money("5.10"),
+                         QStringLiteral("一号库"), QStringLiteral("二号库"), money("5.10")});
+    lines->AppendRecord({QStringLiteral("LQ002"), QStringLiteral("滤清器"), QString(), QStringLiteral("个"),
+                         money("2"), money("2"), money("4"), money("2.60"), money("2.60"),
+                         QStringLiteral("一号库"), QStringLiteral("二号库"), money("5.20")});
+    lines->First();
+
+    const StandardTemplateKind *kind = nullptr;
+    for (const StandardTemplateKind &k : standardTemplateKinds())
+        if (k.reportClass == reportClass)
+            kind = &k;
+    QVERIFY(kind);
+    TemplateReport report;
+    QString why;
+    QVERIFY2(report.loadFromBytes(shipped(kind->fileName), &why), qPrintable(why));
+    report.bindDataSets(head.get(), lines.get());
+    QVERIFY(report.prepare());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("bill.pdf"));
+    QVERIFY2(report.pages().writePdf(pdf, {}, &why), qPrintable(why));
+    const QString text = withoutBlanks(pdfPages(pdf).join(QString()));
+    for (const QString &expected :
+         {reportClass, QStringLiteral("GJ261212007"), QStringLiteral("2026-12-12"), QStringLiteral("10.30"),
+          QStringLiteral("机油"), QStringLiteral("滤清器"), QStringLiteral("5.10"), QStringLiteral("5.20"),
+          QStringLiteral("王五"), QStringLiteral("第1页共1页")})
+        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in ") + text));
+    if (!party.isEmpty())
+        QVERIFY(text.contains(head->FieldByName(party)->AsString()));
+}
+
+QTEST_MAIN(TestStandardTemplates)
+#include "tst_standardtemplates.moc"

@@ -1,0 +1,41 @@
+// Writes the standard bill templates and their index into a folder
+// (db/templates): one .qzr per bill kind, index.txt with
+// "class<TAB>name<TAB>file" lines that createAccountSet inserts from.
+
+#include "app/reports/StandardTemplates.h"
+#include "framework/print/ReportModel.h"
+#include "framework/print/ReportTemplate.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: MakeReportTemplates <folder>\n");
+        return 2;
+    }
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    QByteArray index;
+    for (const qz::StandardTemplateKind &kind : qz::standardTemplateKinds()) {
+        qz::Report report;
+        qz::buildStandardTemplate(kind.reportClass, report);
+        QString error;
+        if (!qz::reporttemplate::saveFile(report, dir.filePath(kind.fileName), &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        index += (kind.reportClass + QLatin1Char('\t') + kind.templateName() + QLatin1Char('\t') + kind.fileName
+                  + QLatin1Char('\n'))
+                     .toUtf8();
+    }
+    QSaveFile f(dir.filePath(QStringLiteral("index.txt")));
+    if (!f.open(QIODevice::WriteOnly) || f.write(index) < 0 || !f.commit()) {
+        std::fprintf(stderr, "index.txt: %s\n", qPrintable(f.errorString()));
+        return 1;
+    }
+    return 0;
+}
