@@ -10,6 +10,7 @@
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/controls/QzImeSettings.h"
 #include "framework/controls/forms/QzImeForm.h"
+#include "framework/data/QzDataModule.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -29,6 +30,12 @@ int RunAccountProgram(const std::function<int(TFrmAMain &)> &messageLoop)
     // Names are looked up by input code in the chosen account set.
     steps.afterSelection << [] {
         InstallImeLookup(&AccountDatabase(), &AccountDatabase());
+        return true;
+    };
+    // The framework's data paths (bill structures, the selection dialog)
+    // work in the account set too; its settings start as designed.
+    steps.afterSelection << [] {
+        InstallDataModule(dmdataUnit()->ADOConnection, dmdataUnit()->ADOConnection);
         return true;
     };
     // The main form: options row and date cards when made, the login at its
@@ -52,6 +59,7 @@ int RunAccountProgram(const std::function<int(TFrmAMain &)> &messageLoop)
     mainForm.reset();
     // The look-ups must not keep the connections of the freed module.
     imeSettings().setConnections(nullptr, nullptr);
+    InstallDataModule(nullptr, nullptr);
     FreeDataModule();
     return code;
 }
