@@ -388,8 +388,7 @@ bool TQZRctStr::SaveRecords(const QString &condition, const QVariantList &values
 {
     m_lastError.clear();
     TdmDatabase *dm = TdmDatabase::instance();
-    TADOConnection *conn = connectionOf(false);
-    if (!dm || !conn) {
+    if (!dm || !connectionOf(false)) {
         m_lastError = QStringLiteral("没有数据库连接");
         return false;
     }
@@ -406,30 +405,54 @@ bool TQZRctStr::SaveRecords(const QString &condition, const QVariantList &values
         m_lastError = QString::fromUtf8(e.what());
         return false;
     }
-    const TBookmark mark = GetBookmark();
-    // Outlives the unit of work: its statements are freed after the rollback.
-    TQZADOQuery target;
     try {
-        Database &db = conn->database();
+        WriteRecords(condition, values, singleRecord);
+        CommitTrans(dm);
+    } catch (const std::exception &e) {
+        m_lastError = QString::fromUtf8(e.what());
+        RollbackTrans(dm);
+        return false;
+    }
+    return true;
+}
+
+void TQZRctStr::WriteRecords(const QString &condition, const QVariantList &values, bool singleRecord)
+{
+    TADOConnection *conn = connectionOf(false);
+    if (!conn)
+        throw DbError(DbError::Kind::Connection, QStringLiteral("没有数据库连接"));
+    Database &db = conn->database();
+    WorkScope work(conn->CurrentTrans(), db);
+    CheckBrowseMode();
+    const TBookmark mark = GetBookmark();
+    auto backToMark = [&] {
+        if (!mark.isEmpty() && BookmarkValid(mark))
+            GotoBookmark(mark);
+    };
+    // Kept until the next save: after a failure its statements are freed
+    // only once the unit of work has ended.
+    m_target = std::make_unique<TQZADOQuery>();
+    TQZADOQuery *target = m_target.get();
+    try {
         const QString table = MstTableName.trimmed();
         requireTable(db, table);
         const bool hasCondition = !condition.trimmed().isEmpty();
         if (!singleRecord && hasCondition)
             conn->Execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + condition, values);
-        target.setConnection(conn);
+        target->setConnection(conn);
         QString sql = QStringLiteral("SELECT * FROM ") + table;
         if (hasCondition && singleRecord)
             sql += QStringLiteral(" WHERE ") + condition + db.dialect().limit(1);
         else
             sql += db.dialect().limit(0);
-        target.SQL().setText(sql);
+        target->SQL().setText(sql);
         if (hasCondition && singleRecord)
-            for (int i = 0; i < target.Parameters().Count() && i < values.size(); ++i)
-                target.Parameters()[i].setValue(values.at(i));
-        target.Open();
+            for (int i = 0; i < target->Parameters().Count() && i < values.size(); ++i)
+                target->Parameters()[i].setValue(values.at(i));
+        target->Open();
         // The columns both sides have; identity columns are the table's own.
         QList<QPair<TField *, TField *>> pairs;
-        for (TField *to : target.Fields()) {
+        for (TField *to : target->Fields()) {
             if (to->DataType() == TFieldType::ftAutoInc)
                 continue;
             if (TField *from = FindField(to->FieldName()); from && from->DataType() != TFieldType::ftAutoInc)
@@ -440,20 +463,20 @@ bool TQZRctStr::SaveRecords(const QString &condition, const QVariantList &values
                 p.second->setValue(p.first->Value());
         };
         if (singleRecord) {
-            if (target.IsEmpty())
-                target.Append();
+            if (target->IsEmpty())
+                target->Append();
             else
-                target.Edit();
+                target->Edit();
             copyRecord();
-            target.Post();
+            target->Post();
         } else {
             DisableControls();
             try {
                 First();
                 while (!Eof()) {
-                    target.Append();
+                    target->Append();
                     copyRecord();
-                    target.Post();
+                    target->Post();
                     Next();
                 }
             } catch (...) {
@@ -462,17 +485,11 @@ bool TQZRctStr::SaveRecords(const QString &condition, const QVariantList &values
             }
             EnableControls();
         }
-        CommitTrans(dm);
-    } catch (const std::exception &e) {
-        m_lastError = QString::fromUtf8(e.what());
-        RollbackTrans(dm);
-        if (!mark.isEmpty() && BookmarkValid(mark))
-            GotoBookmark(mark);
-        return false;
+    } catch (...) {
+        backToMark();
+        throw;
     }
-    if (!mark.isEmpty() && BookmarkValid(mark))
-        GotoBookmark(mark);
-    return true;
+    backToMark();
 }
 
 void TQZRctStr::ApplyFieldText(TField *field, const QString &text)
@@ -707,6 +724,20 @@ QString AddSqlCondition(const QString &sql, const QString &condition)
     if (!rest.isEmpty())
         out += QLatin1Char(' ') + rest;
     return out;
+}
+
+} // namespace qz
+
+namespace qz {
+
+void RequireSchemaTable(Database &db, const QString &table)
+{
+    requireTable(db, table);
+}
+
+QString RequireSchemaColumn(Database &db, const QString &table, const QString &column)
+{
+    return requireColumn(db, table, column);
 }
 
 } // namespace qz

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 
 namespace qz {
 
@@ -182,6 +183,10 @@ public:
     // record. False on any error (nothing written; LastError() says why).
     // A unit of work already open on the connection is refused.
     bool SaveRecords(const QString &condition, const QVariantList &values, bool singleRecord);
+    // The same writes inside the unit of work open on the business
+    // connection (the caller's, which it commits); raises on any error and
+    // when no unit is open.
+    void WriteRecords(const QString &condition, const QVariantList &values, bool singleRecord);
     QString LastError() const { return m_lastError; }
 
     // The text-setting rule of the structure's fields: completes the
@@ -210,11 +215,18 @@ private:
     QString m_writtenMstSQL;
     QString m_code;
     QString m_lastError;
+    std::unique_ptr<TQZADOQuery> m_target;
     bool m_renumbering = false;
 };
 
 // The Chinese wording of a database error.
 QString TranslateDBError(const QString &text);
+
+// A table of the database by a plain name, and a column of it (plain or
+// qualified by the table's name; the bare name is returned); anything else
+// raises EDatabaseError "... 不存在!!".
+void RequireSchemaTable(Database &db, const QString &table);
+QString RequireSchemaColumn(Database &db, const QString &table, const QString &column);
 
 // The record query with a condition added: WHERE, GROUP BY, ORDER BY,
 // HAVING and LIMIT are found at bracket depth 0 outside quotes; an old
