@@ -9,6 +9,7 @@
 #include "app/shell/widgets/Startup.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/controls/QzImeSettings.h"
+#include "framework/controls/forms/QzFrameworkLookups.h"
 #include "framework/controls/forms/QzImeForm.h"
 #include "framework/data/QzDataModule.h"
 
@@ -36,6 +37,7 @@ int RunAccountProgram(const std::function<int(TFrmAMain &)> &messageLoop)
     // work in the account set too; its settings start as designed.
     steps.afterSelection << [] {
         InstallDataModule(dmdataUnit()->ADOConnection, dmdataUnit()->ADOConnection);
+        InstallFrameworkLookups();
         return true;
     };
     // The main form: options row and date cards when made, the login at its

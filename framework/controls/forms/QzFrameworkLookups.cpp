@@ -1,0 +1,33 @@
+#include "framework/controls/forms/QzFrameworkLookups.h"
+
+#include "framework/controls/widgets/QzDBEdits.h"
+#include "framework/controls/widgets/QzEdits.h"
+#include "framework/data/QzRctStr.h"
+#include "framework/data/widgets/QZSelect.h"
+#include "framework/data/widgets/QzDBGrid.h"
+#include "framework/data/widgets/QzDBGridServices.h"
+
+namespace qz {
+
+void InstallFrameworkLookups()
+{
+    DBGridHooks grid = CurrentDBGridHooks();
+    grid.showSelect = [](TQZCustomDBGrid *g) { ShowSelect(g); };
+    SetDBGridHooks(grid);
+
+    TQZDBEDIT::SetSelectHook([](TQZDBEDIT &edit) { ShowSelect(&edit); });
+
+    EditFindHooks edits = CurrentEditFindHooks();
+    edits.selectFieldValue = [](const QString &field, const QString &code) -> std::optional<QString> {
+        if (const std::optional<QVariant> v = SelectFieldValue(field, code))
+            return v->toString();
+        return std::nullopt;
+    };
+    SetEditFindHooks(edits);
+
+    TQZRctStr::materialPicker() = [](const QString &name, const QString &model, TField *field) {
+        SelectMaterialByName(name, model, field);
+    };
+}
+
+} // namespace qz
