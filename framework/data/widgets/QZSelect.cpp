@@ -13,6 +13,7 @@
 #include "framework/data/widgets/QZSetQueryDate.h"
 #include "framework/data/widgets/QzDBGrid.h"
 #include "framework/data/widgets/QzDBGridColumns.h"
+#include "framework/data/widgets/QzDBVGrid.h"
 #include "framework/data/widgets/QzRctStrGrid.h"
 #include "platform/AdoConnection.h"
 #include "platform/DataSource.h"
@@ -135,7 +136,16 @@ TFrmSelect::TFrmSelect(TField *field, TQZCustomDBGrid *grid, const QString &code
     m_grid->SetDataSource(m_selectSource);
     m_grid->SetOptions((m_grid->Options() | dgRowSelect) & ~TQZDBGridOptions(dgEditing));
     m_grid->SetReadOnly(true);
-    findBox->addWidget(m_grid, 1);
+    m_vgrid = new TQZDBVGrid(findPage);
+    m_vgrid->setObjectName(QStringLiteral("dbvgrid"));
+    m_vgrid->SetOptions(m_vgrid->Options() & ~TQZDBGridOptions(dgIndicator | dgEditing));
+    m_vgrid->SetTitlesWidth(60);
+    m_vgrid->SetReadOnly(true);
+    m_vgrid->SetDataSource(m_selectSource);
+    auto *lists = new QHBoxLayout;
+    lists->addWidget(m_grid, 3);
+    lists->addWidget(m_vgrid, 2);
+    findBox->addLayout(lists, 1);
     auto *hotRow = new QHBoxLayout;
     m_hot = new TQZPanel(findPage);
     m_hot->setObjectName(QStringLiteral("PnlHot"));
@@ -589,6 +599,12 @@ void ShowSelect(TQZCustomDBGrid *grid)
 {
     if (grid)
         showSelectFor(grid->SelectedField(), grid);
+}
+
+void ShowSelect(TQZCustomDBVGrid *grid)
+{
+    if (grid)
+        showSelectFor(grid->SelectedField(), nullptr);
 }
 
 void ShowSelect(TQZDBEDIT *edit)

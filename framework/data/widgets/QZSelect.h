@@ -30,6 +30,8 @@ class TQZBitBtn;
 class TQZCustomDBGrid;
 class TQZDBEDIT;
 class TQZDBGrid;
+class TQZCustomDBVGrid;
+class TQZDBVGrid;
 class TQZLabel;
 class TQZPanel;
 class TQZRctStr;
@@ -51,6 +53,7 @@ public:
     TQZADOQuery *TblSelect() const { return m_select; }
     TQZDBGrid *DBGrid() const { return m_grid; }
     TQZDBGrid *dbgCondition() const { return m_conditionGrid; }
+    TQZDBVGrid *dbvgrid() const { return m_vgrid; }
     QLineEdit *EdtFind() const { return m_find; }
     TQZLabel *LblTip() const { return m_tip; }
     TQZPanel *PnlHot() const { return m_hot; }
@@ -123,6 +126,7 @@ private:
     QLineEdit *m_find;
     TQZBitBtn *m_btnFields;
     TQZDBGrid *m_grid;
+    TQZDBVGrid *m_vgrid;
     TQZPanel *m_hot;
     TQZBitBtn *m_btnAddRct, *m_btnOk, *m_btnPre;
     TQZDBGrid *m_conditionGrid;
@@ -138,6 +142,7 @@ private:
 // kind is a structure code whose selection dialog opens.
 void ShowSelect(TQZCustomDBGrid *grid);
 void ShowSelect(TQZDBEDIT *edit);
+void ShowSelect(TQZCustomDBVGrid *grid);
 // The value of `fieldName` in the row picked from the look-up of structure
 // `code`; nothing when the dialog was not closed with a choice.
 std::optional<QVariant> SelectFieldValue(const QString &fieldName, const QString &code);
