@@ -212,8 +212,8 @@ TFrmSelect::TFrmSelect(TField *field, TQZCustomDBGrid *grid, const QString &code
     };
     m_grid->OnDblClick = [this](QObject *) { OkClick(); };
     m_grid->OnTitleClick = [this](TQZColumn *c) {
-        if (c && m_select->Active())
-            m_select->setSort(c->FieldName() + QStringLiteral(" ASC"));
+        if (c)
+            sortBy(c->FieldName());
     };
     m_grid->OnSaveTitleClick = [this](QObject *) { SaveGridToRctStr(m_grid, m_conditions, m_code, true); };
     m_conditionGrid->OnKeyDown = [this](QObject *, int &key, Qt::KeyboardModifiers) {
@@ -331,6 +331,7 @@ void TFrmSelect::FindStep()
         m_select->Close();
         m_select->setConnection(dm->BusConnection);
         m_conditions->OpenFiltered(condition.text, condition.values, m_select, SelectTopRows(dm->Settings, m_code));
+        m_searchTextsValid = false;
     } catch (const std::exception &e) {
         ShowExceptionMessage(e);
         return;
@@ -387,6 +388,28 @@ void TFrmSelect::buildSearchMenu()
     m_searchMenu->addAction(action);
 }
 
+void TFrmSelect::sortBy(const QString &field)
+{
+    if (m_select->Active() && !field.isEmpty())
+        m_select->setSort(field + QStringLiteral(" ASC"));
+    m_searchTextsValid = false;
+}
+
+const QStringList &TFrmSelect::searchTexts()
+{
+    if (m_searchTextsValid && m_searchTextsField == m_searchField)
+        return m_searchTexts;
+    m_searchTexts.clear();
+    TField *f = m_select->FindField(m_searchField);
+    const int rows = f ? m_select->viewRowCount() : 0;
+    m_searchTexts.reserve(rows);
+    for (int row = 0; row < rows; ++row)
+        m_searchTexts << m_select->viewValue(row, f).toString();
+    m_searchTextsField = m_searchField;
+    m_searchTextsValid = true;
+    return m_searchTexts;
+}
+
 int TFrmSelect::SearchMenuColumnCount() const
 {
     if (!m_searchMenuBody || m_searchItems.isEmpty())
@@ -402,8 +425,7 @@ void TFrmSelect::ChooseSearchField(const QString &caption)
     m_searchField = m_searchFields.at(i);
     m_tip->setText(caption + QStringLiteral("输入:"));
     m_tip->setFixedWidth(int(m_tip->text().size()) * 6 * 2);
-    if (m_select->Active())
-        m_select->setSort(m_searchField + QStringLiteral(" ASC"));
+    sortBy(m_searchField);
 }
 
 void TFrmSelect::SwitchImeMode()
@@ -413,8 +435,7 @@ void TFrmSelect::SwitchImeMode()
     if (ime && m_select->FindField(ime->field)) {
         m_searchField = ime->field;
         m_tip->setText(ime->tip);
-        if (m_select->Active())
-            m_select->setSort(m_searchField + QStringLiteral(" ASC"));
+        sortBy(m_searchField);
     } else if (!m_searchItems.isEmpty()) {
         ChooseSearchField(m_searchItems.first());
     }
@@ -435,8 +456,20 @@ void TFrmSelect::SearchTextChanged(const QString &text)
         return;
     if (f->Size() > 0)
         m_find->setMaxLength(f->Size());
-    const bool found = m_select->Locate(m_searchField, text.trimmed(),
-                                        TLocateOptions(TLocateOption::loCaseInsensitive) | TLocateOption::loPartialKey);
+    // The first row whose value begins with the text, letter case aside
+    // (as a partial, case-insensitive Locate finds it), over the texts kept
+    // for the search field rather than the records themselves.
+    const QString wanted = text.trimmed();
+    const QStringList &texts = searchTexts();
+    int foundRow = -1;
+    for (int i = 0; i < texts.size(); ++i)
+        if (texts.at(i).startsWith(wanted, Qt::CaseInsensitive)) {
+            foundRow = i;
+            break;
+        }
+    const bool found = foundRow >= 0;
+    if (found)
+        m_select->viewSetCurrentRow(foundRow);
     QPalette pal = m_find->palette();
     pal.setColor(QPalette::Text, found ? QColor(Qt::black) : QColor(0, 0, 0xFF));
     m_find->setPalette(pal);

@@ -102,6 +102,10 @@ protected:
 
 private:
     void buildSearchMenu();
+    void sortBy(const QString &field);
+    // The search field's texts in the list's order, made on the first
+    // keystroke after the list or its order changed.
+    const QStringList &searchTexts();
     void conditionValueButton();
     TField *callerField() const { return m_field; }
 
@@ -115,6 +119,9 @@ private:
     bool m_prepared = false;
     QStringList m_searchItems;
     QStringList m_searchFields;
+    QStringList m_searchTexts;
+    QString m_searchTextsField;
+    bool m_searchTextsValid = false;
 
     TQZRctStr *m_conditions;
     TQZADOQuery *m_select;
