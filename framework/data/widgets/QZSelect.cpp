@@ -193,8 +193,12 @@ TFrmSelect::TFrmSelect(TField *field, TQZCustomDBGrid *grid, const QString &code
     connect(m_btnClose, &QPushButton::clicked, this, [this] { close(); });
     connect(m_btnSave, &QPushButton::clicked, this, [this] { SaveWindow(); });
     connect(m_btnAdd, &QPushButton::clicked, this, [this] {
-        if (isMaterialCode(m_code) && newMaterialHook())
+        if (!isMaterialCode(m_code))
+            return;
+        if (newMaterialHook())
             newMaterialHook()(nullptr, QString(), QString());
+        else
+            ShowNewMaterial(nullptr, QString(), QString());
     });
     connect(m_btnFields, &QPushButton::clicked, this,
             [this] { m_searchMenu->popup(m_btnFields->mapToGlobal(QPoint(0, m_btnFields->height()))); });

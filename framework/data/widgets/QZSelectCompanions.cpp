@@ -213,10 +213,188 @@ void SelectMaterialByName(const QString &name, const QString &model, TField *fie
             putText(field, QString());
             if (TFrmSelect::newMaterialHook())
                 TFrmSelect::newMaterialHook()(field, QString(), name);
+            else
+                ShowNewMaterial(field, QString(), name);
         }
     } catch (const std::exception &e) {
         ShowExceptionMessage(e);
     }
+}
+
+} // namespace qz
+
+#include "framework/controls/QzInputCodes.h"
+#include "framework/controls/widgets/QzMsgDlg.h"
+#include "framework/data/QzADODB.h"
+#include "framework/data/QzRctStr.h"
+#include "framework/data/widgets/QzDBVGrid.h"
+
+#include <QHBoxLayout>
+
+namespace qz {
+
+// ------------------------------------------------------------ new material
+
+TFrmNewMaterial::TFrmNewMaterial(QWidget *parent) : TFrmBase(parent)
+{
+    setObjectName(QStringLiteral("FrmNewMaterial"));
+    setWindowTitle(QStringLiteral("新件"));
+    resize(760, 420);
+    m_table = new TQZRctStr(this);
+    m_table->setObjectName(QStringLiteral("TblMaterial"));
+    m_source = new TDataSource(this);
+    m_source->setDataSet(m_table);
+    auto *root = new QVBoxLayout(this);
+    auto *tools = new QHBoxLayout;
+    auto *add = new TQZBitBtn(QStringLiteral("增加"), this);
+    add->setObjectName(QStringLiteral("BtnAdd"));
+    auto *save = new TQZBitBtn(QStringLiteral("保存"), this);
+    save->setObjectName(QStringLiteral("BtnSave"));
+    auto *exit = new TQZBitBtn(QStringLiteral("退出"), this);
+    exit->setObjectName(QStringLiteral("BtnClose"));
+    for (TQZBitBtn *b : {add, save, exit}) {
+        b->setAutoDefault(false);
+        tools->addWidget(b);
+    }
+    tools->addStretch();
+    root->addLayout(tools);
+    auto *grids = new QHBoxLayout;
+    for (const char *name : {"DBVBase", "Base2", "dbvPlus"}) {
+        auto *g = new TQZDBVGrid(this);
+        g->setObjectName(QString::fromLatin1(name));
+        g->SetDBGridMode({});
+        g->SetDataSource(m_source);
+        grids->addWidget(g);
+        m_grids << g;
+    }
+    root->addLayout(grids, 1);
+    for (int i = 0; i < m_grids.size(); ++i) {
+        // Enter on the last row goes on to the next grid; on the last grid it saves.
+        m_grids[i]->OnKeyDown = [this, i](QObject *, int &key, Qt::KeyboardModifiers) {
+            TQZDBVGrid *g = m_grids[i];
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && g->SelectedIndex() == g->FieldRowCount() - 1) {
+                key = 0;
+                if (i + 1 < m_grids.size())
+                    m_grids[i + 1]->setFocus();
+                else
+                    Save();
+            }
+        };
+    }
+    connect(add, &QPushButton::clicked, this, [this] { AddNew(); });
+    connect(save, &QPushButton::clicked, this, [this] { Save(); });
+    connect(exit, &QPushButton::clicked, this, [this] { close(); });
+}
+
+TFrmNewMaterial::~TFrmNewMaterial() = default;
+
+void TFrmNewMaterial::Prepare(TField *field, const QString &code, const QString &name)
+{
+    m_field = field;
+    m_table->LoadStructure(QStringLiteral("EMaterial"), false);
+    TMstSections *sections = m_table->MstSections();
+    for (TQZDBVGrid *g : m_grids) {
+        g->Columns()->Clear();
+        for (int i = 0; i < sections->Count(); ++i) {
+            const TMstSection *s = sections->Section(i);
+            if (s->DBControl.trimmed().compare(g->objectName(), Qt::CaseInsensitive) != 0)
+                continue;
+            TVColumn *c = g->Columns()->AddColumn();
+            c->FieldName = s->alias();
+            c->Caption = s->CFieldName;
+            c->ReadOnly = s->IsReadOnly;
+            if (!s->ActionType.trimmed().isEmpty())
+                c->ButtonStyle = TQZColumn::cbsEllipsis;
+        }
+        g->LayoutChanged();
+    }
+    if (!m_table->Active())
+        return;
+    if (!code.trimmed().isEmpty()) {
+        TdmDatabase *dm = TdmDatabase::instance();
+        if (!dm || !dm->BusConnection)
+            return;
+        TQZADOQuery stored;
+        stored.setConnection(dm->BusConnection);
+        m_table->OpenFiltered(dm->BusConnection->dialect().equalsNoCase(QStringLiteral("tMaterial.ItemCode"),
+                                                                          QStringLiteral("?")),
+                              {code.trimmed()}, &stored);
+        if (stored.IsEmpty()) {
+            m_table->Close();
+            return;
+        }
+        m_table->Append();
+        for (TField *to : m_table->Fields())
+            if (TField *from = stored.FindField(to->FieldName()))
+                to->setValue(from->Value());
+        return;
+    }
+    if (field) {
+        m_table->Append();
+        const QString text = field->Text();
+        for (const char *name : {"itemCode", "PartsCode", "LevelCode"})
+            if (TField *f = m_table->FindField(QString::fromLatin1(name)))
+                f->setAsString(text);
+        if (TField *f = m_table->FindField(QStringLiteral("itemName")))
+            f->setAsString(name);
+    }
+}
+
+void TFrmNewMaterial::AddNew()
+{
+    if (!m_table->Active())
+        return;
+    try {
+        m_table->Cancel();
+        m_table->EmptyTable();
+        m_table->Append();
+    } catch (const std::exception &e) {
+        ShowExceptionMessage(e);
+    }
+}
+
+bool TFrmNewMaterial::Save()
+{
+    if (!m_table->Active() || m_table->IsEmpty())
+        return false;
+    QString error;
+    bool saved = false;
+    try {
+        PrepareNewMaterial(m_table);
+        TField *name = m_table->FindField(QStringLiteral("ItemName"));
+        const InputCodes codes = GetInputCodes(name ? name->AsString().trimmed() : QString());
+        saved = SaveNewMaterial(m_table, {codes.py, codes.wbh, codes.wb}, &error);
+    } catch (const std::exception &e) {
+        error = TranslateDBError(QString::fromUtf8(e.what()));
+    }
+    if (!saved) {
+        TQZMsgdlg::ShowError(error, QString());
+        return false;
+    }
+    if (m_field)
+        putText(m_field, m_table->FieldByName(QStringLiteral("ItemCode"))->AsString());
+    accept();
+    return true;
+}
+
+bool TFrmNewMaterial::FormKeyDown(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F2) {
+        AddNew();
+        return true;
+    }
+    if (event->key() == Qt::Key_F5) {
+        Save();
+        return true;
+    }
+    return TFrmBase::FormKeyDown(event);
+}
+
+void ShowNewMaterial(TField *field, const QString &code, const QString &name)
+{
+    TFrmNewMaterial form;
+    form.Prepare(field, code, name);
+    form.exec();
 }
 
 } // namespace qz

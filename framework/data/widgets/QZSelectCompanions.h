@@ -66,3 +66,44 @@ private:
 };
 
 } // namespace qz
+
+namespace qz {
+
+class TQZDBVGrid;
+class TQZRctStr;
+class TQZBitBtn;
+
+// "新件": a new material laid out over three vertical grids (DBVBase, Base2,
+// dbvPlus) from the structure "EMaterial", saved with its name row in one
+// unit of work; the asking field then takes its code.
+class TFrmNewMaterial : public TFrmBase {
+    Q_OBJECT
+public:
+    explicit TFrmNewMaterial(QWidget *parent = nullptr);
+    ~TFrmNewMaterial() override;
+
+    // Loads the structure; with a code its stored row, with a field a new
+    // record of the field's text (code) and `name`.
+    void Prepare(TField *field, const QString &code, const QString &name);
+    // "保存": true when saved (the form then closes).
+    bool Save();
+    // "增加": an empty new record.
+    void AddNew();
+
+    TQZRctStr *Table() const { return m_table; }
+    TQZDBVGrid *Grid(int i) const { return m_grids.value(i); }
+
+protected:
+    bool FormKeyDown(QKeyEvent *event) override;
+
+private:
+    QPointer<TField> m_field;
+    TQZRctStr *m_table;
+    TDataSource *m_source;
+    QList<TQZDBVGrid *> m_grids;
+};
+
+// Opens the new-material form modally.
+void ShowNewMaterial(TField *field, const QString &code, const QString &name);
+
+} // namespace qz

@@ -5,6 +5,7 @@
 #include "framework/data/widgets/QZSelectCompanions.h"
 #include "framework/data/widgets/QzDBGrid.h"
 #include "framework/data/widgets/QzDBGridColumns.h"
+#include "framework/data/widgets/QzDBVGrid.h"
 #include "framework/data/widgets/QzRctStrGrid.h"
 #include "framework/controls/widgets/QzStdCtrls.h"
 #include "platform/AdoConnection.h"
@@ -41,6 +42,8 @@ private slots:
     void geometryFromSettings();
     void materialByName_data() { test::addEngineRows(); }
     void materialByName();
+    void newMaterialForm_data() { test::addEngineRows(); }
+    void newMaterialForm();
 };
 
 namespace {
@@ -444,6 +447,61 @@ void TestSelect::materialByName()
     SelectMaterialByName(QStringLiteral("  "), QString(), field);
     QCOMPARE(handled.size(), 5);
     TFrmSelect::newMaterialHook() = nullptr;
+}
+
+void TestSelect::newMaterialForm()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    ScriptedMessages messages;
+    f.materials({{"K1", "刹车片", "X5"}});
+    TQZRctStr s;
+    for (const auto &[field, caption, grid] : {std::tuple{"ItemCode", "编号", "DBVBase"}, {"ItemName", "名称", "DBVBase"},
+                                               {"PartsCode", "零件号", "Base2"}, {"Model", "车型", "dbvPlus"}}) {
+        TMstSection *sec = s.MstSections()->AddSection();
+        sec->FieldName = QString::fromLatin1(field);
+        sec->CFieldName = QString::fromUtf8(caption);
+        sec->DBControl = QString::fromLatin1(grid);
+    }
+    s.SQLMstSQL = QStringLiteral("SELECT ItemCode, ItemName, PartsCode, Model, PY, WB, WBH FROM tMaterial");
+    s.MstTableName = QStringLiteral("tMaterial");
+    f.store(QStringLiteral("EMaterial"), s);
+
+    // A stored material is shown by its code.
+    TFrmNewMaterial stored;
+    stored.Prepare(nullptr, QStringLiteral("k1"), QString());
+    QCOMPARE(stored.Table()->FieldByName(QStringLiteral("ItemName"))->AsString(), QStringLiteral("刹车片"));
+
+    // A new one from the asking field's text and the typed name.
+    Caller caller(QStringLiteral("BMaterial"));
+    caller.table.Edit();
+    caller.field()->setAsString(QStringLiteral("ab 12"));
+    caller.table.Post();
+    TFrmNewMaterial form;
+    form.Prepare(caller.field(), QString(), QStringLiteral("机油"));
+    QCOMPARE(form.Grid(0)->FieldRowCount(), 2);
+    QCOMPARE(form.Grid(1)->FieldRowCount(), 1);
+    QCOMPARE(form.Grid(2)->RowTitle(0), QStringLiteral("车型"));
+    form.Table()->FieldByName(QStringLiteral("Model"))->setAsString(QStringLiteral("x5"));
+    QVERIFY(form.Save());
+    QCOMPARE(caller.field()->AsString(), QStringLiteral("ab 12"));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT Model FROM tMaterial WHERE ItemCode = ?"), {QStringLiteral("ab 12")})
+                 .toString(),
+             QStringLiteral("X5"));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tMaterialName WHERE ItemName = ?"), {QStringLiteral("机油")})
+                 .toInt(),
+             1);
+    QVERIFY(messages.requests().isEmpty());
+
+    // The record cannot be written: the error is shown and the name row is
+    // not kept either.
+    TFrmNewMaterial again;
+    again.Prepare(caller.field(), QString(), QStringLiteral("机油二"));
+    again.Table()->FieldByName(QStringLiteral("ItemName"))->setAsString(QStringLiteral("机油二"));
+    again.Table()->MstTableName = QStringLiteral("tNoSuch");
+    QVERIFY(!again.Save());
+    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tMaterialName")).toInt(), 1);
 }
 
 QTEST_MAIN(TestSelect)
