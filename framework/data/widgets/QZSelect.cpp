@@ -2,6 +2,7 @@
 
 #include "framework/controls/QzFormUtils.h"
 #include "framework/controls/QzImeSettings.h"
+#include "framework/controls/QzLanguage.h"
 #include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/controls/widgets/QzEdits.h"
 #include "framework/controls/widgets/QzStdCtrls.h"
@@ -297,8 +298,11 @@ void TFrmSelect::Prepare()
     TFindsections *finds = m_conditions->FindSections();
     for (int i = 0; i < finds->Count(); ++i) {
         const TFindsection *f = finds->Section(i);
-        m_conditions->AppendRecord({f->FieldName, f->CFieldName, f->TableName, f->logicChar, f->FieldValue, f->FieldType,
-                                    f->InPutType, f->OperateChar});
+        // The caption and the logic word are shown in the dialog's language;
+        // the operator word stays as stored, since the condition is built
+        // from it.
+        m_conditions->AppendRecord({f->FieldName, TranslateText(f->CFieldName), f->TableName, TranslateText(f->logicChar),
+                                    f->FieldValue, f->FieldType, f->InPutType, f->OperateChar});
     }
     m_btnAdd->setVisible(isMaterialCode(m_code));
     if (m_conditions->RecordCount() > 0) {

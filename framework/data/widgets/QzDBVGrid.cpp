@@ -148,6 +148,7 @@ TQZCustomDBVGrid::TQZCustomDBVGrid(QWidget *parent)
 
 TQZCustomDBVGrid::~TQZCustomDBVGrid()
 {
+    m_inLayout = true; // no layout pass while the grid goes
     m_link.setDataSource(nullptr);
 }
 
