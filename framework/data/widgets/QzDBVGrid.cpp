@@ -2,6 +2,7 @@
 
 #include "framework/data/widgets/QZSelect.h"
 #include "framework/data/widgets/QZSetQueryDate.h"
+#include "framework/data/widgets/QzDBGridInplaceEdit.h"
 #include "framework/data/widgets/QzDBGridServices.h"
 #include "platform/MessageService.h"
 
@@ -42,8 +43,57 @@ void TDBVGridInplaceEdit::toggle()
     update();
 }
 
+bool TDBVGridInplaceEdit::ListVisible() const
+{
+    return m_list && m_list->isVisible();
+}
+
+void TDBVGridInplaceEdit::DropDown()
+{
+    const int index = m_vgrid->SelectedIndex();
+    if (!m_vgrid->RowHasPickList(index) || !m_vgrid->CanEditModify())
+        return;
+    if (!m_list) {
+        m_list = new TPopupListbox(this);
+        connect(m_list, &TPopupListbox::released, this, [this] { CloseUp(true); });
+    }
+    m_list->clear();
+    m_list->addItems(m_vgrid->RowColumn(index)->PickList);
+    const auto found = m_list->findItems(text(), Qt::MatchFixedString);
+    m_list->setCurrentRow(found.isEmpty() ? 0 : m_list->row(found.first()));
+    const int rows = std::min(m_list->count(), 7);
+    m_list->setGeometry(QRect(mapToGlobal(QPoint(0, height())),
+                              QSize(width(), rows * std::max(1, m_list->sizeHintForRow(0)) + 4)));
+    m_list->show();
+}
+
+void TDBVGridInplaceEdit::CloseUp(bool accept)
+{
+    if (!ListVisible())
+        return;
+    m_list->hide();
+    if (accept && m_list->currentItem()) {
+        setText(m_list->currentItem()->text());
+        m_vgrid->SetEditText(m_vgrid->Col(), m_vgrid->Row(), text());
+        m_vgrid->Guarded([&] { m_vgrid->writeEditor(); });
+    }
+}
+
 void TDBVGridInplaceEdit::KeyDown(int &key, Qt::KeyboardModifiers shift)
 {
+    if (ListVisible()) {
+        // The open list takes the keys: Enter chooses, Esc closes.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+            CloseUp(key != Qt::Key_Escape);
+        } else if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown
+                   || key == Qt::Key_Home || key == Qt::Key_End) {
+            m_list->KeyDown(key);
+        } else {
+            return TQZInplaceEdit::KeyDown(key, shift);
+        }
+        key = 0;
+        return;
+    }
     if (IsCheckBox()) {
         // Only Enter leaves a check box; Space toggles it.
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -53,6 +103,11 @@ void TDBVGridInplaceEdit::KeyDown(int &key, Qt::KeyboardModifiers shift)
         if (key == Qt::Key_Space && !(shift & (Qt::ControlModifier | Qt::KeypadModifier)))
             toggle();
         key = 0;
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // Enter is the grid's: the text is written and the next field taken.
+        SendToGrid(key, shift);
         return;
     }
     const bool plus = IsKeypadPlus(key, shift);
@@ -69,6 +124,11 @@ void TDBVGridInplaceEdit::KeyDown(int &key, Qt::KeyboardModifiers shift)
 void TDBVGridInplaceEdit::KeyPress(QChar &ch)
 {
     if (IsCheckBox()) {
+        ch = QChar();
+        return;
+    }
+    if (ListVisible() && !ch.isNull()) {
+        m_list->TypeChar(ch);
         ch = QChar();
         return;
     }
@@ -324,35 +384,50 @@ bool TQZCustomDBVGrid::rowEditable(int index) const
 bool TQZCustomDBVGrid::RowHasButton(int index) const
 {
     TVColumn *c = RowColumn(index);
-    if (c && (c->ButtonStyle == TQZColumn::cbsEllipsis || !c->PickList.isEmpty()))
-        return true;
-    return false;
+    return c && (c->ButtonStyle == TQZColumn::cbsEllipsis || RowHasPickList(index));
+}
+
+bool TQZCustomDBVGrid::RowHasPickList(int index) const
+{
+    TVColumn *c = RowColumn(index);
+    return c && !c->PickList.isEmpty() && !c->ReadOnly && c->ButtonStyle != TQZColumn::cbsNone;
 }
 
 void TQZCustomDBVGrid::writeEditor()
 {
+    // What was typed since the editor was filled.
+    if (InplaceEditor() && InplaceEditor()->isVisible())
+        UpdateText();
     if (!m_editChanged)
         return;
-    TField *f = SelectedField();
+    TField *f = RowField(m_editIndex);
     m_editChanged = false;
-    if (!f || f->DataType() == TFieldType::ftBoolean || m_editText == f->Text())
+    // Kept apart: starting the edit reloads the editor, which reads the
+    // field's old text into m_editText.
+    const QString text = m_editText;
+    if (!f || f->DataType() == TFieldType::ftBoolean || text == f->Text())
         return;
     if (!isEditState(f->DataSet()->State()))
         f->DataSet()->Edit();
-    f->setText(m_editText);
+    f->setText(text);
 }
 
 QString TQZCustomDBVGrid::GetEditText(int, int)
 {
+    // Text typed but not yet written stays in the editor when it is filled
+    // again (the grid base reloads it on Enter).
+    if (m_editChanged && m_editIndex == SelectedIndex())
+        return m_editText;
     TField *f = SelectedField();
     m_editText = f ? f->Text() : QString();
     m_editChanged = false;
     return m_editText;
 }
 
-void TQZCustomDBVGrid::SetEditText(int, int, const QString &value)
+void TQZCustomDBVGrid::SetEditText(int, int aRow, const QString &value)
 {
     m_editText = value;
+    m_editIndex = indexOfRow(aRow);
     m_editChanged = true;
 }
 
@@ -599,6 +674,12 @@ void TQZCustomDBVGrid::DeleteRecords()
 
 void TQZCustomDBVGrid::EditButtonClick()
 {
+    // A pick list drops down; the row's button otherwise runs the handler.
+    if (RowHasPickList(SelectedIndex())) {
+        if (auto *editor = qobject_cast<TDBVGridInplaceEdit *>(InplaceEditor()); editor && editor->isVisible())
+            editor->DropDown();
+        return;
+    }
     if (OnEditButtonClick) {
         OnEditButtonClick(this);
         return;

@@ -21,6 +21,7 @@
 namespace qz {
 
 class TQZCustomDBVGrid;
+class TPopupListbox;
 
 // What leaving the current record may do.
 enum TDBGridModeFlag : unsigned { dmDelete = 1u << 0, dmAppend = 1u << 1, dmInsert = 1u << 2, dmNext = 1u << 3 };
@@ -70,6 +71,12 @@ class TDBVGridInplaceEdit : public TQZInplaceEdit {
 public:
     explicit TDBVGridInplaceEdit(TQZCustomDBVGrid *grid);
     bool IsCheckBox() const;
+    // The pick list of the row under the editor; the chosen entry becomes
+    // the field's text.
+    void DropDown();
+    void CloseUp(bool accept);
+    TPopupListbox *PickList() const { return m_list; }
+    bool ListVisible() const;
 
 protected:
     void KeyDown(int &key, Qt::KeyboardModifiers shift) override;
@@ -80,6 +87,7 @@ protected:
 private:
     void toggle();
     TQZCustomDBVGrid *m_vgrid;
+    TPopupListbox *m_list = nullptr;
 };
 
 class TQZCustomDBVGrid : public TQZCustomGrid {
@@ -135,6 +143,7 @@ public:
     void EditButtonClick();
     // The row definition's button kind for the current row.
     bool RowHasButton(int index) const;
+    bool RowHasPickList(int index) const;
 
     TNotifyEvent OnEditButtonClick;
     TNotifyEvent OnColEnter;
@@ -197,6 +206,7 @@ private:
     QList<QByteArray> m_marked;
     QString m_editText;
     bool m_editChanged = false;
+    int m_editIndex = -1; // the field row the pending text belongs to
     bool m_inLayout = false;
 };
 

@@ -1,4 +1,5 @@
 #include "framework/data/QzMemTable.h"
+#include "framework/data/widgets/QzDBGridInplaceEdit.h"
 #include "framework/data/widgets/QzDBVGrid.h"
 #include "platform/DataSource.h"
 #include "platform/MessageService.h"
@@ -18,6 +19,8 @@ private slots:
     void booleanRowSwallowsKeys();
     void cellsPainted();
     void marksDeletedByIdentity();
+    void pickListDropsDown();
+    void typedTextReachesField();
 };
 
 namespace {
@@ -220,6 +223,54 @@ void TestDBVGrid::marksDeletedByIdentity()
     QCOMPARE(f.table.RecordCount(), 1);
     f.table.First();
     QCOMPARE(f.code(), QStringLiteral("b"));
+}
+
+void TestDBVGrid::pickListDropsDown()
+{
+    Fixture f;
+    TVColumn *code = f.grid.Columns()->AddColumn();
+    code->FieldName = QStringLiteral("Code");
+    code->PickList = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")};
+    f.grid.Columns()->AddColumn()->FieldName = QStringLiteral("Name");
+    QCOMPARE(f.grid.FieldRowCount(), 2);
+    f.grid.SetOptions(f.grid.Options() | dgAlwaysShowEditor);
+    f.grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+    f.grid.setFocus();
+    f.grid.SetSelectedIndex(0);
+    QTest::keyClick(&f.grid, Qt::Key_F2);
+    auto *editor = qobject_cast<TDBVGridInplaceEdit *>(f.grid.InplaceEditor());
+    QVERIFY(editor && editor->isVisible());
+    // Down drops the list instead of leaving the row; keys then move in it.
+    QTest::keyClick(editor, Qt::Key_Down);
+    QVERIFY(editor->ListVisible());
+    QCOMPARE(editor->PickList()->count(), 3);
+    QCOMPARE(f.grid.SelectedIndex(), 0);
+    QTest::keyClick(editor, Qt::Key_Down);
+    QCOMPARE(editor->PickList()->currentRow(), 1);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QVERIFY(!editor->ListVisible());
+    QCOMPARE(f.code(), QStringLiteral("乙"));
+    QCOMPARE(f.table.RecNo(), 1);
+}
+
+void TestDBVGrid::typedTextReachesField()
+{
+    Fixture f;
+    f.grid.SetOptions(f.grid.Options() | dgAlwaysShowEditor);
+    f.grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+    f.grid.setFocus();
+    f.grid.SetSelectedIndex(1);
+    QTest::keyClick(&f.grid, Qt::Key_F2);
+    QWidget *editor = f.grid.InplaceEditor();
+    QVERIFY(editor && editor->isVisible());
+    static_cast<QLineEdit *>(editor)->end(false);
+    QTest::keyClicks(editor, QStringLiteral("xy"));
+    // Enter writes the text (the edit it starts reloads the editor first).
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(f.table.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("名axy"));
+    QCOMPARE(f.grid.SelectedIndex(), 2);
 }
 
 QTEST_MAIN(TestDBVGrid)
