@@ -19,6 +19,7 @@ private slots:
     void conditionPlacement_data();
     void conditionPlacement();
     void newRecordDefaults();
+    void moneyShownWithThousands();
     void deleteRenumbersLines();
     void roundTripThroughTable_data() { test::addEngineRows(); }
     void roundTripThroughTable();
@@ -171,6 +172,19 @@ void TestRctStr::newRecordDefaults()
     QVERIFY(s.FieldByName(QStringLiteral("Free"))->IsNull());
     // The text handler sees the default, as if typed.
     QCOMPARE(handled, QStringList{QStringLiteral("abc")});
+}
+
+void TestRctStr::moneyShownWithThousands()
+{
+    TQZRctStr s;
+    s.FieldDefs().Add(QStringLiteral("Amount"), TFieldType::ftCurrency);
+    s.FieldDefs().Add(QStringLiteral("Rate"), TFieldType::ftFloat);
+    s.CreateTable();
+    s.Open();
+    s.AppendRecord({Money::parse("1234.5")->toVariant(), 0.125});
+    QCOMPARE(s.FieldByName(QStringLiteral("Amount"))->DisplayFormat(), QStringLiteral("#,##0.00"));
+    QCOMPARE(s.FieldByName(QStringLiteral("Amount"))->DisplayText(), QStringLiteral("1,234.50"));
+    QVERIFY(s.FieldByName(QStringLiteral("Rate"))->DisplayFormat().isEmpty());
 }
 
 void TestRctStr::deleteRenumbersLines()
