@@ -7,6 +7,7 @@
 #include "framework/data/widgets/QzDBGridColumns.h"
 #include "framework/data/widgets/QzDBVGrid.h"
 #include "framework/data/widgets/QzRctStrGrid.h"
+#include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/controls/widgets/QzStdCtrls.h"
 #include "platform/AdoConnection.h"
 #include "platform/DataSource.h"
@@ -42,6 +43,7 @@ private slots:
     void geometryFromSettings();
     void materialByName_data() { test::addEngineRows(); }
     void materialByName();
+    void quantityDialog();
     void newMaterialForm_data() { test::addEngineRows(); }
     void newMaterialForm();
 };
@@ -447,6 +449,46 @@ void TestSelect::materialByName()
     SelectMaterialByName(QStringLiteral("  "), QString(), field);
     QCOMPARE(handled.size(), 5);
     TFrmSelect::newMaterialHook() = nullptr;
+}
+
+void TestSelect::quantityDialog()
+{
+    TQzMemTable lines;
+    for (const char *n : {"ItemCode", "ItemName", "Qty", "Price", "Other"})
+        lines.FieldDefs().Add(QString::fromLatin1(n), TFieldType::ftString, 20);
+    lines.CreateTable();
+    lines.Open();
+    lines.AppendRecord({QStringLiteral("M1"), QStringLiteral("机油"), QStringLiteral("1"), QStringLiteral("5.10")});
+    TDataSource source;
+    source.setDataSet(&lines);
+    TQZDBGrid grid;
+    grid.SetDataSource(&source);
+    for (const auto &[field, caption, readOnly] : {std::tuple{"ItemCode", "编号", false}, {"ItemName", "名称", false},
+                                                   {"Qty", "数量", false}, {"Price", "单价", true}}) {
+        TQZColumn *c = grid.Columns()->Add();
+        c->SetFieldName(QString::fromLatin1(field));
+        c->Title()->SetCaption(QString::fromUtf8(caption));
+        c->SetReadOnly(readOnly);
+    }
+    TFrmAddItemRct dialog(&grid);
+    QStringList fields;
+    for (tQZDBLabelEdit *e : dialog.Edits())
+        fields << e->DataField() + QLatin1Char('/') + e->LabelCaption() + QLatin1Char('/')
+                + QString::number(e->geometry().top()) + (e->isEnabled() ? QString() : QStringLiteral("/off"))
+                + (e->GetReadOnly() ? QStringLiteral("/ro") : QString());
+    QCOMPARE(fields, (QStringList{QStringLiteral("ItemCode/编号/65/off"), QStringLiteral("ItemName/名称/87/off"),
+                                  QStringLiteral("Qty/数量/109"), QStringLiteral("Price/单价/131/ro")}));
+    // "确定[F2]" posts what was typed; closing without it cancels.
+    lines.Edit();
+    lines.FieldByName(QStringLiteral("Qty"))->setAsString(QStringLiteral("3"));
+    dialog.Confirm();
+    QCOMPARE(lines.State(), TDataSetState::dsBrowse);
+    QCOMPARE(lines.FieldByName(QStringLiteral("Qty"))->AsString(), QStringLiteral("3"));
+    TFrmAddItemRct cancelled(&grid);
+    lines.Edit();
+    lines.FieldByName(QStringLiteral("Qty"))->setAsString(QStringLiteral("9"));
+    cancelled.close();
+    QCOMPARE(lines.FieldByName(QStringLiteral("Qty"))->AsString(), QStringLiteral("3"));
 }
 
 void TestSelect::newMaterialForm()
