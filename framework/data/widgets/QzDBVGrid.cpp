@@ -135,6 +135,24 @@ void TDBVGridInplaceEdit::KeyPress(QChar &ch)
     TQZInplaceEdit::KeyPress(ch);
 }
 
+QString TDBVGridInplaceEdit::HotKeyHint() const
+{
+    const TVColumn *c = m_vgrid->RowColumn(m_vgrid->SelectedIndex());
+    QString hint;
+    if (c && !c->PickList.isEmpty())
+        hint += QStringLiteral(" [↓键]:弹出下拉框 ");
+    if (c && c->ButtonStyle == TQZColumn::cbsEllipsis)
+        hint += QStringLiteral(" [+键]: 功能相当于点击右边按钮(如弹出对话框选择等)");
+    return hint;
+}
+
+void TDBVGridInplaceEdit::focusInEvent(QFocusEvent *e)
+{
+    TQZInplaceEdit::focusInEvent(e);
+    if (m_vgrid->OnHotKeyHint)
+        m_vgrid->OnHotKeyHint(m_vgrid, HotKeyHint());
+}
+
 void TDBVGridInplaceEdit::paintEvent(QPaintEvent *e)
 {
     if (!IsCheckBox()) {

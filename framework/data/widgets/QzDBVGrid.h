@@ -78,9 +78,13 @@ public:
     TPopupListbox *PickList() const { return m_list; }
     bool ListVisible() const;
 
+    // The key help of the row: the pick list's and the button's.
+    QString HotKeyHint() const;
+
 protected:
     void KeyDown(int &key, Qt::KeyboardModifiers shift) override;
     void KeyPress(QChar &ch) override;
+    void focusInEvent(QFocusEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
 
@@ -150,6 +154,8 @@ public:
     std::function<void(QObject *, bool &canExit)> OnColExit;
     std::function<void(TVColumn *)> OnTitleClick;
     std::function<void(TVColumn *)> OnCellClick;
+    // The key help of the field row the editor enters.
+    std::function<void(QObject *, const QString &hint)> OnHotKeyHint;
 
 protected:
     void DrawCell(QPainter &p, int aCol, int aRow, const QRect &rect, TSWGridDrawState state) override;

@@ -241,6 +241,7 @@ void TestDBVGrid::pickListDropsDown()
     QTest::keyClick(&f.grid, Qt::Key_F2);
     auto *editor = qobject_cast<TDBVGridInplaceEdit *>(f.grid.InplaceEditor());
     QVERIFY(editor && editor->isVisible());
+    QCOMPARE(editor->HotKeyHint(), QStringLiteral(" [↓键]:弹出下拉框 "));
     // Down drops the list instead of leaving the row; keys then move in it.
     QTest::keyClick(editor, Qt::Key_Down);
     QVERIFY(editor->ListVisible());
