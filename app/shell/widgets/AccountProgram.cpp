@@ -9,7 +9,9 @@
 #include "app/shell/widgets/Startup.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/controls/QzImeSettings.h"
+#include "framework/controls/forms/QzFrameworkLookups.h"
 #include "framework/controls/forms/QzImeForm.h"
+#include "framework/data/QzDataModule.h"
 #include "framework/print/widgets/QZdbgridChart.h"
 
 #include <QGuiApplication>
@@ -34,6 +36,13 @@ int RunAccountProgram(const std::function<int(TFrmAMain &)> &messageLoop)
         InstallGridPrinting();
         return true;
     };
+    // The framework's data paths (bill structures, the selection dialog)
+    // work in the account set too; its settings start as designed.
+    steps.afterSelection << [] {
+        InstallDataModule(dmdataUnit()->ADOConnection, dmdataUnit()->ADOConnection);
+        InstallFrameworkLookups();
+        return true;
+    };
     // The main form: options row and date cards when made, the login at its
     // first showing.
     steps.afterSelection << [&] {
@@ -55,6 +64,7 @@ int RunAccountProgram(const std::function<int(TFrmAMain &)> &messageLoop)
     mainForm.reset();
     // The look-ups must not keep the connections of the freed module.
     imeSettings().setConnections(nullptr, nullptr);
+    InstallDataModule(nullptr, nullptr);
     FreeDataModule();
     return code;
 }

@@ -1,6 +1,8 @@
 #include "framework/controls/widgets/QzDrawUtils.h"
 #include "framework/controls/widgets/QzStdCtrls.h"
 
+#include "framework/controls/QzLanguage.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -74,7 +76,7 @@ TQZCustomButton::TQZCustomButton(QWidget *parent)
 
 void TQZCustomButton::setCaption(const QString &caption)
 {
-    m_caption = caption;
+    m_caption = ControlCaptionText(caption);
     update();
 }
 

@@ -1,5 +1,7 @@
 #include "framework/controls/widgets/QzStdCtrls.h"
 
+#include "framework/controls/QzLanguage.h"
+
 #include "framework/controls/QzFieldKeys.h"
 #include "framework/controls/widgets/QzDrawUtils.h"
 
@@ -56,7 +58,7 @@ TQZLabel::TQZLabel(const QString &caption, QWidget *parent)
 
 void TQZLabel::setCaption(const QString &caption)
 {
-    setText(caption);
+    setText(ControlCaptionText(caption));
     if (m_autoSize)
         adjustSize();
     update();
@@ -173,7 +175,7 @@ TQZPanel::TQZPanel(QWidget *parent)
 
 void TQZPanel::setCaption(const QString &caption)
 {
-    m_caption = caption;
+    m_caption = ControlCaptionText(caption);
     update();
 }
 
