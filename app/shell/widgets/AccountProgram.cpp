@@ -9,7 +9,10 @@
 #include "app/shell/widgets/Startup.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/controls/QzImeSettings.h"
+#include "app/shell/AppSession.h"
 #include "framework/controls/forms/QzImeForm.h"
+#include "framework/data/widgets/QzImportWizard.h"
+#include "framework/data/widgets/QzTranOut.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -29,6 +32,13 @@ int RunAccountProgram(const std::function<int(TFrmAMain &)> &messageLoop)
     // Names are looked up by input code in the chosen account set.
     steps.afterSelection << [] {
         InstallImeLookup(&AccountDatabase(), &AccountDatabase());
+        return true;
+    };
+    // Every grid offers 数据输出; the import wizard writes into the account
+    // set for the shop of the operator logged in.
+    steps.afterSelection << [] {
+        InstallGridExport();
+        InstallImportConnection([] { return &AccountDatabase(); }, [] { return appSession().currentShopNo; });
         return true;
     };
     // The main form: options row and date cards when made, the login at its
@@ -52,6 +62,7 @@ int RunAccountProgram(const std::function<int(TFrmAMain &)> &messageLoop)
     mainForm.reset();
     // The look-ups must not keep the connections of the freed module.
     imeSettings().setConnections(nullptr, nullptr);
+    InstallImportConnection({}, {});
     FreeDataModule();
     return code;
 }
