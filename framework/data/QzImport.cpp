@@ -11,6 +11,7 @@
 #include "platform/Money.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace qz {
 
@@ -311,6 +312,31 @@ TImportResult TQZImportRunner::ImportKeyedRows(Transaction &tx, const TImportTar
         return *q;
     };
 
+    // The keys already stored, read once: a row whose key is not among them
+    // is inserted without a look-up of its own.
+    auto compositeKey = [&](const QVariantList &values) {
+        QStringList parts;
+        for (const QVariant &v : values)
+            parts << codeKey(v.toString());
+        return parts.join(QChar(0x1F));
+    };
+    QSet<QString> stored;
+    {
+        QStringList keyColumns;
+        for (const QString &k : target.keyFields)
+            keyColumns << columnOf(k)->name;
+        if (target.perShop)
+            keyColumns << (shopColumn ? shopColumn->name : ShopNoColumn);
+        SqlQuery all(m_db, QStringLiteral("SELECT %1 FROM %2").arg(keyColumns.join(QStringLiteral(", ")), target.table));
+        all.exec();
+        while (all.next()) {
+            QVariantList values;
+            for (int i = 0; i < keyColumns.size(); ++i)
+                values << all.value(i);
+            stored.insert(compositeKey(values));
+        }
+    }
+
     const int count = source->RecordCount();
     int row = 0;
     source->DisableControls();
@@ -345,13 +371,16 @@ TImportResult TQZImportRunner::ImportKeyedRows(Transaction &tx, const TImportTar
             QVariantList findValues = keys;
             if (target.perShop)
                 findValues << m_shopNo;
-            find.exec(findValues);
+            const QString composite = compositeKey(findValues);
             bool found = false;
             bool otherShop = false;
-            while (find.next()) {
-                found = true;
-                if (shopColumn && !target.perShop && !sameCode(find.value(0).toString().trimmed(), m_shopNo))
-                    otherShop = true;
+            if (stored.contains(composite)) {
+                find.exec(findValues);
+                while (find.next()) {
+                    found = true;
+                    if (shopColumn && !target.perShop && !sameCode(find.value(0).toString().trimmed(), m_shopNo))
+                        otherShop = true;
+                }
             }
             if (found && (!overwrite || otherShop)) {
                 ++result.skipped;
@@ -410,6 +439,7 @@ TImportResult TQZImportRunner::ImportKeyedRows(Transaction &tx, const TImportTar
                               .arg(target.table, insertNames.join(QStringLiteral(", ")),
                                    QStringList(insertNames.size(), QStringLiteral("?")).join(QStringLiteral(", "))))
                     .exec(insertValues);
+                stored.insert(composite);
                 ++result.inserted;
             }
         } catch (const EImportError &) {

@@ -100,6 +100,8 @@ private slots:
     void stockByWarehouseAndShop();
     void stockNeedsWarehouse_data() { addEngineRows(); }
     void stockNeedsWarehouse();
+    void sameKeyTwiceInSource_data() { addEngineRows(); }
+    void sameKeyTwiceInSource();
     void nothingWithoutKey_data() { addEngineRows(); }
     void nothingWithoutKey();
     void intoDataSet();
@@ -302,6 +304,21 @@ void TestImport::stockNeedsWarehouse()
     QVERIFY_THROWS_EXCEPTION(EImportError, RunImport(db, QStringLiteral("S1"), QStringLiteral("Share"),
                                                      QStringLiteral("t_Stock"), src.get(), map, false));
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_Stock")).toInt(), 0);
+}
+
+void TestImport::sameKeyTwiceInSource()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase scratch(engine);
+    Database &db = scratch.db();
+    createVehicles(db);
+    // The second row finds the row the first one wrote (another case).
+    auto src = source({"车牌", "姓名"}, {{"京N1", "first"}, {"京n1", "second"}});
+    const TImportResult r = RunImport(db, QStringLiteral("S1"), QStringLiteral("Share"), QStringLiteral("tVehicle"),
+                                      src.get(), {field("VIN", "车牌"), field("CName", "姓名")}, true);
+    QCOMPARE(r.inserted, 1);
+    QCOMPARE(r.updated, 1);
+    QVERIFY(vehicles(db).contains("京N1|second||||||S1"));
 }
 
 void TestImport::nothingWithoutKey()
