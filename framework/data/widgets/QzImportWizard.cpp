@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -454,8 +455,9 @@ bool TFrmImport::RunImport()
 
 void ShowImport(TQZCustomDBGrid *grid, const QString &kind, const QString &tableName, const QString &)
 {
-    auto *form = new TFrmImport(grid, kind, tableName, grid ? grid->window() : nullptr);
+    QPointer<TFrmImport> form = new TFrmImport(grid, kind, tableName, grid ? grid->window() : nullptr);
     form->exec();
+    delete form.data(); // closed by Esc or 取消 as well as after an import
 }
 
 } // namespace qz
