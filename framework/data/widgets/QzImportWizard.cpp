@@ -149,16 +149,16 @@ TFrmImport::TFrmImport(TQZCustomDBGrid *grid, const QString &kind, const QString
     m_dbgSetFields = new TQZDBGrid(setPage);
     m_dbgSetFields->setObjectName(QStringLiteral("dbgSetFields"));
     m_dbgSetFields->SetDataSource(m_setFieldsSource);
-    struct ColumnSpec {
+    struct MapColumn {
         const char *field;
         const char *title;
         int width;
     };
-    const ColumnSpec specs[] = {{"FieldName", "字段名称", 0},   {"CFieldName", "字段描述", 116},
+    const MapColumn mapColumns[] = {{"FieldName", "字段名称", 0},   {"CFieldName", "字段描述", 116},
                                 {"PreValue", "前导码", 93},     {"SFieldName", "导入字段", 168},
                                 {"DefaultValue", "默认值", 106}};
     m_dbgSetFields->Columns()->Clear();
-    for (const ColumnSpec &s : specs) {
+    for (const MapColumn &s : mapColumns) {
         TQZColumn *c = m_dbgSetFields->Columns()->Add();
         c->SetFieldName(QString::fromLatin1(s.field));
         c->Title()->SetCaption(QString::fromUtf8(s.title));

@@ -12,16 +12,16 @@ using namespace qz;
 
 namespace {
 
-struct FieldSpec {
+struct FieldShape {
     QString name;
     TFieldType type;
     int size;
 };
 
-std::unique_ptr<TQzMemTable> table(const QList<FieldSpec> &fields, const QList<QVariantList> &rows)
+std::unique_ptr<TQzMemTable> table(const QList<FieldShape> &fields, const QList<QVariantList> &rows)
 {
     auto t = std::make_unique<TQzMemTable>();
-    for (const FieldSpec &f : fields)
+    for (const FieldShape &f : fields)
         t->FieldDefs().Add(f.name, f.type, f.size);
     t->CreateTable();
     t->Open();
