@@ -1,6 +1,7 @@
 #include "app/shell/widgets/AccountProgram.h"
 
 #include "app/shell/AppOptions.h"
+#include "app/shell/AppSession.h"
 #include "app/shell/DmData.h"
 #include "app/shell/ServerConfig.h"
 #include "app/shell/StartupSequence.h"
@@ -12,6 +13,8 @@
 #include "framework/controls/forms/QzFrameworkLookups.h"
 #include "framework/controls/forms/QzImeForm.h"
 #include "framework/data/QzDataModule.h"
+#include "framework/data/widgets/QzImportWizard.h"
+#include "framework/data/widgets/QzTranOut.h"
 #include "framework/print/widgets/QZdbgridChart.h"
 
 #include <QGuiApplication>
@@ -43,6 +46,13 @@ int RunAccountProgram(const std::function<int(TFrmAMain &)> &messageLoop)
         InstallFrameworkLookups();
         return true;
     };
+    // Every grid offers 数据输出; the import wizard writes into the account
+    // set for the shop of the operator logged in.
+    steps.afterSelection << [] {
+        InstallGridExport();
+        InstallImportConnection([] { return &AccountDatabase(); }, [] { return appSession().currentShopNo; });
+        return true;
+    };
     // The main form: options row and date cards when made, the login at its
     // first showing.
     steps.afterSelection << [&] {
@@ -65,6 +75,7 @@ int RunAccountProgram(const std::function<int(TFrmAMain &)> &messageLoop)
     // The look-ups must not keep the connections of the freed module.
     imeSettings().setConnections(nullptr, nullptr);
     InstallDataModule(nullptr, nullptr);
+    InstallImportConnection({}, {});
     FreeDataModule();
     return code;
 }

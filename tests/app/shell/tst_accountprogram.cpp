@@ -11,6 +11,8 @@
 #include "app/shell/widgets/SetAccount.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/controls/QzImeSettings.h"
+#include "framework/data/widgets/QzDBGrid.h"
+#include "framework/data/widgets/QzDBGridServices.h"
 #include "platform/MessageService.h"
 
 #include <QApplication>
@@ -198,6 +200,8 @@ void TestAccountProgram::startUp()
             // Input-code look-ups search the chosen account set.
             QCOMPARE(imeSettings().systemConnection(), &AccountDatabase());
             QCOMPARE(imeSettings().businessConnection(), &AccountDatabase());
+            // Every grid's title menu offers 数据输出.
+            QVERIFY(CurrentDBGridHooks().showTranOut);
         }();
         return 3;
     });
