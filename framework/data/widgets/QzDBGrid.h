@@ -170,6 +170,12 @@ public:
     void SetImeName(const QString &name) { m_imeName = name; }
     bool DefaultDrawing() const { return m_dbDefaultDrawing; }
     void SetDefaultDrawing(bool on);
+    // Draws a field's display text into a cell with the painter's current
+    // brush and font: after the field's alignment (mirrored when the grid
+    // reads right to left), 2 pixels from the left or 3 from the right,
+    // vertically centred. Nothing without a field. For OnDrawColumnCell
+    // handlers that style a row and then draw the cell as the grid would.
+    void DrawFieldCell(QPainter &p, const QRect &rect, TField *field, TSWGridDrawState state);
     void SetDefaultRowHeight(int height);
     using TQZCustomGrid::DefaultRowHeight;
 

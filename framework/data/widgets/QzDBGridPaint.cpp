@@ -192,6 +192,20 @@ void TQZCustomDBGrid::WriteCellText(QPainter &p, const QRect &rect, const QStrin
     p.restore();
 }
 
+void TQZCustomDBGrid::DrawFieldCell(QPainter &p, const QRect &rect, TField *field, TSWGridDrawState)
+{
+    if (!field)
+        return;
+    TAlignment alignment = field->Alignment();
+    if (layoutDirection() == Qt::RightToLeft) {
+        if (alignment == TAlignment::taLeftJustify)
+            alignment = TAlignment::taRightJustify;
+        else if (alignment == TAlignment::taRightJustify)
+            alignment = TAlignment::taLeftJustify;
+    }
+    WriteCellText(p, rect, field->DisplayText(), alignment);
+}
+
 void TQZCustomDBGrid::DrawDataCellOf(QPainter &p, int aCol, int aRow, const QRect &rect, TSWGridDrawState state)
 {
     const int dataCol = RawToDataColumn(aCol);

@@ -119,6 +119,8 @@ private slots:
     void booleanFieldsAreCheckBoxes();
     void selectedBar();
     void cellTextStyle();
+    void drawFieldCellFollowsAlignment_data();
+    void drawFieldCellFollowsAlignment();
     void receiptModeIsFlat();
     void indicatorShowsTheRecordState();
     void sizingATitleSetsTheColumnWidth();
@@ -463,6 +465,49 @@ void TestDBGridWidget::selectedBar()
     QCOMPARE(img.pixel(plain.right() - 2, plain.center().y()), f.grid.Color().rgb());
     // The indicator shows the marked row.
     QVERIFY(darkPixels(img, f.grid.CellRect(0, f.grid.DataToRawRow(2)).adjusted(2, 2, -2, -2)) > 0);
+}
+
+void TestDBGridWidget::drawFieldCellFollowsAlignment_data()
+{
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::addColumn<QString>("side"); // where the text's ink is: left, right, centre, none
+    QTest::newRow("left") << int(TAlignment::taLeftJustify) << false << "left";
+    QTest::newRow("right") << int(TAlignment::taRightJustify) << false << "right";
+    QTest::newRow("centre") << int(TAlignment::taCenter) << false << "centre";
+    QTest::newRow("left, read right to left") << int(TAlignment::taLeftJustify) << true << "right";
+    QTest::newRow("right, read right to left") << int(TAlignment::taRightJustify) << true << "left";
+    QTest::newRow("no field") << -1 << false << "none";
+}
+
+// A handler that styles a row draws the cell's text as the grid would.
+void TestDBGridWidget::drawFieldCellFollowsAlignment()
+{
+    QFETCH(int, alignment);
+    QFETCH(bool, rightToLeft);
+    QFETCH(QString, side);
+    Fixture<> f;
+    f.grid.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    TField *field = alignment < 0 ? nullptr : f.data.FieldByName("Code");
+    if (field)
+        field->setAlignment(TAlignment(alignment));
+    QImage img(300, 20, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        p.setPen(Qt::black);
+        p.setFont(f.grid.font());
+        f.grid.DrawFieldCell(p, img.rect(), field, TSWGridDrawState());
+    }
+    const int left = darkPixels(img, QRect(0, 0, 100, 20));
+    const int middle = darkPixels(img, QRect(100, 0, 100, 20));
+    const int right = darkPixels(img, QRect(200, 0, 100, 20));
+    const QString seen = left + middle + right == 0 ? QStringLiteral("none")
+                         : left > 0 && middle == 0 && right == 0 ? QStringLiteral("left")
+                         : right > 0 && middle == 0 && left == 0 ? QStringLiteral("right")
+                         : middle > 0 && left == 0 && right == 0 ? QStringLiteral("centre")
+                                                                 : QStringLiteral("spread");
+    QCOMPARE(seen, side);
 }
 
 void TestDBGridWidget::cellTextStyle()
