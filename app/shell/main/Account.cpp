@@ -1,5 +1,6 @@
 // The program Account: the counter system of the shop.
 
+#include "app/customers/widgets/CustomerRegistration.h"
 #include "app/shell/widgets/ALogin.h"
 #include "app/shell/widgets/AMain.h"
 #include "app/shell/widgets/AccountApplication.h"
@@ -20,6 +21,7 @@ void registerWindows()
     qz::RegisterLoginWindow();
     qz::RegisterWindowClass<qz::TFrmCodeBar>(QStringLiteral("TFrmCodeBar"));
     qz::RegisterStockMasterWindows();
+    qz::RegisterCustomerWindows();
 }
 
 } // namespace
