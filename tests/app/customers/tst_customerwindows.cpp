@@ -4,6 +4,7 @@
 #include "app/customers/widgets/VehicleList.h"
 #include "app/customers/widgets/VehicleWindows.h"
 #include "app/shell/AppSession.h"
+#include "db/Schema.h"
 #include "app/shell/QueryLibrary.h"
 #include "app/shell/widgets/AMain.h"
 #include "app/shell/widgets/SmallDialogs.h"
@@ -51,6 +52,7 @@ private slots:
     void vehicleListHistory_data() { addEngineRows(); }
     void inspectionList();
     void inspectionList_data() { addEngineRows(); }
+    void auxiliaryRightIsListed();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -370,6 +372,16 @@ void TestCustomerWindows::inspectionList()
     QCOMPARE(list.QryMain()->RecordCount(), 1);
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT YCheckDate FROM tVehicle")).toDate(), QDate(2025, 6, 30));
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_CheckVehicle")).toInt(), 1);
+}
+
+// 辅助 of the inspection list asks a right the fixed list lacks: it comes
+// after that list.
+void TestCustomerWindows::auxiliaryRightIsListed()
+{
+    const QStringList fixed = schema::fixedRightsCatalogue();
+    const QStringList all = schema::rightsCatalogue();
+    QVERIFY(!fixed.contains(QStringLiteral("    车辆年季审-辅助")));
+    QVERIFY(all.mid(fixed.size()).contains(QStringLiteral("    车辆年季审-辅助")));
 }
 
 QTEST_MAIN(TestCustomerWindows)
