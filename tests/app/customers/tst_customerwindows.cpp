@@ -53,6 +53,8 @@ private slots:
     void inspectionList();
     void inspectionList_data() { addEngineRows(); }
     void auxiliaryRightIsListed();
+    void keyTakenAtPost_data();
+    void keyTakenAtPost();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -79,6 +81,23 @@ std::unique_ptr<TQzMemTable> headTable()
     t->Open();
     return t;
 }
+
+// Editors whose first key check misses a key another counter has just
+// stored: the table's unique index refuses the post.
+template <typename Editor> class LateEditor : public Editor {
+public:
+    bool raced = true;
+
+protected:
+    void checkNewKey(const QString &key) override
+    {
+        if (raced) {
+            raced = false;
+            return;
+        }
+        Editor::checkNewKey(key);
+    }
+};
 
 } // namespace
 
@@ -382,6 +401,41 @@ void TestCustomerWindows::auxiliaryRightIsListed()
     const QStringList all = schema::rightsCatalogue();
     QVERIFY(!fixed.contains(QStringLiteral("    车辆年季审-辅助")));
     QVERIFY(all.mid(fixed.size()).contains(QStringLiteral("    车辆年季审-辅助")));
+}
+
+void TestCustomerWindows::keyTakenAtPost_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("vehicle");
+    QTest::addColumn<QString>("message");
+    for (const QString &e : engines()) {
+        engineRow(e, QStringLiteral("customer")) << false << QStringLiteral("此客户号已经存在,请重新更改!");
+        engineRow(e, QStringLiteral("vehicle")) << true << QStringLiteral("此车号已经存在,请重新更改!");
+    }
+}
+
+// A key the unique index refuses at the post shows the editor's duplicate
+// message, not the driver's text; the record stays for correction.
+void TestCustomerWindows::keyTakenAtPost()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, vehicle);
+    QFETCH(QString, message);
+    ShellServicesFixture f(engine);
+    f.db().exec(QStringLiteral("INSERT INTO t_Client (CCode) VALUES ('K1')"));
+    f.db().exec(QStringLiteral("INSERT INTO tVehicle (VIN) VALUES ('K1')"));
+    ScriptedMessages msgs;
+    std::unique_ptr<RecordEditor> editor;
+    if (vehicle)
+        editor = std::make_unique<LateEditor<TFrmAVehicleEdit>>();
+    else
+        editor = std::make_unique<LateEditor<TFrmAClientFileEdit>>();
+    editor->editNew();
+    editor->dataSet()->FindField(vehicle ? QStringLiteral("VIN") : QStringLiteral("CCode"))->setAsString(QStringLiteral("k1"));
+    QVERIFY(!editor->SaveExitClick());
+    QCOMPARE(msgs.texts(), QStringList{message});
+    QVERIFY(isEditState(editor->dataSet()->State()));
+    QCOMPARE(f.db().scalar(vehicle ? QStringLiteral("SELECT COUNT(*) FROM tVehicle") : QStringLiteral("SELECT COUNT(*) FROM t_Client")).toInt(), 1);
 }
 
 QTEST_MAIN(TestCustomerWindows)
