@@ -54,6 +54,8 @@ private slots:
     void inspectionList_data() { addEngineRows(); }
     void auxiliaryRightIsListed();
     void keyTakenAtPost_data();
+    void vehicleListPlateChange_data() { addEngineRows(); }
+    void vehicleListPlateChange();
     void keyTakenAtPost();
 
 private:
@@ -436,6 +438,38 @@ void TestCustomerWindows::keyTakenAtPost()
     QCOMPARE(msgs.texts(), QStringList{message});
     QVERIFY(isEditState(editor->dataSet()->State()));
     QCOMPARE(f.db().scalar(vehicle ? QStringLiteral("SELECT COUNT(*) FROM tVehicle") : QStringLiteral("SELECT COUNT(*) FROM t_Client")).toInt(), 1);
+}
+
+// 更改 on the vehicle list: the question when bills carry the plate, the
+// new plate on the vehicle and its bills, the inspection kept.
+void TestCustomerWindows::vehicleListPlateChange()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    f.granted << "车辆档案-查询" << "车辆档案-更改编号";
+    f.db().exec(QStringLiteral("INSERT INTO tVehicle (VIN) VALUES ('粤A1')"));
+    f.db().exec(QStringLiteral("INSERT INTO t_ReceptionMst (BillNo, VIN) VALUES ('WX1', '粤A1')"));
+    f.db().exec(QStringLiteral("INSERT INTO t_CheckVehicle (VIN, CheckType) VALUES ('粤A1', '年审')"));
+    ScriptedMessages msgs;
+    TFrmAVehicle list;
+    list.setAttribute(Qt::WA_DeleteOnClose, false);
+    list.show();
+    msgs.answer(MsgOk);
+    whenShown<TFrmAEditCode>([](TFrmAEditCode *d) {
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        d->EdtCode()->setFocus();
+        d->EdtCode()->setText(QStringLiteral("粤C'3"));
+        QTest::keyClick(d->EdtCode(), Qt::Key_Return);
+        d->accept();
+    });
+    list.SpeedButton1Click();
+    QCOMPARE(msgs.texts(), QStringList{"此车号已有维修记录，是否要继续修改。"});
+    QCOMPARE(sortedColumn(f.db(), QStringLiteral("SELECT VIN FROM tVehicle")) + QLatin1Char('|') +
+                 sortedColumn(f.db(), QStringLiteral("SELECT VIN FROM t_ReceptionMst")) + QLatin1Char('|') +
+                 sortedColumn(f.db(), QStringLiteral("SELECT VIN FROM t_CheckVehicle")),
+             QStringLiteral("粤C'3|粤C'3|粤A1"));
+    QCOMPARE(list.QryMain()->FindField(QStringLiteral("VIN"))->AsString(), QStringLiteral("粤C'3"));
 }
 
 QTEST_MAIN(TestCustomerWindows)
