@@ -1,7 +1,6 @@
 -- Masters the stock documents and their pickers read: the material
--- categories, the suppliers and their types, and the customers the sales
--- documents name. Codes compare without regard to ASCII case, so their
--- keys are on UPPER(code).
+-- categories, and the suppliers and their types. Codes compare without
+-- regard to ASCII case, so their keys are on UPPER(code).
 
 -- Material categories: sKey is the parent's key followed by two digits
 -- ("0001", "000101", ...; the root "00" has no row), at most 15 characters.
@@ -37,32 +36,8 @@ CREATE TABLE t_Supplier (
 );
 CREATE UNIQUE INDEX ux_t_Supplier_SCode ON t_Supplier (UPPER(SCode));
 
-CREATE TABLE t_ClientType (
-  ClientType VARCHAR(30) NOT NULL
-);
-CREATE UNIQUE INDEX ux_t_ClientType ON t_ClientType (UPPER(ClientType));
+-- The customers (t_Client, t_ClientType) are defined with the vehicles.
 
-CREATE TABLE t_Client (
-  CCode VARCHAR(30) NOT NULL PRIMARY KEY,
-  CName VARCHAR(100),
-  ClientType VARCHAR(30),
-  Linkmen VARCHAR(30),
-  Tel VARCHAR(30),
-  HTel VARCHAR(30),
-  Fax VARCHAR(30),
-  Area VARCHAR(60),
-  Postcode VARCHAR(10),
-  E_mail VARCHAR(60),
-  ItlAdd VARCHAR(100),
-  TaxNo VARCHAR(30),
-  Bank VARCHAR(60),
-  BankNo VARCHAR(40),
-  Addr VARCHAR(200),
-  BornDate TIMESTAMP,
-  Remark VARCHAR(400),
-  CardNo VARCHAR(30)
-);
-CREATE UNIQUE INDEX ux_t_Client_CCode ON t_Client (UPPER(CCode));
 
 -- The stock picker's reads: input-code prefixes of the materials. It reads
 -- the stock rows of a listed material by the stock key, whose first column

@@ -1,5 +1,6 @@
 // The program Account: the counter system of the shop.
 
+#include "app/customers/widgets/CustomerRegistration.h"
 #include "app/reports/AReportDialog.h"
 #include "app/shell/widgets/ALogin.h"
 #include "app/shell/widgets/AMain.h"
@@ -22,6 +23,7 @@ void registerWindows()
     qz::RegisterWindowClass<qz::TFrmCodeBar>(QStringLiteral("TFrmCodeBar"));
     qz::RegisterStockMasterWindows();
     qz::RegisterReportWindows();
+    qz::RegisterCustomerWindows();
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "app/stock/MasterError.h"
 #include "app/stock/MaterialCategories.h"
 #include "app/stock/widgets/CategoryTreeWidget.h"
-#include "app/stock/widgets/MasterWindowSupport.h"
+#include "app/shell/widgets/MasterWindowSupport.h"
 #include "framework/controls/QzFormUtils.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/widgets/QzDBGrid.h"

@@ -1,7 +1,7 @@
 #include "app/stock/widgets/MasterRecordEditor.h"
 
 #include "app/stock/MasterError.h"
-#include "app/stock/widgets/MasterWindowSupport.h"
+#include "app/shell/widgets/MasterWindowSupport.h"
 #include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/data/QzADODB.h"
 #include "platform/DataSource.h"

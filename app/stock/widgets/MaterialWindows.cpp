@@ -11,7 +11,7 @@
 #include "app/stock/StockPickerQuery.h"
 #include "app/stock/widgets/CategoryTreeWidget.h"
 #include "app/stock/widgets/CategoryWindows.h"
-#include "app/stock/widgets/MasterWindowSupport.h"
+#include "app/shell/widgets/MasterWindowSupport.h"
 #include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/widgets/QzDBGrid.h"

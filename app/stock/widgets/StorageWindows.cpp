@@ -4,7 +4,7 @@
 #include "app/shell/widgets/Select.h"
 #include "app/stock/MasterError.h"
 #include "app/stock/PartyMasters.h"
-#include "app/stock/widgets/MasterWindowSupport.h"
+#include "app/shell/widgets/MasterWindowSupport.h"
 #include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/widgets/QzDBGrid.h"

@@ -49,7 +49,7 @@ void createLookupTables(Database &db)
         db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + QString::fromUtf8(ddl));
     db.exec(QStringLiteral("INSERT INTO tServiceItem VALUES (?,?,?)"), {"X01", "洗车", "25.5"});
     db.exec(QStringLiteral("INSERT INTO tServiceItem VALUES (?,?,?)"), {"X02", "打蜡", "80"});
-    db.exec(QStringLiteral("INSERT INTO tVehicle VALUES (?,?,?,?)"), {"粤A1", "雅阁", "张三", ""});
+    db.exec(QStringLiteral("INSERT INTO tVehicle (VIN, Model, Driver, Remark) VALUES (?,?,?,?)"), {"粤A1", "雅阁", "张三", ""});
     db.exec(QStringLiteral("INSERT INTO t_Stock (ItemCode, StorageNo, ItemName, Qty, Price) VALUES (?,?,?,?,?)"),
             {"P1", "001", "机油", 3, "45"});
 }

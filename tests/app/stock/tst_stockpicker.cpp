@@ -1,6 +1,6 @@
 #include "app/stock/MasterError.h"
 #include "app/stock/MaterialMaster.h"
-#include "app/stock/PickCopy.h"
+#include "app/documents/PickCopy.h"
 #include "app/stock/StockPickerQuery.h"
 #include "framework/data/QzMemTable.h"
 #include "platform/Field.h"

@@ -1,4 +1,4 @@
-#include "app/stock/widgets/MasterWindowSupport.h"
+#include "app/shell/widgets/MasterWindowSupport.h"
 
 #include "app/shell/DmData.h"
 #include "framework/controls/QzFormUtils.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/stock/BoundStatement.h"
+#include "app/shell/BoundStatement.h"
 
 #include <QList>
 #include <QString>
@@ -18,7 +18,7 @@ class TQZDBEDIT;
 class TQZDBGrid;
 class TQZADOQuery;
 
-// What the master windows of the stock module share: their grids, queries,
+// What the master windows of the stock and customer modules share: their grids, queries,
 // layout files and error reports.
 
 struct GridColumnDef {

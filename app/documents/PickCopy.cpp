@@ -1,4 +1,4 @@
-#include "app/stock/PickCopy.h"
+#include "app/documents/PickCopy.h"
 
 #include "platform/DataSet.h"
 #include "platform/Field.h"
@@ -38,14 +38,21 @@ QVariant PickedRow::value(const QString &column) const
 
 void CopyPickedRow(TDataSet &target, const PickedRow &row, const QStringList &only)
 {
-    QStringList wanted;
-    for (const QString &name : only)
+    CopyPickedRow(target, row, PickCopyRule{only, {QStringLiteral("QTY"), QStringLiteral("ID")}, true});
+}
+
+void CopyPickedRow(TDataSet &target, const PickedRow &row, const PickCopyRule &rule)
+{
+    QStringList wanted, skipped;
+    for (const QString &name : rule.only)
         wanted << fold(name);
+    for (const QString &name : rule.except)
+        skipped << fold(name);
     if (!isEditState(target.State()))
         target.Append();
     for (TField *field : target.Fields()) {
         const QString name = fold(field->FieldName());
-        if (wanted.isEmpty() ? (name == QLatin1String("QTY") || name == QLatin1String("ID")) : !wanted.contains(name))
+        if (wanted.isEmpty() ? skipped.contains(name) : !wanted.contains(name))
             continue;
         if (!row.has(name))
             continue;
@@ -53,7 +60,8 @@ void CopyPickedRow(TDataSet &target, const PickedRow &row, const QStringList &on
         if (field->OnSetText)
             field->OnSetText(field, field->Text());
     }
-    target.Post();
+    if (rule.post)
+        target.Post();
 }
 
 } // namespace qz

@@ -32,4 +32,14 @@ private:
 //  - `only` given: just those fields (the supplier and customer pickers).
 void CopyPickedRow(TDataSet &target, const PickedRow &row, const QStringList &only = {});
 
+// Which target fields a pick fills, and whether the record is posted after.
+// The customer, vehicle and model pickers leave the record unposted: their
+// callers go on editing it.
+struct PickCopyRule {
+    QStringList only;   // when given, just these fields
+    QStringList except; // never these (used when `only` is empty)
+    bool post = true;
+};
+void CopyPickedRow(TDataSet &target, const PickedRow &row, const PickCopyRule &rule);
+
 } // namespace qz

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace qz {
+
+// A refusal of a customer, vehicle or inspection rule. `message()` is the
+// text the window shows as it is; the rules never show it themselves.
+class CustomerError : public std::runtime_error {
+public:
+    explicit CustomerError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+} // namespace qz

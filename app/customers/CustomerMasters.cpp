@@ -1,0 +1,120 @@
+#include "app/customers/CustomerMasters.h"
+
+#include "app/customers/CustomerError.h"
+#include "framework/controls/QzFormUtils.h"
+#include "platform/Database.h"
+
+namespace qz {
+
+namespace {
+
+bool valueStored(Database &db, const QString &table, const QString &column, const QString &value)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ").arg(table) +
+                         db.dialect().equalsNoCase(column, QStringLiteral("?")),
+                     {value.trimmed()})
+               .toInt() > 0;
+}
+
+// The change of a key value in its own table and in every carried column.
+void carryOver(Database &db, const CarriedColumn &own, const QList<CarriedColumn> &carried, const QString &oldValue,
+               const QString &newValue)
+{
+    QList<CarriedColumn> all{own};
+    all += carried;
+    for (const CarriedColumn &c : all)
+        db.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE ").arg(c.table, c.column) +
+                    db.dialect().equalsNoCase(c.column, QStringLiteral("?")),
+                {newValue, oldValue.trimmed()});
+}
+
+} // namespace
+
+void CustomerMaster::checkNewCode(const QString &code)
+{
+    if (code.trimmed().isEmpty())
+        throw CustomerError(QStringLiteral("客户号不能为空！"));
+    if (exists(code))
+        throw CustomerError(QStringLiteral("此客户号已经存在,请重新更改!"));
+}
+
+bool CustomerMaster::exists(const QString &code)
+{
+    return valueStored(m_db, QStringLiteral("t_Client"), QStringLiteral("CCode"), code);
+}
+
+bool CustomerMaster::hasVehicles(const QString &code)
+{
+    return valueStored(m_db, QStringLiteral("tVehicle"), QStringLiteral("CCode"), code);
+}
+
+const QList<CarriedColumn> &CustomerMaster::carriedCode()
+{
+    static const QList<CarriedColumn> list{{QStringLiteral("tVehicle"), QStringLiteral("CCode")},
+                                           {QStringLiteral("t_Card"), QStringLiteral("CCode")}};
+    return list;
+}
+
+void CustomerMaster::changeCode(Transaction &tx, const QString &oldCode, const QString &newCode)
+{
+    WorkScope work(tx, m_db);
+    const QString code = newCode.trimmed();
+    if (code.isEmpty())
+        throw CustomerError(QStringLiteral("客户号不能为空！"));
+    if (exists(code))
+        throw CustomerError(QStringLiteral("此客户号已经存在，请重新修改！"));
+    carryOver(m_db, {QStringLiteral("t_Client"), QStringLiteral("CCode")}, carriedCode(), oldCode, code);
+}
+
+void VehicleMaster::checkNewPlate(const QString &plate)
+{
+    if (plate.trimmed().isEmpty())
+        throw CustomerError(QStringLiteral("车号不能为空！"));
+    if (valueStored(m_db, QStringLiteral("tVehicle"), QStringLiteral("VIN"), plate))
+        throw CustomerError(QStringLiteral("此车号已经存在,请重新更改!"));
+}
+
+bool VehicleMaster::hasBills(const QString &plate)
+{
+    return valueStored(m_db, QStringLiteral("t_ReceptionMst"), QStringLiteral("VIN"), plate);
+}
+
+const QList<CarriedColumn> &VehicleMaster::carriedPlate()
+{
+    static const QList<CarriedColumn> list{{QStringLiteral("t_ReceptionMst"), QStringLiteral("VIN")}};
+    return list;
+}
+
+void VehicleMaster::changePlate(Transaction &tx, const QString &oldPlate, const QString &newPlate)
+{
+    WorkScope work(tx, m_db);
+    const QString plate = newPlate.trimmed();
+    if (plate.isEmpty())
+        throw CustomerError(QStringLiteral("车号不能为空！"));
+    if (valueStored(m_db, QStringLiteral("tVehicle"), QStringLiteral("VIN"), plate))
+        throw CustomerError(QStringLiteral("此车号已经存在，请重新修改！"));
+    carryOver(m_db, {QStringLiteral("tVehicle"), QStringLiteral("VIN")}, carriedPlate(), oldPlate, plate);
+}
+
+QVariantMap VehicleMaster::newVehicleDefaults(const QString &incIniPath)
+{
+    return {{QStringLiteral("MileageUnit"), QStringLiteral("公里")},
+            {QStringLiteral("VIN"),
+             ReadIniValue(incIniPath, QStringLiteral("联系公司"), QStringLiteral("车牌前导"), QString()).toString()}};
+}
+
+int VehicleMaster::readPaneHeight(const QString &incIniPath, int designed)
+{
+    bool ok = false;
+    const int h = ReadIniValue(incIniPath, QStringLiteral("配置参数"), QStringLiteral("车辆档案高度"), QString())
+                      .toString()
+                      .toInt(&ok);
+    return ok && h > 0 ? h : designed;
+}
+
+void VehicleMaster::writePaneHeight(const QString &incIniPath, int height)
+{
+    WriteIniValue(incIniPath, QStringLiteral("配置参数"), QStringLiteral("车辆档案高度"), QString::number(height));
+}
+
+} // namespace qz

@@ -1,0 +1,24 @@
+#include "app/customers/widgets/CustomerRegistration.h"
+
+#include "app/customers/widgets/CustomerWindows.h"
+#include "app/customers/widgets/InspectionWindows.h"
+#include "app/customers/widgets/VehicleList.h"
+#include "app/customers/widgets/VehicleWindows.h"
+#include "app/shell/widgets/WindowRegistry.h"
+
+namespace qz {
+
+void RegisterCustomerWindows()
+{
+    RegisterWindowClass<TFrmAClientFile>(QStringLiteral("TFrmAClientFile"));
+    RegisterWindowClass<TFrmAClientFileEdit>(QStringLiteral("TFrmAClientFileEdit"));
+    RegisterWindowClass<TFrmaSelectClient>(QStringLiteral("TFrmaSelectClient"));
+    RegisterWindowClass<TFrmAVehicle>(QStringLiteral("TFrmAVehicle"));
+    RegisterWindowClass<TFrmAVehicleEdit>(QStringLiteral("TFrmAVehicleEdit"));
+    RegisterWindowClass<TFrmaSelectVehicle>(QStringLiteral("TFrmaSelectVehicle"));
+    RegisterWindowClass<TFrmaSelectModel>(QStringLiteral("TFrmaSelectModel"));
+    RegisterWindowClass<TFrmACheck>(QStringLiteral("TFrmACheck"));
+    RegisterWindowClass<TFrmACheckEdit>(QStringLiteral("TFrmACheckEdit"));
+}
+
+} // namespace qz

@@ -1,0 +1,464 @@
+#include "app/customers/widgets/InspectionWindows.h"
+
+#include "app/customers/CustomerError.h"
+#include "app/customers/Inspections.h"
+#include "app/customers/widgets/VehicleWindows.h"
+#include "app/shell/DmData.h"
+#include "app/shell/widgets/MasterWindowSupport.h"
+#include "app/shell/widgets/QZFind.h"
+#include "app/shell/widgets/Select.h"
+#include "framework/controls/widgets/QzDBEdits.h"
+#include "framework/data/QzADODB.h"
+#include "framework/data/widgets/QzDBGrid.h"
+#include "platform/Clock.h"
+#include "platform/DataSource.h"
+#include "platform/Field.h"
+#include "platform/MessageService.h"
+
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qz {
+
+namespace {
+
+struct CheckField {
+    const char *field;
+    const char *caption;
+};
+
+// The editor's boxes in tab order.
+const CheckField kEditorFields[] = {
+    {"BillDate", "开单日期"}, {"ReBillNo", "单据编号"}, {"CheckType", "类型"},     {"VIN", "车牌号码"},
+    {"CCode", "客户编号"},    {"CName", "客户名称"},    {"Model", "车型"},         {"BeginDate", "开始日期"},
+    {"Remark", "备注"},       {"Checker", "负责人"},    {"CheckDate", "下次审日期"}, {"EndDate", "结束日期"},
+};
+
+// The list's columns.
+const CheckField kListFields[] = {
+    {"VIN", "车牌号码"},      {"CCode", "客户编号"},   {"CName", "客户名称"}, {"Model", "车型"},
+    {"CheckType", "类型"},    {"BeginDate", "开始日期"}, {"EndDate", "结束日期"}, {"ReBillNo", "单据编号"},
+    {"CheckDate", "下次审日期"}, {"Checker", "负责人"}, {"BillDate", "开单日期"}, {"Remark", "备注"},
+};
+
+QDate dateOf(const TField *f)
+{
+    if (!f || f->IsNull())
+        return QDate();
+    const QVariant v = f->Value();
+    if (v.canConvert<QDateTime>() && v.toDateTime().isValid())
+        return v.toDateTime().date();
+    return QDate::fromString(f->AsString().left(10), Qt::ISODate);
+}
+
+QString textOf(const TDataSet &ds, const char *field)
+{
+    const TField *f = ds.FindField(QString::fromLatin1(field));
+    return f ? f->AsString() : QString();
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ editor
+
+TFrmACheckEdit::TFrmACheckEdit(QWidget *parent) : TFrmABase(parent), m_source(new TDataSource(this))
+{
+    setObjectName(QStringLiteral("FrmACheckEdit"));
+    setWindowTitle(QStringLiteral("车辆年季审录入"));
+    pnlleft()->hide();
+    auto *layout = new QVBoxLayout(client());
+    auto *tools = new QHBoxLayout;
+    const auto tool = [&](const QString &caption) {
+        auto *b = new QPushButton(caption, client());
+        b->setAutoDefault(false);
+        tools->addWidget(b);
+        return b;
+    };
+    connect(tool(QStringLiteral("增加")), &QPushButton::clicked, this, [this] { BtnAddClick(); });
+    connect(tool(QStringLiteral("删除")), &QPushButton::clicked, this, [this] { btnDeleteClick(); });
+    connect(tool(QStringLiteral("退出")), &QPushButton::clicked, this, [this] { BtnCloseClick(); });
+    connect(tool(QStringLiteral("保存")), &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+    tools->addStretch(1);
+    layout->addLayout(tools);
+    auto *form = new QFormLayout;
+    layout->addLayout(form, 1);
+    for (const CheckField &f : kEditorFields) {
+        const QString name = QString::fromLatin1(f.field);
+        TQZDBEDIT *edit = addFieldRow(form, QString::fromUtf8(f.caption), m_source, name);
+        m_edits << edit;
+        if (name.endsWith(QLatin1String("Date"))) {
+            edit->setDataType(edtDate);
+        } else if (name == QLatin1String("CheckType")) {
+            // The drop-down list of the two kinds.
+            edit->setDataType(edtFind);
+            connect(edit, &TQZEdit::buttonClicked, this, [this, edit] {
+                QMenu menu(edit);
+                for (const QString &kind : {QStringLiteral("年审"), QStringLiteral("季审")})
+                    menu.addAction(kind, this, [this, edit, kind] {
+                        TField *f = edit->GetField();
+                        if (!f)
+                            return;
+                        try {
+                            if (!isEditState(f->DataSet()->State()))
+                                f->DataSet()->Edit();
+                            f->setAsString(kind);
+                        } catch (const std::exception &e) {
+                            showDataError(e);
+                        }
+                    });
+                menu.exec(edit->mapToGlobal(QPoint(0, edit->height())));
+            });
+        } else if (name == QLatin1String("VIN") || name == QLatin1String("CCode")) {
+            edit->setDataType(edtFind);
+            const int mode = name == QLatin1String("VIN") ? 1 : 2;
+            connect(edit, &TQZEdit::buttonClicked, this, [this, edit, mode] {
+                if (TDataSet *ds = m_source->DataSet())
+                    SelectVehicle(ds, edit->text(), mode, this);
+            });
+            if (mode == 1)
+                connect(edit, &QLineEdit::editingFinished, this, [this] { EdtVinExit(); });
+        } else if (name == QLatin1String("Model") || name == QLatin1String("Checker")) {
+            edit->setDataType(edtFind);
+            connect(edit, &TQZEdit::buttonClicked, this, [edit] { ShowFieldLookup(edit->GetField()); });
+        } else if (name == QLatin1String("Remark")) {
+            edit->installEventFilter(this);
+            connect(edit, &QLineEdit::returnPressed, this, [this] {
+                if (BtnAddClick())
+                    this->edit(QStringLiteral("ReBillNo"))->setFocus();
+            });
+        }
+    }
+}
+
+TQZDBEDIT *TFrmACheckEdit::edit(const QString &field) const
+{
+    for (TQZDBEDIT *e : m_edits)
+        if (e->DataField() == field)
+            return e;
+    return nullptr;
+}
+
+void TFrmACheckEdit::bind(TDataSet *ds, bool add)
+{
+    m_source->setDataSet(ds);
+    try {
+        if (add) {
+            ds->Append();
+            if (TField *f = ds->FindField(QStringLiteral("BillDate")))
+                f->setValue(QDateTime(Clock::today(), QTime()));
+        }
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+}
+
+void TFrmACheckEdit::EdtVinExit()
+{
+    TDataSet *ds = m_source->DataSet();
+    if (!ds)
+        return;
+    try {
+        ds->UpdateRecord();
+        const QString plate = textOf(*ds, "VIN").trimmed();
+        if (plate.isEmpty())
+            return;
+        Database &db = AccountDatabase();
+        SqlQuery q(db, QStringLiteral("SELECT CName, Model, CCode FROM tVehicle WHERE ") +
+                           db.dialect().equalsNoCase(QStringLiteral("VIN"), QStringLiteral("?")));
+        q.exec({plate});
+        if (!q.next())
+            return;
+        if (!isEditState(ds->State()))
+            ds->Edit();
+        int i = 0;
+        for (const char *field : {"CName", "Model", "CCode"})
+            if (TField *f = ds->FindField(QString::fromLatin1(field)))
+                f->setValue(q.value(i++));
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+}
+
+bool TFrmACheckEdit::saveCurrent()
+{
+    TDataSet *ds = m_source->DataSet();
+    if (!ds || (!isEditState(ds->State()) && ds->IsEmpty()))
+        return false;
+    try {
+        ds->UpdateRecord();
+        Inspection in;
+        const TField *id = ds->FindField(QStringLiteral("ID"));
+        if (id && !id->IsNull() && ds->State() != TDataSetState::dsInsert)
+            in.id = id->Value();
+        in.billDate = dateOf(ds->FindField(QStringLiteral("BillDate")));
+        in.reBillNo = textOf(*ds, "ReBillNo");
+        in.checkType = textOf(*ds, "CheckType");
+        in.vin = textOf(*ds, "VIN");
+        in.ccode = textOf(*ds, "CCode");
+        in.cname = textOf(*ds, "CName");
+        in.model = textOf(*ds, "Model");
+        in.checker = textOf(*ds, "Checker");
+        in.remark = textOf(*ds, "Remark");
+        in.beginDate = dateOf(ds->FindField(QStringLiteral("BeginDate")));
+        in.endDate = dateOf(ds->FindField(QStringLiteral("EndDate")));
+        in.checkDate = dateOf(ds->FindField(QStringLiteral("CheckDate")));
+        Database &db = AccountDatabase();
+        Transaction tx(db);
+        InspectionService(db).save(tx, in);
+        tx.commit();
+        // Stored by the service: the pending record of the list goes; the
+        // list reads the table again.
+        if (isEditState(ds->State()))
+            ds->Cancel();
+        return true;
+    } catch (const CustomerError &e) {
+        showMessage(QString(), e.message(), MsgKind::Information, MsgOk);
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+    return false;
+}
+
+bool TFrmACheckEdit::BtnAddClick()
+{
+    if (!saveCurrent())
+        return false;
+    bind(m_source->DataSet(), true);
+    return true;
+}
+
+void TFrmACheckEdit::btnDeleteClick()
+{
+    TDataSet *ds = m_source->DataSet();
+    if (!ds)
+        return;
+    try {
+        if (ds->State() == TDataSetState::dsInsert) {
+            ds->Cancel();
+            return;
+        }
+        if (ds->IsEmpty())
+            return;
+        const QVariant id = ds->FindField(QStringLiteral("ID"))->Value();
+        if (isEditState(ds->State()))
+            ds->Cancel();
+        Database &db = AccountDatabase();
+        Transaction tx(db);
+        InspectionService(db).remove(tx, id);
+        tx.commit();
+        if (auto *q = dynamic_cast<TADOQuery *>(ds))
+            q->Requery();
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+}
+
+void TFrmACheckEdit::BtnCloseClick()
+{
+    if (TDataSet *ds = m_source->DataSet(); ds && isEditState(ds->State()))
+        ds->Cancel();
+    reject();
+}
+
+bool TFrmACheckEdit::SpeedButton1Click()
+{
+    if (!saveCurrent())
+        return false;
+    accept();
+    return true;
+}
+
+void EditInspection(TDataSet *dataSet, bool add, QWidget *owner)
+{
+    TFrmACheckEdit editor(owner);
+    editor.bind(dataSet, add);
+    editor.exec();
+}
+
+// -------------------------------------------------------------------- list
+
+TFrmACheck::TFrmACheck(QWidget *parent) : TFrmABusinessBase(parent)
+{
+    setObjectName(QStringLiteral("FrmACheck"));
+    setWindowTitle(QStringLiteral("车辆年季审"));
+    m_query = makeAccountQuery(this);
+    m_empty = makeAccountQuery(this);
+    m_source = new TDataSource(this);
+    m_source->setDataSet(m_query);
+
+    auto *layout = new QVBoxLayout(body());
+    auto *dateRow = new QHBoxLayout;
+    m_date = new QDateEdit(body());
+    m_date->setObjectName(QStringLiteral("dtpDate"));
+    m_date->setCalendarPopup(true);
+    m_date->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    auto *label = new QLabel(QStringLiteral("日期:"), body());
+    label->setBuddy(m_date);
+    dateRow->addWidget(label);
+    dateRow->addWidget(m_date);
+    dateRow->addStretch(1);
+    layout->addLayout(dateRow);
+    QList<GridColumnDef> columns;
+    for (const CheckField &f : kListFields)
+        columns << GridColumnDef{QString::fromLatin1(f.field), QString::fromUtf8(f.caption)};
+    m_grid = makeDataGrid(body(), QStringLiteral("DBGrid1"), m_source, columns);
+    layout->addWidget(m_grid, 1);
+    m_grid->OnDblClick = [this](QObject *) { BtnEditClick(); };
+    m_grid->OnTitleClick = [](TQZColumn *column) { sortByColumn(column); };
+
+    connect(addToolButton(QStringLiteral("增加")), &QToolButton::clicked, this, [this] { BtnAddClick(); });
+    connect(addToolButton(QStringLiteral("修改")), &QToolButton::clicked, this, [this] { BtnEditClick(); });
+    connect(addToolButton(QStringLiteral("查询")), &QToolButton::clicked, this, [this] { BtnQueryClick(); });
+    connect(addToolButton(QStringLiteral("删除")), &QToolButton::clicked, this, [this] { btnDeleteClick(); });
+    connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+    connect(addToolButton(QStringLiteral("辅助")), &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    connect(m_date, &QDateEdit::dateChanged, this, [this] { dtpDateChange(); });
+}
+
+void TFrmACheck::FormShow()
+{
+    if (!m_loaded) {
+        m_loaded = true;
+        const QSignalBlocker quiet(m_date);
+        m_date->setDate(Clock::today());
+        dtpDateChange();
+        loadGridLayouts(this, windowTitle());
+    }
+    TFrmABusinessBase::FormShow();
+}
+
+void TFrmACheck::hideEvent(QHideEvent *event)
+{
+    if (m_loaded)
+        saveGridLayouts(this, windowTitle());
+    TFrmABusinessBase::hideEvent(event);
+}
+
+void TFrmACheck::dtpDateChange()
+{
+    const bool mayList = CheckShellRight(windowTitle(), QStringLiteral("查询"), false);
+    const QDate day = m_date->date();
+    try {
+        if (mayList)
+            openStatement(*m_query, {QStringLiteral("SELECT * FROM t_CheckVehicle WHERE BillDate >= ? AND BillDate < ?"),
+                                     {QDateTime(day, QTime()), QDateTime(day.addDays(1), QTime())}});
+        else
+            openStatement(*m_query, {QStringLiteral("SELECT * FROM t_CheckVehicle WHERE 1 = 0"), {}});
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+}
+
+void TFrmACheck::BtnAddClick()
+{
+    if (!CheckShellRight(windowTitle(), QStringLiteral("增加")))
+        return;
+    EditInspection(m_query, true, this);
+    dtpDateChange();
+}
+
+void TFrmACheck::BtnEditClick()
+{
+    if (!CheckShellRight(windowTitle(), QStringLiteral("修改")))
+        return;
+    if (!m_query->Active() || m_query->IsEmpty())
+        return;
+    EditInspection(m_query, false, this);
+    dtpDateChange();
+}
+
+void TFrmACheck::BtnQueryClick()
+{
+    if (!CheckShellRight(windowTitle(), QStringLiteral("查询")))
+        return;
+    const QueryCondition c = TFrmFind::Ask(QStringLiteral("Check"), this);
+    if (c.isCancelled())
+        return;
+    try {
+        openStatement(*m_query, {QStringLiteral("SELECT * FROM t_CheckVehicle") + c.whereClause(),
+                                 c.isEmpty() ? QVariantList() : c.values});
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+}
+
+void TFrmACheck::btnDeleteClick()
+{
+    if (!CheckShellRight(windowTitle(), QStringLiteral("删除")))
+        return;
+    if (!m_query->Active() || m_query->IsEmpty())
+        return;
+    try {
+        const QVariant id = m_query->FindField(QStringLiteral("ID"))->Value();
+        Database &db = AccountDatabase();
+        Transaction tx(db);
+        InspectionService(db).remove(tx, id);
+        tx.commit();
+        m_query->Requery();
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+}
+
+void TFrmACheck::SpeedButton4Click()
+{
+    try {
+        openStatement(*m_empty, {QStringLiteral("SELECT * FROM t_CheckVehicle WHERE 1 = 0"), {}});
+    } catch (const std::exception &e) {
+        showDataError(e);
+        return;
+    }
+    PrintReport(windowTitle(), m_empty, m_query);
+}
+
+void TFrmACheck::SpeedButton3Click()
+{
+    if (!CheckShellRight(windowTitle(), QStringLiteral("辅助")))
+        return;
+    if (!m_query->Active() || m_query->IsEmpty())
+        return;
+    const QString oldCode = m_query->FindField(QStringLiteral("CCode"))->AsString();
+    bool ok = false;
+    const QString answer = QInputDialog::getText(this, QStringLiteral("改车主名称"), QStringLiteral("请输入车主名称"),
+                                                 QLineEdit::Normal, oldCode, &ok);
+    if (!ok)
+        return;
+    try {
+        Database &db = AccountDatabase();
+        Transaction tx(db);
+        InspectionService(db).renameBillCustomer(tx, oldCode, answer);
+        tx.commit();
+        m_query->Requery();
+    } catch (const CustomerError &e) {
+        showMessage(QString(), e.message(), MsgKind::Information, MsgOk);
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+}
+
+bool TFrmACheck::FormKeyDown(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_F2:
+        BtnAddClick();
+        return true;
+    case Qt::Key_F3:
+        BtnEditClick();
+        return true;
+    case Qt::Key_F5:
+        BtnQueryClick();
+        return true;
+    default:
+        return TFrmABusinessBase::FormKeyDown(event);
+    }
+}
+
+} // namespace qz

@@ -1,0 +1,55 @@
+#pragma once
+
+// Small helpers of the customer tests: rows named after their engine, a
+// column read as one sorted text, and a failure injected into a table.
+
+#include "platform/Database.h"
+#include "tests/support/TestSupport.h"
+
+#include <QtTest>
+
+namespace qz::test {
+
+inline QTestData &engineRow(const QString &engine, const QString &name)
+{
+    return QTest::newRow(qPrintable(engine + QLatin1Char(' ') + name)) << engine;
+}
+
+// The values of the first column, sorted and joined by ",".
+inline QString sortedColumn(Database &db, const QString &sql, const QVariantList &values = {})
+{
+    QStringList out;
+    SqlQuery q(db, sql);
+    q.exec(values);
+    while (q.next())
+        out << q.value(0).toString();
+    out.sort();
+    return out.join(QLatin1Char(','));
+}
+
+// The values of the first column in the order the statement gives them.
+inline QString orderedColumn(Database &db, const QString &sql, const QVariantList &values = {})
+{
+    QStringList out;
+    SqlQuery q(db, sql);
+    q.exec(values);
+    while (q.next())
+        out << q.value(0).toString();
+    return out.join(QLatin1Char(','));
+}
+
+// Every write to `table` fails from now on.
+inline void failWritesTo(Database &db, const QString &table, const QString &event = QStringLiteral("UPDATE"))
+{
+    if (db.dialect().isSQLite()) {
+        db.exec(QStringLiteral("CREATE TRIGGER t_boom BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'boom'); END")
+                    .arg(event, table));
+    } else {
+        db.exec(QStringLiteral("CREATE FUNCTION boom() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'boom'; END $$ "
+                               "LANGUAGE plpgsql"));
+        db.exec(QStringLiteral("CREATE TRIGGER t_boom BEFORE %1 ON %2 FOR EACH ROW EXECUTE FUNCTION boom()")
+                    .arg(event, table));
+    }
+}
+
+} // namespace qz::test
