@@ -61,6 +61,20 @@ QStringList fixedRightsCatalogue()
     return text.split(QLatin1Char('\n'));
 }
 
+QStringList addedRights()
+{
+    QDir dir(QStringLiteral(":/db/rights"));
+    QStringList out;
+    for (const QString &n : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
+        if (n == QStringLiteral("catalogue.txt"))
+            continue;
+        for (const QString &line : scriptText(dir.filePath(n)).split(QLatin1Char('\n')))
+            if (!line.trimmed().isEmpty())
+                out << line;
+    }
+    return out;
+}
+
 QString administratorCode()
 {
     return QStringLiteral("主管账户");
@@ -75,6 +89,7 @@ void addAdministrator(Database &db)
     // The report centre's own menu item is granted as the rights editor
     // lists it; stored reports add theirs when they are made.
     rights << QStringLiteral("   报表中心-报表设置");
+    rights << addedRights();
     SqlQuery q(db, QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo, Remark) "
                                   "VALUES (?, ?, ?, ?, ?)"));
     for (const QString &r : std::as_const(rights))

@@ -29,6 +29,10 @@ void createCatalogue(Database &db);
 // The operators' rights catalogue: the fixed list of rights in its order,
 // leading blanks kept, the three empty entries at its end included.
 QStringList fixedRightsCatalogue();
+// Rights the windows ask for beyond the fixed catalogue: the lines of every
+// other db/rights/*.txt in file-name order (one file per module). The
+// administrator of a new set holds them after the fixed list.
+QStringList addedRights();
 // The built-in administrator's user code.
 QString administratorCode();
 // Rows of the administrator for every right of the catalogue (and the

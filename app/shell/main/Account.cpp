@@ -6,6 +6,7 @@
 #include "app/shell/widgets/AccountProgram.h"
 #include "app/shell/widgets/MessageBoxService.h"
 #include "app/shell/widgets/WindowRegistry.h"
+#include "app/front/widgets/FrontWindows.h"
 #include "app/stock/widgets/StockMasterWindows.h"
 #include "framework/controls/QzFormUtils.h"
 #include "framework/controls/forms/QzCodeBar.h"
@@ -20,6 +21,7 @@ void registerWindows()
     qz::RegisterLoginWindow();
     qz::RegisterWindowClass<qz::TFrmCodeBar>(QStringLiteral("TFrmCodeBar"));
     qz::RegisterStockMasterWindows();
+    qz::RegisterFrontWindows();
 }
 
 } // namespace

@@ -1,0 +1,179 @@
+#include "app/front/widgets/FrontWindows.h"
+#include "app/front/widgets/ServiceItemWindows.h"
+#include "app/front/widgets/ServicePickers.h"
+#include "app/front/widgets/WorkerWindows.h"
+#include "app/stock/widgets/CategoryTreeWidget.h"
+#include "framework/data/QzADODB.h"
+#include "framework/data/QzMemTable.h"
+#include "framework/data/widgets/QzDBGrid.h"
+#include "platform/Field.h"
+#include "tests/app/front/FrontTestSupport.h"
+#include "tests/app/shell/ShellWindowSupport.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+using namespace qz;
+using namespace qz::test;
+
+class TestFrontWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void pickerFillsTheRowInEdit_data() { addEngineRows(); }
+    void pickerFillsTheRowInEdit();
+    void pickerAppendsAndStaysOpen_data() { addEngineRows(); }
+    void pickerAppendsAndStaysOpen();
+    void packagePickerEscGivesNoCode_data() { addEngineRows(); }
+    void packagePickerEscGivesNoCode();
+    void staffEntrySavesTwiceThenCancels_data() { addEngineRows(); }
+    void staffEntrySavesTwiceThenCancels();
+    void newItemDialogRefusesEmptyCode_data() { addEngineRows(); }
+    void newItemDialogRefusesEmptyCode();
+
+private:
+    std::unique_ptr<TempAppDir> m_appDir;
+};
+
+namespace {
+
+// A bill's service lines: the text rule of TimeAmount records that it ran.
+struct ServiceLines {
+    TQzMemTable table;
+    QStringList ruled;
+    ServiceLines()
+    {
+        for (const char *name : {"SItemCode", "SItemName", "TimePrice", "TimeAmount", "PayType"})
+            table.FieldDefs().Add(QString::fromLatin1(name), TFieldType::ftString, 30);
+        table.CreateTable();
+        table.Open();
+        table.FindField(QStringLiteral("TimeAmount"))->OnSetText = [this](TField *f, const QString &text) {
+            ruled << text;
+            f->setAsString(text);
+        };
+    }
+    QString at(const char *field) const { return table.FindField(QString::fromLatin1(field))->AsString(); }
+};
+
+void twoItems(Database &db)
+{
+    addItem(db, QStringLiteral("XC01"), QStringLiteral("洗车"), QString(), QStringLiteral("XC"), "10.30");
+    addItem(db, QStringLiteral("DL01"), QStringLiteral("打蜡"), QString(), QStringLiteral("DL"), "5.20");
+}
+
+} // namespace
+
+void TestFrontWindows::initTestCase()
+{
+    m_appDir = std::make_unique<TempAppDir>();
+    RegisterFrontWindows();
+}
+
+// The bill's service grid is editing a row: the picked item fills it;
+// TimePrice takes the item's TimeAmount; the line's text rule runs.
+void TestFrontWindows::pickerFillsTheRowInEdit()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    twoItems(f.db());
+    ScriptedMessages msgs;
+    ServiceLines lines;
+    lines.table.Append();
+    lines.table.FindField(QStringLiteral("PayType"))->setAsString(QStringLiteral("客付"));
+    QStringList listed;
+    whenShown<TFrmaSelectSItem>([&](TFrmaSelectSItem *p) {
+        listed << QString::number(p->query()->RecordCount());
+        QTest::keyClick(p->grid(), Qt::Key_Return); // adds and closes
+    });
+    SelectServiceItems(&lines.table, QStringLiteral("xc"));
+    QCOMPARE(listed, QStringList{QStringLiteral("1")});
+    QCOMPARE(lines.table.RecordCount(), 1);
+    QCOMPARE(lines.at("SItemCode"), QStringLiteral("XC01"));
+    QCOMPARE(lines.at("PayType"), QStringLiteral("客付"));
+    QCOMPARE(Money::parse(lines.at("TimePrice")).value_or(Money()), m("10.30"));
+    QCOMPARE(lines.ruled.size(), 1);
+}
+
+// A double click and 加入单据 append a line each and keep the picker open.
+void TestFrontWindows::pickerAppendsAndStaysOpen()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    twoItems(f.db());
+    ScriptedMessages msgs;
+    ServiceLines lines;
+    bool stayed = false;
+    whenShown<TFrmaSelectSItem>([&](TFrmaSelectSItem *p) {
+        p->AddCurrent(false);
+        QTest::keyClick(p, Qt::Key_F11);
+        stayed = p->isVisible();
+        QTest::keyClick(p, Qt::Key_Escape);
+    });
+    SelectServiceItems(&lines.table, QString());
+    QVERIFY(stayed);
+    QCOMPARE(lines.table.RecordCount(), 2);
+}
+
+void TestFrontWindows::packagePickerEscGivesNoCode()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    f.db().exec(QStringLiteral("INSERT INTO t_MultiItem (MultiCode, MultiName) VALUES ('TC01', '套餐')"));
+    ScriptedMessages msgs;
+    {
+        TFrmASelectMultiType picker;
+        QTimer::singleShot(0, [&] { QTest::keyClick(&picker, Qt::Key_Escape); });
+        picker.exec();
+        QCOMPARE(picker.PickedMultiCode, QString());
+    }
+    TFrmASelectMultiType picker;
+    QTimer::singleShot(0, [&] { picker.ChooseCurrent(); });
+    picker.exec();
+    QCOMPARE(picker.PickedMultiCode, QStringLiteral("TC01"));
+}
+
+// 保存增加 twice stores two workers and leaves a third, empty row; 取消退出
+// drops only that one. A stored name is refused in the dialog.
+void TestFrontWindows::staffEntrySavesTwiceThenCancels()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    f.db().exec(QStringLiteral("INSERT INTO t_MainWorker (MainWorker) VALUES ('张三')"));
+    ScriptedMessages msgs;
+    TFrmAWorkerEdit editor;
+    editor.editNew();
+    auto name = [&](const QString &n) { editor.dataSet()->FindField(QStringLiteral("MainWorker"))->setAsString(n); };
+    name(QStringLiteral("李四"));
+    QVERIFY(editor.SaveAddClick());
+    name(QStringLiteral(" 王五 "));
+    QVERIFY(editor.SaveAddClick());
+    name(QStringLiteral("张三"));
+    QVERIFY(!editor.SaveAddClick());
+    QCOMPARE(msgs.requests().size(), 1);
+    QCOMPARE(msgs.requests().first().text, QStringLiteral("此员工已经存在,请重新更改!"));
+    editor.CancelExitClick();
+    QStringList names = columnOf(f.db(), QStringLiteral("SELECT MainWorker FROM t_MainWorker"));
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")}));
+}
+
+void TestFrontWindows::newItemDialogRefusesEmptyCode()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    ScriptedMessages msgs;
+    TFrmAServiceItemEdit editor;
+    editor.editNew();
+    QCOMPARE(editor.dataSet()->FindField(QStringLiteral("TimeType"))->AsString(), QStringLiteral("按工时"));
+    QVERIFY(!editor.SaveExitClick());
+    QCOMPARE(msgs.requests().size(), 1);
+    QCOMPARE(msgs.requests().first().text, QStringLiteral("项目编号不能为空！"));
+    editor.dataSet()->FindField(QStringLiteral("SItemCode"))->setAsString(QStringLiteral("A01"));
+    QVERIFY(editor.SaveAddClick());
+    QCOMPARE(editor.dataSet()->FindField(QStringLiteral("TimeType"))->AsString(), QStringLiteral("按工时"));
+    editor.CancelExitClick();
+    QCOMPARE(columnOf(f.db(), QStringLiteral("SELECT SItemCode FROM tServiceItem")), QStringList{QStringLiteral("A01")});
+}
+
+QTEST_MAIN(TestFrontWindows)
+#include "tst_frontwindows.moc"
