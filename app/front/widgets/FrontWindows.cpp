@@ -1,5 +1,6 @@
 #include "app/front/widgets/FrontWindows.h"
 
+#include "app/front/widgets/LineMasterWindows.h"
 #include "app/front/widgets/ServiceItemWindows.h"
 #include "app/front/widgets/ServicePickers.h"
 #include "app/front/widgets/WorkerWindows.h"
@@ -16,6 +17,10 @@ void RegisterFrontWindows()
     RegisterWindowClass<TFrmChangeBatch>(QStringLiteral("TFrmChangeBatch"));
     RegisterWindowClass<TFrmaSelectSItem>(QStringLiteral("TFrmaSelectSItem"));
     RegisterWindowClass<TFrmASelectMultiType>(QStringLiteral("TFrmASelectMultiType"));
+    RegisterWindowClass<TFrmAMultiTypeBrow>(QStringLiteral("TFrmAMultiTypeBrow"));
+    RegisterWindowClass<TFrmAMultiTypeEdit>(QStringLiteral("TFrmAMultiTypeEdit"));
+    RegisterWindowClass<TFrmASItemQsBrow>(QStringLiteral("TFrmASItemQsBrow"));
+    RegisterWindowClass<TFrmASItemQsEdit>(QStringLiteral("TFrmASItemQsEdit"));
     RegisterWindowClass<TFrmAWorker>(QStringLiteral("TFrmAWorker"));
     RegisterWindowClass<TFrmAWorkerEdit>(QStringLiteral("TFrmAWorkerEdit"));
 }

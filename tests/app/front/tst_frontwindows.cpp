@@ -1,4 +1,5 @@
 #include "app/front/widgets/FrontWindows.h"
+#include "app/front/widgets/LineMasterWindows.h"
 #include "app/front/widgets/ServiceItemWindows.h"
 #include "app/front/widgets/ServicePickers.h"
 #include "app/front/widgets/WorkerWindows.h"
@@ -30,6 +31,10 @@ private slots:
     void staffEntrySavesTwiceThenCancels();
     void newItemDialogRefusesEmptyCode_data() { addEngineRows(); }
     void newItemDialogRefusesEmptyCode();
+    void packageEditorSavesAndLoadsTypedCode_data() { addEngineRows(); }
+    void packageEditorSavesAndLoadsTypedCode();
+    void setEditorRefusesLineWithoutCode_data() { addEngineRows(); }
+    void setEditorRefusesLineWithoutCode();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -173,6 +178,60 @@ void TestFrontWindows::newItemDialogRefusesEmptyCode()
     QCOMPARE(editor.dataSet()->FindField(QStringLiteral("TimeType"))->AsString(), QStringLiteral("按工时"));
     editor.CancelExitClick();
     QCOMPARE(columnOf(f.db(), QStringLiteral("SELECT SItemCode FROM tServiceItem")), QStringList{QStringLiteral("A01")});
+}
+
+// Lines typed by code take the item's values; the save numbers them; a
+// typed code of another package loads that package.
+void TestFrontWindows::packageEditorSavesAndLoadsTypedCode()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    twoItems(f.db());
+    f.db().exec(QStringLiteral("INSERT INTO t_Stock (ItemCode, StorageNo, ShopNo, ItemName, UnitCode, Qty, Price) "
+                               "VALUES ('M1', 'W1', '01', '机油', '瓶', 3, ?)"),
+                {m("5.10").toVariant()});
+    ScriptedMessages msgs;
+    TFrmAMultiTypeEdit editor;
+    editor.show();
+    editor.head()->FindField(QStringLiteral("MultiCode"))->setText(QStringLiteral("TC01"));
+    for (const char *code : {"xc01", "DL01"}) {
+        editor.lines(0)->Append();
+        editor.lines(0)->FindField(QStringLiteral("SItemCode"))->setText(QString::fromLatin1(code));
+        editor.lines(0)->Post();
+    }
+    editor.lines(1)->Append();
+    editor.lines(1)->FindField(QStringLiteral("ItemCode"))->setText(QStringLiteral("M1"));
+    editor.lines(1)->FindField(QStringLiteral("Qty"))->setText(QStringLiteral("2"));
+    QCOMPARE(editor.lines(1)->FindField(QStringLiteral("UnitCode"))->AsString(), QStringLiteral("瓶"));
+    QVERIFY(editor.SaveAddClick());
+    QCOMPARE(columnOf(f.db(), QStringLiteral("SELECT SItemCode FROM t_MultiItemdlt ORDER BY ItemIndex")),
+             (QStringList{QStringLiteral("XC01"), QStringLiteral("DL01")}));
+    QCOMPARE(columnOf(f.db(), QStringLiteral("SELECT ItemIndex FROM t_MultiItemdlt2")), QStringList{QStringLiteral("1")});
+
+    // The new, empty package: typing TC01 loads the stored one.
+    editor.head()->FindField(QStringLiteral("MultiCode"))->setText(QStringLiteral("tc01"));
+    QCOMPARE(msgs.last().text, QStringLiteral("此套餐已存在!"));
+    QTRY_COMPARE(editor.lines(0)->RecordCount(), 2);
+    QCOMPARE(editor.OldCode, QStringLiteral("tc01"));
+    editor.setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void TestFrontWindows::setEditorRefusesLineWithoutCode()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    twoItems(f.db());
+    ScriptedMessages msgs;
+    TFrmASItemQsEdit editor;
+    editor.show();
+    editor.head()->FindField(QStringLiteral("SItemqsCode"))->setText(QStringLiteral("洗车"));
+    editor.lines(0)->Append();
+    editor.lines(0)->FindField(QStringLiteral("SItemCode"))->setText(QStringLiteral("XC01"));
+    editor.lines(0)->Append();
+    editor.lines(0)->FindField(QStringLiteral("SItemName"))->setText(QStringLiteral("无编号"));
+    QVERIFY(!editor.SaveExitClick());
+    QCOMPARE(msgs.last().text, QStringLiteral("项目编码不能为空!"));
+    QCOMPARE(columnOf(f.db(), QStringLiteral("SELECT COUNT(*) FROM t_SItemqs")), QStringList{QStringLiteral("0")});
 }
 
 QTEST_MAIN(TestFrontWindows)
