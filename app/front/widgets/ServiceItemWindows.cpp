@@ -7,6 +7,7 @@
 #include "app/shell/widgets/Select.h"
 #include "app/shell/widgets/SmallDialogs.h"
 #include "app/stock/MasterError.h"
+#include "app/stock/MaterialMaster.h"
 #include "app/stock/widgets/CategoryTreeWidget.h"
 #include "app/stock/widgets/MasterWindowSupport.h"
 #include "framework/controls/QzFormUtils.h"
@@ -53,6 +54,15 @@ void setIfField(TDataSet *ds, const QString &name, const QVariant &value)
 {
     if (TField *f = ds->FindField(name))
         f->setValue(value);
+}
+
+// PY, WB and WBH of the item's name, which the pickers search.
+void setInputCodes(TDataSet *ds)
+{
+    TField *name = ds->FindField(QStringLiteral("SItemName"));
+    const QVariantHash codes = MaterialMaster::inputCodeColumns(name ? name->AsString().trimmed() : QString());
+    for (auto it = codes.cbegin(); it != codes.cend(); ++it)
+        setIfField(ds, it.key(), it.value());
 }
 
 } // namespace
@@ -134,6 +144,9 @@ void TFrmAServiceItemEdit::editNew(TDataSet *ds, const QString &code)
 void TFrmAServiceItemEdit::checkNewCode(const QString &code)
 {
     ServiceItems(AccountDatabase()).checkNewCode(code);
+    // Passed: the record is saved next, with the input codes of its name.
+    if (TDataSet *ds = dataSet())
+        setInputCodes(ds);
 }
 
 void TFrmAServiceItemEdit::CategoryClick()
@@ -701,8 +714,11 @@ void TFrmAServiceItem::EditClick()
 void TFrmAServiceItem::SaveClick()
 {
     try {
-        if (isEditState(m_query->State()))
+        if (isEditState(m_query->State())) {
+            m_query->UpdateRecord();
+            setInputCodes(m_query);
             m_query->Post();
+        }
     } catch (const std::exception &e) {
         showDataError(e);
     }

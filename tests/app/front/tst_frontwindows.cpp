@@ -70,7 +70,10 @@ void twoItems(Database &db)
 
 void TestFrontWindows::initTestCase()
 {
-    m_appDir = std::make_unique<TempAppDir>();
+    m_appDir = std::make_unique<TempAppDir>(); // layout files, and the input-code dictionary
+    QFile dict(QDir(qEnvironmentVariable("QZ_BUILD_APP_DIR")).filePath(QStringLiteral("Ime.DCT")));
+    QVERIFY(dict.open(QIODevice::ReadOnly));
+    m_appDir->write(QStringLiteral("Ime.DCT"), dict.readAll());
     RegisterFrontWindows();
 }
 
@@ -174,10 +177,13 @@ void TestFrontWindows::newItemDialogRefusesEmptyCode()
     QCOMPARE(msgs.requests().size(), 1);
     QCOMPARE(msgs.requests().first().text, QStringLiteral("项目编号不能为空！"));
     editor.dataSet()->FindField(QStringLiteral("SItemCode"))->setAsString(QStringLiteral("A01"));
+    editor.dataSet()->FindField(QStringLiteral("SItemName"))->setAsString(QStringLiteral("洗车"));
     QVERIFY(editor.SaveAddClick());
     QCOMPARE(editor.dataSet()->FindField(QStringLiteral("TimeType"))->AsString(), QStringLiteral("按工时"));
     editor.CancelExitClick();
     QCOMPARE(columnOf(f.db(), QStringLiteral("SELECT SItemCode FROM tServiceItem")), QStringList{QStringLiteral("A01")});
+    // Saved with the input codes of its name, which the picker searches.
+    QCOMPARE(columnOf(f.db(), QStringLiteral("SELECT PY FROM tServiceItem")), QStringList{QStringLiteral("XC")});
 }
 
 // Lines typed by code take the item's values; the save numbers them; a
