@@ -145,13 +145,19 @@ void LineMasterStore::appendLine(Transaction &tx, int lineTable, const QString &
     const LineTableSpec &t = m_spec.lines.at(lineTable);
     if (lineIn.text(t.itemColumn).isEmpty())
         throw MasterError(t.emptyMessage);
-    const QVariant largest =
-        m_db.scalar(QStringLiteral("SELECT MAX(ItemIndex) FROM %1 WHERE %2").arg(t.table, codeWhere()), {code.trimmed()});
     DocumentRecord line = lineIn;
     line.remove(QStringLiteral("ID"));
     line.set(m_spec.codeColumn, code.trimmed());
-    line.set(QStringLiteral("ItemIndex"), (largest.isNull() ? 0 : largest.toInt()) + 1);
+    line.set(QStringLiteral("ItemIndex"), nextItemIndex(lineTable, code));
     RowWriter(m_db, t.table).insert(line);
+}
+
+int LineMasterStore::nextItemIndex(int lineTable, const QString &code)
+{
+    const QVariant largest = m_db.scalar(
+        QStringLiteral("SELECT MAX(ItemIndex) FROM %1 WHERE %2").arg(m_spec.lines.at(lineTable).table, codeWhere()),
+        {code.trimmed()});
+    return (largest.isNull() ? 0 : largest.toInt()) + 1;
 }
 
 DocumentRecord LineSources::serviceItem(Database &db, const QString &code)

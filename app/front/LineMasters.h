@@ -72,6 +72,8 @@ public:
     // the record's code with the next ItemIndex of its table. A line without
     // its item code throws MasterError with the spec's message.
     void appendLine(Transaction &tx, int lineTable, const QString &code, const DocumentRecord &line);
+    // The ItemIndex a line added to the record's table gets.
+    int nextItemIndex(int lineTable, const QString &code);
 
 private:
     QString codeWhere() const;

@@ -444,7 +444,24 @@ LineMasterList::LineMasterList(const LineMasterSpec &spec, const QString &captio
         TQZADOQuery *q = makeAccountQuery(this);
         auto *source = new TDataSource(this);
         source->setDataSet(q);
-        makeDataGrid(split, QStringLiteral("DBGrid%1").arg(i + 2), source, defs(lineColumns[i]));
+        TQZDBGrid *lines = makeDataGrid(split, QStringLiteral("DBGrid%1").arg(i + 2), source, defs(lineColumns[i]));
+        lines->SetReadOnly(false);
+        // A line posted here is the current record's, numbered after its
+        // stored lines; one without its item code is refused.
+        const int specLine = int(spec.lines.size()) - 1 - i;
+        q->BeforePost = [this, specLine](TDataSet *ds) {
+            const LineTableSpec &t = m_spec.lines.at(specLine);
+            TField *item = ds->FindField(t.itemColumn);
+            const QString code = currentCode();
+            if (!item || item->AsString().trimmed().isEmpty() || code.isEmpty()) {
+                showMessage(QString(), t.emptyMessage, MsgKind::Information, MsgOk);
+                throw EAbort();
+            }
+            if (ds->State() == TDataSetState::dsInsert) {
+                ds->FindField(m_spec.codeColumn)->setAsString(code);
+                ds->FindField(QStringLiteral("ItemIndex"))->setValue(LineMasterStore(AccountDatabase(), m_spec).nextItemIndex(specLine, code));
+            }
+        };
         m_lineQueries << q;
     }
     layout->addWidget(split, 1);

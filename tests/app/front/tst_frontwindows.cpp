@@ -5,6 +5,7 @@
 #include "app/front/widgets/WorkerWindows.h"
 #include "app/stock/widgets/CategoryTreeWidget.h"
 #include "framework/data/QzADODB.h"
+#include "platform/DataSetTypes.h"
 #include "framework/data/QzMemTable.h"
 #include "framework/data/widgets/QzDBGrid.h"
 #include "platform/Field.h"
@@ -35,6 +36,8 @@ private slots:
     void packageEditorSavesAndLoadsTypedCode();
     void setEditorRefusesLineWithoutCode_data() { addEngineRows(); }
     void setEditorRefusesLineWithoutCode();
+    void listLineGridPostsNumberedLines_data() { addEngineRows(); }
+    void listLineGridPostsNumberedLines();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -238,6 +241,37 @@ void TestFrontWindows::setEditorRefusesLineWithoutCode()
     QVERIFY(!editor.SaveExitClick());
     QCOMPARE(msgs.last().text, QStringLiteral("项目编码不能为空!"));
     QCOMPARE(columnOf(f.db(), QStringLiteral("SELECT COUNT(*) FROM t_SItemqs")), QStringList{QStringLiteral("0")});
+}
+
+// A line added in the list's line grid is written under the current set
+// with the next ItemIndex; a line without its item code is refused.
+void TestFrontWindows::listLineGridPostsNumberedLines()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    f.db().exec(QStringLiteral("INSERT INTO t_SItemqs (SItemqsCode) VALUES ('洗车')"));
+    f.db().exec(QStringLiteral("INSERT INTO t_SItemqsDlt (SItemqsCode, SItemCode, ItemIndex) VALUES ('洗车', 'XC01', 1)"));
+    ScriptedMessages msgs;
+    TFrmASItemQsBrow list;
+    list.show();
+    TQZADOQuery *lines = list.lineQuery(0);
+    QCOMPARE(lines->RecordCount(), 1);
+    lines->Append();
+    lines->FindField(QStringLiteral("SItemName"))->setAsString(QStringLiteral("无编号"));
+    bool refused = false;
+    try {
+        lines->Post();
+    } catch (const EAbort &) {
+        refused = true;
+    }
+    QVERIFY(refused);
+    QCOMPARE(msgs.last().text, QStringLiteral("项目编码不能为空!"));
+    lines->FindField(QStringLiteral("SItemCode"))->setAsString(QStringLiteral("DL01"));
+    lines->Post();
+    QCOMPARE(columnOf(f.db(), QStringLiteral("SELECT SItemCode FROM t_SItemqsDlt WHERE SItemqsCode = ? ORDER BY ItemIndex"),
+                      {QStringLiteral("洗车")}),
+             (QStringList{QStringLiteral("XC01"), QStringLiteral("DL01")}));
+    QCOMPARE(columnOf(f.db(), QStringLiteral("SELECT MAX(ItemIndex) FROM t_SItemqsDlt")), QStringList{QStringLiteral("2")});
 }
 
 QTEST_MAIN(TestFrontWindows)
