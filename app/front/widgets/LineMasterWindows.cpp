@@ -15,6 +15,7 @@
 #include "framework/data/widgets/QzDBGrid.h"
 #include "framework/data/widgets/QzDBGridColumns.h"
 #include "platform/CodeRule.h"
+#include "platform/Database.h"
 #include "platform/DataSource.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
@@ -188,6 +189,7 @@ void LineMasterEditor::LoadRecord()
                 t->Cancel();
         if (isEditState(m_head->State()))
             m_head->Cancel();
+        fillUnitList();
         fillTable(m_head, m_spec.headTable);
         for (int i = 0; i < m_lines.size(); ++i)
             fillTable(m_lines[i], m_spec.lines.at(m_gridDefs[i].specLine).table);
@@ -202,6 +204,19 @@ void LineMasterEditor::LoadRecord()
         showDataError(e);
     }
     m_loading = false;
+}
+
+void LineMasterEditor::fillUnitList()
+{
+    QStringList units;
+    SqlQuery q(AccountDatabase(), QStringLiteral("SELECT DISTINCT UnitCode FROM t_Stock WHERE UnitCode IS NOT NULL ORDER BY UnitCode"));
+    q.exec();
+    while (q.next())
+        units << q.value(0).toString();
+    for (TQZDBGrid *grid : m_grids)
+        for (int i = 0; i < grid->Columns()->Count(); ++i)
+            if (TQZColumn *c = grid->Columns()->GetColumn(i); sameCode(c->FieldName(), QStringLiteral("UnitCode")))
+                c->SetPickList(units);
 }
 
 void LineMasterEditor::bindRules(TQzMemTable *table, int grid)

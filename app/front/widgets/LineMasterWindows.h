@@ -63,6 +63,8 @@ private:
     void buildTable(TQzMemTable *table, const QString &sqlTable);
     void fillTable(TQzMemTable *table, const QString &sqlTable);
     void bindRules(TQzMemTable *table, int grid);
+    // The 单位 column offers the units the stock rows use.
+    void fillUnitList();
     void lineCodeTyped(int grid, TField *field, const QString &code);
     bool copyIntoLine(int grid, TDataSet *line, const QString &code);
     void pickInto(int grid);

@@ -8,6 +8,8 @@
 #include "platform/DataSetTypes.h"
 #include "framework/data/QzMemTable.h"
 #include "framework/data/widgets/QzDBGrid.h"
+#include "framework/data/widgets/QzDBGridColumns.h"
+#include "app/shell/widgets/WindowRegistry.h"
 #include "platform/Field.h"
 #include "tests/app/front/FrontTestSupport.h"
 #include "tests/app/shell/ShellWindowSupport.h"
@@ -78,6 +80,9 @@ void TestFrontWindows::initTestCase()
     QVERIFY(dict.open(QIODevice::ReadOnly));
     m_appDir->write(QStringLiteral("Ime.DCT"), dict.readAll());
     RegisterFrontWindows();
+    // The main menu's and the desktop's entries open these.
+    for (const char *w : {"TFrmAServiceItem", "TFrmSortSet", "TFrmAMultiTypeBrow", "TFrmASItemQsBrow", "TFrmAWorker"})
+        QVERIFY2(IsWindowClassRegistered(QString::fromLatin1(w)), w);
 }
 
 // The bill's service grid is editing a row: the picked item fills it;
@@ -212,6 +217,7 @@ void TestFrontWindows::packageEditorSavesAndLoadsTypedCode()
     editor.lines(1)->FindField(QStringLiteral("ItemCode"))->setText(QStringLiteral("M1"));
     editor.lines(1)->FindField(QStringLiteral("Qty"))->setText(QStringLiteral("2"));
     QCOMPARE(editor.lines(1)->FindField(QStringLiteral("UnitCode"))->AsString(), QStringLiteral("瓶"));
+    QCOMPARE(editor.grid(1)->Columns()->GetColumn(2)->PickList(), QStringList{QStringLiteral("瓶")});
     QVERIFY(editor.SaveAddClick());
     QCOMPARE(columnOf(f.db(), QStringLiteral("SELECT SItemCode FROM t_MultiItemdlt ORDER BY ItemIndex")),
              (QStringList{QStringLiteral("XC01"), QStringLiteral("DL01")}));
