@@ -370,7 +370,13 @@ void LineMasterEditor::PrintClick()
 {
     if (!CheckShellRight(windowTitle(), QStringLiteral("打印")))
         return;
-    PrintReport(windowTitle(), m_head, m_lines.value(0), m_lines.value(1));
+    // The print table: the head's fields and the service lines' as "O_" fields.
+    if (!m_print)
+        m_print = new TQzMemTable(this);
+    TdmdataUnit *dm = dmdataUnit();
+    if (!dm || !dm->MergeDetailTables(m_head, m_lines.value(0), m_print))
+        return;
+    PrintReport(windowTitle(), m_head, m_lines.value(0), m_print);
 }
 
 bool LineMasterEditor::FormKeyDown(QKeyEvent *event)

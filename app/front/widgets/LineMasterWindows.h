@@ -72,6 +72,7 @@ private:
     const LineMasterSpec &m_spec;
     QList<Grid> m_gridDefs;
     TQzMemTable *m_head;
+    TQzMemTable *m_print = nullptr;
     QList<TQzMemTable *> m_lines;
     QList<TQZDBGrid *> m_grids;
     QList<QLineEdit *> m_headEdits;

@@ -8,6 +8,7 @@
 #include "framework/data/QzADODB.h"
 #include "framework/data/widgets/QzDBGrid.h"
 #include "platform/DataSource.h"
+#include "platform/Database.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
 
@@ -50,8 +51,32 @@ TFrmAWorkerEdit::TFrmAWorkerEdit(QWidget *parent)
     setObjectName(QStringLiteral("FrmAWorkerEdit"));
     for (const WorkerField &f : kFields) {
         TQZDBEDIT *edit = addEdit(QString::fromUtf8(f.label), QString::fromLatin1(f.field));
-        if (qstrcmp(f.field, "Workertype") == 0)
+        if (qstrcmp(f.field, "Workertype") == 0) {
             withTypeLookup(edit);
+            connect(edit, &TQZEdit::buttonClicked, this, [this] { TypeChosen(); });
+        }
+    }
+}
+
+void TFrmAWorkerEdit::TypeChosen()
+{
+    // The coefficients come from the worker whose name is the chosen type
+    // (usually there is none, and nothing is copied).
+    TDataSet *ds = dataSet();
+    TField *type = ds ? ds->FindField(QStringLiteral("Workertype")) : nullptr;
+    if (!type || type->AsString().trimmed().isEmpty())
+        return;
+    try {
+        SqlQuery q(AccountDatabase(), QStringLiteral("SELECT Xmtcxs, Cptcxs FROM t_MainWorker WHERE MainWorker = ?"));
+        q.exec({type->AsString().trimmed()});
+        if (!q.next())
+            return;
+        if (!isEditState(ds->State()))
+            ds->Edit();
+        ds->FindField(QStringLiteral("Xmtcxs"))->setValue(q.value(0));
+        ds->FindField(QStringLiteral("Cptcxs"))->setValue(q.value(1));
+    } catch (const std::exception &e) {
+        showDataError(e);
     }
 }
 

@@ -18,6 +18,10 @@ class TFrmAWorkerEdit : public MasterRecordEditor {
 public:
     explicit TFrmAWorkerEdit(QWidget *parent = nullptr);
 
+    // After the 员工类型 lookup: Xmtcxs and Cptcxs of the worker named
+    // like the chosen type, when there is one.
+    void TypeChosen();
+
 protected:
     void checkNewCode(const QString &name) override;
 };

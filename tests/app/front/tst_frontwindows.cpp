@@ -167,7 +167,15 @@ void TestFrontWindows::staffEntrySavesTwiceThenCancels()
     QVERIFY(!editor.SaveAddClick());
     QCOMPARE(msgs.requests().size(), 1);
     QCOMPARE(msgs.requests().first().text, QStringLiteral("此员工已经存在,请重新更改!"));
+    // The coefficients of the worker named like the chosen type.
+    f.db().exec(QStringLiteral("INSERT INTO t_MainWorker (MainWorker, Xmtcxs, Cptcxs) VALUES ('技师', ?, ?)"),
+                {m("0.30").toVariant(), m("0.15").toVariant()});
+    editor.dataSet()->FindField(QStringLiteral("Workertype"))->setAsString(QStringLiteral("技师"));
+    editor.TypeChosen();
+    QCOMPARE(Money::fromVariant(editor.dataSet()->FindField(QStringLiteral("Xmtcxs"))->Value()), m("0.30"));
+    QCOMPARE(Money::fromVariant(editor.dataSet()->FindField(QStringLiteral("Cptcxs"))->Value()), m("0.15"));
     editor.CancelExitClick();
+    f.db().exec(QStringLiteral("DELETE FROM t_MainWorker WHERE MainWorker = '技师'"));
     QStringList names = columnOf(f.db(), QStringLiteral("SELECT MainWorker FROM t_MainWorker"));
     names.sort();
     QCOMPARE(names, (QStringList{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")}));
