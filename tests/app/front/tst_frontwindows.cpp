@@ -40,6 +40,8 @@ private slots:
     void setEditorRefusesLineWithoutCode();
     void listLineGridPostsNumberedLines_data() { addEngineRows(); }
     void listLineGridPostsNumberedLines();
+    void staffPanelDuplicateIsAMessage_data() { addEngineRows(); }
+    void staffPanelDuplicateIsAMessage();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -286,6 +288,32 @@ void TestFrontWindows::listLineGridPostsNumberedLines()
                       {QStringLiteral("洗车")}),
              (QStringList{QStringLiteral("XC01"), QStringLiteral("DL01")}));
     QCOMPARE(columnOf(f.db(), QStringLiteral("SELECT MAX(ItemIndex) FROM t_SItemqsDlt")), QStringList{QStringLiteral("2")});
+}
+
+// Renaming a worker in the edit panel to a stored name: the table's key
+// refuses it and the user gets the message; nothing changes.
+void TestFrontWindows::staffPanelDuplicateIsAMessage()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    f.db().exec(QStringLiteral("INSERT INTO t_MainWorker (MainWorker) VALUES ('张三')"));
+    f.db().exec(QStringLiteral("INSERT INTO t_MainWorker (MainWorker) VALUES ('李四')"));
+    ScriptedMessages msgs;
+    TFrmAWorker list;
+    list.show();
+    TQZADOQuery *q = list.QryMain();
+    QCOMPARE(q->RecordCount(), 2);
+    q->First();
+    q->Edit();
+    q->FindField(QStringLiteral("MainWorker"))->setAsString(q->FindField(QStringLiteral("MainWorker"))->AsString() == QStringLiteral("张三")
+                                                               ? QStringLiteral("李四 ")
+                                                               : QStringLiteral("张三 "));
+    list.SaveClick();
+    QCOMPARE(msgs.last().text, QStringLiteral("此员工已经存在,请重新更改!"));
+    q->Cancel();
+    QStringList names = columnOf(f.db(), QStringLiteral("SELECT MainWorker FROM t_MainWorker"));
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
 }
 
 QTEST_MAIN(TestFrontWindows)
