@@ -64,10 +64,16 @@ QStringList fixedRightsCatalogue()
 
 QStringList appendedRights()
 {
+    // One file per module beside the fixed catalogue, read in file-name order.
+    QDir dir(QStringLiteral(":/db/rights"));
     QStringList out;
-    for (const QString &line : scriptText(QStringLiteral(":/db/rights/appended.txt")).split(QLatin1Char('\n')))
-        if (!line.trimmed().isEmpty())
-            out << line;
+    for (const QString &n : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
+        if (n == QStringLiteral("catalogue.txt"))
+            continue;
+        for (const QString &line : scriptText(dir.filePath(n)).split(QLatin1Char('\n')))
+            if (!line.trimmed().isEmpty())
+                out << line;
+    }
     return out;
 }
 

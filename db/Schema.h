@@ -29,9 +29,10 @@ void createCatalogue(Database &db);
 // The operators' rights catalogue: the fixed list of rights in its order,
 // leading blanks kept, the three empty entries at its end included.
 QStringList fixedRightsCatalogue();
-// Rights the windows ask for that the fixed list lacks (db/rights/appended.txt,
-// leading blanks kept): listed after it and held by the administrator of a
-// new set. The fixed list itself never changes.
+// Rights the windows ask for that the fixed list lacks: the lines of every
+// other db/rights/*.txt in file-name order (one file per module, leading
+// blanks kept). Listed after the fixed list and held by the administrator
+// of a new set; the fixed list itself never changes.
 QStringList appendedRights();
 // What an operator's rights are chosen from: the fixed list, then the
 // appended rights.

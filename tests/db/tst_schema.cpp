@@ -40,8 +40,15 @@ void TestSchema::accountSetAndSample()
     // The template holds the administrator and no options row.
     QCOMPARE(db.scalar(QStringLiteral("SELECT UserCode FROM t_UserDB")).toString(), QStringLiteral("主管账户"));
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM tReportTitle")).toInt(), 0);
+    // Rights the windows ask for beyond the fixed catalogue are the
+    // administrator's too.
+    const QStringList added = schema::appendedRights();
+    QVERIFY(added.contains(QStringLiteral("    服务套餐-查询")));
+    for (const QString &r : added)
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_UserDB WHERE Rights = ?"), {r}).toInt(), 1);
     schema::loadSample(db);
     QCOMPARE(db.scalar(QStringLiteral("SELECT DbName FROM tReportTitle")).toString(), QStringLiteral("Ruzidevud"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_MultiItemdlt WHERE MultiCode = 'TC01'")).toInt(), 2);
 }
 
 void TestSchema::catalogueTwice()

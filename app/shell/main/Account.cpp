@@ -1,6 +1,7 @@
 // The program Account: the counter system of the shop.
 
 #include "app/customers/widgets/CustomerRegistration.h"
+#include "app/front/widgets/FrontWindows.h"
 #include "app/reports/AReportDialog.h"
 #include "app/shell/widgets/ALogin.h"
 #include "app/shell/widgets/AMain.h"
@@ -24,6 +25,7 @@ void registerWindows()
     qz::RegisterStockMasterWindows();
     qz::RegisterReportWindows();
     qz::RegisterCustomerWindows();
+    qz::RegisterFrontWindows();
 }
 
 } // namespace

@@ -47,8 +47,8 @@ void createLookupTables(Database &db)
              "t_Receptiondlt2 (ItemCode VARCHAR(30), ItemName VARCHAR(100))",
          })
         db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + QString::fromUtf8(ddl));
-    db.exec(QStringLiteral("INSERT INTO tServiceItem VALUES (?,?,?)"), {"X01", "洗车", "25.5"});
-    db.exec(QStringLiteral("INSERT INTO tServiceItem VALUES (?,?,?)"), {"X02", "打蜡", "80"});
+    db.exec(QStringLiteral("INSERT INTO tServiceItem (SItemCode, SItemName, TimeAmount) VALUES (?,?,?)"), {"X01", "洗车", "25.5"});
+    db.exec(QStringLiteral("INSERT INTO tServiceItem (SItemCode, SItemName, TimeAmount) VALUES (?,?,?)"), {"X02", "打蜡", "80"});
     db.exec(QStringLiteral("INSERT INTO tVehicle (VIN, Model, Driver, Remark) VALUES (?,?,?,?)"), {"粤A1", "雅阁", "张三", ""});
     db.exec(QStringLiteral("INSERT INTO t_Stock (ItemCode, StorageNo, ItemName, Qty, Price) VALUES (?,?,?,?,?)"),
             {"P1", "001", "机油", 3, "45"});
@@ -234,10 +234,10 @@ void TestSharedDialogs::editLookupEnterWritesFirstColumn()
 {
     QFETCH(QString, engine);
     ShellServicesFixture f(engine);
-    f.db().exec(QStringLiteral("CREATE TABLE tServiceItem (SItemCode VARCHAR(20), SItemName VARCHAR(60), "
+    f.db().exec(QStringLiteral("CREATE TABLE IF NOT EXISTS tServiceItem (SItemCode VARCHAR(20), SItemName VARCHAR(60), "
                                "TimeAmount NUMERIC(19,4))"));
-    f.db().exec(QStringLiteral("INSERT INTO tServiceItem VALUES (?,?,?)"), {"X01", "洗车", "25.5"});
-    f.db().exec(QStringLiteral("INSERT INTO tServiceItem VALUES (?,?,?)"), {"X02", "打蜡", "80"});
+    f.db().exec(QStringLiteral("INSERT INTO tServiceItem (SItemCode, SItemName, TimeAmount) VALUES (?,?,?)"), {"X01", "洗车", "25.5"});
+    f.db().exec(QStringLiteral("INSERT INTO tServiceItem (SItemCode, SItemName, TimeAmount) VALUES (?,?,?)"), {"X02", "打蜡", "80"});
     QLineEdit edit;
     bool titles = false;
     whenShown<TFrmAselect>([&](TFrmAselect *d) {

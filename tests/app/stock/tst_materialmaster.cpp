@@ -42,7 +42,7 @@ void addCodeRows(Database &db, const QString &code)
         QStringList names{c.column};
         QVariantList values{code};
         const QStringList columns = db.columnNames(c.table);
-        for (const char *extra : {"BillNo", "StorageNo", "ShopNo"})
+        for (const char *extra : {"BillNo", "StorageNo", "ShopNo", "MultiCode"})
             for (const QString &have : columns)
                 if (have.compare(QLatin1String(extra), Qt::CaseInsensitive) == 0) {
                     names << have;

@@ -1,0 +1,28 @@
+#include "app/front/widgets/FrontWindows.h"
+
+#include "app/front/widgets/LineMasterWindows.h"
+#include "app/front/widgets/ServiceItemWindows.h"
+#include "app/front/widgets/ServicePickers.h"
+#include "app/front/widgets/WorkerWindows.h"
+#include "app/shell/widgets/WindowRegistry.h"
+
+namespace qz {
+
+void RegisterFrontWindows()
+{
+    RegisterWindowClass<TFrmAServiceItem>(QStringLiteral("TFrmAServiceItem"));
+    RegisterWindowClass<TFrmSortSet>(QStringLiteral("TFrmSortSet"));
+    RegisterWindowClass<TFrmSortSetEdit>(QStringLiteral("TFrmSortSetEdit"));
+    RegisterWindowClass<TFrmAServiceItemEdit>(QStringLiteral("TFrmAServiceItemEdit"));
+    RegisterWindowClass<TFrmChangeBatch>(QStringLiteral("TFrmChangeBatch"));
+    RegisterWindowClass<TFrmaSelectSItem>(QStringLiteral("TFrmaSelectSItem"));
+    RegisterWindowClass<TFrmASelectMultiType>(QStringLiteral("TFrmASelectMultiType"));
+    RegisterWindowClass<TFrmAMultiTypeBrow>(QStringLiteral("TFrmAMultiTypeBrow"));
+    RegisterWindowClass<TFrmAMultiTypeEdit>(QStringLiteral("TFrmAMultiTypeEdit"));
+    RegisterWindowClass<TFrmASItemQsBrow>(QStringLiteral("TFrmASItemQsBrow"));
+    RegisterWindowClass<TFrmASItemQsEdit>(QStringLiteral("TFrmASItemQsEdit"));
+    RegisterWindowClass<TFrmAWorker>(QStringLiteral("TFrmAWorker"));
+    RegisterWindowClass<TFrmAWorkerEdit>(QStringLiteral("TFrmAWorkerEdit"));
+}
+
+} // namespace qz

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "app/shell/widgets/ABase.h"
+#include "app/shell/widgets/ABusinessBase.h"
+
+#include <QList>
+
+class QLineEdit;
+
+namespace qz {
+
+class TDataSet;
+class TField;
+class TDataSource;
+class TQZADOQuery;
+class TQZDBGrid;
+class TQzMemTable;
+struct LineMasterSpec;
+
+// The editor of a master record with line tables (packages, quick item
+// sets): the head and the lines in memory tables, each field's rule, and
+// the save of the whole record in one unit (LineMasterStore).
+class LineMasterEditor : public TFrmABase {
+    Q_OBJECT
+public:
+    struct Column {
+        const char *field;
+        const char *title;
+    };
+    enum class LinePicker { ServiceItems, StockItems };
+    struct Grid {
+        const char *name;
+        LinePicker picker;
+        QList<Column> columns;
+        int specLine; // index in LineMasterSpec::lines
+    };
+
+    LineMasterEditor(const LineMasterSpec &spec, const QString &caption, const QList<Column> &headFields,
+                     const QList<Grid> &grids, QWidget *parent);
+    ~LineMasterEditor() override;
+
+    QString OldCode; // the stored record being edited; "" for a new one
+
+    TQzMemTable *head() const { return m_head; }
+    // The line table of a grid (in the order of the grids given).
+    TQzMemTable *lines(int grid) const { return m_lines.at(grid); }
+    TQZDBGrid *grid(int i) const { return m_grids.at(i); }
+
+    // Fills the memory tables from the stored record OldCode and puts the
+    // head into edit (a new record for an empty code).
+    void LoadRecord();
+    // Saves; false (after its message) when nothing was saved.
+    bool SaveRecord();
+    bool SaveAddClick();
+    bool SaveExitClick();
+    void PrintClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool FormKeyDown(QKeyEvent *event) override;
+
+private:
+    void buildTable(TQzMemTable *table, const QString &sqlTable);
+    void fillTable(TQzMemTable *table, const QString &sqlTable);
+    void bindRules(TQzMemTable *table, int grid);
+    // The 单位 column offers the units the stock rows use.
+    void fillUnitList();
+    void lineCodeTyped(int grid, TField *field, const QString &code);
+    bool copyIntoLine(int grid, TDataSet *line, const QString &code);
+    void pickInto(int grid);
+
+    const LineMasterSpec &m_spec;
+    QList<Grid> m_gridDefs;
+    TQzMemTable *m_head;
+    TQzMemTable *m_print = nullptr;
+    QList<TQzMemTable *> m_lines;
+    QList<TQZDBGrid *> m_grids;
+    QList<QLineEdit *> m_headEdits;
+    bool m_loading = false;
+    bool m_shown = false;
+};
+
+// The package editor "服务套餐编辑".
+class TFrmAMultiTypeEdit : public LineMasterEditor {
+    Q_OBJECT
+public:
+    explicit TFrmAMultiTypeEdit(QWidget *parent = nullptr);
+};
+
+// The quick item set editor "快速美容项目".
+class TFrmASItemQsEdit : public LineMasterEditor {
+    Q_OBJECT
+public:
+    explicit TFrmASItemQsEdit(QWidget *parent = nullptr);
+};
+
+// The list of a master with line tables: the records above, the current
+// record's lines below (read only here: lines change in the editor).
+class LineMasterList : public TFrmABusinessBase {
+    Q_OBJECT
+public:
+    LineMasterList(const LineMasterSpec &spec, const QString &caption, const QList<LineMasterEditor::Column> &columns,
+                   const QList<QList<LineMasterEditor::Column>> &lineColumns, QWidget *parent);
+
+    TQZADOQuery *QryMain() const { return m_query; }
+    TQZADOQuery *lineQuery(int i) const { return m_lineQueries.at(i); }
+
+    void AddClick();
+    void EditClick();
+    void QueryClick();
+    void DeleteClick();
+    void PrintClick();
+
+protected:
+    virtual LineMasterEditor *makeEditor() = 0;
+    void FormShow() override;
+    bool FormKeyDown(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void openList(const QString &where, const QVariantList &values);
+    void openLines();
+    QString currentCode() const;
+
+    const LineMasterSpec &m_spec;
+    TQZADOQuery *m_query;
+    TDataSource *m_source;
+    QList<TQZADOQuery *> m_lineQueries;
+    bool m_loaded = false;
+};
+
+// The package list "服务套餐".
+class TFrmAMultiTypeBrow : public LineMasterList {
+    Q_OBJECT
+public:
+    explicit TFrmAMultiTypeBrow(QWidget *parent = nullptr);
+
+protected:
+    LineMasterEditor *makeEditor() override { return new TFrmAMultiTypeEdit(this); }
+};
+
+// The quick item set list "快速美容项目".
+class TFrmASItemQsBrow : public LineMasterList {
+    Q_OBJECT
+public:
+    explicit TFrmASItemQsBrow(QWidget *parent = nullptr);
+
+protected:
+    LineMasterEditor *makeEditor() override { return new TFrmASItemQsEdit(this); }
+};
+
+} // namespace qz

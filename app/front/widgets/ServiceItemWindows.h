@@ -1,0 +1,192 @@
+#pragma once
+
+#include "app/shell/FindCondition.h"
+#include "app/shell/widgets/ABase.h"
+#include "app/shell/widgets/ABusinessBase.h"
+#include "app/stock/widgets/MasterRecordEditor.h"
+#include "platform/DataSetTypes.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QTreeWidgetItem;
+
+namespace qz {
+
+class CategoryTreeWidget;
+class TDataSource;
+class TQZADOQuery;
+class TQZDBEDIT;
+class TQZDBGrid;
+class TQZEdit;
+
+// The new-item dialog "录入美容项目" over a caller's data set (the item
+// list's query) or its own query over tServiceItem. New records take
+// TimeType "按工时" and, when given, the category of NewSortKey.
+class TFrmAServiceItemEdit : public MasterRecordEditor {
+    Q_OBJECT
+public:
+    explicit TFrmAServiceItemEdit(QWidget *parent = nullptr);
+    ~TFrmAServiceItemEdit() override;
+
+    // Binds and appends a record (nullptr: the dialog's own query); a code
+    // given is put into the new record.
+    void editNew(TDataSet *dataSet = nullptr, const QString &code = QString());
+
+    QString NewSortKey; // the list's selected category, "" for none
+    void CategoryClick();
+    void MemoDblClick();
+
+protected:
+    void checkNewCode(const QString &code) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void fillNewRecord(TDataSet *ds);
+
+    TDataSet *m_bound = nullptr;
+    TDataSetNotifyEvent m_previousNewRecord;
+    QWidget *m_remark = nullptr;
+};
+
+// The category entry: code and name; 确定 stores both and closes.
+class TFrmSortSetEdit : public TFrmABase {
+    Q_OBJECT
+public:
+    explicit TFrmSortSetEdit(QWidget *parent = nullptr);
+
+    QString CategoryCode;
+    QString CategoryName;
+
+    QLineEdit *edtCode() const { return m_code; }
+    QLineEdit *edtName() const { return m_name; }
+    void OkClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool FormKeyDown(QKeyEvent *event) override;
+
+private:
+    QLineEdit *m_code;
+    QLineEdit *m_name;
+};
+
+// The category window "项目分类": the editor of the service item categories
+// (main menu) and their picker (the item windows read PickedSortCode,
+// PickedSortName and PickedSortKey after it closes; all empty: nothing
+// chosen).
+class TFrmSortSet : public TFrmABase {
+    Q_OBJECT
+public:
+    explicit TFrmSortSet(QWidget *parent = nullptr);
+
+    QString PickedSortCode;
+    QString PickedSortName;
+    QString PickedSortKey;
+
+    CategoryTreeWidget *tree() const { return m_tree; }
+    TQZADOQuery *children() const { return m_children; }
+
+    // Rebuilds the tree and lists the top-level categories.
+    virtual void LoadTree();
+    // Runs first in 删除; does nothing here.
+    virtual void BeforeDelete() {}
+
+    void TreeClick(QTreeWidgetItem *item);
+    void PickFromTree();
+    void PickFromGrid();
+    void AddClick();
+    void EditClick();
+    void DeleteClick();
+    void HelpClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool FormKeyDown(QKeyEvent *event) override;
+
+private:
+    void listChildren(const QString &key);
+
+    CategoryTreeWidget *m_tree;
+    TQZADOQuery *m_children;
+    TDataSource *m_source;
+    TQZDBGrid *m_grid;
+    bool m_shown = false;
+};
+
+// The batch price change "批量调价" of all service items.
+class TFrmChangeBatch : public TFrmABase {
+    Q_OBJECT
+public:
+    explicit TFrmChangeBatch(QWidget *parent = nullptr);
+
+    static constexpr int Rows = 5;
+    QComboBox *sourceBox(int row) const { return m_sources[row]; }
+    TQZEdit *factorEdit(int row) const { return m_factors[row]; }
+    // Applies the filled rows in one unit; a factor that is not a number
+    // changes nothing and leaves the dialog open.
+    void OkClick();
+
+protected:
+    bool FormKeyDown(QKeyEvent *event) override;
+
+private:
+    QComboBox *m_sources[Rows];
+    TQZEdit *m_factors[Rows];
+};
+
+// The condition of the item list: the find dialog's condition and, for a
+// category other than the root, its key and the keys below it.
+QueryCondition serviceItemListCondition(const QueryCondition &find, const QString &categoryKey);
+
+// The service item list "美容项目" with the category tree and the edit page
+// 项目编辑.
+class TFrmAServiceItem : public TFrmABusinessBase {
+    Q_OBJECT
+public:
+    explicit TFrmAServiceItem(QWidget *parent = nullptr);
+
+    QueryCondition FindCondition; // the last 查询's condition, for tree clicks
+
+    TQZADOQuery *QryMain() const { return m_query; }
+    TQZDBGrid *DBGrid1() const { return m_grid; }
+    CategoryTreeWidget *tree() const { return m_tree; }
+    QTabWidget *tabs() const { return m_tabs; }
+    TQZDBEDIT *edtCode() const { return m_code; }
+    QToolButton *BtnImport() const { return m_import; }
+
+    void AddClick();
+    void EditClick();
+    void QueryClick();
+    void TreeClick(QTreeWidgetItem *item);
+    void DeleteClick();
+    void SaveClick();
+    void PrintClick();
+    void BatchPriceClick();
+    // 更改: renames the current item's code everywhere it is held.
+    void ChangeCodeClick();
+    void CategoryClick();
+
+protected:
+    void FormShow() override;
+    bool FormKeyDown(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void openList(const QueryCondition &condition);
+    QString selectedCategory() const;
+
+    TQZADOQuery *m_query;
+    TDataSource *m_source;
+    TQZDBGrid *m_grid;
+    CategoryTreeWidget *m_tree;
+    QTabWidget *m_tabs;
+    TQZDBEDIT *m_code;
+    QToolButton *m_import;
+    QueryCondition m_current;
+    bool m_loaded = false;
+};
+
+} // namespace qz

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/shell/widgets/ABase.h"
+#include "app/stock/BoundStatement.h"
+
+class QPushButton;
+class QTimer;
+class QTreeWidgetItem;
+
+namespace qz {
+
+class CategoryTreeWidget;
+class TDataSet;
+class TDataSource;
+class TQZADOQuery;
+class TQZDBGrid;
+class TQZEdit;
+
+// The service item picker "选择项目": items by code, name or input code and
+// by category; the chosen items are copied into the caller's line table by
+// the pickers' one copy rule (CopyPickedRow).
+class TFrmaSelectSItem : public TFrmABase {
+    Q_OBJECT
+public:
+    explicit TFrmaSelectSItem(QWidget *parent = nullptr);
+
+    TDataSet *TargetDataSet = nullptr;
+
+    TQZEdit *edtText() const { return m_text; }
+    CategoryTreeWidget *tree() const { return m_tree; }
+    TQZDBGrid *grid() const { return m_grid; }
+    TQZADOQuery *query() const { return m_query; }
+    QPushButton *BtnNew() const { return m_new; }
+
+    void Search();
+    void TreeClick(QTreeWidgetItem *item);
+    // 加入单据 and a double click keep the picker open; Enter closes it.
+    void AddCurrent(bool close);
+    void NewClick();
+    void CloseClick();
+
+    // The fields a picked item gives a line: TimePrice takes TimeAmount.
+    static QStringList copiedFields();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool FormKeyDown(QKeyEvent *event) override;
+
+private:
+    void run(const QString &categoryKey);
+
+    TQZEdit *m_text;
+    QPushButton *m_new;
+    CategoryTreeWidget *m_tree;
+    TQZADOQuery *m_query;
+    TDataSource *m_source;
+    TQZDBGrid *m_grid;
+    QTimer *m_typing;
+    QString m_keptText; // the text of the last search, for tree clicks
+    BoundStatement m_lastRun;
+    bool m_shown = false;
+};
+
+// The callers' entry: shows the item picker over `lineTable` with the search
+// text; the chosen items are in the line table when it returns.
+void SelectServiceItems(TDataSet *lineTable, const QString &text, QWidget *owner = nullptr);
+
+// The package picker "选择套餐": the caller shows it modally and reads
+// PickedMultiCode afterwards (empty when nothing was chosen).
+class TFrmASelectMultiType : public TFrmABase {
+    Q_OBJECT
+public:
+    explicit TFrmASelectMultiType(QWidget *parent = nullptr);
+
+    QString PickedMultiCode;
+
+    TQZEdit *edtText() const { return m_text; }
+    TQZDBGrid *grid() const { return m_grid; }
+    TQZADOQuery *query() const { return m_query; }
+
+    void Search();
+    void ChooseCurrent();
+    void CloseClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool FormKeyDown(QKeyEvent *event) override;
+
+private:
+    TQZEdit *m_text;
+    TQZADOQuery *m_query;
+    TDataSource *m_source;
+    TQZDBGrid *m_grid;
+    bool m_shown = false;
+};
+
+} // namespace qz
