@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/stock/BoundStatement.h"
+#include "app/shell/BoundStatement.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #include "app/shell/DmData.h"
 #include "app/shell/widgets/QZFind.h"
 #include "app/stock/MasterError.h"
-#include "app/stock/widgets/MasterWindowSupport.h"
+#include "app/shell/widgets/MasterWindowSupport.h"
 #include "app/stock/widgets/MaterialWindows.h"
 #include "app/stock/widgets/SelectStock.h"
 #include "framework/controls/widgets/QzDBEdits.h"

@@ -9,7 +9,7 @@
 #include "app/stock/MasterError.h"
 #include "app/stock/MaterialMaster.h"
 #include "app/stock/widgets/CategoryTreeWidget.h"
-#include "app/stock/widgets/MasterWindowSupport.h"
+#include "app/shell/widgets/MasterWindowSupport.h"
 #include "framework/controls/QzFormUtils.h"
 #include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/controls/widgets/QzEdits.h"

@@ -6,7 +6,7 @@
 #include "app/shell/DmData.h"
 #include "app/documents/PickCopy.h"
 #include "app/stock/widgets/CategoryTreeWidget.h"
-#include "app/stock/widgets/MasterWindowSupport.h"
+#include "app/shell/widgets/MasterWindowSupport.h"
 #include "framework/controls/widgets/QzEdits.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/widgets/QzDBGrid.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/shell/widgets/ABase.h"
-#include "app/stock/BoundStatement.h"
+#include "app/shell/BoundStatement.h"
 
 class QPushButton;
 class QTimer;

@@ -3,7 +3,7 @@
 #include "app/front/Staff.h"
 #include "app/shell/DmData.h"
 #include "app/shell/widgets/Select.h"
-#include "app/stock/widgets/MasterWindowSupport.h"
+#include "app/shell/widgets/MasterWindowSupport.h"
 #include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/widgets/QzDBGrid.h"
