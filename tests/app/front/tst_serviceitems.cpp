@@ -214,6 +214,9 @@ void makeCodeTables(Database &db)
             db.exec(QStringLiteral("INSERT INTO t_MultiItemdlt (MultiCode, SItemCode, ItemIndex) VALUES ('P', 'A01', 1)"));
         else if (t == QStringLiteral("t_SItemqsDlt"))
             db.exec(QStringLiteral("INSERT INTO t_SItemqsDlt (SItemqsCode, SItemCode, ItemIndex) VALUES ('S', 'A01', 1)"));
+        else if (db.columnNames(t).contains(QStringLiteral("BillNo"), Qt::CaseInsensitive))
+            // A bill's line table (t_ReceptionDlt ...) needs its bill's number.
+            db.exec(QStringLiteral("INSERT INTO %1 (BillNo, SItemCode) VALUES ('WX261212001', 'A01')").arg(t));
         else
             db.exec(QStringLiteral("INSERT INTO %1 (SItemCode) VALUES ('A01')").arg(t));
     }
