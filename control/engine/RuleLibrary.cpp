@@ -10,6 +10,7 @@
 #include "platform/MessageService.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace qz {
 
@@ -26,6 +27,35 @@ QString FileReportName(const QString &fileName)
 QString MissingReportMessage(const QString &formName, const QString &reportName)
 {
     return QStringLiteral("对不起") + formName + QStringLiteral("--") + reportName + QStringLiteral("报表不存在");
+}
+
+QString DataDatabaseName(const ConnectionParams &data)
+{
+    if (data.engine == Engine::SQLite)
+        return QFileInfo(data.database).completeBaseName();
+    return data.database;
+}
+
+QString ResultPageTitle(Database &rules, const QString &dataDatabaseName)
+{
+    if (!rules.tableExists(QStringLiteral("tAccount")))
+        return QString();
+    const QString sql = dataDatabaseName.isEmpty()
+                            ? QStringLiteral("SELECT ReportTitle1 FROM tAccount ORDER BY Id")
+                            : QStringLiteral("SELECT ReportTitle1 FROM tAccount WHERE BusinssDB = ? ORDER BY Id");
+    const QVariantList values = dataDatabaseName.isEmpty() ? QVariantList{} : QVariantList{dataDatabaseName};
+    return rules.scalar(sql, values).toString();
+}
+
+QStringList ResultPrintFoot(const QString &summary, const QDate &today, const QString &op)
+{
+    auto quoted = [](QString text) { return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); };
+    QStringList lines;
+    const QStringList summaryLines = summary.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    for (const QString &line : summaryLines)
+        lines << quoted(line);
+    lines << quoted(QStringLiteral("打印时间:") + today.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("  打印人：") + op);
+    return lines;
 }
 
 void ApplyConditionValues(TQZQueryControl &rule, const QStringList &values)

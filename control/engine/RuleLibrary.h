@@ -8,13 +8,16 @@
 
 #include "control/engine/QueryRunner.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
 namespace qz {
 
+class Database;
 class TADOConnection;
+struct ConnectionParams;
 class TADOQuery;
 class TQZCustomMemTable;
 class TQZQueryControl;
@@ -25,6 +28,21 @@ QString FileReportName(const QString &fileName);
 
 // The message for a stored rule that is not there.
 QString MissingReportMessage(const QString &formName, const QString &reportName);
+
+// The name the data database goes by in tAccount: PostgreSQL's database
+// name, the base name of an SQLite file (without folder and extension).
+QString DataDatabaseName(const ConnectionParams &data);
+
+// The page title of a printed result: ReportTitle1 of the first tAccount row
+// of the data database (of any row when the name is empty); empty when the
+// rule database has no such table or row. The name is bound.
+QString ResultPageTitle(Database &rules, const QString &dataDatabaseName);
+
+// The foot lines of a printed result as report expressions: the condition
+// summary (a line for each of its lines) and "打印时间:<date>  打印人：<op>".
+// Quotes in the texts are doubled, so a value typed into a condition prints
+// as typed instead of breaking the expression.
+QStringList ResultPrintFoot(const QString &summary, const QDate &today, const QString &op);
 
 // Value i goes into condition i (wizard rule) or parameter i (SQL rule)
 // while that exists; values beyond them are ignored.

@@ -339,6 +339,57 @@ bool RuleWizardState::addField(const DictionaryField &field)
     return true;
 }
 
+QStringList RuleWizardState::cellChoices(const TCollection *collection, int row, const QString &property) const
+{
+    if (!collection || row < 0 || row >= collection->Count())
+        return {};
+    TQZQueryControl &w = const_cast<TQZQueryControl &>(m_work);
+    const bool condition = collection == static_cast<const TCollection *>(w.Conditions());
+    const bool total = collection == static_cast<const TCollection *>(w.SumFieldSections());
+    const bool join = collection == static_cast<const TCollection *>(w.JoinSections());
+    if (!condition && !total && !join)
+        return {};
+    const QObject *item = collection->Items(row);
+    auto text = [item](const char *name) { return item->property(name).toString(); };
+    // Which property of the row names the table of a field column.
+    QString tableProperty;
+    if (property == QLatin1String("FieldName") && (condition || total))
+        tableProperty = QStringLiteral("TableName");
+    else if (property == QLatin1String("SFieldName") && join)
+        tableProperty = QStringLiteral("STableName");
+    else if (property == QLatin1String("DFieldName") && join)
+        tableProperty = QStringLiteral("DTableName");
+    const bool tableColumn = ((condition || total) && property == QLatin1String("TableName"))
+                             || (join && (property == QLatin1String("STableName") || property == QLatin1String("DTableName")));
+    TFieldSections *fields = w.FieldSections();
+    QStringList out;
+    if (tableColumn) {
+        for (int i = 0; i < fields->Count(); ++i)
+            if (!out.contains(fields->Items(i)->CTableName))
+                out << fields->Items(i)->CTableName;
+        return out;
+    }
+    if (!tableProperty.isEmpty()) {
+        const QString table = text(tableProperty.toLatin1().constData());
+        for (int i = 0; i < fields->Count(); ++i)
+            if (sameRuleName(fields->Items(i)->CTableName, table))
+                out << fields->Items(i)->CFieldName;
+        return out;
+    }
+    if (condition && property == QLatin1String("OperateChar")) {
+        const int f = fields->IndexOfCaption(text("TableName"), text("FieldName"));
+        return f < 0 ? QStringList() : OperatorChoices(DictTypeToValueKind(fields->Items(f)->FieldType));
+    }
+    if (condition && property == QLatin1String("LogicalChar"))
+        return {QStringLiteral("并且"), QStringLiteral("或者"), QStringLiteral("结束")};
+    if (join && property == QLatin1String("LogicChar"))
+        return {QStringLiteral("左连"), QStringLiteral("右连"), QStringLiteral("等于"), QStringLiteral("大于"), QStringLiteral("小于"),
+                QStringLiteral("不等于")};
+    if (total && property == QLatin1String("FieldValue"))
+        return {QStringLiteral("合计"), QStringLiteral("平均值"), QStringLiteral("记录数"), QStringLiteral("最大值"), QStringLiteral("最小值")};
+    return {};
+}
+
 void RuleWizardState::scanParameters()
 {
     for (const QString &name : ScanSqlParameters(m_work.AnalyzerSQL)) {

@@ -64,6 +64,7 @@ public:
     // Rebuilds the view after the collection changed underneath.
     void refresh();
     TCollection *collection() const { return m_collection; }
+    QString property(int column) const { return column >= 0 && column < m_columns.size() ? m_columns[column].property : QString(); }
 
 private:
     bool isBool(int column) const;
@@ -101,6 +102,14 @@ public:
     // The fields page: a field once (table and field display names compared
     // without regard to case); shown and without aggregate when added.
     bool addField(const DictionaryField &field);
+
+    // The pick list of a cell on the condition, total or join pages: a
+    // table column offers the tables of the chosen fields, a field column
+    // the chosen fields of the row's table, 比较符 the comparison words of
+    // the row's field kind (found among the chosen fields by table and
+    // field display name), 关系 of a condition the link words; empty where
+    // nothing is offered (other columns, a row whose field is not chosen).
+    QStringList cellChoices(const TCollection *collection, int row, const QString &property) const;
 
     // 设置参数: the statement's parameters added as rows, those there kept,
     // none twice; the new rows get the name as display name and VarChar.

@@ -9,7 +9,9 @@
 #include "control/widgets/PickWindow.h"
 #include "control/widgets/ReportWindows.h"
 #include "control/widgets/RunDialogs.h"
+#include "framework/controls/forms/QzFrameworkLookups.h"
 #include "framework/data/QzMemTable.h"
+#include "framework/print/widgets/QZdbgridChart.h"
 #include "platform/AdoConnection.h"
 #include "platform/AdoQuery.h"
 
@@ -26,6 +28,18 @@ static_assert(std::is_same_v<decltype(&::qz::control::ExectueQueryString), Exect
 static_assert(std::is_same_v<decltype(&::qz::control::ReportData), ReportDataProc>);
 static_assert(std::is_same_v<decltype(&::qz::control::ShowResultSQL), ShowResultSQLProc>);
 static_assert(std::is_same_v<decltype(&::qz::control::ShowResultDataset), ShowResultDatasetProc>);
+
+// The library's own start when the program loads it: it carries its own
+// copy of the framework, so its grids get the chart entry, the text export,
+// the selection look-ups and the form dressing as the program's do.
+struct LibraryStart {
+    LibraryStart()
+    {
+        InstallGridPrinting();
+        InstallFrameworkLookups();
+    }
+};
+const LibraryStart libraryStart;
 
 // The host folder of the caller's files (ConnectSQL.ini, Error.txt).
 QString hostFolderOf(const QString &appPath)

@@ -8,6 +8,8 @@
 #include "framework/data/widgets/QzDBGridServices.h"
 #include "framework/data/widgets/QzGridLayout.h"
 #include "framework/data/widgets/QzGridWordExport.h"
+#include "framework/print/widgets/QZPrintGrid.h"
+#include "platform/Clock.h"
 #include "control/engine/CurrencyCells.h"
 #include "platform/AdoConnection.h"
 #include "platform/DataSource.h"
@@ -71,7 +73,7 @@ bool isYearMonthDay(const QString &receiver)
 TFrmReportData::TFrmReportData(const QString &op, const TQZQueryControl &run, const ResultSource &source,
                                QWidget *parent)
     : TFrmBase(parent), m_op(op), m_source(source), m_dataSource(std::make_unique<TDataSource>()),
-      m_conditionSummary(run.ConditionSummary)
+      m_conditionSummary(run.ConditionSummary), m_printer(&PrintDBGrid)
 {
     setWindowTitle(QStringLiteral("报表数据结果"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -81,6 +83,8 @@ TFrmReportData::TFrmReportData(const QString &op, const TQZQueryControl &run, co
         m_editor.setReportData(&m_ruleRow);
         if (!m_ruleRow.IsEmpty())
             m_editor.LoadRule();
+        m_pageTitle = ResultPageTitle(source.rules->database(),
+                                      source.data ? DataDatabaseName(source.data->params()) : QString());
     }
 
     auto *bar = new QHBoxLayout;
@@ -107,11 +111,9 @@ TFrmReportData::TFrmReportData(const QString &op, const TQZQueryControl &run, co
     bar->addWidget(m_fontSize);
     bar->addStretch();
     QPushButton *quit = addButton(QStringLiteral("退出"));
-    // Grid printing, preview and the spreadsheet export are other services
-    // of the program; until they are there these buttons do not show.
+    // The spreadsheet export is another service of the program; until it
+    // is there its button does not show.
     excel->hide();
-    preview->hide();
-    print->hide();
     chart->setVisible(bool(CurrentDBGridHooks().showGridChart));
 
     m_title = new QLabel(source.reportName, this);
@@ -199,6 +201,8 @@ TFrmReportData::TFrmReportData(const QString &op, const TQZQueryControl &run, co
     connect(m_fontSize, &QSpinBox::valueChanged, this, &TFrmReportData::setFontPointSize);
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);
     connect(word, &QPushButton::clicked, this, &TFrmReportData::exportToWord);
+    connect(preview, &QPushButton::clicked, this, [this] { PrintResult(true); });
+    connect(print, &QPushButton::clicked, this, [this] { PrintResult(false); });
     connect(save, &QPushButton::clicked, this, [this] { SaveDisplaySettings(); });
     connect(chart, &QPushButton::clicked, this, [this] {
         if (CurrentDBGridHooks().showGridChart)
@@ -430,8 +434,20 @@ void TFrmReportData::exportToWord()
     ExportGridToWord(m_grid, m_source.reportName, memo, m_grid, QStringLiteral("Word没有正确安装"));
 }
 
+void TFrmReportData::PrintResult(bool preview)
+{
+    if (!m_printer)
+        return;
+    const QString foot = ResultPrintFoot(m_conditionSummary, Clock::today(), m_op).join(QLatin1Char('\n'));
+    m_printer(m_grid, m_pageTitle, m_source.reportName, foot, preview);
+}
+
 bool TFrmReportData::FormKeyDown(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_F9 || event->key() == Qt::Key_F10) {
+        PrintResult(event->key() == Qt::Key_F9);
+        return true;
+    }
     return TFrmBase::FormKeyDown(event);
 }
 

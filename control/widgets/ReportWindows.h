@@ -2,8 +2,8 @@
 
 // The windows of the report library: the result window "报表数据结果" that
 // shows a run's rows, and the report manager "报表管理" over the rule table.
-// Buttons whose service is not part of this program yet (grid printing and
-// preview, spreadsheet export, charts without a chart hook) are hidden.
+// Buttons whose service is not part of this program yet (the spreadsheet
+// export, charts without a chart hook) are hidden.
 
 #include "control/engine/QueryControl.h"
 #include "control/engine/RuleLibrary.h"
@@ -27,7 +27,13 @@ namespace qz {
 
 class TADOConnection;
 class TDataSource;
+class TQZCustomDBGrid;
 class TQZDBGrid;
+
+// Where the result window sends its grid to print: PrintDBGrid unless
+// replaced (the tests watch the call instead of a printer).
+using ResultPrinter = std::function<void(TQZCustomDBGrid *grid, const QString &title1, const QString &title2,
+                                         const QString &footExpr, bool preview)>;
 
 // The drawing of a result row by its kind: headers (3) bold, one point
 // smaller, on the button face; subtotals and the total (4) bold, one point
@@ -80,6 +86,12 @@ public:
     void SelectGridFields();
     TQZQueryControl &ownRule() { return m_editor; }
     void updateCounter();
+    // The page title read from tAccount when the window was made.
+    QString pageTitle() const { return m_pageTitle; }
+    // 预览 (F9) and 打印 (F10): page title, report name and the two foot
+    // lines (condition summary, print time and operator).
+    void PrintResult(bool preview);
+    void setPrinter(ResultPrinter printer) { m_printer = std::move(printer); }
 
     // Shows a run modally (the export ShowReportData and drill-downs).
     static void Show(const QString &op, const TQZQueryControl &run, const ResultSource &source,
@@ -106,6 +118,8 @@ private:
     QSpinBox *m_fontSize = nullptr;
     QMenu *m_drillMenu = nullptr;
     QString m_conditionSummary;
+    QString m_pageTitle;
+    ResultPrinter m_printer;
 };
 
 // The money-column dialog "设置货币财务线显示列": the numeric columns by

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -89,6 +90,47 @@ QPushButton *findButton(const QWidget *w, const QString &caption)
     return nullptr;
 }
 
+// The grids' cells with a pick list get a combo box of the choices the
+// wizard offers for them (typing stays possible); other cells the usual
+// editor.
+class ChoiceDelegate : public QStyledItemDelegate {
+public:
+    ChoiceDelegate(RuleWizardState &state, CollectionTableModel *model, QObject *parent)
+        : QStyledItemDelegate(parent), m_state(state), m_model(model)
+    {
+    }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QStringList choices = m_state.cellChoices(m_model->collection(), index.row(), m_model->property(index.column()));
+        if (choices.isEmpty())
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto *box = new QComboBox(parent);
+        box->setEditable(true);
+        box->addItems(choices);
+        return box;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *box = qobject_cast<QComboBox *>(editor)) {
+            box->setCurrentText(index.data(Qt::EditRole).toString());
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *box = qobject_cast<QComboBox *>(editor)) {
+            model->setData(index, box->currentText(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    RuleWizardState &m_state;
+    CollectionTableModel *m_model;
+};
+
 } // namespace
 
 QWidget *TFrmSetQueryControl::tablePage(const QString &hint, CollectionTableModel *model)
@@ -97,6 +139,7 @@ QWidget *TFrmSetQueryControl::tablePage(const QString &hint, CollectionTableMode
     auto *page = new QWidget(this);
     auto *view = new QTableView(page);
     view->setModel(model);
+    view->setItemDelegate(new ChoiceDelegate(m_state, model, view));
     view->horizontalHeader()->setStretchLastSection(true);
     auto *add = new QPushButton(QStringLiteral("增加"), page);
     auto *remove = new QPushButton(QStringLiteral("删除"), page);

@@ -14,3 +14,11 @@ CREATE TABLE tQueryReport (
 );
 
 CREATE UNIQUE INDEX ixQueryReportName ON tQueryReport (FormName, ReportName);
+
+-- The page titles of printed report results: ReportTitle1 of the row whose
+-- BusinssDB names the data database.
+CREATE TABLE tAccount (
+  Id {IDENTITY},
+  BusinssDB VARCHAR(30) NULL,
+  ReportTitle1 VARCHAR(100) NULL
+);

@@ -133,6 +133,8 @@ private slots:
     void pagesOfBothPaths();
     void emptyPagesAreRefused();
     void tablesAndFieldsOnlyOnce();
+    void cellChoices_data();
+    void cellChoices();
     void dictionary_data() { test::addEngineRows(); }
     void dictionary();
 };
@@ -321,6 +323,70 @@ void TestRuleWizard::tablesAndFieldsOnlyOnce()
     QVERIFY(state.work().FieldSections()->Items(0)->Visible);
     state.removeTable(0);
     QVERIFY(state.work().TableNameList().isEmpty());
+}
+
+void TestRuleWizard::cellChoices_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QStringList>("choices");
+    const QStringList text = OperatorChoices(ValueKind::Text);
+    const QStringList number = OperatorChoices(ValueKind::Integer);
+    QTest::newRow("condition table") << "condition" << "" << "" << "TableName" << QStringList{"商品", "门店"};
+    QTest::newRow("condition field of its table") << "condition" << "商品" << "" << "FieldName" << QStringList{"编号", "数量", "在售"};
+    QTest::newRow("condition field of the other table") << "condition" << "门店" << "" << "FieldName" << QStringList{"门店号"};
+    QTest::newRow("condition field without a table") << "condition" << "" << "" << "FieldName" << QStringList{};
+    QTest::newRow("text field") << "condition" << "商品" << "编号" << "OperateChar" << text;
+    QTest::newRow("number field") << "condition" << "商品" << "数量" << "OperateChar" << number;
+    QTest::newRow("Boolean field") << "condition" << "商品" << "在售" << "OperateChar" << QStringList{"是", "否"};
+    QTest::newRow("field not chosen") << "condition" << "商品" << "价格" << "OperateChar" << QStringList{};
+    QTest::newRow("empty row") << "condition" << "" << "" << "OperateChar" << QStringList{};
+    QTest::newRow("link word") << "condition" << "" << "" << "LogicalChar" << QStringList{"并且", "或者", "结束"};
+    QTest::newRow("value has no list") << "condition" << "商品" << "编号" << "FieldValue" << QStringList{};
+    QTest::newRow("total field") << "total" << "商品" << "" << "FieldName" << QStringList{"编号", "数量", "在售"};
+    QTest::newRow("total kind") << "total" << "" << "" << "FieldValue" << QStringList{"合计", "平均值", "记录数", "最大值", "最小值"};
+    QTest::newRow("join source table") << "join" << "" << "" << "STableName" << QStringList{"商品", "门店"};
+    QTest::newRow("join target field") << "join" << "门店" << "" << "DFieldName" << QStringList{"门店号"};
+    QTest::newRow("join word") << "join" << "" << "" << "LogicChar" << QStringList{"左连", "右连", "等于", "大于", "小于", "不等于"};
+}
+
+void TestRuleWizard::cellChoices()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, table);
+    QFETCH(QString, field);
+    QFETCH(QString, property);
+    QFETCH(QStringList, choices);
+    TQZQueryControl rule;
+    RuleWizardState state(rule);
+    for (const DictionaryField &f : {DictionaryField{"tGoods", "商品", "Code", "编号", "VarChar"},
+                                     DictionaryField{"tGoods", "商品", "Qty", "数量", "Int"},
+                                     DictionaryField{"tGoods", "商品", "OnSale", "在售", "Bit"},
+                                     DictionaryField{"tShop", "门店", "ShopNo", "门店号", "Char"}})
+        QVERIFY(state.addField(f));
+    TQZQueryControl &w = state.work();
+    TCollection *collection = nullptr;
+    if (page == QLatin1String("condition")) {
+        TConditionSection *c = w.Conditions()->Add();
+        c->TableName = table;
+        c->FieldName = field;
+        collection = w.Conditions();
+    } else if (page == QLatin1String("total")) {
+        TSumFieldSection *s = w.SumFieldSections()->Add();
+        s->TableName = table;
+        s->FieldName = field;
+        collection = w.SumFieldSections();
+    } else {
+        TJoinSection *j = w.JoinSections()->Add();
+        j->STableName = table;
+        j->DTableName = table;
+        collection = w.JoinSections();
+    }
+    QCOMPARE(state.cellChoices(collection, 0, property), choices);
+    // A row that is not there offers nothing.
+    QVERIFY(state.cellChoices(collection, 1, property).isEmpty());
 }
 
 void TestRuleWizard::dictionary()

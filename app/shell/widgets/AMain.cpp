@@ -261,13 +261,13 @@ QWidget *TFrmAMain::OpenCommand(const QString &caption)
 bool TFrmAMain::CallFindString(const QString &formName)
 {
     const QString cs = connection();
-    return qz::CallFindString(cs, cs, QString(), formName);
+    return qz::CallFindString(cs, cs, appSession().currentUserCode, formName);
 }
 
 bool TFrmAMain::CallQueryString(const QString &formName, const QString &reportName)
 {
     const QString cs = connection();
-    return qz::CallQueryString(cs, cs, QString(), formName, reportName);
+    return qz::CallQueryString(cs, cs, appSession().currentUserCode, formName, reportName);
 }
 
 void TFrmAMain::RunCenterReport(const QString &reportName)

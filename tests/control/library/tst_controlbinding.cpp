@@ -5,6 +5,7 @@
 #include "control/widgets/ReportWindows.h"
 #include "framework/data/QzMemTable.h"
 #include "framework/data/widgets/QzDBGrid.h"
+#include "framework/data/widgets/QzDBGridServices.h"
 #include "platform/AdoConnection.h"
 #include "platform/AdoQuery.h"
 #include "platform/ConnectionString.h"
@@ -67,6 +68,8 @@ struct ResultWatcher {
     QStringList codes;
     QString condition;
     QString title;
+    QString printFoot;
+    bool chartShown = false;
     int windows = 0;
     QTimer timer;
     ResultWatcher()
@@ -79,6 +82,11 @@ struct ResultWatcher {
             ++windows;
             title = w->windowTitle();
             condition = w->conditionLabel()->isVisible() ? w->conditionLabel()->text() : QString();
+            chartShown = w->button(QStringLiteral("图表"))->isVisible();
+            w->setPrinter([this](TQZCustomDBGrid *, const QString &, const QString &, const QString &foot, bool) {
+                printFoot = foot;
+            });
+            w->button(QStringLiteral("预览"))->click();
             TQzMemTable &t = w->rows();
             t.First();
             while (!t.Eof()) {
@@ -96,6 +104,9 @@ struct ResultWatcher {
 class TestControlBinding : public QObject {
     Q_OBJECT
 private slots:
+    // Before the library is loaded no grid has a chart: what the result
+    // windows offer then comes from the library's own start.
+    void initTestCase() { SetDBGridHooks({}); }
     void init() { SetQueryLibraryPath(libraryPath()); }
     void cleanup() { SetQueryLibraryPath(QString()); }
     void recordReportShowsItsRows_data() { test::addEngineRows(); }
@@ -126,6 +137,10 @@ void TestControlBinding::recordReportShowsItsRows()
     QCOMPARE(watch.title, QStringLiteral("报表数据结果"));
     QCOMPARE(watch.codes, (QStringList{"G2", "G3"}));
     QVERIFY(watch.condition.contains(QStringLiteral("O'Brien")));
+    // The operator reaches the print foot; the library's start lent its
+    // grids the chart.
+    QVERIFY2(watch.printFoot.contains(QStringLiteral("打印人：操作员")), qPrintable(watch.printFoot));
+    QVERIFY(watch.chartShown);
     QCOMPARE(values, copy);
     QCOMPARE(QSqlDatabase::connectionNames(), before);
     QVERIFY(msgs.requests().isEmpty());

@@ -12,7 +12,9 @@
 #include "framework/data/widgets/QzDBGridServices.h"
 #include "framework/data/widgets/QzGridWordExport.h"
 #include "framework/controls/QzFormUtils.h"
+#include "framework/print/ReportExpression.h"
 #include "platform/AdoConnection.h"
+#include "platform/Clock.h"
 #include "platform/AdoQuery.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
@@ -148,6 +150,12 @@ private slots:
     void resultWindowShowsTheRun_data() { test::addEngineRows(); }
     void resultWindowShowsTheRun();
     void servicesNotThereAreHidden();
+    void pageTitleFromAccountTable_data() { test::addEngineRows(); }
+    void pageTitleFromAccountTable();
+    void printFootLines_data();
+    void printFootLines();
+    void previewAndPrintSendTheGrid_data() { test::addEngineRows(); }
+    void previewAndPrintSendTheGrid();
     void saveSettingsWritesTheStoredRule_data() { test::addEngineRows(); }
     void saveSettingsWritesTheStoredRule();
     void drillDownPassesTheRowValue_data() { test::addEngineRows(); }
@@ -250,9 +258,9 @@ void TestReportWindows::servicesNotThereAreHidden()
     {
         TFrmReportData w(QString(), rule, ResultSource{});
         w.show();
-        for (const char *hidden : {"Excel", "预览", "打印", "图表"})
+        for (const char *hidden : {"Excel", "图表"})
             QVERIFY2(!w.button(QString::fromUtf8(hidden))->isVisible(), hidden);
-        for (const char *shown : {"Word", "保存设置", "退出"})
+        for (const char *shown : {"Word", "预览", "打印", "保存设置", "退出"})
             QVERIFY2(w.button(QString::fromUtf8(shown))->isVisible(), shown);
     }
     int charted = 0;
@@ -265,6 +273,104 @@ void TestReportWindows::servicesNotThereAreHidden()
     w.button(QStringLiteral("图表"))->click();
     QCOMPARE(charted, 1);
     SetDBGridHooks({});
+}
+
+void TestReportWindows::pageTitleFromAccountTable()
+{
+    QFETCH(QString, engine);
+    test::ScratchDatabase scratch(engine, true);
+    Database &db = scratch.db();
+    QCOMPARE(ResultPageTitle(db, QStringLiteral("Qel001")), QString());
+    const QString add = QStringLiteral("INSERT INTO tAccount (BusinssDB, ReportTitle1) VALUES (?, ?)");
+    db.exec(add, {QStringLiteral("Qel002"), QStringLiteral("二店")});
+    db.exec(add, {QStringLiteral("Qel001"), QStringLiteral("晨帆汽车美容")});
+    db.exec(add, {QStringLiteral("Q'x"), QStringLiteral("引号")});
+    QCOMPARE(ResultPageTitle(db, QStringLiteral("Qel001")), QStringLiteral("晨帆汽车美容"));
+    QCOMPARE(ResultPageTitle(db, QStringLiteral("Q'x")), QStringLiteral("引号"));
+    QCOMPARE(ResultPageTitle(db, QStringLiteral("Qel009")), QString());
+    // Without a name: the first row.
+    QCOMPARE(ResultPageTitle(db, QString()), QStringLiteral("二店"));
+    db.exec(QStringLiteral("DROP TABLE tAccount"));
+    QCOMPARE(ResultPageTitle(db, QStringLiteral("Qel001")), QString());
+
+    ConnectionParams file;
+    file.database = QStringLiteral("/data/sets/Qel001.db");
+    QCOMPARE(DataDatabaseName(file), QStringLiteral("Qel001"));
+    ConnectionParams server;
+    server.engine = Engine::PostgreSQL;
+    server.database = QStringLiteral("Qel001");
+    QCOMPARE(DataDatabaseName(server), QStringLiteral("Qel001"));
+}
+
+void TestReportWindows::printFootLines_data()
+{
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QStringList>("printed");
+    const QString time = QStringLiteral("打印时间:2026-03-05  打印人：");
+    QTest::newRow("plain") << QStringLiteral("名称 等于 [张三]") << QStringLiteral("王五")
+                           << QStringList{QStringLiteral("名称 等于 [张三]"), time + QStringLiteral("王五")};
+    QTest::newRow("no conditions") << QString() << QStringLiteral("王五") << QStringList{QString(), time + QStringLiteral("王五")};
+    QTest::newRow("quote in a value and the operator")
+        << QStringLiteral("名称 等于 [O'Brien]") << QStringLiteral("D'Arcy")
+        << QStringList{QStringLiteral("名称 等于 [O'Brien]"), time + QStringLiteral("D'Arcy")};
+    QTest::newRow("summary over two lines")
+        << QStringLiteral("编号 等于 [1],\r名称 等于 [2]") << QString()
+        << QStringList{QStringLiteral("编号 等于 [1],"), QStringLiteral("名称 等于 [2]"), time};
+}
+
+void TestReportWindows::printFootLines()
+{
+    QFETCH(QString, summary);
+    QFETCH(QString, op);
+    QFETCH(QStringList, printed);
+    const QStringList lines = ResultPrintFoot(summary, QDate(2026, 3, 5), op);
+    QStringList values;
+    for (const QString &line : lines) {
+        ReportExpression e;
+        QVERIFY2(e.compile(line), qPrintable(line + QStringLiteral(": ") + e.errorText()));
+        values << e.value().toDisplayText();
+    }
+    QCOMPARE(values, printed);
+}
+
+void TestReportWindows::previewAndPrintSendTheGrid()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    test::TempAppDir app;
+    FixedClock clock(QDateTime(QDate(2026, 3, 5), QTime(9, 0)));
+    f.scratch.db().exec(QStringLiteral("INSERT INTO tAccount (BusinssDB, ReportTitle1) VALUES (?, ?)"),
+                        {DataDatabaseName(f.scratch.params()), QStringLiteral("晨帆汽车美容")});
+    TQZQueryControl rule;
+    TADOQuery row;
+    f.run(QStringLiteral("按门店"), rule, row);
+    rule.ConditionSummary = QStringLiteral("编号 等于 [O'Brien]");
+    TFrmReportData w(QStringLiteral("王五"), rule, f.source(QStringLiteral("按门店")));
+    struct Call {
+        TQZCustomDBGrid *grid;
+        QString title1, title2, foot;
+        bool preview;
+    };
+    QList<Call> calls;
+    w.setPrinter([&](TQZCustomDBGrid *grid, const QString &t1, const QString &t2, const QString &foot, bool preview) {
+        calls << Call{grid, t1, t2, foot, preview};
+    });
+    w.show();
+    QCOMPARE(w.pageTitle(), QStringLiteral("晨帆汽车美容"));
+    w.button(QStringLiteral("预览"))->click();
+    QTest::keyClick(&w, Qt::Key_F10);
+    w.button(QStringLiteral("打印"))->click();
+    QTest::keyClick(&w, Qt::Key_F9);
+    QCOMPARE(calls.size(), 4);
+    const QList<bool> previews{true, false, false, true};
+    for (int i = 0; i < calls.size(); ++i) {
+        QCOMPARE(calls[i].preview, previews[i]);
+        QCOMPARE(calls[i].grid, static_cast<TQZCustomDBGrid *>(w.grid()));
+        QCOMPARE(calls[i].title1, QStringLiteral("晨帆汽车美容"));
+        QCOMPARE(calls[i].title2, QStringLiteral("按门店"));
+        QCOMPARE(calls[i].foot, ResultPrintFoot(rule.ConditionSummary, QDate(2026, 3, 5), QStringLiteral("王五")).join(QLatin1Char('\n')));
+    }
 }
 
 void TestReportWindows::saveSettingsWritesTheStoredRule()
