@@ -107,4 +107,70 @@ QSize MeasureXPItem(const XPMeasureItem &item, const QFont &font, int iconWidth)
     return {width, height};
 }
 
+int XPGradientLevel(int column, int iconWidth)
+{
+    const int steep = iconWidth + 5;
+    const int k = 3 * std::min(column, steep) + std::max(0, column - steep);
+    return std::clamp(k, 0, 96);
+}
+
+int XPGlyphCell(int cells, bool enabled, bool mouseDown, bool down)
+{
+    int cell = 0;
+    if (!enabled)
+        cell = 1;
+    else if (mouseDown)
+        cell = 2;
+    else if (down)
+        cell = 3;
+    return cell < cells ? cell : 0;
+}
+
+XPGlyphPlace PlaceXPGlyph(const QRect &client, QSize glyph, QSize text, XPGlyphLayout layout, int spacing,
+                          bool rightToLeft)
+{
+    if (rightToLeft) {
+        if (layout == XPGlyphLayout::Left)
+            layout = XPGlyphLayout::Right;
+        else if (layout == XPGlyphLayout::Right)
+            layout = XPGlyphLayout::Left;
+    }
+    const bool hasText = !text.isEmpty();
+    const bool hasGlyph = !glyph.isEmpty();
+    const int gap = hasText && hasGlyph ? spacing : 0;
+    if (!hasText)
+        text = QSize(0, 0);
+    if (!hasGlyph)
+        glyph = QSize(0, 0);
+    const int w = client.width(), h = client.height();
+    QPoint g;
+    QPoint t;
+    if (layout == XPGlyphLayout::Left || layout == XPGlyphLayout::Right) {
+        const int total = glyph.width() + gap + text.width();
+        const int start = (w - total) / 2;
+        g.setY((h - glyph.height() + 1) / 2);
+        t.setY((h - text.height() + 1) / 2);
+        if (layout == XPGlyphLayout::Left) {
+            g.setX(start);
+            t.setX(start + glyph.width() + gap);
+        } else {
+            t.setX(start);
+            g.setX(start + text.width() + gap);
+        }
+    } else {
+        const int total = glyph.height() + gap + text.height();
+        const int start = (h - total) / 2;
+        g.setX((w - glyph.width() + 1) / 2);
+        t.setX((w - text.width() + 1) / 2);
+        if (layout == XPGlyphLayout::Top) {
+            g.setY(start);
+            t.setY(start + glyph.height() + gap);
+        } else {
+            t.setY(start);
+            g.setY(start + text.height() + gap);
+        }
+    }
+    return {client.topLeft() + g, QRect(client.topLeft() + t, text)};
+}
+
 } // namespace qz

@@ -6,6 +6,7 @@
 #include "platform/widgets/Graphics.h"
 
 #include <QFont>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -78,5 +79,27 @@ struct XPMeasureItem {
 // separator is 4 high, others the text height + 3/4 of it (rounded half to
 // even), at least the picture height + 6.
 QSize MeasureXPItem(const XPMeasureItem &item, const QFont &font, int iconWidth);
+
+// The whiteness (BlendToWhite percent) of column `column` of a gradient
+// fill counted from the icon side: 3 more per column within iconWidth + 5
+// columns, 1 more after that, at most 96.
+int XPGradientLevel(int column, int iconWidth);
+
+// Which cell of a speed button's glyph strip is shown (0-based): the second
+// when disabled, the third while the mouse is down, the fourth when down,
+// each only when the strip has that many cells; the first otherwise.
+int XPGlyphCell(int cells, bool enabled, bool mouseDown, bool down);
+
+// Where a speed button's glyph and caption go: centred together in the
+// client rectangle, the glyph on the side the layout names (left and
+// right swapped when reading right to left), `spacing` between them when
+// there is a caption.
+enum class XPGlyphLayout { Left, Right, Top, Bottom };
+struct XPGlyphPlace {
+    QPoint glyph;
+    QRect text;
+};
+XPGlyphPlace PlaceXPGlyph(const QRect &client, QSize glyph, QSize text, XPGlyphLayout layout, int spacing,
+                          bool rightToLeft);
 
 } // namespace qz

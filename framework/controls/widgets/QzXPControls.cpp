@@ -10,10 +10,15 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextEdit>
 #include <QStyleOption>
 #include <QToolButton>
+#include <QFontMetrics>
+#include <QImage>
+#include <algorithm>
 
 namespace qz {
 
@@ -181,8 +186,43 @@ bool XPStyle::drawControlFrame(PrimitiveElement pe, const QStyleOption *opt, QPa
     return false;
 }
 
-bool XPStyle::drawControlShape(ControlElement, const QStyleOption *, QPainter *, const QWidget *) const
+bool XPStyle::drawControlShape(ControlElement ce, const QStyleOption *opt, QPainter *p, const QWidget *w) const
 {
+    if (XPTagOf(w) < 0)
+        return false;
+    const XPDerivedColors c = m_painter->RefreshColors(w);
+    if (ce == CE_ShapedFrame && (qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QTextEdit *>(w))) {
+        // Memo and rich edit: the 3-D look gives way to a one-pixel frame on
+        // the outer edge, the rest of the border in the control's colour.
+        const auto *f = qstyleoption_cast<const QStyleOptionFrame *>(opt);
+        const auto *frame = qobject_cast<const QFrame *>(w);
+        if (!f || !frame || frame->frameWidth() <= 0)
+            return false;
+        const bool rich = qobject_cast<const QTextEdit *>(w);
+        const bool bordered = frame->frameShape() != QFrame::NoFrame;
+        const TColor hotColor = BlendToWhite(c.selectFrame, rich || bordered ? 60 : 80);
+        const TColor idle = bordered ? ShadeDown(parentColor(w), 60) : parentColor(w);
+        p->fillRect(opt->rect, opt->palette.color(QPalette::Base));
+        outline(p, opt->rect, qc(isHot(opt) ? hotColor : idle));
+        return true;
+    }
+    if (ce == CE_PushButtonLabel && qobject_cast<const QPushButton *>(w)) {
+        // The default button's caption is embossed; the base style then
+        // draws the caption itself over the passes.
+        const auto *b = qstyleoption_cast<const QStyleOptionButton *>(opt);
+        if (!b || !(b->features & QStyleOptionButton::DefaultButton) || !b->icon.isNull() || b->text.isEmpty())
+            return false;
+        const bool down = opt->state & State_Sunken;
+        const bool mouseOver = (opt->state & State_MouseOver) && (opt->state & State_Enabled);
+        const TColor under = trueStyle(w) ? (down ? m_painter->BtnSurfaceDownColor : m_painter->BtnSurfaceNormalColor)
+                             : mouseOver   ? BlendToWhite(colorOf(w, QPalette::Button), 60)
+                                           : c.iconColumn;
+        p->save();
+        p->setFont(w->font());
+        drawEmbossed(p, opt->rect, Qt::AlignCenter | Qt::TextShowMnemonic, b->text, under);
+        p->restore();
+        return false;
+    }
     return false;
 }
 
@@ -250,12 +290,61 @@ bool XPStyle::drawComplexShape(ComplexControl cc, const QStyleOptionComplex *opt
             outline(p, o->rect, qc(enabled ? m_painter->BtnOutLineBorderColor : m_painter->ControlDisabledBorderColor));
         else if (hot || down || on)
             outline(p, o->rect, qc(c.selectFrame));
-        QStyleOptionToolButton label = *o;
-        label.rect = subControlRect(cc, o, SC_ToolButton, w);
-        QProxyStyle::drawControl(CE_ToolButtonLabel, &label, p, w);
+        drawSpeedButtonFace(o, p, w, c, hot, down, on);
         return true;
     }
     return false;
+}
+
+void XPStyle::drawSpeedButtonFace(const QStyleOptionToolButton *o, QPainter *p, const QWidget *w,
+                                  const XPDerivedColors &c, bool hot, bool mouseDown, bool down) const
+{
+    // The glyph: a strip of cells in the "Glyph" property ("NumGlyphs"
+    // cells), else the button's icon as one cell.
+    const bool enabled = o->state & State_Enabled;
+    const QImage strip = w->property("Glyph").value<QImage>();
+    const int cells = std::max(1, w->property("NumGlyphs").toInt());
+    const int cell = XPGlyphCell(cells, enabled, mouseDown, down);
+    const bool high = IsHighColor(w->depth());
+    // Drawn as a menu picture: greyed when disabled unless the strip has a
+    // disabled cell, shadowed when hot, dimmed when idle on high colour.
+    TQZXPMenu::PictureLook look = TQZXPMenu::PictureLook::Plain;
+    if (!enabled)
+        look = cell == 1 ? TQZXPMenu::PictureLook::Plain : TQZXPMenu::PictureLook::Grayed;
+    else if (!hot && !down && high)
+        look = TQZXPMenu::PictureLook::Dimmed;
+    const bool shadowed = enabled && hot && !down;
+    const TColor shadowColor = ShadeDown(c.selectFill, 50);
+    auto glyphIn = [&](TQZXPMenu::PictureLook l) {
+        if (!strip.isNull())
+            return m_painter->glyphPicture(strip, cells, cell, l, shadowColor);
+        if (o->icon.isNull())
+            return QPixmap();
+        return m_painter->picture(o->icon, o->icon.actualSize(o->iconSize), l, shadowColor);
+    };
+    const QPixmap glyph = glyphIn(look);
+    const bool withText = o->toolButtonStyle != Qt::ToolButtonIconOnly || glyph.isNull();
+    const QString text = withText ? o->text : QString();
+    const QFontMetrics fm(o->font);
+    const QSize textSize = text.isEmpty() ? QSize() : fm.size(Qt::TextShowMnemonic, text);
+    XPGlyphLayout layout = o->toolButtonStyle == Qt::ToolButtonTextUnderIcon ? XPGlyphLayout::Top : XPGlyphLayout::Left;
+    const QVariant named = w->property("Layout");
+    if (named.isValid())
+        layout = XPGlyphLayout(std::clamp(named.toInt(), 0, 3));
+    const QVariant spacing = w->property("Spacing");
+    const XPGlyphPlace place = PlaceXPGlyph(o->rect, glyph.isNull() ? QSize() : glyph.deviceIndependentSize().toSize(),
+                                            textSize, layout, spacing.isValid() ? spacing.toInt() : 4,
+                                            o->direction == Qt::RightToLeft);
+    if (!glyph.isNull()) {
+        if (shadowed)
+            p->drawPixmap(place.glyph + QPoint(2, 2), glyphIn(TQZXPMenu::PictureLook::Shadow));
+        p->drawPixmap(place.glyph, glyph);
+    }
+    if (!text.isEmpty()) {
+        p->setFont(o->font);
+        p->setPen(qc(enabled ? c.caption : c.disabled));
+        p->drawText(place.text, Qt::AlignCenter | Qt::TextShowMnemonic, text);
+    }
 }
 
 } // namespace qz

@@ -159,7 +159,30 @@ QPixmap TQZXPMenu::picture(const QIcon &icon, const QSize &size, PictureLook loo
     auto it = m_pictures.constFind(key);
     if (it != m_pictures.constEnd())
         return *it;
-    QImage img = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    return transformed(key, icon.pixmap(size).toImage(), look, shadow);
+}
+
+QPixmap TQZXPMenu::glyphPicture(const QImage &strip, int cells, int cell, PictureLook look, TColor shadow) const
+{
+    cells = std::max(1, cells);
+    const QString key = QStringLiteral("glyph/%1/%2/%3/%4/%5/%6/%7")
+                            .arg(strip.cacheKey())
+                            .arg(cells)
+                            .arg(cell)
+                            .arg(int(look))
+                            .arg(shadow.value)
+                            .arg(DimLevel)
+                            .arg(GrayLevel);
+    auto it = m_pictures.constFind(key);
+    if (it != m_pictures.constEnd())
+        return *it;
+    const int w = strip.width() / cells;
+    return transformed(key, strip.copy(cell * w, 0, w, strip.height()), look, shadow);
+}
+
+QPixmap TQZXPMenu::transformed(const QString &key, QImage img, PictureLook look, TColor shadow) const
+{
+    img = img.convertToFormat(QImage::Format_ARGB32);
     const QRgb shadowRgb = ColorToQColor(shadow).rgb();
     for (int y = 0; y < img.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));

@@ -104,6 +104,8 @@ public:
     QFont captionFont() const;
     // A picture in one look, made once per picture, size, look and colour.
     QPixmap picture(const QIcon &icon, const QSize &size, PictureLook look, TColor shadow = clBlack) const;
+    // One cell of a glyph strip of `cells` cells, in one look, made once.
+    QPixmap glyphPicture(const QImage &strip, int cells, int cell, PictureLook look, TColor shadow = clBlack) const;
     int cachedPictureCount() const { return int(m_pictures.size()); }
 
     // Hooked widgets (for tests and the benchmark).
@@ -137,6 +139,7 @@ private:
     TXPControls m_controls;
     QHash<const QWidget *, Hook> m_hooks;
     QList<QPointer<QObject>> m_filtered;
+    QPixmap transformed(const QString &key, QImage img, PictureLook look, TColor shadow) const;
     mutable QHash<QString, QPixmap> m_pictures;
 };
 

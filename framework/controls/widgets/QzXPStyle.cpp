@@ -7,8 +7,10 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QStyleOption>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 namespace qz {
 
@@ -80,7 +82,9 @@ int XPStyle::pixelMetric(PixelMetric pm, const QStyleOption *opt, const QWidget 
     if ((qobject_cast<const QMenu *>(w) || qobject_cast<const QMenuBar *>(w)) && owns(w)) {
         switch (pm) {
         case PM_MenuPanelWidth:
-            return 1;
+            // A flat menu's border holds the frame, the inner ring and the
+            // two-pixel shadow.
+            return m_painter->FlatMenu ? 3 : 1;
         case PM_MenuHMargin:
         case PM_MenuVMargin:
         case PM_MenuBarPanelWidth:
@@ -92,6 +96,8 @@ int XPStyle::pixelMetric(PixelMetric pm, const QStyleOption *opt, const QWidget 
             break;
         }
     }
+    if (pm == PM_DefaultFrameWidth && qobject_cast<const QTextEdit *>(w) && owns(w) && XPTagOf(w) >= 0)
+        return std::max(2, QProxyStyle::pixelMetric(pm, opt, w)); // a rich edit's border is at least 2
     return QProxyStyle::pixelMetric(pm, opt, w);
 }
 
@@ -122,17 +128,17 @@ void XPStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption *opt, QPaint
         if (pe == PE_PanelMenu && qobject_cast<const QMenu *>(w)) {
             const XPDerivedColors c = m_painter->RefreshColors(w);
             p->fillRect(opt->rect, qc(c.itemBack));
-            QRect col = opt->rect;
-            if (opt->direction == Qt::RightToLeft)
-                col.setLeft(col.right() - m_painter->IconWidth + 1);
-            else
-                col.setWidth(m_painter->IconWidth + 1);
-            p->fillRect(col, qc(c.iconColumn));
+            fillIconStrip(p, opt->rect, opt->rect, w->layoutDirection() == Qt::RightToLeft, c, IsHighColor(w->depth()), w);
             return;
         }
         if (pe == PE_FrameMenu && qobject_cast<const QMenu *>(w)) {
             const XPDerivedColors c = m_painter->RefreshColors(w);
-            frameRect(p, opt->rect, m_painter->FlatMenu ? qc(c.flatBorder) : qc(c.separator).darker(130));
+            // The frame's option carries no direction; the menu's is taken.
+            const bool rtl = w->layoutDirection() == Qt::RightToLeft;
+            if (m_painter->FlatMenu)
+                drawFlatMenuBorder(p, w->rect(), rtl, c, IsHighColor(w->depth()), w);
+            else
+                frameRect(p, opt->rect, qc(c.separator).darker(130));
             return;
         }
         if (pe == PE_PanelMenuBar && qobject_cast<const QMenuBar *>(w)) {
@@ -183,6 +189,65 @@ void XPStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComplex *o
     QProxyStyle::drawComplexControl(cc, opt, p, w);
 }
 
+void XPStyle::fillIconStrip(QPainter *p, const QRect &area, const QRect &menu, bool rtl, const XPDerivedColors &c,
+                            bool high, const QWidget *w) const
+{
+    // The items' icon columns start inside the menu's border; the strip
+    // runs from the border's outer edge to the column's inner side.
+    const int fw = pixelMetric(PM_MenuPanelWidth, nullptr, w);
+    const int iw = m_painter->IconWidth;
+    if (high && m_painter->Gradient) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int column = rtl ? menu.right() - fw - x : x - menu.left() - fw;
+            p->fillRect(QRect(x, area.top(), 1, area.height()),
+                        qc(BlendToWhite(c.iconColumn, XPGradientLevel(std::max(0, column), iw))));
+        }
+        return;
+    }
+    QRect strip = area;
+    if (rtl)
+        strip.setLeft(std::max(area.left(), menu.right() - fw - iw + 1));
+    else
+        strip.setRight(std::min(area.right(), menu.left() + fw + iw - 1));
+    p->fillRect(strip, qc(c.iconColumn));
+}
+
+void XPStyle::drawFlatMenuBorder(QPainter *p, const QRect &r, bool rtl, const XPDerivedColors &c, bool high,
+                                 const QWidget *w) const
+{
+    // The inner ring in the item background with the icon strip continued
+    // through it; the frame leaves two pixels at the right and bottom for
+    // the shadow, whose outer corners stay button face.
+    p->fillRect(r, qc(c.itemBack));
+    fillIconStrip(p, r.adjusted(0, 0, -2, -2), r, rtl, c, high, w);
+    const QRect frame(r.left(), r.top(), r.width() - 2, r.height() - 2);
+    frameRect(p, frame, qc(c.flatBorder));
+    const QColor shadow = qc(c.flatShadow);
+    p->fillRect(QRect(r.right() - 1, r.top() + 2, 2, r.height() - 2), shadow);
+    p->fillRect(QRect(r.left() + 2, r.bottom() - 1, r.width() - 2, 2), shadow);
+    const QColor face = w->palette().color(QPalette::Button);
+    p->fillRect(QRect(r.right() - 1, r.top(), 2, 2), face);
+    p->fillRect(QRect(r.left(), r.bottom() - 1, 2, 2), face);
+}
+
+void XPStyle::drawEmbossed(QPainter *p, const QRect &r, int flags, const QString &text, TColor under) const
+{
+    // Right, down, diagonal and two down-right; drawn without smoothing so
+    // that each pass is its own colour.
+    static const struct {
+        int dx, dy, shade;
+    } passes[] = {{1, 0, 30}, {0, 1, 30}, {1, 1, 40}, {2, 2, 60}};
+    p->save();
+    QFont font = p->font();
+    font.setStyleStrategy(QFont::NoAntialias);
+    p->setFont(font);
+    for (int i = 3; i >= 0; --i) {
+        p->setPen(qc(ShadeDown(under, passes[i].shade)));
+        p->drawText(r.translated(passes[i].dx, passes[i].dy), flags, text);
+    }
+    p->restore();
+}
+
 void XPStyle::drawPicture(QPainter *p, const QIcon &icon, const QRect &column, int top, bool selected, bool enabled,
                           bool checked, bool dropDown, const XPDerivedColors &c, bool high, bool rtl) const
 {
@@ -228,11 +293,9 @@ void XPStyle::drawMenuItem(const QStyleOptionMenuItem *o, QPainter *p, const QWi
 
     // Background: gradient from the icon column, or item and column colours.
     if (high && m_painter->Gradient) {
-        int k = 0;
         for (int i = 0; i < r.width(); ++i) {
             const int x = rtl ? r.right() - i : r.left() + i;
-            p->fillRect(QRect(x, r.top(), 1, r.height()), qc(BlendToWhite(c.iconColumn, k)));
-            k = std::min(96, k + (i < iw + 5 ? 3 : 1));
+            p->fillRect(QRect(x, r.top(), 1, r.height()), qc(BlendToWhite(c.iconColumn, XPGradientLevel(i, iw))));
         }
     } else {
         p->fillRect(r, qc(c.itemBack));
@@ -290,17 +353,19 @@ void XPStyle::drawMenuItem(const QStyleOptionMenuItem *o, QPainter *p, const QWi
     // Caption and shortcut.
     const QString caption = o->text.section(QLatin1Char('\t'), 0, 0);
     const QString shortcut = o->text.section(QLatin1Char('\t'), 1);
-    QFont font = m_painter->captionFont();
-    if (o->menuItemType == QStyleOptionMenuItem::DefaultItem)
-        font.setBold(true);
-    p->setFont(font);
+    p->setFont(m_painter->captionFont());
     const TColor captionColor = !enabled ? c.disabled : (selected ? c.selectedCaption : c.caption);
     const QRect textRect = text.adjusted(rtl ? 0 : 3, 0, rtl ? -3 : 0, 0);
     const int align = Qt::AlignVCenter | Qt::TextShowMnemonic | (rtl ? Qt::AlignRight : Qt::AlignLeft);
     if (o->menuItemType == QStyleOptionMenuItem::DefaultItem) {
-        // Embossed: a lighter pass one pixel down and right under the caption.
-        p->setPen(qc(ShadeDown(c.itemBack, -30)));
-        p->drawText(textRect.translated(1, 1), align, caption);
+        // The fill under the caption: the selection, the gradient where the
+        // caption starts, or the item background.
+        TColor under = c.itemBack;
+        if (selected && enabled && m_painter->DrawSelect)
+            under = c.selectFill;
+        else if (high && m_painter->Gradient)
+            under = BlendToWhite(c.iconColumn, XPGradientLevel(rtl ? r.right() - textRect.right() : textRect.left() - r.left(), iw));
+        drawEmbossed(p, textRect, align, caption, under);
     }
     p->setPen(qc(captionColor));
     p->drawText(textRect, align, caption);
@@ -322,7 +387,8 @@ void XPStyle::drawBarItem(const QStyleOptionMenuItem *o, QPainter *p, const QWid
 {
     const XPDerivedColors c = m_painter->RefreshColors(w);
     const bool high = IsHighColor(w ? w->depth() : 32);
-    const bool rtl = o->direction == Qt::RightToLeft;
+    // A menu bar's item options carry no direction; the bar's is taken.
+    const bool rtl = w ? w->layoutDirection() == Qt::RightToLeft : o->direction == Qt::RightToLeft;
     const QRect r = o->rect.adjusted(0, 0, 0, 1);
     const bool selected = (o->state & State_Selected) || (o->state & State_Sunken);
     p->fillRect(r, qc(c.menuBar));
@@ -364,7 +430,39 @@ void XPStyle::drawBarItem(const QStyleOptionMenuItem *o, QPainter *p, const QWid
         captionColor = c.selectedCaption;
     p->setFont(m_painter->captionFont());
     p->setPen(qc(captionColor));
-    p->drawText(r.adjusted(0, 0, -8, 0), Qt::AlignCenter | Qt::TextShowMnemonic, o->text);
+    if (o->icon.isNull()) {
+        // Without a picture the caption uses the whole item.
+        p->drawText(r.adjusted(0, 0, -8, 0), Qt::AlignCenter | Qt::TextShowMnemonic, o->text);
+        return;
+    }
+    // The picture 1 pixel from the left (5 from the right reading right to
+    // left), 3 below the top; the caption after it, 5 further out and 3 in.
+    const QSize pic = o->icon.actualSize(QSize(16, 16));
+    const int x = rtl ? r.right() - 5 - pic.width() + 1 : r.left() + 1;
+    drawBarPicture(p, o->icon, QPoint(x, r.top() + 3), selected, o->state & State_Enabled, c, high);
+    const int inset = pic.width() + 4 + 5 + 3;
+    const QRect text = rtl ? r.adjusted(0, 0, -inset, 0) : r.adjusted(inset, 0, 0, 0);
+    p->drawText(text, Qt::AlignVCenter | Qt::TextShowMnemonic | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                o->text);
+}
+
+void XPStyle::drawBarPicture(QPainter *p, const QIcon &icon, const QPoint &at, bool selected, bool enabled,
+                             const XPDerivedColors &c, bool high) const
+{
+    const QSize size = icon.actualSize(QSize(16, 16));
+    if (!enabled) {
+        p->drawPixmap(at, m_painter->picture(icon, size, TQZXPMenu::PictureLook::Grayed));
+        return;
+    }
+    if (selected) {
+        // Shadowed, but not raised: only drop-down pictures rise.
+        const TColor shadow = ShadeDown(c.selectFill, 50);
+        p->drawPixmap(at + QPoint(2, 2), m_painter->picture(icon, size, TQZXPMenu::PictureLook::Shadow, shadow));
+        p->drawPixmap(at, m_painter->picture(icon, size, TQZXPMenu::PictureLook::Plain));
+        return;
+    }
+    p->drawPixmap(at, m_painter->picture(icon, size, high ? TQZXPMenu::PictureLook::Dimmed
+                                                          : TQZXPMenu::PictureLook::Plain));
 }
 
 void XPStyle::drawToolButton(const QStyleOptionToolButton *o, QPainter *p, const QWidget *w) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/widgets/Graphics.h"
+
 #include <QPointer>
 #include <QProxyStyle>
 
@@ -38,7 +40,18 @@ private:
     void drawBarItem(const QStyleOptionMenuItem *o, QPainter *p, const QWidget *w) const;
     void drawPicture(QPainter *p, const QIcon &icon, const QRect &column, int top, bool selected, bool enabled,
                      bool checked, bool dropDown, const XPDerivedColors &c, bool high, bool rtl) const;
+    void drawBarPicture(QPainter *p, const QIcon &icon, const QPoint &at, bool selected, bool enabled,
+                        const XPDerivedColors &c, bool high) const;
+    void fillIconStrip(QPainter *p, const QRect &area, const QRect &menu, bool rtl, const XPDerivedColors &c,
+                       bool high, const QWidget *w) const;
+    void drawFlatMenuBorder(QPainter *p, const QRect &r, bool rtl, const XPDerivedColors &c, bool high,
+                            const QWidget *w) const;
+    // The caption with four extra passes one pixel apart, each darker than
+    // the fill it lands on (`under`): the embossed look of default items.
+    void drawEmbossed(QPainter *p, const QRect &r, int flags, const QString &text, TColor under) const;
     void drawToolButton(const QStyleOptionToolButton *o, QPainter *p, const QWidget *w) const;
+    void drawSpeedButtonFace(const QStyleOptionToolButton *o, QPainter *p, const QWidget *w,
+                             const XPDerivedColors &c, bool hot, bool mouseDown, bool down) const;
     // Part of the control painter; true when drawn.
     bool drawControlFrame(PrimitiveElement pe, const QStyleOption *opt, QPainter *p, const QWidget *w) const;
     bool drawControlShape(ControlElement ce, const QStyleOption *opt, QPainter *p, const QWidget *w) const;

@@ -20,6 +20,12 @@ private slots:
     void measure();
     void separatorIsFourHigh_data();
     void separatorIsFourHigh();
+    void gradientLevel_data();
+    void gradientLevel();
+    void glyphCell_data();
+    void glyphCell();
+    void glyphPlace_data();
+    void glyphPlace();
 };
 
 void TestXPColors::blendToWhite_data()
@@ -156,6 +162,90 @@ void TestXPColors::separatorIsFourHigh()
     item.caption = QStringLiteral("-");
     item.separator = true;
     QCOMPARE(MeasureXPItem(item, font, 24).height(), 4);
+}
+
+void TestXPColors::gradientLevel_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("iconWidth");
+    QTest::addColumn<int>("level");
+    QTest::newRow("icon side") << 0 << 24 << 0;
+    QTest::newRow("3 a column in the icon column") << 10 << 24 << 30;
+    QTest::newRow("last steep column") << 29 << 24 << 87;
+    QTest::newRow("1 a column after it") << 31 << 24 << 89;
+    QTest::newRow("at most 96") << 200 << 24 << 96;
+    QTest::newRow("narrow icon column") << 12 << 4 << 30;
+}
+
+void TestXPColors::gradientLevel()
+{
+    QFETCH(int, column);
+    QFETCH(int, iconWidth);
+    QFETCH(int, level);
+    QCOMPARE(XPGradientLevel(column, iconWidth), level);
+}
+
+void TestXPColors::glyphCell_data()
+{
+    QTest::addColumn<int>("cells");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("mouseDown");
+    QTest::addColumn<bool>("down");
+    QTest::addColumn<int>("cell");
+    QTest::newRow("normal") << 4 << true << false << false << 0;
+    QTest::newRow("disabled") << 4 << false << false << false << 1;
+    QTest::newRow("mouse down") << 4 << true << true << false << 2;
+    QTest::newRow("down") << 4 << true << false << true << 3;
+    QTest::newRow("disabled wins over down") << 4 << false << false << true << 1;
+    QTest::newRow("down, strip of three") << 3 << true << false << true << 0;
+    QTest::newRow("mouse down, strip of two") << 2 << true << true << false << 0;
+    QTest::newRow("disabled, one cell") << 1 << false << false << false << 0;
+}
+
+void TestXPColors::glyphCell()
+{
+    QFETCH(int, cells);
+    QFETCH(bool, enabled);
+    QFETCH(bool, mouseDown);
+    QFETCH(bool, down);
+    QFETCH(int, cell);
+    QCOMPARE(XPGlyphCell(cells, enabled, mouseDown, down), cell);
+}
+
+void TestXPColors::glyphPlace_data()
+{
+    // A 100 x 40 client at (10, 5), a 16 x 16 glyph, a 30 x 12 caption,
+    // spacing 4: the pair is 50 wide or 32 high, centred.
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<bool>("rtl");
+    QTest::addColumn<bool>("caption");
+    QTest::addColumn<QPoint>("glyph");
+    QTest::addColumn<QPoint>("text");
+    QTest::newRow("left") << int(XPGlyphLayout::Left) << false << true << QPoint(35, 17) << QPoint(55, 19);
+    QTest::newRow("right") << int(XPGlyphLayout::Right) << false << true << QPoint(69, 17) << QPoint(35, 19);
+    QTest::newRow("top") << int(XPGlyphLayout::Top) << false << true << QPoint(52, 9) << QPoint(45, 29);
+    QTest::newRow("bottom") << int(XPGlyphLayout::Bottom) << false << true << QPoint(52, 25) << QPoint(45, 9);
+    QTest::newRow("left read right to left") << int(XPGlyphLayout::Left) << true << true << QPoint(69, 17)
+                                             << QPoint(35, 19);
+    QTest::newRow("right read right to left") << int(XPGlyphLayout::Right) << true << true << QPoint(35, 17)
+                                              << QPoint(55, 19);
+    QTest::newRow("top keeps its side") << int(XPGlyphLayout::Top) << true << true << QPoint(52, 9)
+                                        << QPoint(45, 29);
+    QTest::newRow("no caption, no spacing") << int(XPGlyphLayout::Left) << false << false << QPoint(52, 17)
+                                            << QPoint(68, 25);
+}
+
+void TestXPColors::glyphPlace()
+{
+    QFETCH(int, layout);
+    QFETCH(bool, rtl);
+    QFETCH(bool, caption);
+    QFETCH(QPoint, glyph);
+    QFETCH(QPoint, text);
+    const XPGlyphPlace place = PlaceXPGlyph(QRect(10, 5, 100, 40), QSize(16, 16), caption ? QSize(30, 12) : QSize(),
+                                            XPGlyphLayout(layout), 4, rtl);
+    QCOMPARE(place.glyph, glyph);
+    QCOMPARE(place.text.topLeft(), text);
 }
 
 QTEST_MAIN(TestXPColors)

@@ -9,8 +9,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -31,9 +33,24 @@ QColor plainColor(TColor c)
     return ColorToQColor(c);
 }
 
-QColor pixel(QWidget *w, const QPoint &at)
+int countColor(const QImage &img, const QRect &area, const QColor &color)
 {
-    return w->grab().toImage().pixelColor(at);
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += img.pixelColor(x, y) == color;
+    return n;
+}
+
+// A strip of four 16 x 16 cells: red, green, blue, yellow.
+QImage glyphStrip(int cells)
+{
+    QImage strip(16 * cells, 16, QImage::Format_ARGB32);
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    QPainter p(&strip);
+    for (int i = 0; i < cells; ++i)
+        p.fillRect(16 * i, 0, 16, 16, colours[i]);
+    return strip;
 }
 
 // A form with a main menu 会员管理 of pictured items and a popup menu.
@@ -86,6 +103,19 @@ private slots:
     void controlColours();
     void controlKinds();
     void inactiveControlsGetTheirStyleBack();
+    void flatMenuBorder_data();
+    void flatMenuBorder();
+    void gradientItems_data();
+    void gradientItems();
+    void defaultItemEmbossed();
+    void barItemPicture_data();
+    void barItemPicture();
+    void memoAndRichEditFrames();
+    void defaultButtonEmbossed();
+    void speedButtonGlyphCells_data();
+    void speedButtonGlyphCells();
+    void speedButtonLayout_data();
+    void speedButtonLayout();
 };
 
 void TestXPMenu::hooksMenusBarsAndPopups()
@@ -314,6 +344,295 @@ void TestXPMenu::inactiveControlsGetTheirStyleBack()
     QCOMPARE(plainButton->style(), QApplication::style());
     QCOMPARE(styled->style(), &own);
     styled->setStyle(nullptr);
+}
+
+void TestXPMenu::flatMenuBorder_data()
+{
+    QTest::addColumn<bool>("rtl");
+    QTest::newRow("left to right") << false;
+    QTest::newRow("right to left") << true;
+}
+
+void TestXPMenu::flatMenuBorder()
+{
+    QFETCH(bool, rtl);
+    MenuForm f;
+    f.painter->FlatMenu = true;
+    if (rtl)
+        f.members->setLayoutDirection(Qt::RightToLeft);
+    f.painter->SetActive(true);
+    QVERIFY(f.open(f.plain));
+    const XPDerivedColors c = f.painter->RefreshColors(f.members);
+    const QImage img = f.members->grab().toImage();
+    const int w = img.width(), h = img.height(), mid = h / 2;
+    // Items sit inside a 3-pixel border.
+    QCOMPARE(f.members->actionGeometry(f.enabled).left(), 3);
+    QCOMPARE(f.members->actionGeometry(f.enabled).right(), w - 4);
+    // The frame, and the two-pixel shadow at the right and bottom with
+    // button-face corners.
+    QCOMPARE(img.pixelColor(0, mid), plainColor(c.flatBorder));
+    QCOMPARE(img.pixelColor(w - 3, mid), plainColor(c.flatBorder));
+    QCOMPARE(img.pixelColor(w / 2, h - 3), plainColor(c.flatBorder));
+    QCOMPARE(img.pixelColor(w - 2, mid), plainColor(c.flatShadow));
+    QCOMPARE(img.pixelColor(w - 1, mid), plainColor(c.flatShadow));
+    QCOMPARE(img.pixelColor(w / 2, h - 1), plainColor(c.flatShadow));
+    QCOMPARE(img.pixelColor(w / 2, h - 2), plainColor(c.flatShadow));
+    const QColor face = f.members->palette().color(QPalette::Button);
+    QCOMPARE(img.pixelColor(w - 1, 0), face);
+    QCOMPARE(img.pixelColor(0, h - 1), face);
+    // The icon strip runs on through the inner ring; the rest of the ring
+    // is the item background.
+    const int stripX = rtl ? w - 4 - 5 : 3 + 5;
+    const int backX = rtl ? 3 + 5 : w - 4 - 5;
+    QCOMPARE(img.pixelColor(stripX, 1), plainColor(c.iconColumn));
+    QCOMPARE(img.pixelColor(stripX, 2), plainColor(c.iconColumn));
+    QCOMPARE(img.pixelColor(backX, 1), plainColor(c.itemBack));
+    if (!rtl)
+        QCOMPARE(img.pixelColor(1, mid), plainColor(c.iconColumn));
+    // A selected item stops one pixel short of the frame's right side.
+    const QRect r = f.members->actionGeometry(f.plain);
+    if (!rtl) {
+        QCOMPARE(img.pixelColor(r.right() - 1, r.center().y()), plainColor(c.selectFrame));
+        QCOMPARE(img.pixelColor(r.right(), r.center().y()), plainColor(c.itemBack));
+    }
+}
+
+void TestXPMenu::gradientItems_data()
+{
+    QTest::addColumn<bool>("rtl");
+    QTest::addColumn<bool>("flat");
+    QTest::newRow("left to right") << false << false;
+    QTest::newRow("right to left") << true << false;
+    QTest::newRow("flat, left to right") << false << true;
+    QTest::newRow("flat, right to left") << true << true;
+}
+
+void TestXPMenu::gradientItems()
+{
+    QFETCH(bool, rtl);
+    QFETCH(bool, flat);
+    MenuForm f;
+    f.painter->Gradient = true;
+    f.painter->FlatMenu = flat;
+    if (rtl)
+        f.members->setLayoutDirection(Qt::RightToLeft);
+    f.painter->SetActive(true);
+    QVERIFY(f.open(f.enabled));
+    const XPDerivedColors c = f.painter->RefreshColors(f.members);
+    const QImage img = f.members->grab().toImage();
+    // Above the caption of an unselected item, columns counted from the
+    // icon side.
+    const QRect r = f.members->actionGeometry(f.plain);
+    auto at = [&](int column) {
+        return img.pixelColor(rtl ? r.right() - column : r.left() + column, r.top() + 1);
+    };
+    for (int column : {0, 10, 29, 40, r.width() - 1})
+        QCOMPARE(at(column), plainColor(BlendToWhite(c.iconColumn, XPGradientLevel(column, 24))));
+    if (flat) {
+        // The border's ring carries the gradient on.
+        const int x = rtl ? img.width() - 4 - 10 : 3 + 10;
+        QCOMPARE(img.pixelColor(x, 1), plainColor(BlendToWhite(c.iconColumn, XPGradientLevel(10, 24))));
+    }
+    // The selection is drawn over the gradient.
+    const QRect s = f.members->actionGeometry(f.enabled);
+    QCOMPARE(img.pixelColor(rtl ? s.left() + 2 : s.right() - 2, s.center().y()), plainColor(c.selectFill));
+}
+
+void TestXPMenu::defaultItemEmbossed()
+{
+    MenuForm f;
+    f.plain->setText(QStringLiteral("Default item"));
+    f.painter->SetActive(true);
+    QVERIFY(f.open(f.enabled));
+    const XPDerivedColors c = f.painter->RefreshColors(f.members);
+    const QRect r = f.members->actionGeometry(f.plain);
+    const QColor deepest = plainColor(ShadeDown(c.itemBack, 60));
+    const QColor shallow = plainColor(ShadeDown(c.itemBack, 30));
+    QCOMPARE(countColor(f.members->grab().toImage(), r, deepest), 0);
+    f.members->hide();
+    f.members->setDefaultAction(f.plain);
+    QVERIFY(f.open(f.enabled));
+    const QImage img = f.members->grab().toImage();
+    QVERIFY(countColor(img, r, deepest) > 0);
+    QVERIFY(countColor(img, r, shallow) > 0);
+}
+
+void TestXPMenu::barItemPicture_data()
+{
+    QTest::addColumn<bool>("rtl");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("left to right") << false << true;
+    QTest::newRow("right to left") << true << true;
+    QTest::newRow("disabled") << false << false;
+}
+
+void TestXPMenu::barItemPicture()
+{
+    QFETCH(bool, rtl);
+    QFETCH(bool, enabled);
+    MenuForm f;
+    f.members->menuAction()->setIcon(solidIcon(Qt::red));
+    f.members->menuAction()->setEnabled(enabled);
+    QMenuBar *bar = f.form.menuBar();
+    if (rtl)
+        bar->setLayoutDirection(Qt::RightToLeft);
+    f.painter->SetActive(true);
+    f.form.resize(400, 200);
+    f.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    const XPDerivedColors c = f.painter->RefreshColors(bar);
+    const QRect r = bar->actionGeometry(f.members->menuAction());
+    // Bar items count the picture's own width, not the icon column.
+    const QFontMetrics fm(f.painter->captionFont());
+    QCOMPARE(r.width(), fm.horizontalAdvance(QStringLiteral("会员管理")) + 5 + 16 + 8);
+    const QImage img = bar->grab().toImage();
+    const int left = rtl ? r.right() - 5 - 16 + 1 : r.left() + 1;
+    // An idle picture is dimmed, a disabled one greyed; beside it the bar.
+    const QColor expected = enabled ? QColor(255, 76, 76) : QColor(159, 159, 159);
+    QCOMPARE(img.pixelColor(left, r.top() + 3), expected);
+    QCOMPARE(img.pixelColor(left + 15, r.top() + 3 + 15), expected);
+    QCOMPARE(img.pixelColor(rtl ? left + 16 : left - 1, r.top() + 3), plainColor(c.menuBar));
+}
+
+void TestXPMenu::memoAndRichEditFrames()
+{
+    QWidget form;
+    form.resize(300, 200);
+    auto *memo = new QPlainTextEdit(&form);
+    memo->setGeometry(10, 10, 120, 60);
+    auto *rich = new QTextEdit(&form);
+    rich->setGeometry(10, 100, 120, 60);
+    auto *plainEdit = new QLineEdit(&form);
+    plainEdit->setGeometry(150, 10, 100, 22);
+    const int baseWidth = rich->frameWidth();
+    TQZXPMenu painter(&form);
+    painter.SetActive(true);
+    QVERIFY(painter.isHooked(memo) && painter.isHooked(rich));
+    QVERIFY(rich->frameWidth() >= 2);
+    const XPDerivedColors c = painter.RefreshColors(memo);
+    const QColor idle = plainColor(ShadeDown(QColorToColor(form.palette().color(QPalette::Window)), 60));
+    for (QWidget *w : {static_cast<QWidget *>(memo), static_cast<QWidget *>(rich)}) {
+        const QImage img = w->grab().toImage();
+        QCOMPARE(img.pixelColor(0, 30), idle);
+        QCOMPARE(img.pixelColor(60, 0), idle);
+        QCOMPARE(img.pixelColor(1, 30), w->palette().color(QPalette::Base));
+    }
+    // Focused: the frame in the selection frame colour lightened 60.
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    for (QWidget *w : {static_cast<QWidget *>(memo), static_cast<QWidget *>(rich)}) {
+        w->setFocus();
+        QTRY_VERIFY(w->hasFocus());
+        QCOMPARE(w->grab().toImage().pixelColor(0, 30), plainColor(BlendToWhite(c.selectFrame, 60)));
+    }
+    plainEdit->setFocus();
+    painter.SetActive(false);
+    QCOMPARE(rich->frameWidth(), baseWidth);
+}
+
+void TestXPMenu::defaultButtonEmbossed()
+{
+    QWidget form;
+    form.resize(300, 100);
+    auto *plainButton = new QPushButton(QStringLiteral("Cancel"), &form);
+    plainButton->setGeometry(10, 10, 90, 28);
+    auto *defaultButton = new QPushButton(QStringLiteral("Cancel"), &form);
+    defaultButton->setGeometry(110, 10, 90, 28);
+    defaultButton->setDefault(true);
+    TQZXPMenu painter(&form);
+    painter.SetActive(true);
+    const QColor deepest = plainColor(ShadeDown(painter.BtnSurfaceNormalColor, 60));
+    const QImage plainImage = plainButton->grab().toImage();
+    const QImage defaultImage = defaultButton->grab().toImage();
+    QCOMPARE(countColor(plainImage, plainImage.rect().adjusted(3, 3, -3, -3), deepest), 0);
+    QVERIFY(countColor(defaultImage, defaultImage.rect().adjusted(3, 3, -3, -3), deepest) > 0);
+}
+
+void TestXPMenu::speedButtonGlyphCells_data()
+{
+    QTest::addColumn<int>("cells");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("down");
+    QTest::addColumn<QColor>("centre");
+    // Idle pictures on high colour are dimmed 30 %.
+    QTest::newRow("normal: first cell, dimmed") << 4 << true << false << QColor(255, 76, 76);
+    QTest::newRow("disabled: second cell") << 4 << false << false << QColor(0, 255, 0);
+    QTest::newRow("down: fourth cell") << 4 << true << true << QColor(255, 255, 0);
+    QTest::newRow("down, two cells: first") << 2 << true << true << QColor(255, 0, 0);
+    QTest::newRow("disabled, one cell: greyed") << 1 << false << false << QColor(159, 159, 159);
+}
+
+void TestXPMenu::speedButtonGlyphCells()
+{
+    QFETCH(int, cells);
+    QFETCH(bool, enabled);
+    QFETCH(bool, down);
+    QFETCH(QColor, centre);
+    QWidget form;
+    form.resize(200, 100);
+    auto *button = new QToolButton(&form);
+    button->setGeometry(10, 10, 60, 30);
+    button->setProperty("Glyph", glyphStrip(cells));
+    button->setProperty("NumGlyphs", cells);
+    button->setCheckable(true);
+    button->setChecked(down);
+    button->setEnabled(enabled);
+    TQZXPMenu painter(&form);
+    painter.SetActive(true);
+    const QImage img = button->grab().toImage();
+    // A 16 x 16 cell centred in 60 x 30: from (22, 7).
+    QCOMPARE(img.pixelColor(22, 7), centre);
+    QCOMPARE(img.pixelColor(37, 22), centre);
+    QVERIFY(img.pixelColor(21, 7) != centre);
+    const int made = painter.cachedPictureCount();
+    button->grab();
+    QCOMPARE(painter.cachedPictureCount(), made);
+}
+
+void TestXPMenu::speedButtonLayout_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<bool>("rtl");
+    QTest::newRow("glyph left") << int(XPGlyphLayout::Left) << false;
+    QTest::newRow("glyph right") << int(XPGlyphLayout::Right) << false;
+    QTest::newRow("glyph top") << int(XPGlyphLayout::Top) << false;
+    QTest::newRow("glyph bottom") << int(XPGlyphLayout::Bottom) << false;
+    QTest::newRow("glyph left, right to left") << int(XPGlyphLayout::Left) << true;
+}
+
+void TestXPMenu::speedButtonLayout()
+{
+    QFETCH(int, layout);
+    QFETCH(bool, rtl);
+    QWidget form;
+    form.resize(200, 150);
+    auto *button = new QToolButton(&form);
+    button->setGeometry(10, 10, 100, 60);
+    button->setText(QStringLiteral("Print"));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setProperty("Glyph", glyphStrip(1));
+    button->setProperty("Layout", layout);
+    button->setProperty("Spacing", 6);
+    if (rtl)
+        button->setLayoutDirection(Qt::RightToLeft);
+    TQZXPMenu painter(&form);
+    painter.SetActive(true);
+    const QSize text = QFontMetrics(button->font()).size(Qt::TextShowMnemonic, button->text());
+    const XPGlyphPlace place = PlaceXPGlyph(button->rect(), QSize(16, 16), text, XPGlyphLayout(layout), 6, rtl);
+    const QImage img = button->grab().toImage();
+    QCOMPARE(img.pixelColor(place.glyph), QColor(255, 76, 76));
+    QCOMPARE(img.pixelColor(place.glyph + QPoint(15, 15)), QColor(255, 76, 76));
+    // The glyph stands on the named side of the centre.
+    const QPoint centre = button->rect().center();
+    const bool right = layout == int(XPGlyphLayout::Right) || (rtl && layout == int(XPGlyphLayout::Left));
+    if (layout == int(XPGlyphLayout::Top))
+        QVERIFY(place.glyph.y() + 16 <= centre.y());
+    else if (layout == int(XPGlyphLayout::Bottom))
+        QVERIFY(place.glyph.y() > centre.y());
+    else if (right)
+        QVERIFY(place.glyph.x() > centre.x());
+    else
+        QVERIFY(place.glyph.x() + 16 <= centre.x());
 }
 
 QTEST_MAIN(TestXPMenu)
