@@ -62,6 +62,20 @@ QStringList fixedRightsCatalogue()
     return text.split(QLatin1Char('\n'));
 }
 
+QStringList appendedRights()
+{
+    QStringList out;
+    for (const QString &line : scriptText(QStringLiteral(":/db/rights/appended.txt")).split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            out << line;
+    return out;
+}
+
+QStringList rightsCatalogue()
+{
+    return fixedRightsCatalogue() + appendedRights();
+}
+
 QString administratorCode()
 {
     return QStringLiteral("主管账户");
@@ -70,7 +84,7 @@ QString administratorCode()
 void addAdministrator(Database &db)
 {
     QStringList rights;
-    for (const QString &r : fixedRightsCatalogue())
+    for (const QString &r : rightsCatalogue())
         if (!r.trimmed().isEmpty())
             rights << r;
     // The report centre's own menu item is granted as the rights editor

@@ -29,9 +29,16 @@ void createCatalogue(Database &db);
 // The operators' rights catalogue: the fixed list of rights in its order,
 // leading blanks kept, the three empty entries at its end included.
 QStringList fixedRightsCatalogue();
+// Rights the windows ask for that the fixed list lacks (db/rights/appended.txt,
+// leading blanks kept): listed after it and held by the administrator of a
+// new set. The fixed list itself never changes.
+QStringList appendedRights();
+// What an operator's rights are chosen from: the fixed list, then the
+// appended rights.
+QStringList rightsCatalogue();
 // The built-in administrator's user code.
 QString administratorCode();
-// Rows of the administrator for every right of the catalogue (and the
+// Rows of the administrator for every right of rightsCatalogue (and the
 // report centre's 报表设置); added by createAccountSet.
 void addAdministrator(Database &db);
 // The standard print template of each bill kind (db/templates, one row per
