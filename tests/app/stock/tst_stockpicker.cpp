@@ -187,8 +187,9 @@ void TestStockPicker::quantitiesWithDecimals()
     while (q.next()) {
         const QVariant value = q.value(QStringLiteral("Qty"));
         const Money read = Money::fromVariant(value);
-        // The grid shows the value as read: it must be the number itself.
-        QCOMPARE(value.toDouble(), read.toDouble());
+        // The grid shows the value as read: it must be the number itself
+        // (compared exactly; QCOMPARE is fuzzy on doubles).
+        QVERIFY2(value.toDouble() == read.toDouble(), qPrintable(value.toString()));
         got << q.value(QStringLiteral("ItemCode")).toString() + QLatin1Char(' ') + read.toFixed(4);
     }
     QCOMPARE(got, expected);
