@@ -39,7 +39,7 @@ QStringList appendedRights();
 QStringList rightsCatalogue();
 // The built-in administrator's user code.
 QString administratorCode();
-// Rows of the administrator for every right of the catalogue (and the
+// Rows of the administrator for every right of rightsCatalogue (and the
 // report centre's 报表设置); added by createAccountSet.
 void addAdministrator(Database &db);
 // The standard print template of each bill kind (db/templates, one row per

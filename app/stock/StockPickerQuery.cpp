@@ -28,7 +28,10 @@ BoundStatement BuildQtyCondition(const QString &field, const QString &value, con
         op = QStringLiteral("<");
     else if (operatorText == QStringLiteral("小于等于"))
         op = QStringLiteral("<=");
-    return {field + QLatin1Char(' ') + op + QStringLiteral(" ?"), {qty->toVariant()}};
+    // Both sides as money: SQLite keeps a quantity as a double, so a stock of
+    // 0.1 + 0.2 is not the typed 0.30 unless rounded to four places.
+    return {Dialect::money(field) + QLatin1Char(' ') + op + QStringLiteral(" CAST(? AS NUMERIC(19,4))"),
+            {qty->toVariant()}};
 }
 
 BoundStatement stockPickerStatement(const StockPickerFilter &filter, const QString &categoryKey, const QString &shopNo,
@@ -53,8 +56,8 @@ BoundStatement stockPickerStatement(const StockPickerFilter &filter, const QStri
     }
 
     BoundStatement out{QStringLiteral("SELECT a.ID, ") + kMaterialColumns +
-                           QStringLiteral(", a.MaxStockQty, a.MinStockQty, (SELECT SUM(b.Qty) ") + rows.sql +
-                           QStringLiteral(") AS Qty FROM tMaterial a"),
+                           QStringLiteral(", a.MaxStockQty, a.MinStockQty, (SELECT ") + Dialect::money(QStringLiteral("SUM(b.Qty)")) +
+                           QLatin1Char(' ') + rows.sql + QStringLiteral(") AS Qty FROM tMaterial a"),
                        rows.values};
     QStringList where;
     if (!filter.text.isEmpty()) {

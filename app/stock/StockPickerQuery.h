@@ -20,15 +20,15 @@ struct StockPickerFilter {
 // The picker's list: at most this many materials.
 constexpr int StockPickerRowLimit = 3000;
 
-// The quantity condition on `field`; the value is bound. No operator chosen
-// means equality on the number. Throws MasterError for a value that is not
+// The quantity condition on `field`, compared as money (four places); the
+// value is bound. No operator chosen means equality on the number. Throws MasterError for a value that is not
 // a number.
 BoundStatement BuildQtyCondition(const QString &field, const QString &value, const QString &operatorText);
 
 // The picker's statement: the materials of tMaterial that meet the filter
 // and lie in the category subtree of `categoryKey` (empty or "00": all),
 // with the current shop's quantity in `storageNo` (empty: summed over the
-// shop's warehouses), in code order, at most StockPickerRowLimit rows.
+// shop's warehouses; rounded to four places), in code order, at most StockPickerRowLimit rows.
 // A quantity condition applies to the warehouse rows before they are
 // summed, so materials without such a row drop out. Throws MasterError for
 // a quantity that is not a number.

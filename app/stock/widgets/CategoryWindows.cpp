@@ -31,10 +31,18 @@ namespace {
 
 const QString kSaveFailed = QStringLiteral("保存失败！");
 
-// The help file the main menu's 系统帮助 opens.
+// The categories' help: the topic lbxz.htm of Peltosoft.chm in the program
+// folder. Help opens as the main menu's 系统帮助 opens it, with the desktop's
+// default action for the file; that action takes a file, and a .chm topic
+// has no address outside its own viewer ("file::topic" is HH.exe's), so the
+// help file opens at its start. Without that file the program's help
+// (Qelmrhelp.chm, the one 系统帮助 opens) does; without either nothing opens.
 QString helpFile()
 {
-    return AppFilePath(QStringLiteral("Qelmrhelp.chm"));
+    for (const char *name : {"Peltosoft.chm", "Qelmrhelp.chm"})
+        if (const QString path = AppFilePath(QString::fromLatin1(name)); QFileInfo::exists(path))
+            return path;
+    return QString();
 }
 
 } // namespace
@@ -278,8 +286,8 @@ void TFrmSortSetpj::DeleteClick()
 
 void TFrmSortSetpj::HelpClick()
 {
-    if (QFileInfo::exists(helpFile()))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile()));
+    if (const QString file = helpFile(); !file.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
 bool TFrmSortSetpj::FormKeyDown(QKeyEvent *event)

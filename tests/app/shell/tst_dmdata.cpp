@@ -151,8 +151,23 @@ void TestDmData::administratorHoldsTheCatalogue()
     QVERIFY(catalogue.contains(QStringLiteral("         期初入库单-打印")));
     QCOMPARE(catalogue.mid(240), (QStringList{"", "", ""}));
     QCOMPARE(catalogue[239], QStringLiteral("主-报表中心"));
+    // Rights the windows ask for beyond the fixed list come after it, and
+    // the new set's administrator holds them too.
+    const QStringList whole = schema::rightsCatalogue();
+    QCOMPARE(whole.mid(0, catalogue.size()), catalogue);
+    QCOMPARE(whole.mid(catalogue.size()), schema::appendedRights());
+    const auto trimmed = [](const QStringList &entries) {
+        QStringList out;
+        for (const QString &e : entries)
+            out << e.trimmed();
+        return out;
+    };
+    for (const char *appended : {"主-材料分类", "材料档案-新增配件", "仓库资料-增加"}) {
+        QVERIFY2(!trimmed(catalogue).contains(QString::fromUtf8(appended)), appended);
+        QVERIFY2(trimmed(schema::appendedRights()).contains(QString::fromUtf8(appended)), appended);
+    }
     ScriptedMessages msgs;
-    for (const QString &entry : catalogue) {
+    for (const QString &entry : whole) {
         if (entry.trimmed().isEmpty())
             continue;
         const QString right = entry.trimmed();

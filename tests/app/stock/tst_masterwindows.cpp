@@ -12,6 +12,7 @@
 #include "app/stock/widgets/CategoryTreeWidget.h"
 #include "app/stock/widgets/SupplierWindows.h"
 #include "app/shell/widgets/ADesktop.h"
+#include "app/shell/widgets/Select.h"
 #include "app/shell/widgets/SmallDialogs.h"
 #include "framework/data/QzMemTable.h"
 #include "framework/controls/widgets/QzDBEdits.h"
@@ -23,7 +24,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QPushButton>
+#include <QTableView>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -53,6 +56,8 @@ private slots:
     void desktopOpensSuppliers();
     void categoryDialog();
     void categoryDialog_data() { addEngineRows(); }
+    void categoryHelp_data();
+    void categoryHelp();
     void materialEntry();
     void materialEntry_data() { addEngineRows(); }
     void materialList();
@@ -66,9 +71,22 @@ private slots:
     void stockPickerHidesCostWithoutRight();
     void stockPickerAddsAMaterial();
     void stockPickerAddsAMaterial_data() { addEngineRows(); }
+    void stockPickerStoragePlaces();
+    void stockPickerStoragePlaces_data() { addEngineRows(); }
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
+};
+
+// Stands in for the desktop: records the files handed to it.
+class OpenedFiles : public QObject {
+    Q_OBJECT
+public:
+    OpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QStringList files;
+public slots:
+    void open(const QUrl &url) { files << QFileInfo(url.toLocalFile()).fileName(); }
 };
 
 namespace {
@@ -422,6 +440,36 @@ void TestMasterWindows::categoryDialog()
     QVERIFY(!dialog.tree()->itemOfKey(QStringLiteral("000101")));
 }
 
+void TestMasterWindows::categoryHelp_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("opened");
+    QTest::newRow("no help file") << QStringList{} << QStringList{};
+    QTest::newRow("the program's help") << QStringList{"Qelmrhelp.chm"} << QStringList{"Qelmrhelp.chm"};
+    QTest::newRow("the categories' help file") << QStringList{"Qelmrhelp.chm", "Peltosoft.chm"}
+                                               << QStringList{"Peltosoft.chm"};
+}
+
+// F1 and 帮助 open the categories' help file as 系统帮助 opens help: with
+// the desktop's action for the file.
+void TestMasterWindows::categoryHelp()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, opened);
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    for (const QString &name : present)
+        m_appDir->write(name, QByteArrayLiteral("ITSF"));
+    OpenedFiles desktop;
+    TFrmSortSetpj dialog;
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_F1);
+    dialog.BtnHelp()->click();
+    for (const QString &name : present)
+        QFile::remove(m_appDir->file(name));
+    QCOMPARE(desktop.files, opened + opened);
+}
+
 // The entry without a caller's data set writes tMaterial with the input
 // codes of the name; a taken code is refused.
 void TestMasterWindows::materialEntry()
@@ -647,6 +695,39 @@ void TestMasterWindows::stockPickerAddsAMaterial()
     picker.Search();
     QCOMPARE(picker.query()->RecordCount(), 1);
     QCOMPARE(picker.query()->FindField(QStringLiteral("ItemCode"))->AsString(), QStringLiteral("X9"));
+    QVERIFY(msgs.texts().isEmpty());
+}
+
+// A double click on the storage-place edit lists the storage places the
+// materials use (each once, none empty; not the car models), and the
+// chosen one fills the edit.
+void TestMasterWindows::stockPickerStoragePlaces()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    stockFixture(f);
+    f.db().exec(QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName, Model, Location) VALUES (?, ?, ?, ?)"),
+                {QStringLiteral("M3"), QStringLiteral("刹车片"), QStringLiteral("雅阁"), QStringLiteral("B-02")});
+    f.db().exec(QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName, Model, Location) VALUES (?, ?, ?, ?)"),
+                {QStringLiteral("M4"), QStringLiteral("雨刮"), QStringLiteral("凯美瑞"), QStringLiteral("A-01")});
+    f.db().exec(QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName, Model, Location) VALUES (?, ?, ?, ?)"),
+                {QStringLiteral("M5"), QStringLiteral("灯泡"), QStringLiteral("雅阁"), QStringLiteral("B-02")});
+    f.db().exec(QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName, Model, Location) VALUES (?, ?, ?, ?)"),
+                {QStringLiteral("M6"), QStringLiteral("火花塞"), QStringLiteral("雅阁"), QString()});
+    ScriptedMessages msgs;
+    TFrmaSelectStock picker;
+    picker.setAttribute(Qt::WA_DeleteOnClose, false);
+    picker.show();
+    QStringList listed;
+    whenShown<TFrmAselect>([&](TFrmAselect *list) {
+        for (int r = 0; r < list->rowCount(); ++r)
+            listed << list->grid()->model()->index(r, 0).data().toString();
+        list->selectRow(1);
+        QTest::keyClick(list->grid(), Qt::Key_Return);
+    });
+    QTest::mouseDClick(picker.edtLocation(), Qt::LeftButton);
+    QCOMPARE(listed, (QStringList{"A-01", "B-02"}));
+    QCOMPARE(picker.edtLocation()->text(), QStringLiteral("B-02"));
     QVERIFY(msgs.texts().isEmpty());
 }
 

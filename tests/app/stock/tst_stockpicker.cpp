@@ -17,6 +17,8 @@ private slots:
     void initTestCase();
     void search_data();
     void search();
+    void quantitiesWithDecimals_data();
+    void quantitiesWithDecimals();
     void atMost3000Rows();
     void atMost3000Rows_data() { addEngineRows(); }
     void addedMaterialIsFoundByInputCode();
@@ -135,6 +137,60 @@ void TestStockPicker::search()
                                            db.dialect()));
     } catch (const MasterError &e) {
         got = QStringList{e.message()};
+    }
+    QCOMPARE(got, expected);
+}
+
+void TestStockPicker::quantitiesWithDecimals_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("qty");
+    QTest::addColumn<QStringList>("expected");
+    const QString none;
+    for (const QString &e : engines()) {
+        engineRow(e, "sum of 0.10 + 0.20 is 0.30") << none << none << QStringList{"D1 0.3000", "D2 0.3000"};
+        engineRow(e, "等于 0.30 on a row of 0.1 + 0.2") << QStringLiteral("等于") << QStringLiteral("0.30")
+                                                        << QStringList{"D2 0.3000"};
+        engineRow(e, "no operator, 0.3") << none << QStringLiteral("0.3") << QStringList{"D2 0.3000"};
+        engineRow(e, "大于 0.30") << QStringLiteral("大于") << QStringLiteral("0.30") << QStringList{};
+        engineRow(e, "小于等于 0.30") << QStringLiteral("小于等于") << QStringLiteral("0.30")
+                                      << QStringList{"D1 0.3000", "D2 0.3000"};
+        engineRow(e, "大于等于 0.20, before the sum") << QStringLiteral("大于等于") << QStringLiteral("0.20")
+                                                     << QStringList{"D1 0.2000", "D2 0.3000"};
+    }
+}
+
+// Quantities with decimals are compared and summed as money on both
+// engines: SQLite keeps them as doubles, where 0.1 + 0.2 is not 0.3.
+void TestStockPicker::quantitiesWithDecimals()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, op);
+    QFETCH(QString, qty);
+    QFETCH(QStringList, expected);
+    ScratchDatabase scratch(engine, true);
+    Database &db = scratch.db();
+    addMaterial(db, QStringLiteral("D1"), QStringLiteral("垫片"), QString(), QStringLiteral("0001"));
+    addMaterial(db, QStringLiteral("D2"), QStringLiteral("螺丝"), QString(), QStringLiteral("0001"));
+    addStock(db, QStringLiteral("D1"), QStringLiteral("W1"), QStringLiteral("S1"), "0.10");
+    addStock(db, QStringLiteral("D1"), QStringLiteral("W2"), QStringLiteral("S1"), "0.20");
+    // One row raised in SQL by 0.20 from 0.10, as the engine keeps it.
+    addStock(db, QStringLiteral("D2"), QStringLiteral("W1"), QStringLiteral("S1"), "0.10");
+    db.exec(QStringLiteral("UPDATE t_Stock SET Qty = Qty + ? WHERE ItemCode = ?"), {m("0.20").toVariant(), QStringLiteral("D2")});
+
+    const BoundStatement st =
+        stockPickerStatement({QString(), QString(), QString(), op, qty}, QString(), QStringLiteral("S1"), QString(), db.dialect());
+    SqlQuery q(db, st.sql);
+    q.exec(st.values);
+    QStringList got;
+    while (q.next()) {
+        const QVariant value = q.value(QStringLiteral("Qty"));
+        const Money read = Money::fromVariant(value);
+        // The grid shows the value as read: it must be the number itself
+        // (compared exactly; QCOMPARE is fuzzy on doubles).
+        QVERIFY2(value.toDouble() == read.toDouble(), qPrintable(value.toString()));
+        got << q.value(QStringLiteral("ItemCode")).toString() + QLatin1Char(' ') + read.toFixed(4);
     }
     QCOMPARE(got, expected);
 }
