@@ -1,16 +1,11 @@
 #include "framework/data/QzDataModule.h"
 
 #include "framework/data/QzADODB.h"
+#include "platform/CodeRule.h"
 
 namespace qz {
 
 namespace {
-
-// Codes and rights compare without regard to ASCII case.
-bool sameCode(const QString &a, const QString &b)
-{
-    return a.trimmed().toUpper() == b.trimmed().toUpper();
-}
 
 std::unique_ptr<OwnedDataModule> g_owned;
 

@@ -3,6 +3,7 @@
 #include "framework/data/QzDataModule.h"
 #include "framework/data/QzRctStr.h"
 #include "platform/AdoConnection.h"
+#include "platform/CodeRule.h"
 #include "platform/Database.h"
 
 #include <QRegularExpression>
@@ -141,7 +142,7 @@ void CopySelectedValue(TDataSet *rows, TField *target, const QString &code, bool
     TDataSet *ds = target->DataSet();
     ensureEditing(ds);
     copyWithHandler(target, source->Value());
-    const QString c = code.trimmed().toUpper();
+    const QString c = codeKey(code);
     if (c == QLatin1String("BWORKER"))
         if (TField *name = rows->FindField(QStringLiteral("Name")))
             copyWithHandler(target, name->Value());

@@ -302,8 +302,10 @@ TQZBitBtn::TQZBitBtn(QWidget *parent)
 }
 
 TQZBitBtn::TQZBitBtn(const QString &caption, QWidget *parent)
-    : QPushButton(caption, parent)
+    : QPushButton(ControlCaptionText(caption), parent)
 {
+    // The caption a button is made with is its loaded one and follows the
+    // language setting; a later setText is the caller's text and stays.
 }
 
 void TQZBitBtn::keyPressEvent(QKeyEvent *e)

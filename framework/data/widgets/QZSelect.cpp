@@ -17,6 +17,7 @@
 #include "framework/data/widgets/QzDBVGrid.h"
 #include "framework/data/widgets/QzRctStrGrid.h"
 #include "platform/AdoConnection.h"
+#include "platform/CodeRule.h"
 #include "platform/DataSource.h"
 #include "platform/MessageService.h"
 
@@ -38,7 +39,7 @@ const QString kSettingsFile = QStringLiteral("ConnectSQL.ini");
 
 bool isCode(const QString &code, const char *wanted)
 {
-    return code.trimmed().compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0;
+    return sameCode(code, QLatin1String(wanted));
 }
 
 bool isMaterialCode(const QString &code)

@@ -1,9 +1,11 @@
 #include "framework/data/widgets/QzDBVGrid.h"
 
+#include "framework/controls/widgets/QzImePad.h"
 #include "framework/data/widgets/QZSelect.h"
 #include "framework/data/widgets/QZSetQueryDate.h"
 #include "framework/data/widgets/QzDBGridInplaceEdit.h"
 #include "framework/data/widgets/QzDBGridServices.h"
+#include "framework/data/widgets/QzGridImages.h"
 #include "platform/MessageService.h"
 
 #include <QFontMetrics>
@@ -13,11 +15,59 @@
 
 namespace qz {
 
+namespace {
+
+// The keys after whose release a row with IMEControl asks for candidates.
+bool isImeKey(int key, Qt::KeyboardModifiers shift)
+{
+    return key == Qt::Key_Insert || key == Qt::Key_Delete || (key >= Qt::Key_0 && key <= Qt::Key_9)
+        || (key >= Qt::Key_A && key <= Qt::Key_Z) || (shift & Qt::KeypadModifier);
+}
+
+} // namespace
+
 // ------------------------------------------------------------ row definitions
 
 TQZDBVGridColumns::TQZDBVGridColumns(QObject *owner)
     : TCollection(&TVColumn::staticMetaObject, factoryOf<TVColumn>(), owner)
 {
+}
+
+void TPassthroughColumn::SetAlignment(TAlignment alignment)
+{
+    if (m_field)
+        m_field->setAlignment(alignment);
+}
+
+void TPassthroughColumn::SetReadOnly(bool readOnly)
+{
+    ReadOnly = readOnly;
+    if (m_field)
+        m_field->setReadOnly(readOnly);
+}
+
+namespace {
+
+// A width in pixels as a display width in average characters.
+int charactersOf(int pixels, const QFontMetrics &fm)
+{
+    const int average = std::max(1, fm.averageCharWidth());
+    return std::max(0, (pixels + average / 2 - 3) / average);
+}
+
+} // namespace
+
+void TPassthroughColumn::SetWidth(int pixels, const QFontMetrics &fm)
+{
+    Width = pixels;
+    if (m_field)
+        m_field->setDisplayWidth(charactersOf(pixels, fm));
+}
+
+void TPassthroughColumn::SetCaption(const QString &caption)
+{
+    if (m_field)
+        m_field->setDisplayLabel(caption);
 }
 
 // ------------------------------------------------------------ editor
@@ -51,20 +101,81 @@ bool TDBVGridInplaceEdit::ListVisible() const
 void TDBVGridInplaceEdit::DropDown()
 {
     const int index = m_vgrid->SelectedIndex();
-    if (!m_vgrid->RowHasPickList(index) || !m_vgrid->CanEditModify())
+    const bool lookup = m_vgrid->RowHasLookupList(index);
+    if (!lookup && (!m_vgrid->RowHasPickList(index) || !m_vgrid->CanEditModify()))
         return;
     if (!m_list) {
         m_list = new TPopupListbox(this);
         connect(m_list, &TPopupListbox::released, this, [this] { CloseUp(true); });
     }
     m_list->clear();
-    m_list->addItems(m_vgrid->RowColumn(index)->PickList);
-    const auto found = m_list->findItems(text(), Qt::MatchFixedString);
-    m_list->setCurrentRow(found.isEmpty() ? 0 : m_list->row(found.first()));
-    const int rows = std::min(m_list->count(), 7);
+    m_lookupList = lookup;
+    if (lookup) {
+        fillLookupList();
+    } else {
+        m_list->addItems(m_vgrid->RowColumn(index)->PickList);
+        const auto found = m_list->findItems(text(), Qt::MatchFixedString);
+        m_list->setCurrentRow(found.isEmpty() ? 0 : m_list->row(found.first()));
+    }
+    const int rows = std::clamp(int(m_list->count()), 1, 7);
     m_list->setGeometry(QRect(mapToGlobal(QPoint(0, height())),
                               QSize(width(), rows * std::max(1, m_list->sizeHintForRow(0)) + 4)));
     m_list->show();
+}
+
+void TDBVGridInplaceEdit::fillLookupList()
+{
+    const TField *f = m_vgrid->SelectedField();
+    TDataSet *lookup = f ? f->LookupDataSet() : nullptr;
+    if (!lookup || !lookup->Active() || !f->DataSet())
+        return;
+    const QList<TField *> keys = lookup->GetFieldList(f->LookupKeyFields());
+    TField *result = lookup->FindField(f->LookupResultField());
+    if (keys.isEmpty() || !result)
+        return;
+    const QVariant current = FieldValues(f->DataSet()->GetFieldList(f->KeyFields()));
+    int marked = -1;
+    for (int row = 0; row < lookup->viewRowCount(); ++row) {
+        QVariant key;
+        if (keys.size() == 1) {
+            key = lookup->viewValue(row, keys.first());
+        } else {
+            QVariantList values;
+            for (TField *k : keys)
+                values << lookup->viewValue(row, k);
+            key = values;
+        }
+        auto *item = new QListWidgetItem(lookup->viewDisplayText(row, result), m_list);
+        item->setData(Qt::UserRole, key);
+        if (marked < 0 && !current.isNull() && key == current)
+            marked = row;
+    }
+    m_list->setCurrentRow(marked);
+}
+
+void TDBVGridInplaceEdit::acceptLookup(const QVariant &key)
+{
+    TField *f = m_vgrid->SelectedField();
+    TDataSet *ds = f ? f->DataSet() : nullptr;
+    if (!ds)
+        return;
+    const QList<TField *> keys = ds->GetFieldList(f->KeyFields());
+    if (keys.isEmpty())
+        return;
+    m_vgrid->Guarded([&] {
+        if (!isEditState(ds->State()))
+            ds->Edit();
+        if (keys.size() == 1) {
+            keys.first()->setValue(key);
+        } else {
+            const QVariantList values = key.toList();
+            for (int i = 0; i < keys.size(); ++i)
+                keys.at(i)->setValue(values.value(i));
+        }
+    });
+    // The key fields changed; the row shows the new result, nothing typed stays.
+    m_vgrid->m_editChanged = false;
+    setText(f->Text());
 }
 
 void TDBVGridInplaceEdit::CloseUp(bool accept)
@@ -72,11 +183,15 @@ void TDBVGridInplaceEdit::CloseUp(bool accept)
     if (!ListVisible())
         return;
     m_list->hide();
-    if (accept && m_list->currentItem()) {
-        setText(m_list->currentItem()->text());
-        m_vgrid->SetEditText(m_vgrid->Col(), m_vgrid->Row(), text());
-        m_vgrid->Guarded([&] { m_vgrid->writeEditor(); });
+    if (!accept || !m_list->currentItem())
+        return;
+    if (m_lookupList) {
+        acceptLookup(m_list->currentItem()->data(Qt::UserRole));
+        return;
     }
+    setText(m_list->currentItem()->text());
+    m_vgrid->SetEditText(m_vgrid->Col(), m_vgrid->Row(), text());
+    m_vgrid->Guarded([&] { m_vgrid->writeEditor(); });
 }
 
 void TDBVGridInplaceEdit::KeyDown(int &key, Qt::KeyboardModifiers shift)
@@ -93,6 +208,29 @@ void TDBVGridInplaceEdit::KeyDown(int &key, Qt::KeyboardModifiers shift)
         }
         key = 0;
         return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // On a row with IMEControl the candidate chosen in the pad becomes
+        // the field's text before Enter goes on to the grid.
+        const TVColumn *c = m_vgrid->RowColumn(m_vgrid->SelectedIndex());
+        TQzIMEPad *pad = m_vgrid->m_imePad;
+        if (c && c->IMEControl && pad && pad->isVisible() && pad->ItemIndex() > 0) {
+            QString code;
+            if (m_vgrid->OnCellImeCode)
+                m_vgrid->OnCellImeCode(m_vgrid, pad->ItemIndex(), code);
+            pad->hide();
+            pad->Clear();
+            TField *f = m_vgrid->SelectedField();
+            if (!code.isEmpty() && f && m_vgrid->CanEditModify()) {
+                m_vgrid->Guarded([&] {
+                    if (!isEditState(f->DataSet()->State()))
+                        f->DataSet()->Edit();
+                    f->setText(code);
+                });
+                m_vgrid->m_editChanged = false;
+                setText(f->Text());
+            }
+        }
     }
     if (IsCheckBox()) {
         // Only Enter leaves a check box; Space toggles it.
@@ -135,6 +273,59 @@ void TDBVGridInplaceEdit::KeyPress(QChar &ch)
     TQZInplaceEdit::KeyPress(ch);
 }
 
+void TDBVGridInplaceEdit::KeyUp(int &key, Qt::KeyboardModifiers shift)
+{
+    const int released = key;
+    TQZInplaceEdit::KeyUp(key, shift);
+    const TVColumn *c = m_vgrid->RowColumn(m_vgrid->SelectedIndex());
+    if (c && c->IMEControl && !IsCheckBox() && isImeKey(released, shift) && isVisible())
+        showImePad();
+}
+
+void TDBVGridInplaceEdit::UpdateContents()
+{
+    TQZInplaceEdit::UpdateContents();
+    // Filled for another row: that row's input method.
+    m_vgrid->applyImeMode();
+}
+
+void TDBVGridInplaceEdit::showImePad()
+{
+    TQzIMEPad *pad = m_vgrid->ImePad();
+    pad->Clear();
+    if (m_vgrid->OnCellTextChange)
+        m_vgrid->OnCellTextChange(m_vgrid, text(), pad);
+    if (!pad)
+        return;
+    if (pad == m_vgrid->ImePad() && !m_imeConnected) {
+        connect(pad, &TQzIMEPad::picked, this, &TDBVGridInplaceEdit::imePicked);
+        m_imeConnected = true;
+    }
+    pad->SetEditControl(this);
+    pad->ShowAt(0, height());
+    pad->resize(200, pad->height());
+}
+
+void TDBVGridInplaceEdit::imePicked(int itemIndex)
+{
+    QString code;
+    if (itemIndex > 0 && m_vgrid->OnCellImeCode)
+        m_vgrid->OnCellImeCode(m_vgrid, itemIndex, code);
+    TField *f = m_vgrid->SelectedField();
+    m_vgrid->Guarded([&] {
+        setText(code);
+        if (f && m_vgrid->CanEditModify()) {
+            if (!isEditState(f->DataSet()->State()))
+                f->DataSet()->Edit();
+            f->setText(code);
+        }
+    });
+    m_vgrid->m_editChanged = false;
+    m_vgrid->ImePad()->Clear();
+    if (isVisible())
+        setFocus(Qt::OtherFocusReason);
+}
+
 QString TDBVGridInplaceEdit::HotKeyHint() const
 {
     const TVColumn *c = m_vgrid->RowColumn(m_vgrid->SelectedIndex());
@@ -148,6 +339,7 @@ QString TDBVGridInplaceEdit::HotKeyHint() const
 
 void TDBVGridInplaceEdit::focusInEvent(QFocusEvent *e)
 {
+    m_vgrid->applyImeMode();
     TQZInplaceEdit::focusInEvent(e);
     if (m_vgrid->OnHotKeyHint)
         m_vgrid->OnHotKeyHint(m_vgrid, HotKeyHint());
@@ -213,7 +405,7 @@ void TQZCustomDBVGrid::Link::UpdateData()
 // ------------------------------------------------------------ grid
 
 TQZCustomDBVGrid::TQZCustomDBVGrid(QWidget *parent)
-    : TQZCustomGrid(parent), m_columns(new TQZDBVGridColumns(this))
+    : TQZCustomGrid(parent), m_columns(new TQZDBVGridColumns(this)), m_defaultRows(TCollection::create<TPassthroughColumn>(this))
 {
     m_titleFont = font();
     SetScrollBars(TQZScrollStyle::None);
@@ -319,6 +511,13 @@ TVColumn *TQZCustomDBVGrid::RowColumn(int index) const
     return index >= 0 && index < m_columns->Count() ? m_columns->Column(index) : nullptr;
 }
 
+TPassthroughColumn *TQZCustomDBVGrid::DefaultRow(int index) const
+{
+    if (m_columns->Count() > 0 || index < 0 || index >= m_defaultRows->Count())
+        return nullptr;
+    return m_defaultRows->ItemAs<TPassthroughColumn>(index);
+}
+
 TField *TQZCustomDBVGrid::SelectedField() const
 {
     return RowField(SelectedIndex());
@@ -355,6 +554,19 @@ void TQZCustomDBVGrid::LayoutChanged()
         for (TField *f : ds->Fields())
             if (f->Visible())
                 m_rowFields << f->FieldName();
+    }
+    // Default rows get their objects, bound to the fields they show. They
+    // are kept where they can be: a change a row passes to its field runs
+    // this pass while the row is still at work.
+    const int defaults = m_columns->Count() == 0 ? int(m_rowFields.size()) : 0;
+    while (m_defaultRows->Count() > defaults)
+        m_defaultRows->Delete(m_defaultRows->Count() - 1);
+    while (m_defaultRows->Count() < defaults)
+        m_defaultRows->Add();
+    for (int i = 0; i < defaults; ++i) {
+        auto *row = m_defaultRows->ItemAs<TPassthroughColumn>(i);
+        row->FieldName = m_rowFields.at(i);
+        row->Bind(ds ? ds->FindField(m_rowFields.at(i)) : nullptr);
     }
     if (m_rowFields.isEmpty())
         m_rowFields << QString(); // one empty row
@@ -402,7 +614,48 @@ bool TQZCustomDBVGrid::rowEditable(int index) const
 bool TQZCustomDBVGrid::RowHasButton(int index) const
 {
     TVColumn *c = RowColumn(index);
-    return c && (c->ButtonStyle == TQZColumn::cbsEllipsis || RowHasPickList(index));
+    return (c && (c->ButtonStyle == TQZColumn::cbsEllipsis || RowHasPickList(index))) || RowHasLookupList(index);
+}
+
+bool TQZCustomDBVGrid::RowHasLookupList(int index) const
+{
+    TField *f = RowField(index);
+    if (!f || !f->Lookup() || !f->DataSet() || m_readOnly || m_link.ReadOnly())
+        return false;
+    if (TVColumn *c = RowColumn(index); c && (c->ReadOnly || c->ButtonStyle != TQZColumn::cbsAuto))
+        return false;
+    const QStringList keys = f->KeyFields().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (keys.isEmpty())
+        return false;
+    for (const QString &name : keys) {
+        const TField *key = f->DataSet()->FindField(name.trimmed());
+        if (!key || !key->CanModify())
+            return false;
+    }
+    return true;
+}
+
+TQZColumn::TImeMode TQZCustomDBVGrid::RowImeMode(int index) const
+{
+    if (TVColumn *c = RowColumn(index); c && c->ImeMode)
+        return *c->ImeMode;
+    return m_imeMode;
+}
+
+void TQZCustomDBVGrid::applyImeMode()
+{
+    const TQZColumn::TImeMode mode = RowImeMode(SelectedIndex());
+    const bool enabled = mode != TQZColumn::imDisable && mode != TQZColumn::imClose;
+    setAttribute(Qt::WA_InputMethodEnabled, enabled);
+    if (QWidget *editor = InplaceEditor())
+        editor->setAttribute(Qt::WA_InputMethodEnabled, enabled);
+}
+
+TQzIMEPad *TQZCustomDBVGrid::ImePad()
+{
+    if (!m_imePad)
+        m_imePad = new TQzIMEPad(this);
+    return m_imePad;
 }
 
 bool TQZCustomDBVGrid::RowHasPickList(int index) const
@@ -482,6 +735,7 @@ void TQZCustomDBVGrid::moveToRow(int index)
     if (!canExit)
         return;
     MoveCurrent(titleOffset(), rowOfIndex(index), true, true);
+    applyImeMode();
     if (OnColEnter)
         OnColEnter(this);
 }
@@ -637,6 +891,24 @@ void TQZCustomDBVGrid::KeyDown(int &key, Qt::KeyboardModifiers shift)
         key = 0; // an error was shown; the key stays here
 }
 
+QString TQZCustomDBVGrid::IndicatorImageName() const
+{
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active())
+        return QString();
+    switch (ds->State()) {
+    case TDataSetState::dsEdit:
+        return QStringLiteral("DBVEDIT");
+    case TDataSetState::dsInsert:
+        return QStringLiteral("DBVINSERT");
+    default:
+        break;
+    }
+    const bool marked = (m_dbOptions & dgMultiSelect) && !ds->IsEmpty()
+        && m_marked.contains(ds->BookmarkIdentity(ds->GetBookmark()));
+    return marked ? QStringLiteral("DBVMULTIARROW") : QStringLiteral("DBVGARROW");
+}
+
 void TQZCustomDBVGrid::ToggleMark()
 {
     TDataSet *ds = DataSet();
@@ -692,8 +964,8 @@ void TQZCustomDBVGrid::DeleteRecords()
 
 void TQZCustomDBVGrid::EditButtonClick()
 {
-    // A pick list drops down; the row's button otherwise runs the handler.
-    if (RowHasPickList(SelectedIndex())) {
+    // A pick or look-up list drops down; the row's button otherwise runs the handler.
+    if (RowHasPickList(SelectedIndex()) || RowHasLookupList(SelectedIndex())) {
         if (auto *editor = qobject_cast<TDBVGridInplaceEdit *>(InplaceEditor()); editor && editor->isVisible())
             editor->DropDown();
         return;
@@ -760,10 +1032,15 @@ void TQZCustomDBVGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers s
 void TQZCustomDBVGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
 {
     TQZCustomGrid::MouseUp(button, shift, x, y);
-    if (button != Qt::LeftButton)
-        return;
     const TGridCoord cell = MouseCoord(x, y);
     if (cell.Y < indicatorOffset() || indexOfRow(cell.Y) >= FieldRowCount())
+        return;
+    if (button == Qt::RightButton) {
+        if (TVColumn *c = RowColumn(indexOfRow(cell.Y)); c && c->PopupMenu)
+            c->PopupMenu->popup(viewport()->mapToGlobal(QPoint(x, y)));
+        return;
+    }
+    if (button != Qt::LeftButton)
         return;
     if (cell.X < titleOffset()) {
         if (OnTitleClick)
@@ -778,6 +1055,13 @@ void TQZCustomDBVGrid::DrawCell(QPainter &p, int aCol, int aRow, const QRect &re
     const int index = indexOfRow(aRow);
     if (aRow < indicatorOffset()) {
         p.fillRect(rect, FixedColor());
+        const QString name = aCol >= titleOffset() ? IndicatorImageName() : QString();
+        if (!name.isEmpty()) {
+            const QImage image = LoadGridBitmap(name);
+            p.drawImage(QPoint(rect.x() + (rect.width() - image.width()) / 2,
+                               rect.y() + (rect.height() - image.height()) / 2),
+                        image);
+        }
         return;
     }
     if (aCol < titleOffset()) {
@@ -799,7 +1083,6 @@ void TQZCustomDBVGrid::DrawCell(QPainter &p, int aCol, int aRow, const QRect &re
     const bool current = aRow == Row() && aCol == Col();
     bool highlight = (current && (hasFocus() || (m_dbOptions & dgAlwaysShowSelection)))
         || (ds && ds->Active() && !ds->IsEmpty() && m_marked.contains(ds->BookmarkIdentity(ds->GetBookmark())));
-    Q_UNUSED(state);
     p.fillRect(rect, highlight ? palette().color(QPalette::Highlight) : Color());
     p.setPen(highlight ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::Text));
     p.setFont(font());
@@ -810,9 +1093,104 @@ void TQZCustomDBVGrid::DrawCell(QPainter &p, int aCol, int aRow, const QRect &re
         else if (f->Alignment() == TAlignment::taCenter)
             align = Qt::AlignHCenter;
     }
-    p.drawText(rect.adjusted(2, 2, -3, 0), align | Qt::AlignTop, text);
+    if (m_defaultDrawing)
+        p.drawText(rect.adjusted(2, 2, -3, 0), align | Qt::AlignTop, text);
+    TVColumn *column = RowColumn(index);
+    if (!column && OnDrawDataCell)
+        OnDrawDataCell(this, p, rect, f, state);
+    if (OnDrawColumnCell)
+        OnDrawColumnCell(this, p, rect, 0, column, state);
     if (current && hasFocus())
         DrawFocusRect(p, rect);
+}
+
+bool TQZCustomDBVGrid::BeginRowDrag(int &origin, int &, const QPoint &)
+{
+    return origin >= indicatorOffset() && indexOfRow(origin) < FieldRowCount() && !m_rowFields.at(indexOfRow(origin)).isEmpty();
+}
+
+void TQZCustomDBVGrid::RowMoved(int fromIndex, int toIndex)
+{
+    const int from = indexOfRow(fromIndex);
+    const int to = indexOfRow(toIndex);
+    if (from < 0 || to < 0 || from >= FieldRowCount() || to >= FieldRowCount())
+        return;
+    if (m_columns->Count() > 0) {
+        m_columns->Move(from, to);
+    } else {
+        // Default rows follow the field order: the field moves to the place
+        // of the field it was dropped on.
+        TField *moved = RowField(from);
+        TField *target = RowField(to);
+        if (moved && target)
+            moved->setIndex(target->Index());
+        else
+            LayoutChanged();
+    }
+    if (OnColumnMoved)
+        OnColumnMoved(this, from, to);
+}
+
+void TQZCustomDBVGrid::ModifyScrollBar(Qt::Orientation bar, ScrollCode code, int pos)
+{
+    TDataSet *ds = DataSet();
+    if (bar == Qt::Vertical || !ds || !ds->Active()) {
+        if (bar == Qt::Vertical)
+            TQZCustomGrid::ModifyScrollBar(bar, code, pos);
+        return;
+    }
+    Guarded([&] {
+        writeEditor();
+        switch (code) {
+        case ScrollCode::LineUp:
+        case ScrollCode::PageUp:
+            ds->CheckBrowseMode();
+            ds->MoveBy(-1);
+            break;
+        case ScrollCode::LineDown:
+        case ScrollCode::PageDown:
+            ds->CheckBrowseMode();
+            ds->MoveBy(1);
+            break;
+        case ScrollCode::ThumbTrack:
+        case ScrollCode::ThumbPosition:
+            if (ds->IsSequenced() && pos >= 1 && pos <= ds->RecordCount()) {
+                ds->CheckBrowseMode();
+                ds->setRecNo(pos);
+            }
+            break;
+        case ScrollCode::Top:
+            ds->CheckBrowseMode();
+            ds->First();
+            break;
+        case ScrollCode::Bottom:
+            ds->CheckBrowseMode();
+            ds->Last();
+            break;
+        }
+    });
+}
+
+void TQZCustomDBVGrid::ColWidthsChanged()
+{
+    TQZCustomGrid::ColWidthsChanged();
+    const int valueCol = titleOffset();
+    if (m_inLayout || valueCol >= ColCount() || ColWidths(valueCol) == m_valueWidth)
+        return;
+    m_valueWidth = ColWidths(valueCol);
+    for (int i = 0; i < m_columns->Count(); ++i)
+        m_columns->Column(i)->Width = m_valueWidth;
+    // The fields are gathered first: a field's new width runs a layout pass.
+    QList<QPointer<TField>> fields;
+    for (int i = 0; i < m_defaultRows->Count(); ++i) {
+        auto *row = m_defaultRows->ItemAs<TPassthroughColumn>(i);
+        row->Width = m_valueWidth;
+        fields << row->Field();
+    }
+    const QFontMetrics fm(font());
+    for (const QPointer<TField> &f : std::as_const(fields))
+        if (f)
+            f->setDisplayWidth(charactersOf(m_valueWidth, fm));
 }
 
 } // namespace qz

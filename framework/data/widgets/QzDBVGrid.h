@@ -13,10 +13,13 @@
 #include "platform/DataSource.h"
 
 #include <QFont>
+#include <QFontMetrics>
+#include <QMenu>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace qz {
 
@@ -53,7 +56,36 @@ public:
     int Width = 0;
     // The title font colour; invalid: the grid's title font colour.
     QColor TitleColor;
+    // Shown by a right click on the row (not owned).
+    QPointer<QMenu> PopupMenu;
+    // The input-method mode of the row; none: the grid's.
+    std::optional<TQZColumn::TImeMode> ImeMode;
 };
+
+// The row of a field shown by default (no row definitions): what is set on
+// it goes to the field while the field is bound, so the field's own
+// alignment, read-only flag, display width and label change with it.
+class TPassthroughColumn : public TVColumn {
+    Q_OBJECT
+public:
+    using TVColumn::TVColumn;
+    TField *Field() const { return m_field; }
+    void Bind(TField *field) { m_field = field; }
+    void SetAlignment(TAlignment alignment);
+    void SetReadOnly(bool readOnly);
+    // `pixels` wide: the field's display width in average characters of `fm`.
+    void SetWidth(int pixels, const QFontMetrics &fm);
+    // The title caption: the field's display label.
+    void SetCaption(const QString &caption);
+
+private:
+    QPointer<TField> m_field;
+};
+
+// Drawing hook of a value cell with its row definition (nullptr for a
+// default row); `dataCol` is the record column (0).
+using TDrawVColumnCellEvent = std::function<void(QObject *sender, QPainter &p, const QRect &rect, int dataCol,
+                                                 TVColumn *column, TSWGridDrawState state)>;
 
 class TQZDBVGridColumns : public TCollection {
     Q_OBJECT
@@ -77,6 +109,8 @@ public:
     void CloseUp(bool accept);
     TPopupListbox *PickList() const { return m_list; }
     bool ListVisible() const;
+    // Whether the open list is a look-up field's (its items carry the keys).
+    bool ListIsLookup() const { return m_lookupList; }
 
     // The key help of the row: the pick list's and the button's.
     QString HotKeyHint() const;
@@ -84,14 +118,22 @@ public:
 protected:
     void KeyDown(int &key, Qt::KeyboardModifiers shift) override;
     void KeyPress(QChar &ch) override;
+    void KeyUp(int &key, Qt::KeyboardModifiers shift) override;
+    void UpdateContents() override;
     void focusInEvent(QFocusEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
 
 private:
     void toggle();
+    void showImePad();
+    void imePicked(int itemIndex);
+    void fillLookupList();
+    void acceptLookup(const QVariant &key);
     TQZCustomDBVGrid *m_vgrid;
     TPopupListbox *m_list = nullptr;
+    bool m_lookupList = false;
+    bool m_imeConnected = false;
 };
 
 class TQZCustomDBVGrid : public TQZCustomGrid {
@@ -121,12 +163,17 @@ public:
     QColor TitleFontColor() const { return m_titleColor; }
     void SetTitleFontColor(const QColor &color);
     void SetValueColWidth(int width);
+    // Off: the value cells are filled but their text is left to the hooks.
+    bool DefaultDrawing() const { return m_defaultDrawing; }
+    void SetDefaultDrawing(bool on) { m_defaultDrawing = on; InvalidateGrid(); }
 
     // The rows as shown: field names (empty for the placeholder row) and titles.
     int FieldRowCount() const { return int(m_rowFields.size()); }
     QString RowTitle(int index) const;
     TField *RowField(int index) const;
     TVColumn *RowColumn(int index) const; // nullptr for default rows
+    // The row object of a default row (nullptr on customised rows).
+    TPassthroughColumn *DefaultRow(int index) const;
     // The field of the current row (nullptr when none) and its index.
     TField *SelectedField() const;
     int SelectedIndex() const;
@@ -138,6 +185,11 @@ public:
     void ToggleMark();
     void ClearMarks();
 
+    // The indicator image of the current record: its state (browse, edit,
+    // insert) and, with dgMultiSelect, whether it is marked. Empty without
+    // an open data set.
+    QString IndicatorImageName() const;
+
     // Runs the layout pass now.
     void LayoutChanged();
     // Ctrl+Delete: deletes the marked records (by identity) or the current one.
@@ -148,6 +200,17 @@ public:
     // The row definition's button kind for the current row.
     bool RowHasButton(int index) const;
     bool RowHasPickList(int index) const;
+    // A look-up field whose key fields can be changed, on a row and a grid
+    // that are not read-only: its button drops the look-up list.
+    bool RowHasLookupList(int index) const;
+    // The grid's own input-method mode, for rows that name none. A row
+    // whose mode is imDisable or imClose edits without the input method
+    // (the platform has no other modes to choose).
+    TQZColumn::TImeMode ImeMode() const { return m_imeMode; }
+    void SetImeMode(TQZColumn::TImeMode mode) { m_imeMode = mode; applyImeMode(); }
+    TQZColumn::TImeMode RowImeMode(int index) const;
+    // The input-code pad of rows with IMEControl (owned).
+    TQzIMEPad *ImePad();
 
     TNotifyEvent OnEditButtonClick;
     TNotifyEvent OnColEnter;
@@ -156,6 +219,16 @@ public:
     std::function<void(TVColumn *)> OnCellClick;
     // The key help of the field row the editor enters.
     std::function<void(QObject *, const QString &hint)> OnHotKeyHint;
+    // Rows with IMEControl: the editor's text changed (fill the pad), and
+    // the code of the chosen candidate (1 = the first).
+    TCellTextChangeEvent OnCellTextChange;
+    TCellImeCodeEvent OnCellImeCode;
+    // A field row dragged by its title to another place (field row indexes).
+    TMovedEvent OnColumnMoved;
+    // After a value cell is drawn: OnDrawDataCell for default rows only,
+    // then OnDrawColumnCell.
+    TDrawDataCellEvent OnDrawDataCell;
+    TDrawVColumnCellEvent OnDrawColumnCell;
 
 protected:
     void DrawCell(QPainter &p, int aCol, int aRow, const QRect &rect, TSWGridDrawState state) override;
@@ -169,6 +242,15 @@ protected:
     void SetEditText(int aCol, int aRow, const QString &value) override;
     bool SelectCell(int aCol, int aRow) override;
     void DoExit() override;
+    bool BeginRowDrag(int &origin, int &destination, const QPoint &mousePt) override;
+    void RowMoved(int fromIndex, int toIndex) override;
+    // The horizontal bar moves through the records (line: prior/next, page:
+    // by the one record column, thumb: to that record number, top/bottom:
+    // first/last); the vertical one scrolls the field rows.
+    void ModifyScrollBar(Qt::Orientation bar, ScrollCode code, int pos) override;
+    // A value column the user sized: the new width for every row (the
+    // default rows pass it to their fields).
+    void ColWidthsChanged() override;
 
 private:
     friend class TDBVGridInplaceEdit;
@@ -198,10 +280,13 @@ private:
     void tabToField(bool forward);
     void writeEditor();
     void applyGridOptions();
+    void applyImeMode();
 
     Link m_link{this};
     TQZDBVGridColumns *m_columns;
     QStringList m_rowFields;
+    // The default rows' objects, in row order; empty with row definitions.
+    TCollection *m_defaultRows;
     TQZDBGridOptions m_dbOptions;
     TDBGridMode m_mode = DefaultDBGridMode;
     int m_titlesWidth = 100;
@@ -214,6 +299,9 @@ private:
     bool m_editChanged = false;
     int m_editIndex = -1; // the field row the pending text belongs to
     bool m_inLayout = false;
+    bool m_defaultDrawing = true;
+    TQZColumn::TImeMode m_imeMode = TQZColumn::imDontCare;
+    TQzIMEPad *m_imePad = nullptr;
 };
 
 class TQZDBVGrid : public TQZCustomDBVGrid {

@@ -9,8 +9,10 @@ namespace qz {
 // images "SWDBGARROW" (current record), "SWDBEDIT" (being edited),
 // "SWDBINSERT" (being inserted), "SWDBMULTIDOT" (marked row),
 // "SWDBMULTIARROW", and the cell-button glyphs "QZDATEBMP", "QZMEMOBMP",
-// "QZBUTTONBMP". Transparent where the picture has no ink. A null image for
-// an unknown name.
+// "QZBUTTONBMP"; the vertical grid's indicator images, turned to point down
+// at their record column: "DBVGARROW", "DBVEDIT", "DBVINSERT",
+// "DBVMULTIDOT", "DBVMULTIARROW". Transparent where the picture has no
+// ink. A null image for an unknown name.
 QImage LoadGridBitmap(const QString &name);
 
 } // namespace qz

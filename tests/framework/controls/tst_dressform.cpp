@@ -99,6 +99,8 @@ void TestDressForm::codeTable()
 void TestDressForm::languageZeroKeepsCaptions()
 {
     SetCodeTableSource([] { return fixtureTable(); });
+    TQZBitBtn plain(QStringLiteral("这个"));
+    QCOMPARE(plain.text(), QStringLiteral("这个"));
     TFrmBase form;
     form.setWindowTitle(QStringLiteral("这个"));
     auto *label = new TQZLabel(QStringLiteral("编号"), &form);
@@ -141,6 +143,12 @@ void TestDressForm::languageTwoInTheControls()
     TQZLabel label;
     label.setCaption(QStringLiteral("编号"));
     QCOMPARE(label.text(), QStringLiteral("編號"));
+    // A bitmap button converts the caption it is made with; text set later
+    // is the caller's and stays.
+    TQZBitBtn button(QStringLiteral("这个"));
+    QCOMPARE(button.text(), QStringLiteral("這個"));
+    button.setText(QStringLiteral("编号"));
+    QCOMPARE(button.text(), QStringLiteral("编号"));
     // The dressing itself converts only with 3.
     QWidget form;
     auto *check = new QCheckBox(QStringLiteral("编号"), &form);

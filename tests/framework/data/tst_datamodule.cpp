@@ -30,6 +30,10 @@ void TestDataModule::rowLimitCodes_data()
     QTest::newRow("not listed") << "BMaterial" << "BMaterialX" << false;
     QTest::newRow("empty list") << "" << "BStock" << false;
     QTest::newRow("empty code") << "BMaterial,,BStock" << "" << false;
+    // The one code rule folds ASCII letters only.
+    QTest::newRow("accented letters keep their case") << "BÉ" << "Bé" << false;
+    QTest::newRow("full-width letters keep their case") << "ＢＳ" << "ｂｓ" << false;
+    QTest::newRow("ideographic blank trimmed") << "BStock" << QStringLiteral("\u3000bstock") << true;
 }
 
 void TestDataModule::rowLimitCodes()
@@ -69,6 +73,9 @@ void TestDataModule::rights()
     QVERIFY(s.hasRight(QStringLiteral(" 成本 ")));
     QVERIFY(s.hasRight(QStringLiteral("PRICE")));
     QVERIFY(!s.hasRight(QString()));
+    s.Rights << QStringLiteral("Café");
+    QVERIFY(s.hasRight(QStringLiteral("CAFé")));
+    QVERIFY(!s.hasRight(QStringLiteral("CAFÉ")));
 }
 
 void TestDataModule::defaultsKeepTheDesign()

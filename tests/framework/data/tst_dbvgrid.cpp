@@ -1,9 +1,12 @@
+#include "framework/controls/widgets/QzImePad.h"
 #include "framework/data/QzMemTable.h"
+#include "framework/data/widgets/QzGridImages.h"
 #include "framework/data/widgets/QzDBGridInplaceEdit.h"
 #include "framework/data/widgets/QzDBVGrid.h"
 #include "platform/DataSource.h"
 #include "platform/MessageService.h"
 
+#include <QMenu>
 #include <QtTest>
 
 using namespace qz;
@@ -21,9 +24,30 @@ private slots:
     void marksDeletedByIdentity();
     void pickListDropsDown();
     void typedTextReachesField();
+    void drawHooks_data();
+    void drawHooks();
+    void rowMoving_data();
+    void rowMoving();
+    void rowPopupMenu();
+    void horizontalBarMovesRecords_data();
+    void horizontalBarMovesRecords();
+    void inputCodePad();
+    void lookupListSetsTheKey();
+    void inputMethodPerRow();
+    void indicatorImages();
+    void defaultRowsPassToFields();
 };
 
 namespace {
+
+// The grid with its scroll-bar entry open to the tests.
+class TestGrid : public TQZDBVGrid {
+public:
+    using TQZDBVGrid::TQZDBVGrid;
+    using TQZCustomGrid::ScrollCode;
+    using TQZCustomDBVGrid::ModifyScrollBar;
+    using TQZCustomGrid::SetColWidths;
+};
 
 // Three records of Code, Name, Done.
 struct Fixture {
@@ -45,8 +69,25 @@ struct Fixture {
     QString code() const { return table.FieldByName(QStringLiteral("Code"))->AsString(); }
     TQzMemTable table;
     TDataSource source;
-    TQZDBVGrid grid;
+    TestGrid grid;
 };
+
+// Rows Code and Name as row definitions.
+void customise(TQZCustomDBVGrid &grid)
+{
+    grid.Columns()->AddColumn()->FieldName = QStringLiteral("Code");
+    grid.Columns()->AddColumn()->FieldName = QStringLiteral("Name");
+}
+
+bool showFocused(TQZCustomDBVGrid &grid)
+{
+    grid.show();
+    if (!QTest::qWaitForWindowExposed(&grid))
+        return false;
+    grid.activateWindow();
+    grid.setFocus();
+    return true;
+}
 
 } // namespace
 
@@ -272,6 +313,307 @@ void TestDBVGrid::typedTextReachesField()
     QTest::keyClick(editor, Qt::Key_Return);
     QCOMPARE(f.table.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("名axy"));
     QCOMPARE(f.grid.SelectedIndex(), 2);
+}
+
+void TestDBVGrid::drawHooks_data()
+{
+    QTest::addColumn<bool>("customised");
+    QTest::newRow("default rows") << false;
+    QTest::newRow("row definitions") << true;
+}
+
+void TestDBVGrid::drawHooks()
+{
+    QFETCH(bool, customised);
+    Fixture f;
+    if (customised)
+        customise(f.grid);
+    QStringList dataCells, columnCells;
+    f.grid.OnDrawDataCell = [&](QObject *, QPainter &, const QRect &, TField *field, TSWGridDrawState) {
+        dataCells << (field ? field->FieldName() : QStringLiteral("-"));
+    };
+    f.grid.OnDrawColumnCell = [&](QObject *, QPainter &, const QRect &, int dataCol, TVColumn *column,
+                                  TSWGridDrawState) {
+        QCOMPARE(dataCol, 0);
+        columnCells << (column ? column->FieldName : QStringLiteral("-"));
+    };
+    f.grid.SetColor(Qt::white);
+    f.grid.SetDefaultDrawing(false);
+    f.grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+    const QImage img = f.grid.viewport()->grab().toImage();
+    // The data-cell hook is for default rows only; the column hook for every row.
+    if (customised) {
+        QVERIFY(dataCells.isEmpty());
+        QVERIFY(columnCells.contains(QStringLiteral("Name")));
+    } else {
+        QVERIFY(dataCells.contains(QStringLiteral("Code")) && dataCells.contains(QStringLiteral("Done")));
+        QVERIFY(columnCells.contains(QStringLiteral("-")));
+    }
+    // Without default drawing the value cell is filled but has no text
+    // (the second row: the current cell may be highlighted).
+    const QRect value = f.grid.CellRect(1, 2);
+    for (int y = value.top() + 1; y < value.bottom(); ++y)
+        for (int x = value.left() + 1; x < value.right(); ++x)
+            QVERIFY2(qGray(img.pixel(x, y)) > 200, qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
+}
+
+void TestDBVGrid::rowMoving_data()
+{
+    QTest::addColumn<bool>("customised");
+    QTest::addColumn<QStringList>("titles");
+    // Default rows follow the fields: the field moves. Row definitions move themselves.
+    QTest::newRow("default rows") << false << QStringList{"Name", "Done", "编号"};
+    QTest::newRow("row definitions") << true << QStringList{"Name", "编号"};
+}
+
+void TestDBVGrid::rowMoving()
+{
+    QFETCH(bool, customised);
+    QFETCH(QStringList, titles);
+    Fixture f;
+    if (customised)
+        customise(f.grid);
+    QList<QPair<int, int>> moves;
+    f.grid.OnColumnMoved = [&](QObject *, int from, int to) { moves << qMakePair(from, to); };
+    const int last = f.grid.FieldRowCount() - 1;
+    f.grid.MoveRow(1, last + 1); // the first field row dropped on the last (row 0 is the indicator)
+    QCOMPARE(moves, (QList<QPair<int, int>>{{0, last}}));
+    QStringList shown;
+    for (int i = 0; i < f.grid.FieldRowCount(); ++i)
+        shown << f.grid.RowTitle(i);
+    QCOMPARE(shown, titles);
+    if (customised) {
+        QCOMPARE(f.grid.Columns()->Column(1)->FieldName, QStringLiteral("Code"));
+        QCOMPARE(f.table.Fields().first()->FieldName(), QStringLiteral("Code"));
+    } else {
+        QCOMPARE(f.table.Fields().last()->FieldName(), QStringLiteral("Code"));
+    }
+}
+
+void TestDBVGrid::rowPopupMenu()
+{
+    Fixture f;
+    customise(f.grid);
+    QMenu menu;
+    menu.addAction(QStringLiteral("复制"));
+    f.grid.Columns()->Column(1)->PopupMenu = &menu;
+    QVERIFY(showFocused(f.grid));
+    // A right click on a row without a menu opens nothing; on the Name row its menu.
+    QTest::mouseClick(f.grid.viewport(), Qt::RightButton, {}, f.grid.CellRect(1, 1).center());
+    QVERIFY(!menu.isVisible());
+    QTest::mouseClick(f.grid.viewport(), Qt::RightButton, {}, f.grid.CellRect(1, 2).center());
+    QTRY_VERIFY(menu.isVisible());
+    QCOMPARE(f.grid.SelectedIndex(), 1);
+    menu.hide();
+}
+
+void TestDBVGrid::horizontalBarMovesRecords_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("pos");
+    QTest::addColumn<int>("recNo");
+    using SC = TestGrid::ScrollCode;
+    // From the second record.
+    QTest::newRow("line up") << int(SC::LineUp) << 0 << 1;
+    QTest::newRow("line down") << int(SC::LineDown) << 0 << 3;
+    QTest::newRow("page up") << int(SC::PageUp) << 0 << 1;
+    QTest::newRow("page down") << int(SC::PageDown) << 0 << 3;
+    QTest::newRow("thumb to record 3") << int(SC::ThumbPosition) << 3 << 3;
+    QTest::newRow("thumb beyond the records") << int(SC::ThumbPosition) << 9 << 2;
+    QTest::newRow("top") << int(SC::Top) << 0 << 1;
+    QTest::newRow("bottom") << int(SC::Bottom) << 0 << 3;
+}
+
+void TestDBVGrid::horizontalBarMovesRecords()
+{
+    QFETCH(int, code);
+    QFETCH(int, pos);
+    QFETCH(int, recNo);
+    Fixture f;
+    f.table.Next();
+    f.grid.SetSelectedIndex(1);
+    f.grid.ModifyScrollBar(Qt::Horizontal, TestGrid::ScrollCode(code), pos);
+    QCOMPARE(f.table.RecNo(), recNo);
+    // The field row stays.
+    QCOMPARE(f.grid.SelectedIndex(), 1);
+}
+
+void TestDBVGrid::inputCodePad()
+{
+    Fixture f;
+    customise(f.grid);
+    f.grid.Columns()->Column(1)->IMEControl = true;
+    QString typed;
+    f.grid.OnCellTextChange = [&](QObject *, const QString &text, TQzIMEPad *&pad) {
+        typed = text;
+        pad->Items() << QStringLiteral("螺丝") << QStringLiteral("螺母");
+    };
+    f.grid.OnCellImeCode = [](QObject *, int index, QString &code) {
+        code = index == 2 ? QStringLiteral("LM") : QStringLiteral("LS");
+    };
+    f.grid.SetOptions(f.grid.Options() | dgAlwaysShowEditor);
+    QVERIFY(showFocused(f.grid));
+    f.grid.SetSelectedIndex(1);
+    QTest::keyClick(&f.grid, Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(f.grid.InplaceEditor());
+    QVERIFY(editor && editor->isVisible());
+    editor->clear();
+    QTest::keyClicks(editor, QStringLiteral("lm"));
+    TQzIMEPad *pad = f.grid.ImePad();
+    QCOMPARE(typed, QStringLiteral("lm"));
+    QVERIFY(pad->isVisible());
+    QCOMPARE(pad->width(), 200);
+    QCOMPARE(pad->EditControl(), editor);
+    // A click in the pad takes the candidate's code into the field.
+    emit pad->picked(2);
+    QCOMPARE(f.table.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("LM"));
+    QCOMPARE(editor->text(), QStringLiteral("LM"));
+    QVERIFY(pad->Items().isEmpty());
+    // Enter takes the highlighted candidate (the first), then moves on.
+    QTest::keyClicks(editor, QStringLiteral("x"));
+    QVERIFY(pad->isVisible() && pad->ItemIndex() == 1);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(f.table.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("LS"));
+    QVERIFY(!pad->isVisible());
+    // A row without IMEControl gets no pad.
+    f.grid.SetSelectedIndex(0);
+    QTest::keyClick(&f.grid, Qt::Key_F2);
+    QTest::keyClicks(f.grid.InplaceEditor(), QStringLiteral("q"));
+    QVERIFY(!pad->isVisible());
+}
+
+void TestDBVGrid::lookupListSetsTheKey()
+{
+    TQzMemTable names;
+    names.FieldDefs().Add(QStringLiteral("Code"), TFieldType::ftString, 5);
+    names.FieldDefs().Add(QStringLiteral("Name"), TFieldType::ftString, 10);
+    names.CreateTable();
+    names.Open();
+    names.AppendRecord({QStringLiteral("A"), QStringLiteral("苹果")});
+    names.AppendRecord({QStringLiteral("B"), QStringLiteral("香蕉")});
+    TQzMemTable t;
+    TField *code = TField::create(TFieldType::ftString, &t);
+    code->setFieldName(QStringLiteral("Code"));
+    code->setSize(5);
+    code->setDataSet(&t);
+    TField *look = TField::create(TFieldType::ftString, &t);
+    look->setFieldName(QStringLiteral("Fruit"));
+    look->setSize(10);
+    look->setFieldKind(TFieldKind::fkLookup);
+    look->setKeyFields(QStringLiteral("Code"));
+    look->setLookupDataSet(&names);
+    look->setLookupKeyFields(QStringLiteral("Code"));
+    look->setLookupResultField(QStringLiteral("Name"));
+    look->setDataSet(&t);
+    t.Open();
+    t.AppendRecord({QStringLiteral("A")});
+    TDataSource source;
+    source.setDataSet(&t);
+    TQZDBVGrid grid;
+    grid.resize(300, 200);
+    grid.SetDataSource(&source);
+    QVERIFY(grid.RowHasLookupList(1));
+    QVERIFY(grid.RowHasButton(1));
+    QVERIFY(!grid.RowHasLookupList(0));
+    grid.SetOptions(grid.Options() | dgAlwaysShowEditor);
+    QVERIFY(showFocused(grid));
+    grid.SetSelectedIndex(1);
+    QTest::keyClick(&grid, Qt::Key_F2);
+    auto *editor = qobject_cast<TDBVGridInplaceEdit *>(grid.InplaceEditor());
+    QVERIFY(editor && editor->isVisible());
+    // Down drops the look-up list with the current key marked; choosing
+    // sets the key field.
+    QTest::keyClick(editor, Qt::Key_Down);
+    QVERIFY(editor->ListVisible() && editor->ListIsLookup());
+    QCOMPARE(editor->PickList()->count(), 2);
+    QCOMPARE(editor->PickList()->currentRow(), 0);
+    QTest::keyClick(editor, Qt::Key_Down);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QVERIFY(!editor->ListVisible());
+    QCOMPARE(t.FieldByName(QStringLiteral("Code"))->AsString(), QStringLiteral("B"));
+    QCOMPARE(t.FieldByName(QStringLiteral("Fruit"))->AsString(), QStringLiteral("香蕉"));
+    // A read-only grid drops no look-up list.
+    grid.SetReadOnly(true);
+    QVERIFY(!grid.RowHasLookupList(1));
+}
+
+void TestDBVGrid::inputMethodPerRow()
+{
+    Fixture f;
+    customise(f.grid);
+    f.grid.Columns()->Column(0)->ImeMode = TQZColumn::imDisable;
+    f.grid.SetOptions(f.grid.Options() | dgAlwaysShowEditor);
+    QVERIFY(showFocused(f.grid));
+    f.grid.SetSelectedIndex(0);
+    QTest::keyClick(&f.grid, Qt::Key_F2);
+    QWidget *editor = f.grid.InplaceEditor();
+    QVERIFY(editor && editor->isVisible());
+    QVERIFY(!editor->testAttribute(Qt::WA_InputMethodEnabled));
+    // The Name row names no mode: the grid's (imDontCare) enables it.
+    QTest::keyClick(editor, Qt::Key_Down);
+    QCOMPARE(f.grid.SelectedIndex(), 1);
+    QVERIFY(editor->testAttribute(Qt::WA_InputMethodEnabled));
+    f.grid.SetImeMode(TQZColumn::imClose);
+    QVERIFY(!editor->testAttribute(Qt::WA_InputMethodEnabled));
+}
+
+void TestDBVGrid::indicatorImages()
+{
+    Fixture f;
+    f.grid.SetOptions(f.grid.Options() | dgMultiSelect);
+    QCOMPARE(f.grid.IndicatorImageName(), QStringLiteral("DBVGARROW"));
+    f.grid.ToggleMark();
+    QCOMPARE(f.grid.IndicatorImageName(), QStringLiteral("DBVMULTIARROW"));
+    f.table.Edit();
+    QCOMPARE(f.grid.IndicatorImageName(), QStringLiteral("DBVEDIT"));
+    f.table.Cancel();
+    f.table.Append();
+    QCOMPARE(f.grid.IndicatorImageName(), QStringLiteral("DBVINSERT"));
+    f.table.Cancel();
+    f.table.Close();
+    QCOMPARE(f.grid.IndicatorImageName(), QString());
+    for (const char *name : {"DBVGARROW", "DBVEDIT", "DBVINSERT", "DBVMULTIDOT", "DBVMULTIARROW"}) {
+        const QImage image = LoadGridBitmap(QString::fromLatin1(name));
+        QVERIFY2(!image.isNull(), name);
+        QVERIFY2(image.hasAlphaChannel(), name);
+    }
+    // The arrow points down at its record column: wide at the top, a point below.
+    const QImage arrow = LoadGridBitmap(QStringLiteral("DBVGARROW"));
+    auto ink = [&](int y) {
+        int n = 0;
+        for (int x = 0; x < arrow.width(); ++x)
+            n += qAlpha(arrow.pixel(x, y)) > 0;
+        return n;
+    };
+    QVERIFY(ink(2) > ink(6));
+}
+
+void TestDBVGrid::defaultRowsPassToFields()
+{
+    Fixture f;
+    TField *name = f.table.FieldByName(QStringLiteral("Name"));
+    TPassthroughColumn *row = f.grid.DefaultRow(1);
+    QVERIFY(row && row->Field() == name);
+    row->SetAlignment(TAlignment::taRightJustify);
+    QCOMPARE(name->Alignment(), TAlignment::taRightJustify);
+    f.grid.DefaultRow(1)->SetCaption(QStringLiteral("名称"));
+    QCOMPARE(name->DisplayLabel(), QStringLiteral("名称"));
+    QCOMPARE(f.grid.RowTitle(1), QStringLiteral("名称"));
+    f.grid.DefaultRow(0)->SetReadOnly(true);
+    QVERIFY(f.table.FieldByName(QStringLiteral("Code"))->ReadOnly());
+    // The value column sized: every row takes the width, each field the
+    // width in average characters.
+    f.grid.SetColWidths(1, 200);
+    const int average = QFontMetrics(f.grid.font()).averageCharWidth();
+    QCOMPARE(name->DisplayWidth(), (200 + average / 2 - 3) / average);
+    QCOMPARE(f.grid.DefaultRow(2)->Width, 200);
+    QCOMPARE(f.grid.ColWidths(1), 200);
+    // Row definitions: no default rows; the definitions take the width.
+    customise(f.grid);
+    QVERIFY(!f.grid.DefaultRow(0));
+    f.grid.SetColWidths(1, 150);
+    QCOMPARE(f.grid.Columns()->Column(0)->Width, 150);
 }
 
 QTEST_MAIN(TestDBVGrid)
