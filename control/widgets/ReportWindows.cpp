@@ -136,7 +136,7 @@ TFrmReportData::TFrmReportData(const QString &op, const TQZQueryControl &run, co
     m_grid->SetDefaultDrawing(false);
     const int kindIndex = run.Result().kindColumn();
     m_grid->OnDrawColumnCell = [this, kindIndex](QObject *, QPainter &p, const QRect &rect, int, TQZColumn *column,
-                                                 TSWGridDrawState) {
+                                                 TSWGridDrawState state) {
         TField *field = column ? column->GetField() : nullptr;
         int kind = 0;
         if (kindIndex >= 0)
@@ -151,7 +151,6 @@ TFrmReportData::TFrmReportData(const QString &op, const TQZQueryControl &run, co
         p.fillRect(rect, style.shaded ? palette().color(QPalette::Button) : palette().color(QPalette::Base));
         p.setFont(font);
         p.setPen(palette().color(QPalette::Text));
-        const QString text = field ? field->DisplayText() : QString();
         const bool right = field && (field->DataType() == TFieldType::ftCurrency || field->DataType() == TFieldType::ftFloat ||
                                      field->DataType() == TFieldType::ftLargeint);
         const int setting = field ? m_editor.DataSections()->IndexOf(field->FieldName()) : -1;
@@ -167,7 +166,8 @@ TFrmReportData::TFrmReportData(const QString &op, const TQZQueryControl &run, co
                     p.drawText(QPoint(c.textX, cells.textY + fm.ascent()), c.text);
             return;
         }
-        p.drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft), text);
+        // Styled as the row's kind says, then drawn as the grid draws a cell.
+        m_grid->DrawFieldCell(p, rect, field, state);
     };
 
     m_counter = new QLabel(this);
