@@ -11,6 +11,7 @@
 #include "control/widgets/RunDialogs.h"
 #include "framework/controls/forms/QzFrameworkLookups.h"
 #include "framework/data/QzMemTable.h"
+#include "framework/data/widgets/QzTranOut.h"
 #include "framework/print/widgets/QZdbgridChart.h"
 #include "platform/AdoConnection.h"
 #include "platform/AdoQuery.h"
@@ -30,12 +31,13 @@ static_assert(std::is_same_v<decltype(&::qz::control::ShowResultSQL), ShowResult
 static_assert(std::is_same_v<decltype(&::qz::control::ShowResultDataset), ShowResultDatasetProc>);
 
 // The library's own start when the program loads it: it carries its own
-// copy of the framework, so its grids get the chart entry, the text export,
+// copy of the framework, so its grids get the chart entry, 数据输出, the text export,
 // the selection look-ups and the form dressing as the program's do.
 struct LibraryStart {
     LibraryStart()
     {
         InstallGridPrinting();
+        InstallGridExport();
         InstallFrameworkLookups();
     }
 };

@@ -8,6 +8,7 @@
 #include "framework/data/widgets/QzDBGridServices.h"
 #include "framework/data/widgets/QzGridLayout.h"
 #include "framework/data/widgets/QzGridWordExport.h"
+#include "framework/data/widgets/QzTranOut.h"
 #include "framework/print/widgets/QZPrintGrid.h"
 #include "platform/Clock.h"
 #include "control/engine/CurrencyCells.h"
@@ -111,9 +112,6 @@ TFrmReportData::TFrmReportData(const QString &op, const TQZQueryControl &run, co
     bar->addWidget(m_fontSize);
     bar->addStretch();
     QPushButton *quit = addButton(QStringLiteral("退出"));
-    // The spreadsheet export is another service of the program; until it
-    // is there its button does not show.
-    excel->hide();
     chart->setVisible(bool(CurrentDBGridHooks().showGridChart));
 
     m_title = new QLabel(source.reportName, this);
@@ -201,6 +199,7 @@ TFrmReportData::TFrmReportData(const QString &op, const TQZQueryControl &run, co
     connect(m_fontSize, &QSpinBox::valueChanged, this, &TFrmReportData::setFontPointSize);
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);
     connect(word, &QPushButton::clicked, this, &TFrmReportData::exportToWord);
+    connect(excel, &QPushButton::clicked, this, &TFrmReportData::exportToExcel);
     connect(preview, &QPushButton::clicked, this, [this] { PrintResult(true); });
     connect(print, &QPushButton::clicked, this, [this] { PrintResult(false); });
     connect(save, &QPushButton::clicked, this, [this] { SaveDisplaySettings(); });
@@ -426,12 +425,20 @@ void TFrmReportData::updateCounter()
     m_counter->setText(QStringLiteral("第%1行  共%2行   ").arg(m_table.IsEmpty() ? 0 : m_table.RecNo()).arg(m_table.RecordCount()));
 }
 
+QString TFrmReportData::reportMemo() const
+{
+    return m_ruleRow.Active() && !m_ruleRow.IsEmpty() ? m_ruleRow.FieldByName(QStringLiteral("ReportMemo"))->AsString()
+                                                      : QString();
+}
+
 void TFrmReportData::exportToWord()
 {
-    const QString memo = m_ruleRow.Active() && !m_ruleRow.IsEmpty()
-                             ? m_ruleRow.FieldByName(QStringLiteral("ReportMemo"))->AsString()
-                             : QString();
-    ExportGridToWord(m_grid, m_source.reportName, memo, m_grid, QStringLiteral("Word没有正确安装"));
+    ExportGridToWord(m_grid, m_source.reportName, reportMemo(), m_grid, QStringLiteral("Word没有正确安装"));
+}
+
+void TFrmReportData::exportToExcel()
+{
+    m_grid->ExportToExcel(m_source.reportName, reportMemo());
 }
 
 void TFrmReportData::PrintResult(bool preview)

@@ -104,6 +104,9 @@ protected:
 private:
     void setUpColumns(const TQZQueryControl &run);
     void exportToWord();
+    void exportToExcel();
+    // The rule row's ReportMemo: the footnote of the exports.
+    QString reportMemo() const;
 
     QString m_op;
     ResultSource m_source;

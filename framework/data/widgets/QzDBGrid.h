@@ -379,6 +379,10 @@ class TQZDBGrid : public TQZCustomDBGrid {
     Q_OBJECT
 public:
     using TQZCustomDBGrid::TQZCustomDBGrid;
+    // The visible columns to a new workbook with a title row above and a
+    // footnote row below, opened in the spreadsheet program
+    // (ExportGridToExcel). True when it opened.
+    bool ExportToExcel(const QString &title, const QString &footnote);
 };
 
 } // namespace qz

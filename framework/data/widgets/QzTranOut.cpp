@@ -285,4 +285,9 @@ void InstallGridExport()
     SetDBGridHooks(std::move(hooks));
 }
 
+bool TQZDBGrid::ExportToExcel(const QString &title, const QString &footnote)
+{
+    return ExportGridToExcel(this, title, footnote);
+}
+
 } // namespace qz

@@ -11,6 +11,7 @@
 #include "framework/data/widgets/QzDBGridColumns.h"
 #include "framework/data/widgets/QzDBGridServices.h"
 #include "framework/data/widgets/QzGridWordExport.h"
+#include "framework/data/widgets/QzTranOut.h"
 #include "framework/controls/QzFormUtils.h"
 #include "framework/print/ReportExpression.h"
 #include "platform/AdoConnection.h"
@@ -164,6 +165,7 @@ private slots:
     void drillDownWithMissingColumnStillRuns();
     void moneyColumnsDialog();
     void wordExport();
+    void excelExport();
     void designSavesOnlyWhenConfirmed_data() { test::addEngineRows(); }
     void designSavesOnlyWhenConfirmed();
     void wizardWindowWritesOnlyOnFinish();
@@ -258,9 +260,9 @@ void TestReportWindows::servicesNotThereAreHidden()
     {
         TFrmReportData w(QString(), rule, ResultSource{});
         w.show();
-        for (const char *hidden : {"Excel", "图表"})
+        for (const char *hidden : {"图表"})
             QVERIFY2(!w.button(QString::fromUtf8(hidden))->isVisible(), hidden);
-        for (const char *shown : {"Word", "预览", "打印", "保存设置", "退出"})
+        for (const char *shown : {"Excel", "Word", "预览", "打印", "保存设置", "退出"})
             QVERIFY2(w.button(QString::fromUtf8(shown))->isVisible(), shown);
     }
     int charted = 0;
@@ -507,6 +509,37 @@ void TestReportWindows::wordExport()
     w.button(QStringLiteral("Word"))->click();
     QCOMPARE(msgs.texts(), QStringList{QStringLiteral("Word没有正确安装")});
     SetWordDocumentOpener(nullptr);
+    SetWordExportFolder(QString());
+}
+
+// Excel: the grid goes to a workbook with the report name as its title,
+// opened in the spreadsheet program; without one the message says so.
+void TestReportWindows::excelExport()
+{
+    Fixture f(QStringLiteral("sqlite"));
+    test::TempAppDir app;
+    ScriptedMessages msgs;
+    QTemporaryDir dir;
+    SetWordExportFolder(dir.path());
+    QStringList opened;
+    bool installed = true;
+    SetExcelWorkbookOpener([&](const QString &file) {
+        opened << file;
+        return installed;
+    });
+    TQZQueryControl rule;
+    TADOQuery row;
+    f.run(QStringLiteral("按门店"), rule, row);
+    TFrmReportData w(QString(), rule, f.source(QStringLiteral("按门店")));
+    w.button(QStringLiteral("Excel"))->click();
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(opened[0].endsWith(QStringLiteral(".xlsx")));
+    QVERIFY(QFileInfo(opened[0]).size() > 0);
+    QVERIFY(msgs.requests().isEmpty());
+    installed = false;
+    w.button(QStringLiteral("Excel"))->click();
+    QCOMPARE(msgs.texts(), QStringList{QString::fromUtf16(NoExcelText)});
+    SetExcelWorkbookOpener(nullptr);
     SetWordExportFolder(QString());
 }
 
