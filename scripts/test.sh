@@ -20,9 +20,9 @@ if [ "${QZ_SKIP_SANITIZE:-0}" != 1 ]; then
   # under AddressSanitizer and UBSan. Only the test programs of those
   # folders are built in this tree.
   SAN_DIR="$BUILD_DIR-sanitize"
-  # The application's tests read the template account sets of the program
-  # folder.
-  targets=(--target qz_account_files --target qz_program_folder)
+  # The application's tests read the template account sets and the
+  # input-code dictionary of the program folder.
+  targets=(--target qz_account_files --target qz_program_folder --target qz_ime_dct)
   shopt -s globstar
   for t in "$ROOT"/tests/platform/tst_*.cpp "$ROOT"/tests/framework/data/tst_*.cpp \
            "$ROOT"/tests/app/**/tst_*.cpp; do
