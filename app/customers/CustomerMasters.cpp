@@ -81,7 +81,9 @@ bool VehicleMaster::hasBills(const QString &plate)
 
 const QList<CarriedColumn> &VehicleMaster::carriedPlate()
 {
-    static const QList<CarriedColumn> list{{QStringLiteral("t_ReceptionMst"), QStringLiteral("VIN")}};
+    // The card's vehicles follow so that V_CardVin finds the card by the new plate.
+    static const QList<CarriedColumn> list{{QStringLiteral("t_CardVin"), QStringLiteral("VIN")},
+                                           {QStringLiteral("t_ReceptionMst"), QStringLiteral("VIN")}};
     return list;
 }
 

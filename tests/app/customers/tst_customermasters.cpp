@@ -31,6 +31,7 @@ void seedCustomers(Database &db)
     db.exec(QStringLiteral("INSERT INTO tVehicle (VIN, CCode) VALUES ('粤A1', 'c''1')"));
     db.exec(QStringLiteral("INSERT INTO tVehicle (VIN, CCode) VALUES ('粤B2', 'B2')"));
     db.exec(QStringLiteral("INSERT INTO t_Card (CardNo, CCode) VALUES ('K1', 'C''1')"));
+    db.exec(QStringLiteral("INSERT INTO t_CardVin (CardNo, VIN) VALUES ('K1', '粤A1')"));
     db.exec(QStringLiteral("INSERT INTO t_ReceptionMst (BillNo, VIN, CCode) VALUES ('WX1', '粤A1', 'C''1')"));
     db.exec(QStringLiteral("INSERT INTO t_CheckVehicle (VIN, CCode, CheckType) VALUES ('粤A1', 'C''1', '年审')"));
 }
@@ -47,7 +48,8 @@ QString customerCodes(Database &db)
 QString plates(Database &db)
 {
     QStringList parts;
-    for (const char *sql : {"SELECT VIN FROM tVehicle", "SELECT VIN FROM t_ReceptionMst", "SELECT VIN FROM t_CheckVehicle"})
+    for (const char *sql : {"SELECT VIN FROM tVehicle", "SELECT VIN FROM t_ReceptionMst", "SELECT VIN FROM t_CheckVehicle",
+                            "SELECT VIN FROM t_CardVin"})
         parts << sortedColumn(db, QString::fromUtf8(sql));
     return parts.join(QLatin1Char('|'));
 }
@@ -109,11 +111,11 @@ void TestCustomerMasters::plateChange_data()
     addEngineColumn();
     QTest::addColumn<QString>("newPlate");
     QTest::addColumn<bool>("failBills"); // the last statement (the bill heads) fails
-    QTest::addColumn<QString>("expected"); // vehicles|bills|inspections, or the refusal
-    const QString unchanged = QStringLiteral("粤A1,粤B2|粤A1|粤A1");
+    QTest::addColumn<QString>("expected"); // vehicles|bills|inspections|card vehicles, or the refusal
+    const QString unchanged = QStringLiteral("粤A1,粤B2|粤A1|粤A1|粤A1");
     for (const QString &e : engines()) {
-        engineRow(e, QStringLiteral("bills follow, inspections keep"))
-            << QStringLiteral(" 粤C'3 ") << false << QStringLiteral("粤B2,粤C'3|粤C'3|粤A1");
+        engineRow(e, QStringLiteral("bills and card vehicles follow, inspections keep"))
+            << QStringLiteral(" 粤C'3 ") << false << QStringLiteral("粤B2,粤C'3|粤C'3|粤A1|粤C'3");
         engineRow(e, QStringLiteral("failure in the last statement")) << QStringLiteral("粤C3") << true << unchanged;
         engineRow(e, QStringLiteral("empty")) << QString() << false << QStringLiteral("车号不能为空！");
         engineRow(e, QStringLiteral("taken")) << QStringLiteral("粤b2") << false << QStringLiteral("此车号已经存在，请重新修改！");
@@ -143,7 +145,7 @@ void TestCustomerMasters::plateChange()
         tx.commit();
     } catch (const CustomerError &e) {
         got = e.message();
-        QCOMPARE(plates(db), QStringLiteral("粤A1,粤B2|粤A1|粤A1"));
+        QCOMPARE(plates(db), QStringLiteral("粤A1,粤B2|粤A1|粤A1|粤A1"));
     } catch (const DbError &) {
     }
     if (got.isEmpty())

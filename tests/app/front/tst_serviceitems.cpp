@@ -214,6 +214,10 @@ void makeCodeTables(Database &db)
             db.exec(QStringLiteral("INSERT INTO t_MultiItemdlt (MultiCode, SItemCode, ItemIndex) VALUES ('P', 'A01', 1)"));
         else if (t == QStringLiteral("t_SItemqsDlt"))
             db.exec(QStringLiteral("INSERT INTO t_SItemqsDlt (SItemqsCode, SItemCode, ItemIndex) VALUES ('S', 'A01', 1)"));
+        else if (t == QStringLiteral("t_CardTime"))
+            db.exec(QStringLiteral("INSERT INTO t_CardTime (CardNo, SItemCode, ItemIndex) VALUES ('K1', 'A01', 1)"));
+        else if (t == QStringLiteral("t_cardtypedlt"))
+            db.exec(QStringLiteral("INSERT INTO t_cardtypedlt (CardType, SItemCode, ItemIndex) VALUES ('金卡', 'A01', 1)"));
         else if (db.columnNames(t).contains(QStringLiteral("BillNo"), Qt::CaseInsensitive))
             // A bill's line table (t_ReceptionDlt ...) needs its bill's number.
             db.exec(QStringLiteral("INSERT INTO %1 (BillNo, SItemCode) VALUES ('WX261212001', 'A01')").arg(t));
