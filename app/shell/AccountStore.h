@@ -2,6 +2,7 @@
 
 #include "app/shell/ServerConfig.h"
 
+#include <QDate>
 #include <QString>
 #include <memory>
 
@@ -45,6 +46,23 @@ public:
     // Ends the other sessions on the account set and takes it off the
     // server. The sample's own file is never deleted.
     virtual std::unique_ptr<PendingRemoval> remove(const QString &dbName) = 0;
+
+    // The backup file name proposed for a day: "YY" + yymmdd + ".bak".
+    static QString proposedBackupName(const QDate &day);
+    // Writes a consistent copy of the account set to `file` while other
+    // counters may go on working; the file carries its name only when whole.
+    // The file is in the engine's own format.
+    virtual void backup(const QString &dbName, const QString &file) = 0;
+    // Whether `file` is a whole backup of an account set of this engine
+    // (read without changing it).
+    virtual bool validateBackup(const QString &file) = 0;
+    // Puts the account set back to the state of a validated backup. Fails,
+    // leaving the set as it is, when the file is not such a backup or
+    // another connection holds the set.
+    virtual void restore(const QString &dbName, const QString &file) = 0;
+    // Gives free space back and checks the set's consistency; throws when
+    // the check finds damage.
+    virtual void shrink(const QString &dbName) = 0;
 
 protected:
     explicit AccountStore(const ServerConfig &config) : m_config(config) {}
