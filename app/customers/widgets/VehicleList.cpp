@@ -15,6 +15,7 @@
 #include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/widgets/QzDBGrid.h"
+#include "framework/data/widgets/QzImportWizard.h"
 #include "platform/Clock.h"
 #include "platform/DataSource.h"
 #include "platform/Field.h"
@@ -148,9 +149,12 @@ TFrmAVehicle::TFrmAVehicle(QWidget *parent) : TFrmABusinessBase(parent)
     connect(addToolButton(QStringLiteral("查询")), &QToolButton::clicked, this, [this] { BtnQueryClick(); });
     connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
     connect(addToolButton(QStringLiteral("保存")), &QToolButton::clicked, this, [this] { BtSaveClick(); });
-    // The import wizard belongs to the export-import module: disabled until it lands.
+    // Importing writes new rows, so it asks the right to add them.
     m_import = addToolButton(QStringLiteral("导入数据"));
-    m_import->setEnabled(false);
+    connect(m_import, &QToolButton::clicked, this, [this] {
+        if (CheckShellRight(windowTitle(), QStringLiteral("增加")))
+            ShowImport(m_grid, QStringLiteral("Share"), QStringLiteral("tVehicle"));
+    });
     QToolButton *other = addToolButton(QStringLiteral("辅助"));
     auto *menu = new QMenu(other);
     for (const QString &report : {QStringLiteral("维修历史工单别"), QStringLiteral("维修历史项目别"),

@@ -15,6 +15,7 @@
 #include "framework/controls/widgets/QzEdits.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/widgets/QzDBGrid.h"
+#include "framework/data/widgets/QzImportWizard.h"
 #include "platform/DataSource.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
@@ -618,9 +619,12 @@ TFrmAServiceItem::TFrmAServiceItem(QWidget *parent) : TFrmABusinessBase(parent)
     connect(priceMenu->addAction(QStringLiteral("批量调价")), &QAction::triggered, this, [this] { BatchPriceClick(); });
     price->setMenu(priceMenu);
     price->setPopupMode(QToolButton::InstantPopup);
-    // The import wizard belongs to the export-import module: disabled until it lands.
+    // Importing writes new rows, so it asks the right to add them.
     m_import = addToolButton(QStringLiteral("导入数据"));
-    m_import->setEnabled(false);
+    connect(m_import, &QToolButton::clicked, this, [this] {
+        if (CheckShellRight(windowTitle(), QStringLiteral("增加")))
+            ShowImport(m_grid, QStringLiteral("Share"), QStringLiteral("tServiceItem"));
+    });
 }
 
 void TFrmAServiceItem::FormShow()

@@ -11,6 +11,7 @@
 #include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/widgets/QzDBGrid.h"
+#include "framework/data/widgets/QzImportWizard.h"
 #include "platform/DataSource.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
@@ -291,9 +292,12 @@ TFrmASupplierFile::TFrmASupplierFile(QWidget *parent) : TFrmABusinessBase(parent
     connect(addToolButton(QStringLiteral("删除")), &QToolButton::clicked, this, [this] { DeleteClick(); });
     connect(addToolButton(QStringLiteral("查询")), &QToolButton::clicked, this, [this] { QueryClick(); });
     connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { PrintClick(); });
-    // The import wizard belongs to the export-import module: disabled until it lands.
+    // Importing writes new rows, so it asks the right to add them.
     m_import = addToolButton(QStringLiteral("导入数据"));
-    m_import->setEnabled(false);
+    connect(m_import, &QToolButton::clicked, this, [this] {
+        if (CheckShellRight(windowTitle(), QStringLiteral("增加")))
+            ShowImport(m_grid, QStringLiteral("Share"), QStringLiteral("t_Supplier"));
+    });
 }
 
 void TFrmASupplierFile::FormShow()

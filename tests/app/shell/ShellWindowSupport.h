@@ -7,11 +7,14 @@
 #include "app/shell/AppOptions.h"
 #include "app/shell/AppSession.h"
 #include "app/shell/DmData.h"
+#include "framework/data/widgets/QzImportWizard.h"
 #include "platform/AdoConnection.h"
 #include "platform/MessageService.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -58,6 +61,27 @@ template <typename T> void whenShown(std::function<void(T *)> act)
                 return;
             }
     });
+}
+
+// What a click on a list's 导入数据 button opened: the import wizard's
+// caption and the window it belongs to, both empty when none opened.
+struct OpenedImport {
+    QString caption;
+    QWidget *owner = nullptr;
+};
+
+// Clicks the button and cancels the wizard as soon as it shows.
+inline OpenedImport clickImport(QAbstractButton *button)
+{
+    auto seen = std::make_shared<OpenedImport>();
+    whenShown<TFrmImport>([seen](TFrmImport *d) {
+        seen->caption = d->windowTitle();
+        seen->owner = d->parentWidget();
+        d->BtnCancel()->click();
+    });
+    button->click();
+    QCoreApplication::processEvents(); // a refused click leaves the watcher pending
+    return *seen;
 }
 
 } // namespace qz::test

@@ -62,6 +62,8 @@ private slots:
     void materialEntry_data() { addEngineRows(); }
     void materialList();
     void materialList_data() { addEngineRows(); }
+    void importButton_data();
+    void importButton();
     void batchPriceDialog();
     void batchPriceDialog_data() { addEngineRows(); }
     void stockPickerCode();
@@ -269,7 +271,6 @@ void TestMasterWindows::supplierListAndCodeChange()
         list.setAttribute(Qt::WA_DeleteOnClose, false);
         list.show();
         QCOMPARE(list.QryMain()->RecordCount(), 0);
-        QVERIFY(!list.BtnImport()->isEnabled());
     }
     QVERIFY(msgs.texts().isEmpty());
     f.granted << "供应商档案-查询" << "供应商档案-更改编号";
@@ -513,7 +514,6 @@ void TestMasterWindows::materialList()
     list.setAttribute(Qt::WA_DeleteOnClose, false);
     list.show();
     QCOMPARE(list.QryMain()->RecordCount(), 2);
-    QVERIFY(!list.BtnImport()->isEnabled());
 
     QTreeWidgetItem *oils = list.tree()->itemOfKey(QStringLiteral("0001"));
     QVERIFY(oils);
@@ -729,6 +729,59 @@ void TestMasterWindows::stockPickerStoragePlaces()
     QCOMPARE(listed, (QStringList{"A-01", "B-02"}));
     QCOMPARE(picker.edtLocation()->text(), QStringLiteral("B-02"));
     QVERIFY(msgs.texts().isEmpty());
+}
+
+void TestMasterWindows::importButton_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("right"); // the one right 导入数据 asks
+    QTest::addColumn<bool>("granted");
+    for (const QString &e : engines()) {
+        engineRow(e, QStringLiteral("材料档案 with 新增材料")) << QStringLiteral("材料档案") << QStringLiteral("新增材料") << true;
+        engineRow(e, QStringLiteral("材料档案 without 新增材料")) << QStringLiteral("材料档案") << QStringLiteral("新增材料") << false;
+        engineRow(e, QStringLiteral("供应商档案 with 增加")) << QStringLiteral("供应商档案") << QStringLiteral("增加") << true;
+        engineRow(e, QStringLiteral("供应商档案 without 增加")) << QStringLiteral("供应商档案") << QStringLiteral("增加") << false;
+    }
+}
+
+// 导入数据 asks the list's right to add rows; granted, it opens the import
+// wizard over the list, refused, only the refusal shows.
+void TestMasterWindows::importButton()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, window);
+    QFETCH(QString, right);
+    QFETCH(bool, granted);
+    ShellServicesFixture f(engine);
+    if (granted)
+        f.granted << window + QLatin1Char('-') + right;
+    ScriptedMessages msgs;
+    std::unique_ptr<QWidget> list;
+    QAbstractButton *button = nullptr;
+    if (window == QStringLiteral("材料档案")) {
+        auto *w = new TFrmAMaterial;
+        button = w->BtnImport();
+        list.reset(w);
+    } else if (window == QStringLiteral("供应商档案")) {
+        auto *w = new TFrmASupplierFile;
+        button = w->BtnImport();
+        list.reset(w);
+    }
+    QVERIFY(button);
+    list->setAttribute(Qt::WA_DeleteOnClose, false);
+    list->show();
+    QCOMPARE(list->windowTitle(), window);
+    QVERIFY(button->isEnabled());
+    const OpenedImport opened = clickImport(button);
+    if (granted) {
+        QCOMPARE(opened.caption, QStringLiteral("数据导入"));
+        QCOMPARE(opened.owner, list.get());
+        QVERIFY(msgs.texts().isEmpty());
+    } else {
+        QVERIFY(opened.caption.isEmpty());
+        QCOMPARE(msgs.texts(), QStringList{QStringLiteral("对不起你没有 [") + right + QStringLiteral("] 的权限")});
+    }
 }
 
 QTEST_MAIN(TestMasterWindows)
