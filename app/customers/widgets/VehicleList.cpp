@@ -157,11 +157,19 @@ TFrmAVehicle::TFrmAVehicle(QWidget *parent) : TFrmABusinessBase(parent)
     });
     QToolButton *other = addToolButton(QStringLiteral("辅助"));
     auto *menu = new QMenu(other);
-    for (const QString &report : {QStringLiteral("维修历史工单别"), QStringLiteral("维修历史项目别"),
-                                  QStringLiteral("维修历史配件别")})
-        menu->addAction(report, this, [this, report] { RunHistoryReport(report); });
+    // Each item runs the report centre's report of its own name.
+    const QList<QPair<QString, QString>> reports{
+        {QStringLiteral("美容历史工单别"), QStringLiteral("维修历史工单别")},
+        {QStringLiteral("美容历史项目别"), QStringLiteral("维修历史项目别")},
+        {QStringLiteral("美容历史材料别"), QStringLiteral("维修历史配件别")}};
+    for (const auto &[caption, report] : reports)
+        menu->addAction(caption, this, [this, report = report] { RunHistoryReport(report); });
     other->setMenu(menu);
     other->setPopupMode(QToolButton::InstantPopup);
+    // 导入数据 offers the same menu on a right click.
+    m_import->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_import, &QWidget::customContextMenuRequested, this,
+            [this, menu](const QPoint &at) { menu->popup(m_import->mapToGlobal(at)); });
 }
 
 QString TFrmAVehicle::currentPlate() const

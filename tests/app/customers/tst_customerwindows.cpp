@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
+#include <QMenu>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -336,6 +337,25 @@ void TestCustomerWindows::vehicleListHistory()
         QCOMPARE(list.QryMain()->RecordCount(), 1);
         QCOMPARE(list.tabs()->tabText(1), QStringLiteral("美容历史"));
         QCOMPARE(list.tabs()->tabText(2), QStringLiteral("美容历史明细"));
+        // 辅助 lists the three history reports; 导入数据 offers the same menu on a right click.
+        QToolButton *aux = nullptr;
+        QToolButton *import = nullptr;
+        for (QToolButton *b : list.findChildren<QToolButton *>()) {
+            if (b->text() == QStringLiteral("辅助"))
+                aux = b;
+            else if (b->text() == QStringLiteral("导入数据"))
+                import = b;
+        }
+        QVERIFY(aux && aux->menu() && import);
+        QStringList captions;
+        for (QAction *a : aux->menu()->actions())
+            captions << a->text();
+        QCOMPARE(captions, (QStringList{QStringLiteral("美容历史工单别"), QStringLiteral("美容历史项目别"),
+                                        QStringLiteral("美容历史材料别")}));
+        QCOMPARE(import->contextMenuPolicy(), Qt::CustomContextMenu);
+        emit import->customContextMenuRequested(QPoint(1, 1));
+        QTRY_VERIFY(aux->menu()->isVisible());
+        aux->menu()->hide();
         list.tabs()->setCurrentIndex(1);
         QCOMPARE(list.QryHisMst()->RecordCount(), 2);
         QCOMPARE(list.QryHisMst()->FindField(QStringLiteral("BillNo"))->AsString(), QStringLiteral("WX2"));
