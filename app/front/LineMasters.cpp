@@ -9,38 +9,38 @@
 
 namespace qz {
 
-const LineMasterSpec &LineMasterSpec::packages()
+const LineMasterKind &LineMasterKind::packages()
 {
-    static const LineMasterSpec spec{
+    static const LineMasterKind kind{
         QStringLiteral("t_MultiItem"),
         QStringLiteral("MultiCode"),
         QStringLiteral("此套餐已存在!"),
         {{QStringLiteral("t_MultiItemdlt2"), QStringLiteral("ItemCode"), QStringLiteral("材料编码不能为空!")},
          {QStringLiteral("t_MultiItemdlt"), QStringLiteral("SItemCode"), QStringLiteral("项目编码不能为空!")}},
     };
-    return spec;
+    return kind;
 }
 
-const LineMasterSpec &LineMasterSpec::itemSets()
+const LineMasterKind &LineMasterKind::itemSets()
 {
-    static const LineMasterSpec spec{
+    static const LineMasterKind kind{
         QStringLiteral("t_SItemqs"),
         QStringLiteral("SItemqsCode"),
         QStringLiteral("此项目已存在!"),
         {{QStringLiteral("t_SItemqsDlt"), QStringLiteral("SItemCode"), QStringLiteral("项目编码不能为空!")}},
     };
-    return spec;
+    return kind;
 }
 
 QString LineMasterStore::codeWhere() const
 {
-    return m_db.dialect().equalsNoCase(m_spec.codeColumn, QStringLiteral("?"));
+    return m_db.dialect().equalsNoCase(m_kind.codeColumn, QStringLiteral("?"));
 }
 
 bool LineMasterStore::exists(const QString &code)
 {
     bool found = false;
-    m_db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(m_spec.headTable, codeWhere()), {code.trimmed()}, &found);
+    m_db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(m_kind.headTable, codeWhere()), {code.trimmed()}, &found);
     return found;
 }
 
@@ -72,12 +72,12 @@ LineMasterRecord LineMasterStore::load(const QString &code)
 {
     LineMasterRecord out;
     {
-        SqlQuery q(m_db, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(m_spec.headTable, codeWhere()));
+        SqlQuery q(m_db, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(m_kind.headTable, codeWhere()));
         q.exec({code.trimmed()});
         if (q.next())
             out.head = recordOf(q);
     }
-    for (const LineTableSpec &t : m_spec.lines) {
+    for (const LineTableDef &t : m_kind.lines) {
         QList<DocumentRecord> rows;
         SqlQuery q(m_db, QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY ItemIndex, ID").arg(t.table, codeWhere()));
         q.exec({code.trimmed()});
@@ -92,7 +92,7 @@ LineMasterStore::Outcome LineMasterStore::save(Transaction &tx, QString &oldCode
                                                const QList<QList<DocumentRecord>> &linesIn)
 {
     WorkScope work(tx, m_db);
-    const QString code = headIn.text(m_spec.codeColumn);
+    const QString code = headIn.text(m_kind.codeColumn);
     if (code.isEmpty())
         return Outcome::NoCode;
     if (!sameCode(code, oldCode.trimmed())) {
@@ -105,26 +105,26 @@ LineMasterStore::Outcome LineMasterStore::save(Transaction &tx, QString &oldCode
 
     // Check every line before anything is written.
     QList<QList<DocumentRecord>> lines = linesIn;
-    while (lines.size() < m_spec.lines.size())
+    while (lines.size() < m_kind.lines.size())
         lines << QList<DocumentRecord>{};
-    for (int t = 0; t < m_spec.lines.size(); ++t) {
+    for (int t = 0; t < m_kind.lines.size(); ++t) {
         for (int i = 0; i < lines[t].size(); ++i) {
-            if (lines[t][i].text(m_spec.lines[t].itemColumn).isEmpty())
-                throw MasterError(m_spec.lines[t].emptyMessage);
+            if (lines[t][i].text(m_kind.lines[t].itemColumn).isEmpty())
+                throw MasterError(m_kind.lines[t].emptyMessage);
             lines[t][i].set(QStringLiteral("ItemIndex"), i + 1);
-            lines[t][i].set(m_spec.codeColumn, code);
+            lines[t][i].set(m_kind.codeColumn, code);
             lines[t][i].remove(QStringLiteral("ID"));
         }
     }
 
     DocumentRecord head = headIn;
     head.remove(QStringLiteral("ID"));
-    head.set(m_spec.codeColumn, code);
-    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_spec.headTable, codeWhere()), {oldCode});
-    RowWriter(m_db, m_spec.headTable).insert(head);
-    for (int t = 0; t < m_spec.lines.size(); ++t) {
-        m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_spec.lines[t].table, codeWhere()), {oldCode});
-        RowWriter writer(m_db, m_spec.lines[t].table);
+    head.set(m_kind.codeColumn, code);
+    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_kind.headTable, codeWhere()), {oldCode});
+    RowWriter(m_db, m_kind.headTable).insert(head);
+    for (int t = 0; t < m_kind.lines.size(); ++t) {
+        m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_kind.lines[t].table, codeWhere()), {oldCode});
+        RowWriter writer(m_db, m_kind.lines[t].table);
         for (const DocumentRecord &line : lines[t])
             writer.insert(line);
     }
@@ -134,20 +134,20 @@ LineMasterStore::Outcome LineMasterStore::save(Transaction &tx, QString &oldCode
 void LineMasterStore::remove(Transaction &tx, const QString &code)
 {
     WorkScope work(tx, m_db);
-    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_spec.headTable, codeWhere()), {code.trimmed()});
-    for (const LineTableSpec &t : m_spec.lines)
+    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_kind.headTable, codeWhere()), {code.trimmed()});
+    for (const LineTableDef &t : m_kind.lines)
         m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(t.table, codeWhere()), {code.trimmed()});
 }
 
 void LineMasterStore::appendLine(Transaction &tx, int lineTable, const QString &code, const DocumentRecord &lineIn)
 {
     WorkScope work(tx, m_db);
-    const LineTableSpec &t = m_spec.lines.at(lineTable);
+    const LineTableDef &t = m_kind.lines.at(lineTable);
     if (lineIn.text(t.itemColumn).isEmpty())
         throw MasterError(t.emptyMessage);
     DocumentRecord line = lineIn;
     line.remove(QStringLiteral("ID"));
-    line.set(m_spec.codeColumn, code.trimmed());
+    line.set(m_kind.codeColumn, code.trimmed());
     line.set(QStringLiteral("ItemIndex"), nextItemIndex(lineTable, code));
     RowWriter(m_db, t.table).insert(line);
 }
@@ -155,7 +155,7 @@ void LineMasterStore::appendLine(Transaction &tx, int lineTable, const QString &
 int LineMasterStore::nextItemIndex(int lineTable, const QString &code)
 {
     const QVariant largest = m_db.scalar(
-        QStringLiteral("SELECT MAX(ItemIndex) FROM %1 WHERE %2").arg(m_spec.lines.at(lineTable).table, codeWhere()),
+        QStringLiteral("SELECT MAX(ItemIndex) FROM %1 WHERE %2").arg(m_kind.lines.at(lineTable).table, codeWhere()),
         {code.trimmed()});
     return (largest.isNull() ? 0 : largest.toInt()) + 1;
 }

@@ -13,25 +13,25 @@ class Transaction;
 // A master record with line tables, keyed by its code and saved like a
 // bill: service packages (t_MultiItem with service and material lines) and
 // quick item sets (t_SItemqs with one line table).
-struct LineTableSpec {
+struct LineTableDef {
     QString table;          // e.g. t_MultiItemdlt
     QString itemColumn;     // the column a line must give, e.g. SItemCode
     QString emptyMessage;   // "项目编码不能为空!"
 };
 
-struct LineMasterSpec {
+struct LineMasterKind {
     QString headTable;      // t_MultiItem
     QString codeColumn;     // MultiCode, in the head and in every line table
     QString existsMessage;  // "此套餐已存在!"
     // In the order the save checks them (a package checks its material
     // lines first).
-    QList<LineTableSpec> lines;
+    QList<LineTableDef> lines;
 
-    static const LineMasterSpec &packages(); // lines: material (t_MultiItemdlt2), service (t_MultiItemdlt)
-    static const LineMasterSpec &itemSets(); // lines: t_SItemqsDlt
+    static const LineMasterKind &packages(); // lines: material (t_MultiItemdlt2), service (t_MultiItemdlt)
+    static const LineMasterKind &itemSets(); // lines: t_SItemqsDlt
 };
 
-// The stored record: its head and, per line table of the spec, its lines
+// The stored record: its head and, per line table of the kind, its lines
 // in ItemIndex order.
 struct LineMasterRecord {
     DocumentRecord head;
@@ -40,7 +40,7 @@ struct LineMasterRecord {
 
 class LineMasterStore {
 public:
-    LineMasterStore(Database &db, const LineMasterSpec &spec) : m_db(db), m_spec(spec) {}
+    LineMasterStore(Database &db, const LineMasterKind &kind) : m_db(db), m_kind(kind) {}
 
     enum class Outcome {
         Saved,
@@ -60,8 +60,8 @@ public:
     // the code it was loaded with (empty for a new one); a head with a new
     // code moves `oldCode` to it first, so a stored record given a new code
     // is saved as a copy. Each line gets ItemIndex 1, 2, ... in its table;
-    // a line without its item code throws MasterError with the spec's
-    // message before anything is written. `lines` follow spec.lines.
+    // a line without its item code throws MasterError with the kind's
+    // message before anything is written. `lines` follow kind.lines.
     Outcome save(Transaction &tx, QString &oldCode, const DocumentRecord &head,
                  const QList<QList<DocumentRecord>> &lines);
 
@@ -70,7 +70,7 @@ public:
 
     // The list windows' line grids: one line posted there is written under
     // the record's code with the next ItemIndex of its table. A line without
-    // its item code throws MasterError with the spec's message.
+    // its item code throws MasterError with the kind's message.
     void appendLine(Transaction &tx, int lineTable, const QString &code, const DocumentRecord &line);
     // The ItemIndex a line added to the record's table gets.
     int nextItemIndex(int lineTable, const QString &code);
@@ -78,7 +78,7 @@ public:
 private:
     QString codeWhere() const;
     Database &m_db;
-    const LineMasterSpec &m_spec;
+    const LineMasterKind &m_kind;
 };
 
 // What a package or set line takes from the masters when its code is typed.

@@ -152,7 +152,7 @@ public:
     void setFormName(const QString &form) { m_formName = form; }
     void setFixedGroup(const QString &group) { m_fixedGroup = group; }
     void setValues(const QStringList &values) { m_values = values; }
-    // Fills the groups and lists the rows as the Part's start-up says.
+    // Fills the groups and lists the rows as the window's start-up does.
     void Prepare();
     // Lists the one rule of form and report (the hidden manager's run).
     void SelectRule(const QString &reportName);

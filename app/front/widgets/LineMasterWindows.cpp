@@ -73,9 +73,9 @@ void postPending(TDataSet *ds)
 
 // ------------------------------------------------------------------ editor
 
-LineMasterEditor::LineMasterEditor(const LineMasterSpec &spec, const QString &caption, const QList<Column> &headFields,
+LineMasterEditor::LineMasterEditor(const LineMasterKind &kind, const QString &caption, const QList<Column> &headFields,
                                    const QList<Grid> &grids, QWidget *parent)
-    : TFrmABase(parent), m_spec(spec), m_gridDefs(grids), m_head(new TQzMemTable(this))
+    : TFrmABase(parent), m_kind(kind), m_gridDefs(grids), m_head(new TQzMemTable(this))
 {
     setWindowTitle(caption);
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -165,9 +165,9 @@ void LineMasterEditor::fillTable(TQzMemTable *table, const QString &sqlTable)
     if (OldCode.trimmed().isEmpty())
         return;
     TQZADOQuery *rows = makeAccountQuery(this);
-    const bool lines = sqlTable != m_spec.headTable;
+    const bool lines = sqlTable != m_kind.headTable;
     openStatement(*rows, {QStringLiteral("SELECT * FROM %1").arg(sqlTable) +
-                              QStringLiteral(" WHERE %1").arg(AccountDatabase().dialect().equalsNoCase(m_spec.codeColumn, QStringLiteral("?"))) +
+                              QStringLiteral(" WHERE %1").arg(AccountDatabase().dialect().equalsNoCase(m_kind.codeColumn, QStringLiteral("?"))) +
                               (lines ? QStringLiteral(" ORDER BY ItemIndex, ID") : QString()),
                           {OldCode.trimmed()}});
     for (rows->First(); !rows->Eof(); rows->Next()) {
@@ -190,9 +190,9 @@ void LineMasterEditor::LoadRecord()
         if (isEditState(m_head->State()))
             m_head->Cancel();
         fillUnitList();
-        fillTable(m_head, m_spec.headTable);
+        fillTable(m_head, m_kind.headTable);
         for (int i = 0; i < m_lines.size(); ++i)
-            fillTable(m_lines[i], m_spec.lines.at(m_gridDefs[i].specLine).table);
+            fillTable(m_lines[i], m_kind.lines.at(m_gridDefs[i].kindLine).table);
         bindRules(m_head, -1);
         for (int i = 0; i < m_lines.size(); ++i)
             bindRules(m_lines[i], i);
@@ -224,16 +224,16 @@ void LineMasterEditor::bindRules(TQzMemTable *table, int grid)
     for (TField *f : table->Fields()) {
         const QString name = f->FieldName();
         if (grid < 0) {
-            if (!sameCode(name, m_spec.codeColumn))
+            if (!sameCode(name, m_kind.codeColumn))
                 continue;
             f->OnSetText = [this](TField *field, const QString &text) {
                 field->setAsString(text);
                 if (m_loading)
                     return;
-                LineMasterStore store(AccountDatabase(), m_spec);
+                LineMasterStore store(AccountDatabase(), m_kind);
                 try {
                     if (store.isOtherStored(text, OldCode)) {
-                        showMessage(QString(), m_spec.existsMessage, MsgKind::Information, MsgOk);
+                        showMessage(QString(), m_kind.existsMessage, MsgKind::Information, MsgOk);
                         OldCode = text.trimmed();
                         // Loaded once the edit has let go of the field.
                         QTimer::singleShot(0, this, [this] { LoadRecord(); });
@@ -244,7 +244,7 @@ void LineMasterEditor::bindRules(TQzMemTable *table, int grid)
             };
             continue;
         }
-        const QString itemColumn = m_spec.lines.at(m_gridDefs[grid].specLine).itemColumn;
+        const QString itemColumn = m_kind.lines.at(m_gridDefs[grid].kindLine).itemColumn;
         const bool isItem = sameCode(name, itemColumn);
         const bool isText = f->DataType() == TFieldType::ftString || f->DataType() == TFieldType::ftWideString;
         f->OnSetText = [this, grid, isItem, isText](TField *field, const QString &text) {
@@ -317,20 +317,20 @@ bool LineMasterEditor::SaveRecord()
     try {
         postPending(m_head);
         QList<QList<DocumentRecord>> lines;
-        for (int s = 0; s < m_spec.lines.size(); ++s)
+        for (int s = 0; s < m_kind.lines.size(); ++s)
             lines << QList<DocumentRecord>{};
         for (int i = 0; i < m_lines.size(); ++i) {
             TQzMemTable *t = m_lines[i];
             postPending(t);
             for (t->First(); !t->Eof(); t->Next())
-                lines[m_gridDefs[i].specLine] << recordOf(t);
+                lines[m_gridDefs[i].kindLine] << recordOf(t);
         }
         Transaction tx(db);
-        const auto outcome = LineMasterStore(db, m_spec).save(tx, OldCode, recordOf(m_head), lines);
+        const auto outcome = LineMasterStore(db, m_kind).save(tx, OldCode, recordOf(m_head), lines);
         if (outcome == LineMasterStore::Outcome::Saved)
             tx.commit();
         if (outcome == LineMasterStore::Outcome::OtherExists) {
-            showMessage(QString(), m_spec.existsMessage, MsgKind::Information, MsgOk);
+            showMessage(QString(), m_kind.existsMessage, MsgKind::Information, MsgOk);
             LoadRecord();
         }
         if (outcome != LineMasterStore::Outcome::Saved) {
@@ -416,7 +416,7 @@ bool LineMasterEditor::FormKeyDown(QKeyEvent *event)
 }
 
 TFrmAMultiTypeEdit::TFrmAMultiTypeEdit(QWidget *parent)
-    : LineMasterEditor(LineMasterSpec::packages(), QStringLiteral("服务套餐编辑"),
+    : LineMasterEditor(LineMasterKind::packages(), QStringLiteral("服务套餐编辑"),
                        {{"MultiCode", "套餐编号"}, {"MultiName", "套餐名称"}, {"remark", "说明"}},
                        {{"dbgDetail1", LinePicker::ServiceItems,
                          {{"SItemCode", "项目编号"}, {"SItemName", "项目名称"}, {"TimeAmount", "工时费"}}, 1},
@@ -430,7 +430,7 @@ TFrmAMultiTypeEdit::TFrmAMultiTypeEdit(QWidget *parent)
 }
 
 TFrmASItemQsEdit::TFrmASItemQsEdit(QWidget *parent)
-    : LineMasterEditor(LineMasterSpec::itemSets(), QStringLiteral("快速美容项目"),
+    : LineMasterEditor(LineMasterKind::itemSets(), QStringLiteral("快速美容项目"),
                        {{"SItemqsCode", "项目名称"}, {"remark", "说明"}},
                        {{"dbgDetail1", LinePicker::ServiceItems,
                          {{"SItemCode", "项目编号"}, {"SItemName", "项目名称"}, {"TimeAmount", "工时费"}}, 0}},
@@ -441,10 +441,10 @@ TFrmASItemQsEdit::TFrmASItemQsEdit(QWidget *parent)
 
 // -------------------------------------------------------------------- list
 
-LineMasterList::LineMasterList(const LineMasterSpec &spec, const QString &caption,
+LineMasterList::LineMasterList(const LineMasterKind &kind, const QString &caption,
                                const QList<LineMasterEditor::Column> &columns,
                                const QList<QList<LineMasterEditor::Column>> &lineColumns, QWidget *parent)
-    : TFrmABusinessBase(parent), m_spec(spec)
+    : TFrmABusinessBase(parent), m_kind(kind)
 {
     setWindowTitle(caption);
     m_query = makeAccountQuery(this);
@@ -469,9 +469,9 @@ LineMasterList::LineMasterList(const LineMasterSpec &spec, const QString &captio
         lines->SetReadOnly(false);
         // A line posted here is the current record's, numbered after its
         // stored lines; one without its item code is refused.
-        const int specLine = int(spec.lines.size()) - 1 - i;
-        q->BeforePost = [this, specLine](TDataSet *ds) {
-            const LineTableSpec &t = m_spec.lines.at(specLine);
+        const int kindLine = int(kind.lines.size()) - 1 - i;
+        q->BeforePost = [this, kindLine](TDataSet *ds) {
+            const LineTableDef &t = m_kind.lines.at(kindLine);
             TField *item = ds->FindField(t.itemColumn);
             const QString code = currentCode();
             if (!item || item->AsString().trimmed().isEmpty() || code.isEmpty()) {
@@ -479,8 +479,8 @@ LineMasterList::LineMasterList(const LineMasterSpec &spec, const QString &captio
                 throw EAbort();
             }
             if (ds->State() == TDataSetState::dsInsert) {
-                ds->FindField(m_spec.codeColumn)->setAsString(code);
-                ds->FindField(QStringLiteral("ItemIndex"))->setValue(LineMasterStore(AccountDatabase(), m_spec).nextItemIndex(specLine, code));
+                ds->FindField(m_kind.codeColumn)->setAsString(code);
+                ds->FindField(QStringLiteral("ItemIndex"))->setValue(LineMasterStore(AccountDatabase(), m_kind).nextItemIndex(kindLine, code));
             }
         };
         m_lineQueries << q;
@@ -514,8 +514,8 @@ void LineMasterList::hideEvent(QHideEvent *event)
 void LineMasterList::openList(const QString &where, const QVariantList &values)
 {
     try {
-        openStatement(*m_query, {QStringLiteral("SELECT * FROM %1").arg(m_spec.headTable) + where +
-                                     QStringLiteral(" ORDER BY %1").arg(m_spec.codeColumn),
+        openStatement(*m_query, {QStringLiteral("SELECT * FROM %1").arg(m_kind.headTable) + where +
+                                     QStringLiteral(" ORDER BY %1").arg(m_kind.codeColumn),
                                  values});
     } catch (const std::exception &e) {
         showDataError(e);
@@ -527,7 +527,7 @@ QString LineMasterList::currentCode() const
 {
     if (!m_query->Active() || m_query->IsEmpty())
         return QString();
-    TField *f = m_query->FindField(m_spec.codeColumn);
+    TField *f = m_query->FindField(m_kind.codeColumn);
     return f ? f->AsString() : QString();
 }
 
@@ -538,7 +538,7 @@ void LineMasterList::openLines()
         try {
             openStatement(*m_lineQueries[i],
                           {QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY ItemIndex, ID")
-                               .arg(m_spec.lines.at(m_spec.lines.size() - 1 - i).table, m_spec.codeColumn),
+                               .arg(m_kind.lines.at(m_kind.lines.size() - 1 - i).table, m_kind.codeColumn),
                            {code}});
         } catch (const std::exception &e) {
             showDataError(e);
@@ -590,7 +590,7 @@ void LineMasterList::DeleteClick()
     try {
         Database &db = AccountDatabase();
         Transaction tx(db);
-        LineMasterStore(db, m_spec).remove(tx, code);
+        LineMasterStore(db, m_kind).remove(tx, code);
         tx.commit();
     } catch (const std::exception &) {
         showMessage(QString(), kDeleteFailed, MsgKind::Error, MsgOk);
@@ -622,7 +622,7 @@ bool LineMasterList::FormKeyDown(QKeyEvent *event)
 }
 
 TFrmAMultiTypeBrow::TFrmAMultiTypeBrow(QWidget *parent)
-    : LineMasterList(LineMasterSpec::packages(), QStringLiteral("服务套餐"),
+    : LineMasterList(LineMasterKind::packages(), QStringLiteral("服务套餐"),
                      {{"MultiCode", "套餐编码"}, {"MultiName", "套餐名称"}, {"remark", "说明"}},
                      {{{"SItemCode", "项目编码"}, {"SItemName", "项目名称"}, {"TimeAmount", "工时费"}},
                       {{"ItemCode", "材料编号"}, {"ItemName", "材料名称"}, {"UnitCode", "单位"}, {"Qty", "数量"},
@@ -633,7 +633,7 @@ TFrmAMultiTypeBrow::TFrmAMultiTypeBrow(QWidget *parent)
 }
 
 TFrmASItemQsBrow::TFrmASItemQsBrow(QWidget *parent)
-    : LineMasterList(LineMasterSpec::itemSets(), QStringLiteral("快速美容项目"),
+    : LineMasterList(LineMasterKind::itemSets(), QStringLiteral("快速美容项目"),
                      {{"SItemqsCode", "项目名称"}, {"remark", "说明"}},
                      {{{"SItemCode", "明细项目编码"}, {"SItemName", "明细项目名称"}, {"TimeAmount", "工时费"}}}, parent)
 {

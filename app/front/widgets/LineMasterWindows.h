@@ -15,7 +15,7 @@ class TDataSource;
 class TQZADOQuery;
 class TQZDBGrid;
 class TQzMemTable;
-struct LineMasterSpec;
+struct LineMasterKind;
 
 // The editor of a master record with line tables (packages, quick item
 // sets): the head and the lines in memory tables, each field's rule, and
@@ -32,10 +32,10 @@ public:
         const char *name;
         LinePicker picker;
         QList<Column> columns;
-        int specLine; // index in LineMasterSpec::lines
+        int kindLine; // index in LineMasterKind::lines
     };
 
-    LineMasterEditor(const LineMasterSpec &spec, const QString &caption, const QList<Column> &headFields,
+    LineMasterEditor(const LineMasterKind &kind, const QString &caption, const QList<Column> &headFields,
                      const QList<Grid> &grids, QWidget *parent);
     ~LineMasterEditor() override;
 
@@ -69,7 +69,7 @@ private:
     bool copyIntoLine(int grid, TDataSet *line, const QString &code);
     void pickInto(int grid);
 
-    const LineMasterSpec &m_spec;
+    const LineMasterKind &m_kind;
     QList<Grid> m_gridDefs;
     TQzMemTable *m_head;
     TQzMemTable *m_print = nullptr;
@@ -99,7 +99,7 @@ public:
 class LineMasterList : public TFrmABusinessBase {
     Q_OBJECT
 public:
-    LineMasterList(const LineMasterSpec &spec, const QString &caption, const QList<LineMasterEditor::Column> &columns,
+    LineMasterList(const LineMasterKind &kind, const QString &caption, const QList<LineMasterEditor::Column> &columns,
                    const QList<QList<LineMasterEditor::Column>> &lineColumns, QWidget *parent);
 
     TQZADOQuery *QryMain() const { return m_query; }
@@ -122,7 +122,7 @@ private:
     void openLines();
     QString currentCode() const;
 
-    const LineMasterSpec &m_spec;
+    const LineMasterKind &m_kind;
     TQZADOQuery *m_query;
     TDataSource *m_source;
     QList<TQZADOQuery *> m_lineQueries;

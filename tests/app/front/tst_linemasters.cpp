@@ -52,7 +52,7 @@ LineMasterStore::Outcome savePackage(Database &db, QString &oldCode, const QStri
                                      const QList<DocumentRecord> &material, const QList<DocumentRecord> &service)
 {
     Transaction tx(db);
-    const auto outcome = LineMasterStore(db, LineMasterSpec::packages()).save(tx, oldCode, packageHead(code), {material, service});
+    const auto outcome = LineMasterStore(db, LineMasterKind::packages()).save(tx, oldCode, packageHead(code), {material, service});
     tx.commit();
     return outcome;
 }
@@ -81,7 +81,7 @@ void TestLineMasters::packageNumbersItsLines()
              QStringList{QStringLiteral("1")});
 
     // Re-saved with one line fewer: the stored lines are replaced.
-    const LineMasterRecord loaded = LineMasterStore(db, LineMasterSpec::packages()).load(QStringLiteral("tc01"));
+    const LineMasterRecord loaded = LineMasterStore(db, LineMasterKind::packages()).load(QStringLiteral("tc01"));
     QCOMPARE(loaded.lines.at(1).size(), 2);
     Money sum;
     for (const DocumentRecord &r : loaded.lines.at(1))
@@ -109,7 +109,7 @@ void TestLineMasters::newCodeSavesACopy()
 
     Transaction tx(db);
     QString oldSet;
-    LineMasterStore sets(db, LineMasterSpec::itemSets());
+    LineMasterStore sets(db, LineMasterKind::itemSets());
     sets.save(tx, oldSet, DocumentRecord{{QStringLiteral("SItemqsCode"), QStringLiteral("洗车")}},
               {{serviceLine("A01", "5.10")}});
     sets.save(tx, oldSet, DocumentRecord{{QStringLiteral("SItemqsCode"), QStringLiteral("洗车二")}},
@@ -167,7 +167,7 @@ void TestLineMasters::typedStoredCodeLoadsIt()
     Database &db = scratch.db();
     QString old;
     savePackage(db, old, QStringLiteral("TC01"), {}, {serviceLine("A01", "5.10")});
-    LineMasterStore store(db, LineMasterSpec::packages());
+    LineMasterStore store(db, LineMasterKind::packages());
     QVERIFY(store.isOtherStored(QStringLiteral("tc01"), QString()));
     QVERIFY(!store.isOtherStored(QStringLiteral("tc01"), QStringLiteral("TC01")));
     QVERIFY(!store.isOtherStored(QStringLiteral("TC09"), QString()));
@@ -189,7 +189,7 @@ void TestLineMasters::deleteTakesHeadAndLines()
     old.clear();
     savePackage(db, old, QStringLiteral("TC02"), {materialLine("M1")}, {serviceLine("A01", "5.10")});
     Transaction tx(db);
-    LineMasterStore(db, LineMasterSpec::packages()).remove(tx, QStringLiteral("TC01"));
+    LineMasterStore(db, LineMasterKind::packages()).remove(tx, QStringLiteral("TC01"));
     tx.commit();
     for (const char *t : {"t_MultiItem", "t_MultiItemdlt", "t_MultiItemdlt2"})
         QCOMPARE(columnOf(db, QStringLiteral("SELECT MultiCode FROM %1").arg(QString::fromLatin1(t))),
@@ -205,7 +205,7 @@ void TestLineMasters::listGridPostsNumberedLines()
     Database &db = scratch.db();
     QString old;
     Transaction tx(db);
-    LineMasterStore sets(db, LineMasterSpec::itemSets());
+    LineMasterStore sets(db, LineMasterKind::itemSets());
     sets.save(tx, old, DocumentRecord{{QStringLiteral("SItemqsCode"), QStringLiteral("洗车")}}, {{serviceLine("A01", "5.10")}});
     sets.appendLine(tx, 0, QStringLiteral("洗车"), serviceLine("A02", "5.20"));
     tx.commit();

@@ -334,7 +334,7 @@ void TestServerMode::otherLoginsShareTheSets()
 }
 
 // Removing a set while a superuser is connected to it: the server will not
-// end that session for a plain member; the Part's message, the set stays.
+// end that session for a plain member; "删除出错！", the set stays.
 void TestServerMode::superuserSessionAtRemoval()
 {
     if (!test::engines().contains(QStringLiteral("postgres")))
