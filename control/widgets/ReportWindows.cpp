@@ -45,6 +45,40 @@ ResultRowStyle ResultRowStyleOf(int kind)
     }
 }
 
+GridPrintSettings ResultPrintSettings()
+{
+    // The fonts are given in pixels of the screen; the report measures points.
+    auto songti = [](int pixels, bool bold) {
+        ReportFontDef f;
+        f.family = QStringLiteral("宋体");
+        f.pointSize = pixels * 72.0 / gridpx::PerInch;
+        f.bold = bold;
+        return f;
+    };
+    GridPrintSettings s;
+    s.Page.SetPaperSize(TPGPage::A4);
+    s.Page.SetOrientation(QPageLayout::Portrait);
+    s.Page.TopMargin = 20;
+    s.Page.BottomMargin = 20;
+    s.Page.LeftMargin = 15;
+    s.Page.RightMargin = 15;
+    s.PrintGridLine = true;
+    s.PageTitle1Font = songti(19, false);
+    s.PageTitle2Font = songti(16, true);
+    const ReportFontDef text = songti(12, false);
+    for (ReportFontDef *f : {&s.PageHeadFont, &s.PageFootFont, &s.GridHeadExprFont, &s.GridFootExprFont, &s.GridHeadFont,
+                             &s.DataFont, &s.GroupFont, &s.SumFont})
+        *f = text;
+    s.GridFootExpr = {QStringLiteral("'第 '+PAGENUM+' 页'+IF(SPANPAGENUM>1,' (续页)',' ')")};
+    s.AllowSpanPage = true;
+    s.AutoPageVertToHorz = true;
+    s.PrintLastPageFooter = true;
+    s.MasterForceNewPage = true;
+    s.ZoomToPageWidth = false;
+    s.SumOnEachPage = false;
+    return s;
+}
+
 QString ResultLayoutFileName(const QString &reportName)
 {
     return GridLayoutFileName(reportName, QStringLiteral("dbgrid"));
@@ -74,7 +108,11 @@ bool isYearMonthDay(const QString &receiver)
 TFrmReportData::TFrmReportData(const QString &op, const TQZQueryControl &run, const ResultSource &source,
                                QWidget *parent)
     : TFrmBase(parent), m_op(op), m_source(source), m_dataSource(std::make_unique<TDataSource>()),
-      m_conditionSummary(run.ConditionSummary), m_printer(&PrintDBGrid)
+      m_conditionSummary(run.ConditionSummary),
+      m_printer([](TQZCustomDBGrid *grid, const GridPrintSettings &settings, const QString &title1,
+                   const QString &title2, const QString &footExpr, bool preview) {
+          PrintDBGrid(grid, settings, title1, title2, footExpr, preview);
+      })
 {
     setWindowTitle(QStringLiteral("报表数据结果"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -446,7 +484,7 @@ void TFrmReportData::PrintResult(bool preview)
     if (!m_printer)
         return;
     const QString foot = ResultPrintFoot(m_conditionSummary, Clock::today(), m_op).join(QLatin1Char('\n'));
-    m_printer(m_grid, m_pageTitle, m_source.reportName, foot, preview);
+    m_printer(m_grid, ResultPrintSettings(), m_pageTitle, m_source.reportName, foot, preview);
 }
 
 bool TFrmReportData::FormKeyDown(QKeyEvent *event)

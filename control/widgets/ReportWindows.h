@@ -9,6 +9,7 @@
 #include "control/engine/RuleLibrary.h"
 #include "framework/data/QzMemTable.h"
 #include "framework/data/widgets/Base.h"
+#include "framework/print/GridPrint.h"
 #include "platform/AdoQuery.h"
 
 #include <QPointer>
@@ -32,8 +33,16 @@ class TQZDBGrid;
 
 // Where the result window sends its grid to print: PrintDBGrid unless
 // replaced (the tests watch the call instead of a printer).
-using ResultPrinter = std::function<void(TQZCustomDBGrid *grid, const QString &title1, const QString &title2,
-                                         const QString &footExpr, bool preview)>;
+using ResultPrinter = std::function<void(TQZCustomDBGrid *grid, const GridPrintSettings &settings,
+                                         const QString &title1, const QString &title2, const QString &footExpr,
+                                         bool preview)>;
+
+// The result window's paper list: A4 portrait, margins 20 mm top and
+// bottom, 15 mm left and right, grid lines, title 1 in 19-pixel 宋体, title
+// 2 in 16-pixel bold 宋体, the other texts in 12-pixel 宋体, the page number
+// with "(续页)" under the grid, span pages turning to landscape, the last
+// page's footer, no zoom and no page sums.
+GridPrintSettings ResultPrintSettings();
 
 // The drawing of a result row by its kind: headers (3) bold, one point
 // smaller, on the button face; subtotals and the total (4) bold, one point

@@ -387,21 +387,42 @@ QStringList TQZPrintGrid::PanelToText(QWidget *panel, int startY, int endY)
     return panelEntriesToText(entries, QFontMetrics(panel->font()).horizontalAdvance(QLatin1Char('H')));
 }
 
+GridPrintSettings GridPrintJobSettings(const GridPrintSettings &settings, const QString &title1,
+                                       const QString &title2, const QString &footExpr)
+{
+    GridPrintSettings job = settings;
+    job.PageTitle1 = title1;
+    job.PageTitle2 = title2;
+    job.PageFootExpr = footExpr.isEmpty() ? QStringList()
+                                          : footExpr.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    return job;
+}
+
+void PrintDBGrid(TQZCustomDBGrid *grid, const GridPrintSettings &settings, const QString &title1,
+                 const QString &title2, const QString &footExpr, bool preview)
+{
+    TQZPrintGrid printer(qApp);
+    static_cast<GridPrintSettings &>(printer) = GridPrintJobSettings(settings, title1, title2, footExpr);
+    printer.SetDBGrid(grid);
+    printer.Print(preview);
+}
+
 void PrintDBGrid(TQZCustomDBGrid *grid, const QString &title1, const QString &title2, const QString &footExpr,
                  bool preview)
 {
-    TQZPrintGrid printer(qApp);
-    printer.PageTitle1 = title1;
-    printer.PageTitle2 = title2;
-    printer.PageFootExpr = footExpr.isEmpty() ? QStringList() : footExpr.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    printer.SetDBGrid(grid);
-    printer.Print(preview);
+    PrintDBGrid(grid, GridPrintSettings{}, title1, title2, footExpr, preview);
+}
+
+void PrintGrid(TQZCustomDBGrid *grid, TQZCustomDBGrid *, const GridPrintSettings &settings, const QString &title1,
+               const QString &title2, const QString &footExpr, bool preview)
+{
+    PrintDBGrid(grid, settings, title1, title2, footExpr, preview);
 }
 
 void PrintGrid(TQZCustomDBGrid *grid, TQZCustomDBGrid *, const QString &title1, const QString &title2,
                const QString &footExpr, bool preview)
 {
-    PrintDBGrid(grid, title1, title2, footExpr, preview);
+    PrintDBGrid(grid, GridPrintSettings{}, title1, title2, footExpr, preview);
 }
 
 } // namespace qz

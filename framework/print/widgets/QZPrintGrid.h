@@ -74,12 +74,23 @@ private:
 };
 
 // Prints or previews the grid with the titles and the footer expression
-// (its lines become PageFootExpr).
+// (its lines become PageFootExpr), on the printer's default settings.
 void PrintDBGrid(TQZCustomDBGrid *grid, const QString &title1, const QString &title2, const QString &footExpr,
                  bool preview);
+// The same on the caller's settings (paper, margins, fonts, grid foot...);
+// the titles and the footer given here replace the ones they hold.
+void PrintDBGrid(TQZCustomDBGrid *grid, const GridPrintSettings &settings, const QString &title1,
+                 const QString &title2, const QString &footExpr, bool preview);
 // The same; the second grid is not used.
 void PrintGrid(TQZCustomDBGrid *grid, TQZCustomDBGrid *unused, const QString &title1, const QString &title2,
                const QString &footExpr, bool preview);
+void PrintGrid(TQZCustomDBGrid *grid, TQZCustomDBGrid *unused, const GridPrintSettings &settings,
+               const QString &title1, const QString &title2, const QString &footExpr, bool preview);
+
+// The settings a PrintDBGrid call prints with: `settings` with the titles
+// and the footer's lines put in.
+GridPrintSettings GridPrintJobSettings(const GridPrintSettings &settings, const QString &title1,
+                                       const QString &title2, const QString &footExpr);
 
 // The grid columns a build prints: the visible columns with their widths,
 // alignments and titles.

@@ -83,9 +83,8 @@ struct ResultWatcher {
             title = w->windowTitle();
             condition = w->conditionLabel()->isVisible() ? w->conditionLabel()->text() : QString();
             chartShown = w->button(QStringLiteral("图表"))->isVisible();
-            w->setPrinter([this](TQZCustomDBGrid *, const QString &, const QString &, const QString &foot, bool) {
-                printFoot = foot;
-            });
+            w->setPrinter([this](TQZCustomDBGrid *, const GridPrintSettings &, const QString &, const QString &,
+                                 const QString &foot, bool) { printFoot = foot; });
             w->button(QStringLiteral("预览"))->click();
             TQzMemTable &t = w->rows();
             t.First();

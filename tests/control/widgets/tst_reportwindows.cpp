@@ -351,13 +351,13 @@ void TestReportWindows::previewAndPrintSendTheGrid()
     TFrmReportData w(QStringLiteral("王五"), rule, f.source(QStringLiteral("按门店")));
     struct Call {
         TQZCustomDBGrid *grid;
+        GridPrintSettings settings;
         QString title1, title2, foot;
         bool preview;
     };
     QList<Call> calls;
-    w.setPrinter([&](TQZCustomDBGrid *grid, const QString &t1, const QString &t2, const QString &foot, bool preview) {
-        calls << Call{grid, t1, t2, foot, preview};
-    });
+    w.setPrinter([&](TQZCustomDBGrid *grid, const GridPrintSettings &settings, const QString &t1, const QString &t2,
+                     const QString &foot, bool preview) { calls << Call{grid, settings, t1, t2, foot, preview}; });
     w.show();
     QCOMPARE(w.pageTitle(), QStringLiteral("晨帆汽车美容"));
     w.button(QStringLiteral("预览"))->click();
@@ -372,6 +372,22 @@ void TestReportWindows::previewAndPrintSendTheGrid()
         QCOMPARE(calls[i].title1, QStringLiteral("晨帆汽车美容"));
         QCOMPARE(calls[i].title2, QStringLiteral("按门店"));
         QCOMPARE(calls[i].foot, ResultPrintFoot(rule.ConditionSummary, QDate(2026, 3, 5), QStringLiteral("王五")).join(QLatin1Char('\n')));
+        // The window's own paper list, not the printer's defaults.
+        const GridPrintSettings &s = calls[i].settings;
+        QCOMPARE(s.Page.PaperSize(), TPGPage::A4);
+        QCOMPARE(s.Page.Orientation(), QPageLayout::Portrait);
+        QCOMPARE((QList<double>{s.Page.TopMargin, s.Page.BottomMargin, s.Page.LeftMargin, s.Page.RightMargin}),
+                 (QList<double>{20, 20, 15, 15}));
+        // Screen pixels (96 per inch) as points: 19 px, 16 px, 12 px.
+        QCOMPARE(s.PageTitle1Font.pointSize, 14.25);
+        QVERIFY(!s.PageTitle1Font.bold);
+        QCOMPARE(s.PageTitle2Font.pointSize, 12.0);
+        QVERIFY(s.PageTitle2Font.bold);
+        QCOMPARE(s.DataFont.pointSize, 9.0);
+        QCOMPARE(s.PageFootFont.pointSize, 9.0);
+        QCOMPARE(s.PageTitle1Font.family, QStringLiteral("宋体"));
+        QVERIFY(s.PrintGridLine && s.AllowSpanPage && s.AutoPageVertToHorz && s.PrintLastPageFooter
+                && s.MasterForceNewPage && !s.ZoomToPageWidth && !s.SumOnEachPage);
     }
 }
 

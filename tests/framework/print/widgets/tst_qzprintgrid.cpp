@@ -35,6 +35,8 @@ private slots:
     void gridAndDataSetClearEachOther();
     void buildsFromTheGridsVisibleColumns();
     void printToPdfAndBusy();
+    void printJobKeepsTheCallersSettings_data();
+    void printJobKeepsTheCallersSettings();
     void settingsRestoredAfterARun();
     void buildAndPrePassErrors_data();
     void buildAndPrePassErrors();
@@ -96,6 +98,48 @@ void TestQZPrintGrid::buildsFromTheGridsVisibleColumns()
     QVERIFY(!reporttest::pageLines(doc, 0).contains(QStringLiteral("不印")));
     QVERIFY(reporttest::pageLines(doc, 0).contains(QStringLiteral("编号")));
     QVERIFY(reporttest::pageLines(doc, 0).contains(QStringLiteral("C2")));
+}
+
+// PrintDBGrid and PrintGrid with settings: the caller's paper, margins and
+// fonts reach the build; the titles and footer of the call replace theirs.
+void TestQZPrintGrid::printJobKeepsTheCallersSettings_data()
+{
+    QTest::addColumn<QString>("foot");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("two lines") << QStringLiteral("'条件'\n'打印人'") << QStringList{QStringLiteral("'条件'"), QStringLiteral("'打印人'")};
+    QTest::newRow("carriage returns") << QStringLiteral("'a'\r\n'b'\r'c'")
+                                      << QStringList{QStringLiteral("'a'"), QStringLiteral("'b'"), QStringLiteral("'c'")};
+    QTest::newRow("none") << QString() << QStringList();
+}
+
+void TestQZPrintGrid::printJobKeepsTheCallersSettings()
+{
+    QFETCH(QString, foot);
+    QFETCH(QStringList, lines);
+    GridPrintSettings mine;
+    mine.Page.TopMargin = 31;
+    mine.Page.BottomMargin = 32;
+    mine.Page.LeftMargin = 11;
+    mine.Page.RightMargin = 12;
+    mine.PageTitle2Font.bold = true;
+    mine.PageTitle1 = QStringLiteral("旧标题");
+    mine.PageFootExpr = {QStringLiteral("'旧脚注'")};
+    const GridPrintSettings job = GridPrintJobSettings(mine, QStringLiteral("晨帆"), QStringLiteral("日报"), foot);
+    QCOMPARE(job.PageTitle1, QStringLiteral("晨帆"));
+    QCOMPARE(job.PageTitle2, QStringLiteral("日报"));
+    QCOMPARE(job.PageFootExpr, lines);
+    QVERIFY(job.PageTitle2Font.bold);
+    QCOMPARE(job.GridFootExpr, mine.GridFootExpr);
+
+    MemGrid f(3);
+    TQZPrintGrid p;
+    static_cast<GridPrintSettings &>(p) = job;
+    p.SetDBGrid(&f.grid);
+    auto r = p.BuildReport();
+    QVERIFY(r);
+    QCOMPARE(r->report().marginsMm, QMarginsF(11, 31, 12, 32));
+    // Without settings the printer's defaults print.
+    QCOMPARE(GridPrintJobSettings(GridPrintSettings{}, QString(), QString(), foot).Page.TopMargin, 20.0);
 }
 
 void TestQZPrintGrid::printToPdfAndBusy()
