@@ -4,18 +4,31 @@
 // ShowResultDataset: the rows of a caller's statement or data set; a double
 // click picks the value of the key column of that row (the last double
 // click wins). A caller's statement is shown read-only; only a caller's own
-// data set may be edited there.
+// data set may be edited there. Its outputs are the result window's:
+// 图表, Excel, Word, 预览 (F9), 打印 (F10), the font size and 退出 (Esc).
 
 #include "framework/data/widgets/Base.h"
 
+#include <functional>
 #include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
 
 namespace qz {
 
 class TADOConnection;
 class TDataSet;
 class TDataSource;
+class TQZCustomDBGrid;
 class TQZDBGrid;
+
+// Where the pick window sends its grid to print: PrintGrid unless replaced
+// (the tests watch the call instead of a printer).
+using PickPrinter = std::function<void(TQZCustomDBGrid *grid, const QString &title1, const QString &title2,
+                                       const QString &footExpr, bool preview)>;
 
 class TFrmShowResult : public TFrmBase {
     Q_OBJECT
@@ -27,12 +40,32 @@ public:
     void PickCurrent();
     QString picked() const { return m_picked; }
 
+    QPushButton *button(const QString &caption) const;
+    QLabel *titleLabel() const { return m_title; }
+    // The one-line total under the grid: the footer of prints and exports.
+    QLineEdit *totalLine() const { return m_total; }
+    QSpinBox *fontSizeEdit() const { return m_fontSize; }
+    // 预览 (F9) and 打印 (F10): no page title 1, the title label as page
+    // title 2, the total line as footer.
+    void PrintResult(bool preview);
+    void setPrinter(PickPrinter printer) { m_printer = std::move(printer); }
+    void setFontPointSize(int size);
+
+protected:
+    bool FormKeyDown(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     TDataSet &m_rows;
     QString m_keyField;
     QString m_picked;
     std::unique_ptr<TDataSource> m_source;
     TQZDBGrid *m_grid;
+    QLabel *m_title = nullptr;
+    QLabel *m_condition = nullptr;
+    QLineEdit *m_total = nullptr;
+    QSpinBox *m_fontSize = nullptr;
+    PickPrinter m_printer;
 };
 
 // Without rows the value is left as it was; otherwise it becomes the value

@@ -26,7 +26,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
 
@@ -177,6 +179,7 @@ private slots:
     void managerImportRefusesASecondName();
     void pickWindow_data() { test::addEngineRows(); }
     void pickWindow();
+    void pickWindowOutputs();
 };
 
 void TestReportWindows::rowStyles_data()
@@ -747,6 +750,91 @@ void TestReportWindows::pickWindow()
     // A failing statement reaches the caller.
     QVERIFY_THROWS_EXCEPTION(std::exception, PickFromStatement(f.connection, QStringLiteral("SELECT nothing FROM none"),
                                                                QStringLiteral("Code"), value, nullptr));
+}
+
+// The pick window's bar: prints through the grid printer with the title
+// label and the total line, Word and Excel with the same texts, the chart
+// when the grids have one, the font size; 设置 has nothing to offer here.
+void TestReportWindows::pickWindowOutputs()
+{
+    test::TempAppDir app;
+    ScriptedMessages msgs;
+    QTemporaryDir dir;
+    SetWordExportFolder(dir.path());
+    int charted = 0;
+    DBGridHooks hooks;
+    hooks.showGridChart = [&](TQZCustomDBGrid *) { ++charted; };
+    SetDBGridHooks(hooks);
+    QStringList words, workbooks;
+    SetWordDocumentOpener([&](const QString &file) {
+        words << file;
+        return true;
+    });
+    SetExcelWorkbookOpener([&](const QString &file) {
+        workbooks << file;
+        return true;
+    });
+    TQzMemTable own;
+    own.FieldDefs().Add(QStringLiteral("Code"), TFieldType::ftString, 8);
+    own.CreateTable();
+    own.Open();
+    own.AppendRecord({QStringLiteral("X1")});
+    {
+        TFrmShowResult w(own, QStringLiteral("Code"), false);
+        struct Call {
+            TQZCustomDBGrid *grid;
+            QString title1, title2, foot;
+            bool preview;
+        };
+        QList<Call> calls;
+        w.setPrinter([&](TQZCustomDBGrid *grid, const QString &t1, const QString &t2, const QString &foot, bool preview) {
+            calls << Call{grid, t1, t2, foot, preview};
+        });
+        w.totalLine()->setText(QStringLiteral("'合计 10.30'"));
+        w.show();
+        QVERIFY(!w.button(QStringLiteral("设置"))->isVisible());
+        for (const char *shown : {"图表", "Excel", "Word", "预览", "打印", "退出"})
+            QVERIFY2(w.button(QString::fromUtf8(shown))->isVisible(), shown);
+        w.button(QStringLiteral("预览"))->click();
+        w.button(QStringLiteral("打印"))->click();
+        QTest::keyClick(&w, Qt::Key_F9);
+        QTest::keyClick(&w, Qt::Key_F10);
+        QCOMPARE(calls.size(), 4);
+        const QList<bool> previews{true, false, true, false};
+        for (int i = 0; i < calls.size(); ++i) {
+            QCOMPARE(calls[i].preview, previews[i]);
+            QCOMPARE(calls[i].grid, static_cast<TQZCustomDBGrid *>(w.grid()));
+            QCOMPARE(calls[i].title1, QString());
+            QCOMPARE(calls[i].title2, w.titleLabel()->text());
+            QCOMPARE(calls[i].foot, QStringLiteral("'合计 10.30'"));
+        }
+        w.button(QStringLiteral("Word"))->click();
+        QCOMPARE(words.size(), 1);
+        QVERIFY(QFileInfo(words[0]).size() > 0);
+        w.button(QStringLiteral("Excel"))->click();
+        QCOMPARE(workbooks.size(), 1);
+        QVERIFY(QFileInfo(workbooks[0]).size() > 0);
+        w.button(QStringLiteral("图表"))->click();
+        QCOMPARE(charted, 1);
+        w.fontSizeEdit()->setValue(15);
+        QCOMPARE(w.grid()->font().pointSize(), 15);
+        QVERIFY(msgs.requests().isEmpty());
+        // Word not there: the window's own message.
+        SetWordDocumentOpener([](const QString &) { return false; });
+        w.button(QStringLiteral("Word"))->click();
+        QCOMPARE(msgs.texts(), QStringList{QStringLiteral("Word没有正确安装")});
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+    }
+    SetDBGridHooks({});
+    {
+        TFrmShowResult w(own, QStringLiteral("Code"), false);
+        w.show();
+        QVERIFY(!w.button(QStringLiteral("图表"))->isVisible());
+    }
+    SetWordDocumentOpener(nullptr);
+    SetExcelWorkbookOpener(nullptr);
+    SetWordExportFolder(QString());
 }
 
 QTEST_MAIN(TestReportWindows)
