@@ -118,6 +118,35 @@ void addStandardTemplates(Database &db)
     }
 }
 
+void addShippedContent(Database &db)
+{
+    runGroup(db, QStringLiteral("shipped"));
+    addShippedReports(db);
+}
+
+void addShippedReports(Database &db)
+{
+    const QString index = scriptText(QStringLiteral(":/db/rules/index.txt"));
+    SqlQuery rule(db, QStringLiteral("INSERT INTO tQueryReport (FormName, ReportName, Descrition, ReportDB, GroupCode, "
+                                     "OrderIndex, VersionIndex) VALUES (?, ?, ?, ?, ?, ?, 0)"));
+    SqlQuery right(db, QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo, Remark) "
+                                      "VALUES (?, ?, ?, ?, ?)"));
+    // The report centre lists them under its own form name and one group.
+    const QString reportCentre = QStringLiteral("报表中心");
+    int order = 0;
+    for (const QString &line : index.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        if (parts.size() != 3)
+            throw DbError(DbError::Kind::Usage, QStringLiteral("报表规则目录有误: %1").arg(line));
+        QFile f(QStringLiteral(":/db/rules/") + parts.at(2));
+        if (!f.open(QIODevice::ReadOnly))
+            throw DbError(DbError::Kind::Usage, QStringLiteral("缺少报表规则 %1").arg(parts.at(2)));
+        rule.exec({reportCentre, parts.at(0), parts.at(1), f.readAll(), QStringLiteral("美容历史"), ++order});
+        right.exec({administratorCode(), QString(), QStringLiteral("   报表中心-") + parts.at(0), QStringLiteral("01"),
+                    QString()});
+    }
+}
+
 void registerColumnSpellings()
 {
     static const bool done = [] {

@@ -45,6 +45,14 @@ void addAdministrator(Database &db);
 // The standard print template of each bill kind (db/templates, one row per
 // kind in its list); added by createAccountSet.
 void addStandardTemplates(Database &db);
+// What a new account set ships with beyond its schema: the data
+// dictionary's rows (db/shipped/*.sql) and the report centre's rules. Added
+// to every set made for a shop (the template file, a new server set); the
+// tests' scratch sets stay without it.
+void addShippedContent(Database &db);
+// The report centre's shipped rules (db/rules, one rule file per report in
+// its index), with the administrator's right to run each.
+void addShippedReports(Database &db);
 // Tells the query layer how the schema spells its names (PostgreSQL hands
 // them back in lower case). Cheap after the first call.
 void registerColumnSpellings();

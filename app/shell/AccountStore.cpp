@@ -338,6 +338,7 @@ private:
             openAccountDatabase(db, m_config.requireAccountParams(dbName));
             Transaction t(db);
             schema::createAccountSet(t);
+            schema::addShippedContent(db);
             if (withSample)
                 schema::loadSample(db);
             t.commit();

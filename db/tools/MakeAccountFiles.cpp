@@ -1,5 +1,6 @@
-// Writes the embedded engine's template account set (the schema alone) and
-// the sample account set (schema and sample rows) as SQLite files.
+// Writes the embedded engine's template account set (the schema with what a
+// new set ships with) and the sample account set (the same and sample rows)
+// as SQLite files.
 //   qz_make_account_files TEMPLATE SAMPLE
 
 #include "db/Schema.h"
@@ -27,6 +28,7 @@ void makeFile(const QString &path, bool withSample)
         db.open(p);
         qz::Transaction t(db);
         qz::schema::createAccountSet(t);
+        qz::schema::addShippedContent(db);
         if (withSample)
             qz::schema::loadSample(db);
         t.commit();

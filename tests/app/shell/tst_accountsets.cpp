@@ -1,4 +1,5 @@
 #include "app/shell/AccountSets.h"
+#include "app/shell/AppOptions.h"
 #include "app/shell/Operators.h"
 #include "ShellTestSupport.h"
 #include "platform/Clock.h"
@@ -21,6 +22,8 @@ private slots:
     void failedCreateLeavesNothing_data() { engines_data(); }
     void sampleSet();
     void sampleSet_data() { engines_data(); }
+    void newSetShipsReportsAndDictionary();
+    void newSetShipsReportsAndDictionary_data() { engines_data(); }
     void removeSelectedRowOnly();
     void removeSelectedRowOnly_data() { engines_data(); }
     void removeWhileInUse();
@@ -243,6 +246,24 @@ void TestAccountSets::sampleSet()
     QCOMPARE(int(failureOf([&] { sets.createSample(request(f.config, QString(), QString())); })),
              int(Kind::SampleAttached));
     QCOMPARE(sets.rows().size(), 1);
+}
+
+// A new shop's set, from the template file or made on the server, comes
+// with the report centre's record reports and the data dictionary.
+void TestAccountSets::newSetShipsReportsAndDictionary()
+{
+    QFETCH(QString, engine);
+    test::ShellFixture f(engine);
+    AccountSets sets(f.config);
+    sets.open();
+    sets.create(request(f.config, QStringLiteral("Qel001"), QStringLiteral("一号")));
+    auto db = sets.openAccountSet(QStringLiteral("Qel001"));
+    QCOMPARE(ReportCentreRuleNames(*db),
+             (QStringList{QStringLiteral("美容历史工单别"), QStringLiteral("美容历史项目别"), QStringLiteral("美容历史材料别"),
+                          QStringLiteral("美容历史单位别")}));
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM tQueryReport WHERE ReportDB IS NULL")).toInt(), 0);
+    QVERIFY(db->scalar(QStringLiteral("SELECT COUNT(*) FROM tDictMst WHERE TableName = ?"), {QStringLiteral("t_ReceptionMst")})
+                .toInt() == 1);
 }
 
 void TestAccountSets::removeSelectedRowOnly()

@@ -1,0 +1,41 @@
+// Writes the report centre's shipped rules into a folder (db/rules): one
+// rule file per report and index.txt with "report<TAB>description<TAB>file"
+// lines that a new account set takes its rule rows from.
+
+#include "control/engine/QueryControl.h"
+#include "control/engine/ShippedReports.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSaveFile>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: MakeShippedReports <folder>\n");
+        return 2;
+    }
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    QByteArray index;
+    try {
+        for (const qz::ShippedReport &report : qz::ShippedReports()) {
+            qz::TQZQueryControl rule;
+            report.build(rule);
+            rule.SaveRuleToFile(dir.filePath(report.fileName));
+            index += (report.reportName + QLatin1Char('\t') + report.description + QLatin1Char('\t') + report.fileName
+                      + QLatin1Char('\n'))
+                         .toUtf8();
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    QSaveFile f(dir.filePath(QStringLiteral("index.txt")));
+    if (!f.open(QIODevice::WriteOnly) || f.write(index) < 0 || !f.commit()) {
+        std::fprintf(stderr, "index.txt: %s\n", qPrintable(f.errorString()));
+        return 1;
+    }
+    return 0;
+}
