@@ -97,8 +97,9 @@ public:
     void updateCounter();
     // The page title read from tAccount when the window was made.
     QString pageTitle() const { return m_pageTitle; }
-    // 预览 (F9) and 打印 (F10): page title, report name and the two foot
-    // lines (condition summary, print time and operator).
+    // 预览 (F9) and 打印 (F10) on ResultPrintSettings: page title, report
+    // name and the two foot lines (condition summary, print time and
+    // operator).
     void PrintResult(bool preview);
     void setPrinter(ResultPrinter printer) { m_printer = std::move(printer); }
 
