@@ -206,6 +206,35 @@ bool XPStyle::drawControlShape(ControlElement ce, const QStyleOption *opt, QPain
         outline(p, opt->rect, qc(isHot(opt) ? hotColor : idle));
         return true;
     }
+    if (ce == CE_PushButtonLabel && w->inherits("qz::TQZBitBtn")) {
+        // A bitmap button's glyph and caption are laid out as a speed
+        // button's; the default one's caption is embossed.
+        const auto *b = qstyleoption_cast<const QStyleOptionButton *>(opt);
+        if (!b)
+            return false;
+        const bool enabled = opt->state & State_Enabled;
+        const bool mouseDown = opt->state & State_Sunken;
+        const bool hot = (opt->state & State_MouseOver) && enabled;
+        GlyphFace face;
+        face.rect = opt->rect;
+        face.icon = b->icon;
+        face.iconSize = b->iconSize;
+        face.text = b->text;
+        face.font = w->font();
+        face.rightToLeft = opt->direction == Qt::RightToLeft;
+        face.enabled = enabled;
+        face.hot = hot;
+        face.mouseDown = mouseDown;
+        face.down = opt->state & State_On;
+        if (b->features & QStyleOptionButton::DefaultButton)
+            face.embossOver = trueStyle(w) ? (mouseDown ? m_painter->BtnSurfaceDownColor : m_painter->BtnSurfaceNormalColor)
+                              : hot        ? BlendToWhite(colorOf(w, QPalette::Button), 60)
+                                           : c.iconColumn;
+        p->save();
+        drawGlyphFace(face, p, w, c);
+        p->restore();
+        return true;
+    }
     if (ce == CE_PushButtonLabel && qobject_cast<const QPushButton *>(w)) {
         // The default button's caption is embossed; the base style then
         // draws the caption itself over the passes.
@@ -299,50 +328,68 @@ bool XPStyle::drawComplexShape(ComplexControl cc, const QStyleOptionComplex *opt
 void XPStyle::drawSpeedButtonFace(const QStyleOptionToolButton *o, QPainter *p, const QWidget *w,
                                   const XPDerivedColors &c, bool hot, bool mouseDown, bool down) const
 {
+    GlyphFace face;
+    face.rect = o->rect;
+    face.icon = o->icon;
+    face.iconSize = o->iconSize;
+    face.iconOnly = o->toolButtonStyle == Qt::ToolButtonIconOnly;
+    face.text = o->text;
+    face.font = o->font;
+    face.layout = o->toolButtonStyle == Qt::ToolButtonTextUnderIcon ? XPGlyphLayout::Top : XPGlyphLayout::Left;
+    face.rightToLeft = o->direction == Qt::RightToLeft;
+    face.enabled = o->state & State_Enabled;
+    face.hot = hot;
+    face.mouseDown = mouseDown;
+    face.down = down;
+    drawGlyphFace(face, p, w, c);
+}
+
+void XPStyle::drawGlyphFace(const GlyphFace &g, QPainter *p, const QWidget *w, const XPDerivedColors &c) const
+{
     // The glyph: a strip of cells in the "Glyph" property ("NumGlyphs"
     // cells), else the button's icon as one cell.
-    const bool enabled = o->state & State_Enabled;
     const QImage strip = w->property("Glyph").value<QImage>();
     const int cells = std::max(1, w->property("NumGlyphs").toInt());
-    const int cell = XPGlyphCell(cells, enabled, mouseDown, down);
+    const int cell = XPGlyphCell(cells, g.enabled, g.mouseDown, g.down);
     const bool high = IsHighColor(w->depth());
     // Drawn as a menu picture: greyed when disabled unless the strip has a
     // disabled cell, shadowed when hot, dimmed when idle on high colour.
     TQZXPMenu::PictureLook look = TQZXPMenu::PictureLook::Plain;
-    if (!enabled)
+    if (!g.enabled)
         look = cell == 1 ? TQZXPMenu::PictureLook::Plain : TQZXPMenu::PictureLook::Grayed;
-    else if (!hot && !down && high)
+    else if (!g.hot && !g.down && high)
         look = TQZXPMenu::PictureLook::Dimmed;
-    const bool shadowed = enabled && hot && !down;
+    const bool shadowed = g.enabled && g.hot && !g.down;
     const TColor shadowColor = ShadeDown(c.selectFill, 50);
     auto glyphIn = [&](TQZXPMenu::PictureLook l) {
         if (!strip.isNull())
             return m_painter->glyphPicture(strip, cells, cell, l, shadowColor);
-        if (o->icon.isNull())
+        if (g.icon.isNull())
             return QPixmap();
-        return m_painter->picture(o->icon, o->icon.actualSize(o->iconSize), l, shadowColor);
+        return m_painter->picture(g.icon, g.icon.actualSize(g.iconSize), l, shadowColor);
     };
     const QPixmap glyph = glyphIn(look);
-    const bool withText = o->toolButtonStyle != Qt::ToolButtonIconOnly || glyph.isNull();
-    const QString text = withText ? o->text : QString();
-    const QFontMetrics fm(o->font);
+    const bool withText = !g.iconOnly || glyph.isNull();
+    const QString text = withText ? g.text : QString();
+    const QFontMetrics fm(g.font);
     const QSize textSize = text.isEmpty() ? QSize() : fm.size(Qt::TextShowMnemonic, text);
-    XPGlyphLayout layout = o->toolButtonStyle == Qt::ToolButtonTextUnderIcon ? XPGlyphLayout::Top : XPGlyphLayout::Left;
+    XPGlyphLayout layout = g.layout;
     const QVariant named = w->property("Layout");
     if (named.isValid())
         layout = XPGlyphLayout(std::clamp(named.toInt(), 0, 3));
     const QVariant spacing = w->property("Spacing");
-    const XPGlyphPlace place = PlaceXPGlyph(o->rect, glyph.isNull() ? QSize() : glyph.deviceIndependentSize().toSize(),
-                                            textSize, layout, spacing.isValid() ? spacing.toInt() : 4,
-                                            o->direction == Qt::RightToLeft);
+    const XPGlyphPlace place = PlaceXPGlyph(g.rect, glyph.isNull() ? QSize() : glyph.deviceIndependentSize().toSize(),
+                                            textSize, layout, spacing.isValid() ? spacing.toInt() : 4, g.rightToLeft);
     if (!glyph.isNull()) {
         if (shadowed)
             p->drawPixmap(place.glyph + QPoint(2, 2), glyphIn(TQZXPMenu::PictureLook::Shadow));
         p->drawPixmap(place.glyph, glyph);
     }
     if (!text.isEmpty()) {
-        p->setFont(o->font);
-        p->setPen(qc(enabled ? c.caption : c.disabled));
+        p->setFont(g.font);
+        if (g.embossOver)
+            drawEmbossed(p, place.text, Qt::AlignCenter | Qt::TextShowMnemonic, text, *g.embossOver);
+        p->setPen(qc(g.enabled ? c.caption : c.disabled));
         p->drawText(place.text, Qt::AlignCenter | Qt::TextShowMnemonic, text);
     }
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "framework/controls/widgets/QzXPColors.h"
 #include "platform/widgets/Graphics.h"
 
+#include <QFont>
+#include <QIcon>
 #include <QPointer>
 #include <QProxyStyle>
+#include <optional>
 
 class QStyleOptionMenuItem;
 class QStyleOptionToolButton;
@@ -52,6 +56,21 @@ private:
     void drawToolButton(const QStyleOptionToolButton *o, QPainter *p, const QWidget *w) const;
     void drawSpeedButtonFace(const QStyleOptionToolButton *o, QPainter *p, const QWidget *w,
                              const XPDerivedColors &c, bool hot, bool mouseDown, bool down) const;
+    // A speed or bitmap button's glyph and caption, centred together in
+    // `rect` on the side the layout (or the widget's "Layout") names.
+    struct GlyphFace {
+        QRect rect;
+        QIcon icon;
+        QSize iconSize;
+        bool iconOnly = false;
+        QString text;
+        QFont font;
+        XPGlyphLayout layout = XPGlyphLayout::Left;
+        bool rightToLeft = false;
+        bool enabled = true, hot = false, mouseDown = false, down = false;
+        std::optional<TColor> embossOver; // a default button's caption, embossed over this fill
+    };
+    void drawGlyphFace(const GlyphFace &g, QPainter *p, const QWidget *w, const XPDerivedColors &c) const;
     // Part of the control painter; true when drawn.
     bool drawControlFrame(PrimitiveElement pe, const QStyleOption *opt, QPainter *p, const QWidget *w) const;
     bool drawControlShape(ControlElement ce, const QStyleOption *opt, QPainter *p, const QWidget *w) const;

@@ -1,3 +1,4 @@
+#include "framework/controls/widgets/QzStdCtrls.h"
 #include "framework/controls/widgets/QzXPMenu.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
@@ -116,6 +118,11 @@ private slots:
     void speedButtonGlyphCells();
     void speedButtonLayout_data();
     void speedButtonLayout();
+    void memoSurfaceColour_data();
+    void memoSurfaceColour();
+    void bitmapButtonGlyph_data();
+    void bitmapButtonGlyph();
+    void checkBoxDoubleClickTogglesTwice();
 };
 
 void TestXPMenu::hooksMenusBarsAndPopups()
@@ -633,6 +640,151 @@ void TestXPMenu::speedButtonLayout()
         QVERIFY(place.glyph.x() > centre.x());
     else
         QVERIFY(place.glyph.x() + 16 <= centre.x());
+}
+
+void TestXPMenu::memoSurfaceColour_data()
+{
+    QTest::addColumn<bool>("rich");
+    QTest::addColumn<bool>("ownPalette");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<bool>("trueStyle");
+    QTest::addColumn<bool>("surface");
+    QTest::newRow("memo") << false << false << 0 << true << true;
+    QTest::newRow("rich edit") << true << false << 0 << true << true;
+    QTest::newRow("memo with its own palette") << false << true << 0 << true << true;
+    QTest::newRow("rich edit with its own palette") << true << true << 0 << true << true;
+    QTest::newRow("memo keeping the derived colours") << false << false << XPTagDerivedColors << true << false;
+    QTest::newRow("memo never painted") << false << false << -1 << true << false;
+    QTest::newRow("memo, derived-colour painter") << false << false << 0 << false << false;
+}
+
+void TestXPMenu::memoSurfaceColour()
+{
+    QFETCH(bool, rich);
+    QFETCH(bool, ownPalette);
+    QFETCH(int, tag);
+    QFETCH(bool, trueStyle);
+    QFETCH(bool, surface);
+    QWidget form;
+    form.resize(300, 200);
+    QAbstractScrollArea *memo = rich ? static_cast<QAbstractScrollArea *>(new QTextEdit(&form))
+                                     : static_cast<QAbstractScrollArea *>(new QPlainTextEdit(&form));
+    memo->setGeometry(10, 10, 120, 60);
+    if (tag)
+        memo->setProperty("Tag", tag);
+    const QColor own(255, 255, 200);
+    if (ownPalette) {
+        QPalette pal = memo->palette();
+        pal.setColor(QPalette::Base, own);
+        memo->setPalette(pal);
+    }
+    const QColor before = memo->palette().color(QPalette::Base);
+    TQZXPMenu painter(&form);
+    painter.SetControlUseTrueXPStyle(trueStyle);
+    painter.SetActive(true);
+    // The writing surface, inside the frame.
+    const QColor shown = memo->viewport()->grab().toImage().pixelColor(20, 20);
+    QCOMPARE(shown, surface ? plainColor(painter.BtnSurfaceNormalColor) : before);
+    // Switching the true style over while active follows it.
+    painter.SetControlUseTrueXPStyle(!trueStyle);
+    const bool surfaceNow = !trueStyle && tag == 0;
+    QCOMPARE(memo->palette().color(QPalette::Base), surfaceNow ? plainColor(painter.BtnSurfaceNormalColor) : before);
+    painter.SetControlUseTrueXPStyle(trueStyle);
+    // Inactive: the memo's own colour (or its parent's) is back.
+    painter.SetActive(false);
+    QCOMPARE(memo->palette().color(QPalette::Base), before);
+    QCOMPARE(memo->testAttribute(Qt::WA_SetPalette), ownPalette);
+    QCOMPARE(memo->viewport()->grab().toImage().pixelColor(20, 20), before);
+}
+
+void TestXPMenu::bitmapButtonGlyph_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<bool>("rtl");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("strip");
+    QTest::addColumn<QColor>("glyph");
+    // Idle pictures on high colour are dimmed 30 %.
+    const QColor dimmedRed(255, 76, 76);
+    QTest::newRow("glyph left") << int(XPGlyphLayout::Left) << false << true << true << dimmedRed;
+    QTest::newRow("glyph right") << int(XPGlyphLayout::Right) << false << true << true << dimmedRed;
+    QTest::newRow("glyph top") << int(XPGlyphLayout::Top) << false << true << true << dimmedRed;
+    QTest::newRow("glyph bottom") << int(XPGlyphLayout::Bottom) << false << true << true << dimmedRed;
+    QTest::newRow("glyph left, right to left") << int(XPGlyphLayout::Left) << true << true << true << dimmedRed;
+    QTest::newRow("disabled: the second cell") << int(XPGlyphLayout::Left) << false << false << true
+                                               << QColor(Qt::green);
+    QTest::newRow("icon instead of a strip") << int(XPGlyphLayout::Left) << false << true << false << dimmedRed;
+    QTest::newRow("icon, disabled: greyed") << int(XPGlyphLayout::Left) << false << false << false
+                                            << QColor(159, 159, 159);
+}
+
+void TestXPMenu::bitmapButtonGlyph()
+{
+    QFETCH(int, layout);
+    QFETCH(bool, rtl);
+    QFETCH(bool, enabled);
+    QFETCH(bool, strip);
+    QFETCH(QColor, glyph);
+    QWidget form;
+    form.resize(200, 150);
+    struct OpenBitBtn : TQZBitBtn {
+        using TQZBitBtn::TQZBitBtn;
+        using TQZBitBtn::initStyleOption;
+    };
+    auto *button = new OpenBitBtn(QStringLiteral("Print"), &form);
+    button->setGeometry(10, 10, 100, 60);
+    if (strip) {
+        button->setProperty("Glyph", glyphStrip(4));
+        button->setProperty("NumGlyphs", 4);
+    } else {
+        button->setIcon(solidIcon(Qt::red));
+    }
+    button->setProperty("Layout", layout);
+    button->setProperty("Spacing", 6);
+    button->setEnabled(enabled);
+    if (rtl)
+        button->setLayoutDirection(Qt::RightToLeft);
+    TQZXPMenu painter(&form);
+    painter.SetActive(true);
+    QVERIFY(painter.isHooked(button));
+    // Laid out in the button's contents as a speed button's face.
+    QStyleOptionButton opt;
+    button->initStyleOption(&opt);
+    const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, button);
+    const QSize text = QFontMetrics(button->font()).size(Qt::TextShowMnemonic, button->text());
+    const XPGlyphPlace place = PlaceXPGlyph(contents, QSize(16, 16), text, XPGlyphLayout(layout), 6, rtl);
+    const QImage img = button->grab().toImage();
+    QCOMPARE(img.pixelColor(place.glyph), glyph);
+    QCOMPARE(img.pixelColor(place.glyph + QPoint(15, 15)), glyph);
+    QVERIFY(img.pixelColor(place.glyph - QPoint(1, 1)) != glyph);
+    // The face is the painter's: the true-style surface colour.
+    QCOMPARE(img.pixelColor(button->width() / 2, 4), plainColor(painter.BtnSurfaceNormalColor));
+    // Inactive, the button draws its own face again.
+    painter.SetActive(false);
+    QCOMPARE(button->grab().toImage().pixelColor(button->width() / 2, 4), button->palette().color(QPalette::Button));
+}
+
+void TestXPMenu::checkBoxDoubleClickTogglesTwice()
+{
+    QWidget form;
+    form.resize(200, 100);
+    auto *check = new QCheckBox(QStringLiteral("打折"), &form);
+    check->setGeometry(10, 10, 100, 22);
+    TQZXPMenu painter(&form);
+    painter.SetActive(true);
+    QVERIFY(painter.isHooked(check));
+    int toggles = 0;
+    connect(check, &QCheckBox::toggled, &form, [&] { ++toggles; });
+    // The second press of a double click arrives as a double click.
+    const QPointF at(8, 11);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, at, check->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(check, &e);
+    }
+    QCOMPARE(toggles, 2);
+    QVERIFY(!check->isChecked());
 }
 
 QTEST_MAIN(TestXPMenu)
