@@ -298,6 +298,14 @@ bool XPStyle::drawComplexShape(ComplexControl cc, const QStyleOptionComplex *opt
             const TColor fill = dropped ? c.checkedFillSelected : hot ? c.selectFill : focused ? c.checkedFill
                                                                                                 : colorOf(w, QPalette::Button);
             p->fillRect(button, qc(fill));
+            // A strip of the control's colour keeps the text off the button,
+            // with a line in the frame colour along the button.
+            const QRect strip = rtl ? QRect(button.right() + 1, button.top(), 5, button.height())
+                                    : QRect(button.left() - 5, button.top(), 5, button.height());
+            p->fillRect(strip, opt->palette.color(QPalette::Base));
+            p->fillRect(rtl ? QRect(strip.left(), strip.top(), 1, strip.height())
+                            : QRect(strip.right(), strip.top(), 1, strip.height()),
+                        qc(frame));
             p->setPen(enabled ? Qt::black : Qt::white);
             const int x = button.center().x(), y = button.top() + std::min(10, button.height() / 2 - 1);
             p->drawLine(x - 2, y, x + 2, y);
@@ -314,7 +322,16 @@ bool XPStyle::drawComplexShape(ComplexControl cc, const QStyleOptionComplex *opt
         TColor surface = on ? (hot ? c.checkedFillSelected : c.checkedFill) : (hot ? c.selectFill : c.iconColumn);
         if (tru)
             surface = down ? m_painter->BtnSurfaceDownColor : m_painter->BtnSurfaceNormalColor;
-        p->fillRect(o->rect, qc(surface));
+        if (tru || !w->property("Transparent").toBool()) {
+            p->fillRect(o->rect, qc(surface));
+        } else if (hot || down || on) {
+            // A transparent button keeps what lies under it, darkened by an
+            // AND with a light tint of the selection fill.
+            p->save();
+            p->setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+            p->fillRect(o->rect, qc(BlendToWhite(c.selectFill, w->depth() <= 16 ? 40 : 20)));
+            p->restore();
+        }
         if (tru)
             outline(p, o->rect, qc(enabled ? m_painter->BtnOutLineBorderColor : m_painter->ControlDisabledBorderColor));
         else if (hot || down || on)

@@ -123,6 +123,10 @@ private slots:
     void bitmapButtonGlyph_data();
     void bitmapButtonGlyph();
     void checkBoxDoubleClickTogglesTwice();
+    void transparentSpeedButton_data();
+    void transparentSpeedButton();
+    void comboButtonStrip_data();
+    void comboButtonStrip();
 };
 
 void TestXPMenu::hooksMenusBarsAndPopups()
@@ -785,6 +789,76 @@ void TestXPMenu::checkBoxDoubleClickTogglesTwice()
     }
     QCOMPARE(toggles, 2);
     QVERIFY(!check->isChecked());
+}
+
+void TestXPMenu::transparentSpeedButton_data()
+{
+    QTest::addColumn<bool>("down");
+    QTest::newRow("idle: the form shows through") << false;
+    QTest::newRow("down: the form darkened") << true;
+}
+
+void TestXPMenu::transparentSpeedButton()
+{
+    QFETCH(bool, down);
+    QWidget form;
+    form.resize(200, 100);
+    QPalette pal = form.palette();
+    pal.setColor(QPalette::Window, QColor(200, 220, 240));
+    form.setPalette(pal);
+    form.setAutoFillBackground(true);
+    auto *button = new QToolButton(&form);
+    button->setGeometry(10, 10, 60, 30);
+    button->setProperty("Transparent", true);
+    button->setCheckable(true);
+    button->setChecked(down);
+    TQZXPMenu painter(&form);
+    painter.SetControlUseTrueXPStyle(false);
+    painter.SetActive(true);
+    const XPDerivedColors c = painter.RefreshColors(button);
+    const QColor tint = plainColor(BlendToWhite(c.selectFill, 20));
+    const QColor expected = down ? QColor(200 & tint.red(), 220 & tint.green(), 240 & tint.blue()) : QColor(200, 220, 240);
+    const QImage img = form.grab().toImage();
+    // Inside the frame, away from the (empty) face.
+    QCOMPARE(img.pixelColor(10 + 4, 10 + 15), expected);
+}
+
+void TestXPMenu::comboButtonStrip_data()
+{
+    QTest::addColumn<bool>("rtl");
+    QTest::newRow("left to right") << false;
+    QTest::newRow("right to left") << true;
+}
+
+void TestXPMenu::comboButtonStrip()
+{
+    QFETCH(bool, rtl);
+    QWidget form;
+    form.resize(200, 100);
+    auto *combo = new QComboBox(&form);
+    combo->addItems({QStringLiteral("现金"), QStringLiteral("刷卡")});
+    combo->setGeometry(10, 10, 120, 22);
+    combo->setProperty("Tag", XPTagDerivedColors);
+    if (rtl)
+        combo->setLayoutDirection(Qt::RightToLeft);
+    TQZXPMenu painter(&form);
+    painter.SetActive(true);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    combo->setFocus();
+    QTRY_VERIFY(combo->hasFocus());
+    const XPDerivedColors c = painter.RefreshColors(combo);
+    const int bw = combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, combo) + 1;
+    const QImage img = combo->grab().toImage();
+    const int y = img.height() / 2;
+    // The button, the line along it in the focused frame colour, then the
+    // strip in the control's colour.
+    const int line = rtl ? 1 + bw : img.width() - 2 - bw;
+    const int step = rtl ? 1 : -1;
+    QCOMPARE(img.pixelColor(line - step, y), plainColor(c.checkedFill));
+    QCOMPARE(img.pixelColor(line, y), plainColor(BlendToWhite(c.selectFrame, 60)));
+    for (int i = 1; i < 5; ++i)
+        QCOMPARE(img.pixelColor(line + i * step, y), combo->palette().color(QPalette::Base));
 }
 
 QTEST_MAIN(TestXPMenu)
