@@ -327,7 +327,7 @@ void TQZBitBtn::paintEvent(QPaintEvent *)
     QPainter p(this);
     QStyleOptionButton opt;
     initStyleOption(&opt);
-    if (qobject_cast<const XPStyle *>(style())) {
+    if (auto *xp = qobject_cast<const XPStyle *>(style()); xp && xp->paints(this)) {
         // A form's XP painter draws the face, the glyph and the caption.
         style()->drawControl(QStyle::CE_PushButton, &opt, &p, this);
         return;

@@ -168,21 +168,6 @@ bool XPStyle::drawControlFrame(PrimitiveElement pe, const QStyleOption *opt, QPa
         outline(p, opt->rect.adjusted(0, 0, -1, -1), qc(ShadeDown(base, 60)));
         return true;
     }
-    if (pe == PE_Frame && w->inherits("qz::TQZPanel")) {
-        const TColor base = colorOf(w, QPalette::Window);
-        const bool sunken = opt->state & State_Sunken;
-        const QColor dark = qc(ShadeDown(base, 60)), light = qc(BlendToWhite(base, 60));
-        const QRect r = opt->rect.adjusted(0, 0, -1, -1);
-        p->save();
-        p->setPen(sunken ? dark : light);
-        p->drawLine(r.topLeft(), r.topRight());
-        p->drawLine(r.topLeft(), r.bottomLeft());
-        p->setPen(sunken ? light : dark);
-        p->drawLine(r.bottomLeft(), r.bottomRight());
-        p->drawLine(r.topRight(), r.bottomRight());
-        p->restore();
-        return true;
-    }
     return false;
 }
 

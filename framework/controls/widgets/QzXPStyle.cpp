@@ -67,6 +67,21 @@ bool XPStyle::owns(const QWidget *w) const
     return m_painter && m_painter->Active() && w && m_painter->isHooked(w);
 }
 
+bool XPStyle::paints(const QWidget *w) const
+{
+    return owns(w) && XPTagOf(w) >= 0;
+}
+
+QColor XPStyle::bevelLight(const QColor &c)
+{
+    return qc(BlendToWhite(QColorToColor(c), 60));
+}
+
+QColor XPStyle::bevelDark(const QColor &c)
+{
+    return qc(ShadeDown(QColorToColor(c), 60));
+}
+
 bool XPStyle::leftAlone(const QStyleOption *opt, const QWidget *w, bool measuring) const
 {
     if (!owns(w))

@@ -28,6 +28,11 @@ public:
     explicit XPStyle(TQZXPMenu *painter);
     // After this the style only passes on to the base style.
     void detach() { m_painter = nullptr; }
+    // Whether the painter draws `w` now: hooked, active, and not a negative Tag.
+    bool paints(const QWidget *w) const;
+    // The bevel colours of a panel of colour `c`: lightened and shaded 60.
+    static QColor bevelLight(const QColor &c);
+    static QColor bevelDark(const QColor &c);
 
     void drawPrimitive(PrimitiveElement pe, const QStyleOption *opt, QPainter *p, const QWidget *w) const override;
     void drawControl(ControlElement ce, const QStyleOption *opt, QPainter *p, const QWidget *w) const override;

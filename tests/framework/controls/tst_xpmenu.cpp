@@ -127,6 +127,8 @@ private slots:
     void transparentSpeedButton();
     void comboButtonStrip_data();
     void comboButtonStrip();
+    void panelBevels_data();
+    void panelBevels();
 };
 
 void TestXPMenu::hooksMenusBarsAndPopups()
@@ -859,6 +861,60 @@ void TestXPMenu::comboButtonStrip()
     QCOMPARE(img.pixelColor(line, y), plainColor(BlendToWhite(c.selectFrame, 60)));
     for (int i = 1; i < 5; ++i)
         QCOMPARE(img.pixelColor(line + i * step, y), combo->palette().color(QPalette::Base));
+}
+
+void TestXPMenu::panelBevels_data()
+{
+    QTest::addColumn<int>("outer");
+    QTest::addColumn<int>("inner");
+    QTest::addColumn<int>("border");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QPoint>("topLeft"); // where the outermost drawn bevel starts
+    QTest::addColumn<bool>("raised");
+    QTest::addColumn<bool>("painted");
+    QTest::newRow("outer raised") << int(bvRaised) << int(bvNone) << 0 << 0 << QPoint(0, 0) << true << true;
+    QTest::newRow("outer lowered") << int(bvLowered) << int(bvNone) << 0 << 0 << QPoint(0, 0) << false << true;
+    QTest::newRow("inner lowered inside a border of 2") << int(bvNone) << int(bvLowered) << 2 << 0 << QPoint(2, 2)
+                                                        << false << true;
+    QTest::newRow("negative tag: its own look") << int(bvRaised) << int(bvNone) << 0 << -1 << QPoint(0, 0) << true
+                                                << false;
+}
+
+void TestXPMenu::panelBevels()
+{
+    QFETCH(int, outer);
+    QFETCH(int, inner);
+    QFETCH(int, border);
+    QFETCH(int, tag);
+    QFETCH(QPoint, topLeft);
+    QFETCH(bool, raised);
+    QFETCH(bool, painted);
+    QWidget form;
+    form.resize(200, 100);
+    auto *panel = new TQZPanel(&form);
+    panel->setGeometry(10, 10, 80, 40);
+    panel->setColor(QColor(180, 200, 220));
+    panel->setBevelOuter(TBevelCut(outer));
+    panel->setBevelInner(TBevelCut(inner));
+    panel->setBorderWidth(border);
+    panel->setBevelWidth(1);
+    if (tag)
+        panel->setProperty("Tag", tag);
+    TQZXPMenu painter(&form);
+    painter.SetActive(true);
+    QVERIFY(painter.isHooked(panel));
+    const QColor light = painted ? plainColor(BlendToWhite(QColorToColor(QColor(180, 200, 220)), 60))
+                                 : panel->palette().color(QPalette::Light);
+    const QColor dark = painted ? plainColor(ShadeDown(QColorToColor(QColor(180, 200, 220)), 60))
+                                : panel->palette().color(QPalette::Dark);
+    QImage img = panel->grab().toImage();
+    const QPoint bottomRight = QPoint(panel->width() - 1, panel->height() - 1) - topLeft;
+    QCOMPARE(img.pixel(topLeft + QPoint(10, 0)), (raised ? light : dark).rgb());
+    QCOMPARE(img.pixel(bottomRight - QPoint(10, 0)), (raised ? dark : light).rgb());
+    // Inactive: the panel's own bevel colours again.
+    painter.SetActive(false);
+    img = panel->grab().toImage();
+    QCOMPARE(img.pixel(topLeft + QPoint(10, 0)), panel->palette().color(raised ? QPalette::Light : QPalette::Dark).rgb());
 }
 
 QTEST_MAIN(TestXPMenu)
