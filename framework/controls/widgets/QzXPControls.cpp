@@ -299,6 +299,34 @@ bool XPStyle::drawComplexShape(ComplexControl cc, const QStyleOptionComplex *opt
         }
         return true;
     }
+    if (cc == CC_GroupBox && qobject_cast<const QGroupBox *>(w)) {
+        // A flat frame from half the caption's height down, with a light
+        // inner line when the box is 3-D; the caption 9 pixels in from its
+        // side over a gap in the frame. A checkable box keeps the base look.
+        const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(opt);
+        if (!box || (box->subControls & SC_GroupBoxCheckBox))
+            return false;
+        const TColor base = colorOf(w, QPalette::Window);
+        const QFontMetrics fm(w->font());
+        const bool hasCaption = !box->text.isEmpty();
+        const int top = hasCaption ? fm.height() / 2 : 0;
+        const QRect frame = opt->rect.adjusted(0, top, 0, 0);
+        const bool flat = box->features & QStyleOptionFrame::Flat;
+        if (!flat)
+            outline(p, frame.adjusted(1, 1, 0, 0), qc(BlendToWhite(base, 60)));
+        outline(p, frame.adjusted(0, 0, flat ? 0 : -1, flat ? 0 : -1), qc(ShadeDown(base, 60)));
+        if (hasCaption) {
+            const int tw = fm.horizontalAdvance(QString(box->text).remove(QLatin1Char('&')));
+            const bool rtl = opt->direction == Qt::RightToLeft;
+            const QRect text(rtl ? opt->rect.right() - 9 - tw + 1 : opt->rect.left() + 9, opt->rect.top(), tw,
+                             fm.height());
+            p->fillRect(text.adjusted(-2, 0, 2, 0), qc(base));
+            p->setPen(opt->palette.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+            p->setFont(w->font());
+            p->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic | Qt::TextDontClip, box->text);
+        }
+        return true;
+    }
     if (cc == CC_ToolButton && qobject_cast<const QToolButton *>(w)) {
         const auto *o = qstyleoption_cast<const QStyleOptionToolButton *>(opt);
         if (!o || w->isHidden())

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QStyleOptionButton>
 #include <QMainWindow>
@@ -129,6 +130,8 @@ private slots:
     void comboButtonStrip();
     void panelBevels_data();
     void panelBevels();
+    void groupBoxFrameAndCaption_data();
+    void groupBoxFrameAndCaption();
 };
 
 void TestXPMenu::hooksMenusBarsAndPopups()
@@ -915,6 +918,52 @@ void TestXPMenu::panelBevels()
     painter.SetActive(false);
     img = panel->grab().toImage();
     QCOMPARE(img.pixel(topLeft + QPoint(10, 0)), panel->palette().color(raised ? QPalette::Light : QPalette::Dark).rgb());
+}
+
+void TestXPMenu::groupBoxFrameAndCaption_data()
+{
+    QTest::addColumn<bool>("rtl");
+    QTest::addColumn<bool>("flat");
+    QTest::newRow("3-D") << false << false;
+    QTest::newRow("flat") << false << true;
+    QTest::newRow("3-D, right to left") << true << false;
+}
+
+void TestXPMenu::groupBoxFrameAndCaption()
+{
+    QFETCH(bool, rtl);
+    QFETCH(bool, flat);
+    QWidget form;
+    form.resize(220, 120);
+    auto *box = new QGroupBox(QStringLiteral("固定条码："), &form);
+    box->setGeometry(10, 10, 180, 90);
+    box->setFlat(flat);
+    if (rtl)
+        box->setLayoutDirection(Qt::RightToLeft);
+    TQZXPMenu painter(&form);
+    painter.SetActive(true);
+    QVERIFY(painter.isHooked(box));
+    const TColor base = QColorToColor(box->palette().color(QPalette::Window));
+    const QColor dark = plainColor(ShadeDown(base, 60)), light = plainColor(BlendToWhite(base, 60));
+    const QFontMetrics fm(box->font());
+    const int top = fm.height() / 2;
+    const int tw = fm.horizontalAdvance(box->title());
+    const QImage img = box->grab().toImage();
+    // x counted from the caption's side.
+    auto at = [&](int x, int y) { return img.pixelColor(rtl ? img.width() - 1 - x : x, y); };
+    QCOMPARE(at(4, top), dark);
+    QCOMPARE(at(4, top + 1), flat ? box->palette().color(QPalette::Window) : light);
+    QCOMPARE(img.pixelColor(0, top + 20), dark);
+    // The gap: no frame line just before and after the caption, ink in it.
+    QCOMPARE(at(8, top), box->palette().color(QPalette::Window));
+    QCOMPARE(at(9 + tw, top), box->palette().color(QPalette::Window));
+    QCOMPARE(at(9 + tw + 4, top), dark);
+    int ink = 0;
+    for (int x = 9; x < 9 + tw; ++x)
+        for (int y = 0; y < fm.height(); ++y)
+            ink += qGray(at(x, y).rgb()) < 100;
+    QVERIFY(ink > 10);
+    QCOMPARE(at(6, 3), box->palette().color(QPalette::Window));
 }
 
 QTEST_MAIN(TestXPMenu)
