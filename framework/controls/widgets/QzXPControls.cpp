@@ -83,7 +83,9 @@ bool XPStyle::drawControlFrame(PrimitiveElement pe, const QStyleOption *opt, QPa
     if ((pe == PE_IndicatorCheckBox && qobject_cast<const QCheckBox *>(w)) ||
         (pe == PE_IndicatorRadioButton && qobject_cast<const QRadioButton *>(w))) {
         const bool radio = pe == PE_IndicatorRadioButton;
-        const QRect box = opt->rect.adjusted(0, 0, -1, -1);
+        // The square in the control's colour, the mark 2 pixels in.
+        p->fillRect(opt->rect, opt->palette.color(QPalette::Window));
+        const QRect box = opt->rect.adjusted(2, 2, -3, -3);
         TColor fill = tru ? (down ? m_painter->BtnSurfaceDownColor : m_painter->BtnSurfaceNormalColor)
                           : (down ? c.checkedFillSelected : (hot ? c.selectFill : colorOf(w, QPalette::Base)));
         if (!tru && (opt->state & State_NoChange))

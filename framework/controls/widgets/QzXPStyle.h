@@ -41,6 +41,7 @@ public:
     QSize sizeFromContents(ContentsType ct, const QStyleOption *opt, const QSize &size,
                            const QWidget *w) const override;
     int pixelMetric(PixelMetric pm, const QStyleOption *opt, const QWidget *w) const override;
+    QRect subElementRect(SubElement se, const QStyleOption *opt, const QWidget *w) const override;
 
 private:
     bool owns(const QWidget *w) const;

@@ -332,8 +332,12 @@ void TestXPMenu::controlKinds()
     opt.initFrom(check);
     const QRect box = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, check);
     const QImage checkImage = check->grab().toImage();
+    // A square a scroll-bar thumb wide in the check box's colour, the box 2 pixels in.
+    QCOMPARE(box.width(), check->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, check));
+    QCOMPARE(box.height(), box.width());
+    QCOMPARE(checkImage.pixelColor(box.left(), box.center().y()), check->palette().color(QPalette::Window));
     QCOMPARE(checkImage.pixelColor(box.topLeft() + QPoint(3, 3)), plainColor(painter.BtnSurfaceNormalColor));
-    QCOMPARE(checkImage.pixelColor(box.left(), box.center().y()), plainColor(painter.BtnOutLineBorderColor));
+    QCOMPARE(checkImage.pixelColor(box.left() + 2, box.center().y()), plainColor(painter.BtnOutLineBorderColor));
     // An edit keeping the derived colours: its frame in the parent's colour shaded 60.
     const TColor parent = QColorToColor(form.palette().color(QPalette::Window));
     QCOMPARE(edit->grab().toImage().pixelColor(0, 11), plainColor(ShadeDown(parent, 60)));
