@@ -383,6 +383,12 @@ bool TQZXPMenu::eventFilter(QObject *watched, QEvent *event)
             hookTree(child);
         }
     }
+    if (m_active && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+        // Hot follows the mouse: an enabled control is drawn again.
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && w->isEnabled() && isHooked(w) && !qobject_cast<QMenu *>(w) && !qobject_cast<QMenuBar *>(w))
+            w->update();
+    }
     if (event->type() == QEvent::Destroy || event->type() == QEvent::DeferredDelete)
         m_hooks.remove(static_cast<QWidget *>(watched));
     return QObject::eventFilter(watched, event);

@@ -132,6 +132,7 @@ private slots:
     void panelBevels();
     void groupBoxFrameAndCaption_data();
     void groupBoxFrameAndCaption();
+    void hotFollowsTheMouse();
 };
 
 void TestXPMenu::hooksMenusBarsAndPopups()
@@ -968,6 +969,56 @@ void TestXPMenu::groupBoxFrameAndCaption()
             ink += qGray(at(x, y).rgb()) < 100;
     QVERIFY(ink > 10);
     QCOMPARE(at(6, 3), box->palette().color(QPalette::Window));
+}
+
+namespace {
+
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+void TestXPMenu::hotFollowsTheMouse()
+{
+    QWidget form;
+    form.resize(300, 120);
+    auto *memo = new QPlainTextEdit(&form);
+    memo->setGeometry(10, 10, 120, 60);
+    auto *off = new QPlainTextEdit(&form);
+    off->setGeometry(150, 10, 120, 60);
+    off->setEnabled(false);
+    TQZXPMenu painter(&form);
+    painter.SetActive(true);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    PaintCounter counter, offCounter;
+    memo->installEventFilter(&counter);
+    off->installEventFilter(&offCounter);
+    QCoreApplication::processEvents();
+    counter.paints = offCounter.paints = 0;
+    // The mouse comes over the memo: its frame is drawn hot.
+    memo->setAttribute(Qt::WA_UnderMouse, true);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(memo, &enter);
+    QApplication::sendEvent(off, &enter);
+    QTRY_VERIFY(counter.paints > 0);
+    const XPDerivedColors c = painter.RefreshColors(memo);
+    QCOMPARE(memo->grab().toImage().pixelColor(0, 30), plainColor(BlendToWhite(c.selectFrame, 60)));
+    // ... and leaves it.
+    counter.paints = 0;
+    memo->setAttribute(Qt::WA_UnderMouse, false);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(memo, &leave);
+    QTRY_VERIFY(counter.paints > 0);
+    // A disabled control is not hot.
+    QCOMPARE(offCounter.paints, 0);
 }
 
 QTEST_MAIN(TestXPMenu)
