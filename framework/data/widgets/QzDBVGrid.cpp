@@ -487,6 +487,14 @@ void TDBVGridInplaceEdit::mouseReleaseEvent(QMouseEvent *e)
     }
 }
 
+void TDBVGridInplaceEdit::hideEvent(QHideEvent *e)
+{
+    // The list belongs to the cell being left.
+    CloseUp(false);
+    m_tracking = m_pressed = false;
+    TQZInplaceEdit::hideEvent(e);
+}
+
 void TDBVGridInplaceEdit::mouseDoubleClickEvent(QMouseEvent *e)
 {
     if (ButtonRect().contains(e->position().toPoint()))

@@ -136,6 +136,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
 
 private:
     TEditStyle styleOfRow() const;

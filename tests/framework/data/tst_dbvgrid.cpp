@@ -617,6 +617,12 @@ void TestDBVGrid::editorButtonClicks()
     QTest::mouseClick(editor, Qt::LeftButton, {}, editor->ButtonRect().center());
     QVERIFY(!editor->ListVisible());
     QCOMPARE(clicks, 1);
+    // A list left open closes with the editor.
+    QTest::mousePress(editor, Qt::LeftButton, {}, editor->ButtonRect().center());
+    QVERIFY(editor->ListVisible());
+    editor->hide();
+    QVERIFY(!editor->PickList()->isVisible());
+    QVERIFY(!editor->ButtonPressed());
 }
 
 void TestDBVGrid::editorFollowsTheFieldRow_data()
