@@ -1,5 +1,7 @@
 #include "framework/controls/widgets/QzDrawUtils.h"
 #include "framework/controls/widgets/QzStdCtrls.h"
+#include "framework/controls/widgets/QzXPMenu.h"
+#include "framework/controls/widgets/QzXPStyle.h"
 
 #include "framework/controls/QzLanguage.h"
 
@@ -325,6 +327,11 @@ void TQZBitBtn::paintEvent(QPaintEvent *)
     QPainter p(this);
     QStyleOptionButton opt;
     initStyleOption(&opt);
+    if (auto *xp = qobject_cast<const XPStyle *>(style()); xp && xp->paints(this)) {
+        // A form's XP painter draws the face, the glyph and the caption.
+        style()->drawControl(QStyle::CE_PushButton, &opt, &p, this);
+        return;
+    }
     const QPalette &pal = palette();
     p.fillRect(rect(), pal.color(QPalette::Button));
     // The flat look: one frame line, a second one for the default button;

@@ -4,6 +4,8 @@
 
 #include "framework/controls/QzFieldKeys.h"
 #include "framework/controls/widgets/QzDrawUtils.h"
+#include "framework/controls/widgets/QzXPMenu.h"
+#include "framework/controls/widgets/QzXPStyle.h"
 
 #include <QKeyEvent>
 #include <QLayout>
@@ -326,10 +328,13 @@ void TQZPanel::paintBackground(QPainter &p)
 
 QRect TQZPanel::paintFrames(QPainter &p)
 {
-    const QColor light = palette().color(QPalette::Light);
-    const QColor dark = palette().color(QPalette::Dark);
     const QColor face = palette().color(QPalette::Button);
     const QColor border = color();
+    // A form's XP painter shades the bevels from the panel's own colour.
+    const auto *xp = qobject_cast<const XPStyle *>(style());
+    const bool flat = xp && xp->paints(this);
+    const QColor light = flat ? XPStyle::bevelLight(border) : palette().color(QPalette::Light);
+    const QColor dark = flat ? XPStyle::bevelDark(border) : palette().color(QPalette::Dark);
     const FreeEdge edge = m_splitter ? freeEdge(m_align) : FreeEdge::None;
     const bool farSide = edge == FreeEdge::Bottom || edge == FreeEdge::Right;
     QRect r = rect();

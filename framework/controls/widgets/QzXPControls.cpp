@@ -83,7 +83,9 @@ bool XPStyle::drawControlFrame(PrimitiveElement pe, const QStyleOption *opt, QPa
     if ((pe == PE_IndicatorCheckBox && qobject_cast<const QCheckBox *>(w)) ||
         (pe == PE_IndicatorRadioButton && qobject_cast<const QRadioButton *>(w))) {
         const bool radio = pe == PE_IndicatorRadioButton;
-        const QRect box = opt->rect.adjusted(0, 0, -1, -1);
+        // The square in the control's colour, the mark 2 pixels in.
+        p->fillRect(opt->rect, opt->palette.color(QPalette::Window));
+        const QRect box = opt->rect.adjusted(2, 2, -3, -3);
         TColor fill = tru ? (down ? m_painter->BtnSurfaceDownColor : m_painter->BtnSurfaceNormalColor)
                           : (down ? c.checkedFillSelected : (hot ? c.selectFill : colorOf(w, QPalette::Base)));
         if (!tru && (opt->state & State_NoChange))
@@ -168,21 +170,6 @@ bool XPStyle::drawControlFrame(PrimitiveElement pe, const QStyleOption *opt, QPa
         outline(p, opt->rect.adjusted(0, 0, -1, -1), qc(ShadeDown(base, 60)));
         return true;
     }
-    if (pe == PE_Frame && w->inherits("qz::TQZPanel")) {
-        const TColor base = colorOf(w, QPalette::Window);
-        const bool sunken = opt->state & State_Sunken;
-        const QColor dark = qc(ShadeDown(base, 60)), light = qc(BlendToWhite(base, 60));
-        const QRect r = opt->rect.adjusted(0, 0, -1, -1);
-        p->save();
-        p->setPen(sunken ? dark : light);
-        p->drawLine(r.topLeft(), r.topRight());
-        p->drawLine(r.topLeft(), r.bottomLeft());
-        p->setPen(sunken ? light : dark);
-        p->drawLine(r.bottomLeft(), r.bottomRight());
-        p->drawLine(r.topRight(), r.bottomRight());
-        p->restore();
-        return true;
-    }
     return false;
 }
 
@@ -204,6 +191,35 @@ bool XPStyle::drawControlShape(ControlElement ce, const QStyleOption *opt, QPain
         const TColor idle = bordered ? ShadeDown(parentColor(w), 60) : parentColor(w);
         p->fillRect(opt->rect, opt->palette.color(QPalette::Base));
         outline(p, opt->rect, qc(isHot(opt) ? hotColor : idle));
+        return true;
+    }
+    if (ce == CE_PushButtonLabel && w->inherits("qz::TQZBitBtn")) {
+        // A bitmap button's glyph and caption are laid out as a speed
+        // button's; the default one's caption is embossed.
+        const auto *b = qstyleoption_cast<const QStyleOptionButton *>(opt);
+        if (!b)
+            return false;
+        const bool enabled = opt->state & State_Enabled;
+        const bool mouseDown = opt->state & State_Sunken;
+        const bool hot = (opt->state & State_MouseOver) && enabled;
+        GlyphFace face;
+        face.rect = opt->rect;
+        face.icon = b->icon;
+        face.iconSize = b->iconSize;
+        face.text = b->text;
+        face.font = w->font();
+        face.rightToLeft = opt->direction == Qt::RightToLeft;
+        face.enabled = enabled;
+        face.hot = hot;
+        face.mouseDown = mouseDown;
+        face.down = opt->state & State_On;
+        if (b->features & QStyleOptionButton::DefaultButton)
+            face.embossOver = trueStyle(w) ? (mouseDown ? m_painter->BtnSurfaceDownColor : m_painter->BtnSurfaceNormalColor)
+                              : hot        ? BlendToWhite(colorOf(w, QPalette::Button), 60)
+                                           : c.iconColumn;
+        p->save();
+        drawGlyphFace(face, p, w, c);
+        p->restore();
         return true;
     }
     if (ce == CE_PushButtonLabel && qobject_cast<const QPushButton *>(w)) {
@@ -269,11 +285,47 @@ bool XPStyle::drawComplexShape(ComplexControl cc, const QStyleOptionComplex *opt
             const TColor fill = dropped ? c.checkedFillSelected : hot ? c.selectFill : focused ? c.checkedFill
                                                                                                 : colorOf(w, QPalette::Button);
             p->fillRect(button, qc(fill));
+            // A strip of the control's colour keeps the text off the button,
+            // with a line in the frame colour along the button.
+            const QRect strip = rtl ? QRect(button.right() + 1, button.top(), 5, button.height())
+                                    : QRect(button.left() - 5, button.top(), 5, button.height());
+            p->fillRect(strip, opt->palette.color(QPalette::Base));
+            p->fillRect(rtl ? QRect(strip.left(), strip.top(), 1, strip.height())
+                            : QRect(strip.right(), strip.top(), 1, strip.height()),
+                        qc(frame));
             p->setPen(enabled ? Qt::black : Qt::white);
             const int x = button.center().x(), y = button.top() + std::min(10, button.height() / 2 - 1);
             p->drawLine(x - 2, y, x + 2, y);
             p->drawLine(x - 1, y + 1, x + 1, y + 1);
             p->drawPoint(x, y + 2);
+        }
+        return true;
+    }
+    if (cc == CC_GroupBox && qobject_cast<const QGroupBox *>(w)) {
+        // A flat frame from half the caption's height down, with a light
+        // inner line when the box is 3-D; the caption 9 pixels in from its
+        // side over a gap in the frame. A checkable box keeps the base look.
+        const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(opt);
+        if (!box || (box->subControls & SC_GroupBoxCheckBox))
+            return false;
+        const TColor base = colorOf(w, QPalette::Window);
+        const QFontMetrics fm(w->font());
+        const bool hasCaption = !box->text.isEmpty();
+        const int top = hasCaption ? fm.height() / 2 : 0;
+        const QRect frame = opt->rect.adjusted(0, top, 0, 0);
+        const bool flat = box->features & QStyleOptionFrame::Flat;
+        if (!flat)
+            outline(p, frame.adjusted(1, 1, 0, 0), qc(BlendToWhite(base, 60)));
+        outline(p, frame.adjusted(0, 0, flat ? 0 : -1, flat ? 0 : -1), qc(ShadeDown(base, 60)));
+        if (hasCaption) {
+            const int tw = fm.horizontalAdvance(QString(box->text).remove(QLatin1Char('&')));
+            const bool rtl = opt->direction == Qt::RightToLeft;
+            const QRect text(rtl ? opt->rect.right() - 9 - tw + 1 : opt->rect.left() + 9, opt->rect.top(), tw,
+                             fm.height());
+            p->fillRect(text.adjusted(-2, 0, 2, 0), qc(base));
+            p->setPen(opt->palette.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+            p->setFont(w->font());
+            p->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic | Qt::TextDontClip, box->text);
         }
         return true;
     }
@@ -285,7 +337,16 @@ bool XPStyle::drawComplexShape(ComplexControl cc, const QStyleOptionComplex *opt
         TColor surface = on ? (hot ? c.checkedFillSelected : c.checkedFill) : (hot ? c.selectFill : c.iconColumn);
         if (tru)
             surface = down ? m_painter->BtnSurfaceDownColor : m_painter->BtnSurfaceNormalColor;
-        p->fillRect(o->rect, qc(surface));
+        if (tru || !w->property("Transparent").toBool()) {
+            p->fillRect(o->rect, qc(surface));
+        } else if (hot || down || on) {
+            // A transparent button keeps what lies under it, darkened by an
+            // AND with a light tint of the selection fill.
+            p->save();
+            p->setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+            p->fillRect(o->rect, qc(BlendToWhite(c.selectFill, w->depth() <= 16 ? 40 : 20)));
+            p->restore();
+        }
         if (tru)
             outline(p, o->rect, qc(enabled ? m_painter->BtnOutLineBorderColor : m_painter->ControlDisabledBorderColor));
         else if (hot || down || on)
@@ -299,50 +360,68 @@ bool XPStyle::drawComplexShape(ComplexControl cc, const QStyleOptionComplex *opt
 void XPStyle::drawSpeedButtonFace(const QStyleOptionToolButton *o, QPainter *p, const QWidget *w,
                                   const XPDerivedColors &c, bool hot, bool mouseDown, bool down) const
 {
+    GlyphFace face;
+    face.rect = o->rect;
+    face.icon = o->icon;
+    face.iconSize = o->iconSize;
+    face.iconOnly = o->toolButtonStyle == Qt::ToolButtonIconOnly;
+    face.text = o->text;
+    face.font = o->font;
+    face.layout = o->toolButtonStyle == Qt::ToolButtonTextUnderIcon ? XPGlyphLayout::Top : XPGlyphLayout::Left;
+    face.rightToLeft = o->direction == Qt::RightToLeft;
+    face.enabled = o->state & State_Enabled;
+    face.hot = hot;
+    face.mouseDown = mouseDown;
+    face.down = down;
+    drawGlyphFace(face, p, w, c);
+}
+
+void XPStyle::drawGlyphFace(const GlyphFace &g, QPainter *p, const QWidget *w, const XPDerivedColors &c) const
+{
     // The glyph: a strip of cells in the "Glyph" property ("NumGlyphs"
     // cells), else the button's icon as one cell.
-    const bool enabled = o->state & State_Enabled;
     const QImage strip = w->property("Glyph").value<QImage>();
     const int cells = std::max(1, w->property("NumGlyphs").toInt());
-    const int cell = XPGlyphCell(cells, enabled, mouseDown, down);
+    const int cell = XPGlyphCell(cells, g.enabled, g.mouseDown, g.down);
     const bool high = IsHighColor(w->depth());
     // Drawn as a menu picture: greyed when disabled unless the strip has a
     // disabled cell, shadowed when hot, dimmed when idle on high colour.
     TQZXPMenu::PictureLook look = TQZXPMenu::PictureLook::Plain;
-    if (!enabled)
+    if (!g.enabled)
         look = cell == 1 ? TQZXPMenu::PictureLook::Plain : TQZXPMenu::PictureLook::Grayed;
-    else if (!hot && !down && high)
+    else if (!g.hot && !g.down && high)
         look = TQZXPMenu::PictureLook::Dimmed;
-    const bool shadowed = enabled && hot && !down;
+    const bool shadowed = g.enabled && g.hot && !g.down;
     const TColor shadowColor = ShadeDown(c.selectFill, 50);
     auto glyphIn = [&](TQZXPMenu::PictureLook l) {
         if (!strip.isNull())
             return m_painter->glyphPicture(strip, cells, cell, l, shadowColor);
-        if (o->icon.isNull())
+        if (g.icon.isNull())
             return QPixmap();
-        return m_painter->picture(o->icon, o->icon.actualSize(o->iconSize), l, shadowColor);
+        return m_painter->picture(g.icon, g.icon.actualSize(g.iconSize), l, shadowColor);
     };
     const QPixmap glyph = glyphIn(look);
-    const bool withText = o->toolButtonStyle != Qt::ToolButtonIconOnly || glyph.isNull();
-    const QString text = withText ? o->text : QString();
-    const QFontMetrics fm(o->font);
+    const bool withText = !g.iconOnly || glyph.isNull();
+    const QString text = withText ? g.text : QString();
+    const QFontMetrics fm(g.font);
     const QSize textSize = text.isEmpty() ? QSize() : fm.size(Qt::TextShowMnemonic, text);
-    XPGlyphLayout layout = o->toolButtonStyle == Qt::ToolButtonTextUnderIcon ? XPGlyphLayout::Top : XPGlyphLayout::Left;
+    XPGlyphLayout layout = g.layout;
     const QVariant named = w->property("Layout");
     if (named.isValid())
         layout = XPGlyphLayout(std::clamp(named.toInt(), 0, 3));
     const QVariant spacing = w->property("Spacing");
-    const XPGlyphPlace place = PlaceXPGlyph(o->rect, glyph.isNull() ? QSize() : glyph.deviceIndependentSize().toSize(),
-                                            textSize, layout, spacing.isValid() ? spacing.toInt() : 4,
-                                            o->direction == Qt::RightToLeft);
+    const XPGlyphPlace place = PlaceXPGlyph(g.rect, glyph.isNull() ? QSize() : glyph.deviceIndependentSize().toSize(),
+                                            textSize, layout, spacing.isValid() ? spacing.toInt() : 4, g.rightToLeft);
     if (!glyph.isNull()) {
         if (shadowed)
             p->drawPixmap(place.glyph + QPoint(2, 2), glyphIn(TQZXPMenu::PictureLook::Shadow));
         p->drawPixmap(place.glyph, glyph);
     }
     if (!text.isEmpty()) {
-        p->setFont(o->font);
-        p->setPen(qc(enabled ? c.caption : c.disabled));
+        p->setFont(g.font);
+        if (g.embossOver)
+            drawEmbossed(p, place.text, Qt::AlignCenter | Qt::TextShowMnemonic, text, *g.embossOver);
+        p->setPen(qc(g.enabled ? c.caption : c.disabled));
         p->drawText(place.text, Qt::AlignCenter | Qt::TextShowMnemonic, text);
     }
 }

@@ -110,22 +110,28 @@ void TQZXPMenu::SetXPControls(TXPControls c)
 
 void TQZXPMenu::SetControlUseTrueXPStyle(bool on)
 {
+    const bool changed = on != m_trueStyle;
     m_trueStyle = on;
-    if (!on)
-        return;
-    BtnRoundArc = 5;
-    BtnOutLineBorderColor = 7552000;
-    BtnInnerBorderMoveColor = 3257087;
-    BtnInnerBorderFocusColor = 15183500;
-    BtnSurfaceNormalColor = 16251903;
-    BtnSurfaceDownColor = 14608359;
-    BtnSurfaceBottomLineColor = 14608359;
-    BtnSurfaceDownBottomLineColor = 15199215;
-    RdoChkControlChkColor = 41472;
-    ComboBoxChkColor = 9201994;
-    ComboboxSurfaceMoveColor = 16771030;
-    ControlDisabledBorderColor = 11913158;
-    ComboboxDroppedColor = 16229004;
+    if (on) {
+        BtnRoundArc = 5;
+        BtnOutLineBorderColor = 7552000;
+        BtnInnerBorderMoveColor = 3257087;
+        BtnInnerBorderFocusColor = 15183500;
+        BtnSurfaceNormalColor = 16251903;
+        BtnSurfaceDownColor = 14608359;
+        BtnSurfaceBottomLineColor = 14608359;
+        BtnSurfaceDownBottomLineColor = 15199215;
+        RdoChkControlChkColor = 41472;
+        ComboBoxChkColor = 9201994;
+        ComboboxSurfaceMoveColor = 16771030;
+        ControlDisabledBorderColor = 11913158;
+        ComboboxDroppedColor = 16229004;
+    }
+    if (changed && m_active) {
+        // The memos' surface colour follows the choice.
+        unhookAll();
+        hookAll();
+    }
 }
 
 XPDerivedColors TQZXPMenu::RefreshColors(const QWidget *widget) const
@@ -290,10 +296,35 @@ void TQZXPMenu::hookWidget(QWidget *w)
     if (isHooked(w) || !wantsHook(w))
         return;
     Hook h{w, w->testAttribute(Qt::WA_SetStyle) ? QPointer<QStyle>(w->style()) : QPointer<QStyle>()};
+    setSurface(h);
     m_hooks.insert(w, h);
     w->setStyle(m_style);
     watch(w);
     w->update();
+}
+
+void TQZXPMenu::setSurface(Hook &h)
+{
+    QWidget *w = h.widget;
+    const bool memo = qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w);
+    const int tag = XPTagOf(w);
+    if (!memo || !m_trueStyle || tag < 0 || tag == XPTagDerivedColors)
+        return;
+    h.surfaceSet = true;
+    h.hadOwnPalette = w->testAttribute(Qt::WA_SetPalette);
+    if (h.hadOwnPalette)
+        h.ownPalette = w->palette();
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Base, ColorToQColor(BtnSurfaceNormalColor));
+    w->setPalette(pal);
+}
+
+void TQZXPMenu::restoreSurface(const Hook &h)
+{
+    if (!h.surfaceSet || !h.widget)
+        return;
+    // An empty palette lets the widget follow its parent again.
+    h.widget->setPalette(h.hadOwnPalette ? h.ownPalette : QPalette());
 }
 
 void TQZXPMenu::watch(QObject *o)
@@ -331,6 +362,7 @@ void TQZXPMenu::unhookAll()
     for (const Hook &h : hooks) {
         if (!h.widget)
             continue;
+        restoreSurface(h);
         h.widget->setStyle(h.previous);
         h.widget->update();
     }
@@ -350,6 +382,12 @@ bool TQZXPMenu::eventFilter(QObject *watched, QEvent *event)
             hookWidget(child);
             hookTree(child);
         }
+    }
+    if (m_active && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+        // Hot follows the mouse: an enabled control is drawn again.
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && w->isEnabled() && isHooked(w) && !qobject_cast<QMenu *>(w) && !qobject_cast<QMenuBar *>(w))
+            w->update();
     }
     if (event->type() == QEvent::Destroy || event->type() == QEvent::DeferredDelete)
         m_hooks.remove(static_cast<QWidget *>(watched));

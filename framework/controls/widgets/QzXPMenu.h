@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QObject>
+#include <QPalette>
 #include <QPixmap>
 #include <QPointer>
 
@@ -122,7 +123,14 @@ private:
     struct Hook {
         QPointer<QWidget> widget;
         QPointer<QStyle> previous;
+        // A true-style memo or rich edit takes the surface colour as its
+        // base; its own palette (if it had one) is given back on unhook.
+        bool surfaceSet = false;
+        bool hadOwnPalette = false;
+        QPalette ownPalette;
     };
+    void setSurface(Hook &h);
+    static void restoreSurface(const Hook &h);
     void watch(QObject *o);
     void hookAll();
     void unhookAll();

@@ -3,9 +3,11 @@
 #include "framework/controls/widgets/QzXPMenu.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QRadioButton>
 #include <QStyleOption>
 #include <QTextEdit>
 #include <QToolBar>
@@ -67,6 +69,21 @@ bool XPStyle::owns(const QWidget *w) const
     return m_painter && m_painter->Active() && w && m_painter->isHooked(w);
 }
 
+bool XPStyle::paints(const QWidget *w) const
+{
+    return owns(w) && XPTagOf(w) >= 0;
+}
+
+QColor XPStyle::bevelLight(const QColor &c)
+{
+    return qc(BlendToWhite(QColorToColor(c), 60));
+}
+
+QColor XPStyle::bevelDark(const QColor &c)
+{
+    return qc(ShadeDown(QColorToColor(c), 60));
+}
+
 bool XPStyle::leftAlone(const QStyleOption *opt, const QWidget *w, bool measuring) const
 {
     if (!owns(w))
@@ -96,9 +113,27 @@ int XPStyle::pixelMetric(PixelMetric pm, const QStyleOption *opt, const QWidget 
             break;
         }
     }
+    if ((pm == PM_IndicatorWidth || pm == PM_IndicatorHeight || pm == PM_ExclusiveIndicatorWidth
+         || pm == PM_ExclusiveIndicatorHeight)
+        && (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w)) && paints(w))
+        return QProxyStyle::pixelMetric(PM_ScrollBarExtent, opt, w); // the mark's square: a thumb wide
     if (pm == PM_DefaultFrameWidth && qobject_cast<const QTextEdit *>(w) && owns(w) && XPTagOf(w) >= 0)
         return std::max(2, QProxyStyle::pixelMetric(pm, opt, w)); // a rich edit's border is at least 2
     return QProxyStyle::pixelMetric(pm, opt, w);
+}
+
+QRect XPStyle::subElementRect(SubElement se, const QStyleOption *opt, const QWidget *w) const
+{
+    QRect r = QProxyStyle::subElementRect(se, opt, w);
+    const bool check = se == SE_CheckBoxIndicator && qobject_cast<const QCheckBox *>(w);
+    const bool radio = se == SE_RadioButtonIndicator && qobject_cast<const QRadioButton *>(w);
+    if ((check || radio) && paints(w)) {
+        // Centred in the height less 3 (radio: 4) pixels at top and bottom.
+        const int margin = check ? 3 : 4;
+        const int room = opt->rect.height() - 2 * margin;
+        r.moveTop(opt->rect.top() + margin + (room - r.height()) / 2);
+    }
+    return r;
 }
 
 QSize XPStyle::sizeFromContents(ContentsType ct, const QStyleOption *opt, const QSize &size, const QWidget *w) const

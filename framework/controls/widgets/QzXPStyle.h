@@ -1,9 +1,13 @@
 #pragma once
 
+#include "framework/controls/widgets/QzXPColors.h"
 #include "platform/widgets/Graphics.h"
 
+#include <QFont>
+#include <QIcon>
 #include <QPointer>
 #include <QProxyStyle>
+#include <optional>
 
 class QStyleOptionMenuItem;
 class QStyleOptionToolButton;
@@ -24,6 +28,11 @@ public:
     explicit XPStyle(TQZXPMenu *painter);
     // After this the style only passes on to the base style.
     void detach() { m_painter = nullptr; }
+    // Whether the painter draws `w` now: hooked, active, and not a negative Tag.
+    bool paints(const QWidget *w) const;
+    // The bevel colours of a panel of colour `c`: lightened and shaded 60.
+    static QColor bevelLight(const QColor &c);
+    static QColor bevelDark(const QColor &c);
 
     void drawPrimitive(PrimitiveElement pe, const QStyleOption *opt, QPainter *p, const QWidget *w) const override;
     void drawControl(ControlElement ce, const QStyleOption *opt, QPainter *p, const QWidget *w) const override;
@@ -32,6 +41,7 @@ public:
     QSize sizeFromContents(ContentsType ct, const QStyleOption *opt, const QSize &size,
                            const QWidget *w) const override;
     int pixelMetric(PixelMetric pm, const QStyleOption *opt, const QWidget *w) const override;
+    QRect subElementRect(SubElement se, const QStyleOption *opt, const QWidget *w) const override;
 
 private:
     bool owns(const QWidget *w) const;
@@ -52,6 +62,21 @@ private:
     void drawToolButton(const QStyleOptionToolButton *o, QPainter *p, const QWidget *w) const;
     void drawSpeedButtonFace(const QStyleOptionToolButton *o, QPainter *p, const QWidget *w,
                              const XPDerivedColors &c, bool hot, bool mouseDown, bool down) const;
+    // A speed or bitmap button's glyph and caption, centred together in
+    // `rect` on the side the layout (or the widget's "Layout") names.
+    struct GlyphFace {
+        QRect rect;
+        QIcon icon;
+        QSize iconSize;
+        bool iconOnly = false;
+        QString text;
+        QFont font;
+        XPGlyphLayout layout = XPGlyphLayout::Left;
+        bool rightToLeft = false;
+        bool enabled = true, hot = false, mouseDown = false, down = false;
+        std::optional<TColor> embossOver; // a default button's caption, embossed over this fill
+    };
+    void drawGlyphFace(const GlyphFace &g, QPainter *p, const QWidget *w, const XPDerivedColors &c) const;
     // Part of the control painter; true when drawn.
     bool drawControlFrame(PrimitiveElement pe, const QStyleOption *opt, QPainter *p, const QWidget *w) const;
     bool drawControlShape(ControlElement ce, const QStyleOption *opt, QPainter *p, const QWidget *w) const;

@@ -1,5 +1,6 @@
 #include "framework/data/widgets/QzDBVGrid.h"
 
+#include "framework/controls/widgets/QzDrawUtils.h"
 #include "framework/controls/widgets/QzImePad.h"
 #include "framework/data/widgets/QZSelect.h"
 #include "framework/data/widgets/QZSetQueryDate.h"
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOption>
 
 namespace qz {
 
@@ -284,9 +286,50 @@ void TDBVGridInplaceEdit::KeyUp(int &key, Qt::KeyboardModifiers shift)
 
 void TDBVGridInplaceEdit::UpdateContents()
 {
+    CloseUp(false);
+    m_style = styleOfRow();
+    m_tracking = m_pressed = false;
     TQZInplaceEdit::UpdateContents();
     // Filled for another row: that row's input method.
     m_vgrid->applyImeMode();
+    BoundsChanged();
+    update();
+}
+
+TDBVGridInplaceEdit::TEditStyle TDBVGridInplaceEdit::styleOfRow() const
+{
+    const int index = m_vgrid->SelectedIndex();
+    const TVColumn *c = m_vgrid->RowColumn(index);
+    if (c && c->ButtonStyle == TQZColumn::cbsEllipsis)
+        return esEllipsis;
+    if (m_vgrid->RowHasLookupList(index))
+        return esDataList;
+    const TField *f = m_vgrid->RowField(index);
+    if (m_vgrid->RowHasPickList(index) && !(f && f->Lookup()))
+        return esPickList;
+    return esSimple;
+}
+
+bool TDBVGridInplaceEdit::listHasItems() const
+{
+    if (m_style == esPickList)
+        return true;
+    const TField *f = m_vgrid->SelectedField();
+    return m_style == esDataList && f && f->LookupDataSet() && f->LookupDataSet()->Active();
+}
+
+QRect TDBVGridInplaceEdit::ButtonRect() const
+{
+    if (m_style == esSimple)
+        return {};
+    const int w = std::min(style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this), width());
+    return QRect(width() - w, 0, w, height());
+}
+
+void TDBVGridInplaceEdit::BoundsChanged()
+{
+    // The text ends where the button begins.
+    setTextMargins(2, 0, 2 + ButtonRect().width(), 0);
 }
 
 void TDBVGridInplaceEdit::showImePad()
@@ -347,23 +390,116 @@ void TDBVGridInplaceEdit::focusInEvent(QFocusEvent *e)
 
 void TDBVGridInplaceEdit::paintEvent(QPaintEvent *e)
 {
-    if (!IsCheckBox()) {
+    if (IsCheckBox()) {
+        QPainter p(this);
+        p.fillRect(rect(), palette().base());
+        QRect box = rect();
+        if (m_style != esSimple)
+            box.setRight(ButtonRect().left() - 1);
+        const TField *f = m_vgrid->SelectedField();
+        TQZCustomDBGrid::DrawFlatCheckBox(p, box, f && f->AsBoolean(), Qt::black, palette().base().color());
+    } else {
         TQZInplaceEdit::paintEvent(e);
+    }
+    if (m_style == esSimple)
+        return;
+    QPainter p(this);
+    const QRect face = DrawButtonFace(p, ButtonRect(), m_pressed, palette());
+    const int shift = m_pressed ? 1 : 0;
+    if (m_style == esEllipsis) {
+        // Three black dots across the middle, a dot's width apart.
+        const int dot = std::max(1, ButtonRect().width() / 8);
+        const int x = face.center().x() - dot / 2 + shift;
+        const int y = face.center().y() - dot / 2 + shift;
+        for (int i : {-2, 0, 2})
+            p.fillRect(QRect(x + i * dot, y, dot, dot), Qt::black);
         return;
     }
-    QPainter p(this);
-    p.fillRect(rect(), palette().base());
-    const TField *f = m_vgrid->SelectedField();
-    TQZCustomDBGrid::DrawFlatCheckBox(p, rect(), f && f->AsBoolean(), Qt::black, palette().base().color());
+    QStyleOption arrow;
+    arrow.initFrom(this);
+    arrow.rect = face.translated(shift, shift);
+    if (!listHasItems()) {
+        arrow.state &= ~QStyle::State_Enabled;
+        arrow.palette.setCurrentColorGroup(QPalette::Disabled);
+    }
+    style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, &p, this);
 }
 
 void TDBVGridInplaceEdit::mousePressEvent(QMouseEvent *e)
 {
+    const QPoint pos = e->position().toPoint();
+    if (e->button() == Qt::LeftButton && ButtonRect().contains(pos)) {
+        if (ListVisible()) {
+            CloseUp(false);
+            return;
+        }
+        m_tracking = m_pressed = true;
+        update();
+        if (m_style != esEllipsis)
+            m_vgrid->Guarded([this] { DropDown(); });
+        return;
+    }
     if (IsCheckBox()) {
         toggle();
         return;
     }
     TQZInplaceEdit::mousePressEvent(e);
+}
+
+void TDBVGridInplaceEdit::mouseMoveEvent(QMouseEvent *e)
+{
+    const QPoint pos = e->position().toPoint();
+    if (m_style != esSimple)
+        setCursor(ButtonRect().contains(pos) ? Qt::ArrowCursor : Qt::IBeamCursor);
+    if (!m_tracking) {
+        TQZInplaceEdit::mouseMoveEvent(e);
+        return;
+    }
+    const QPoint global = e->globalPosition().toPoint();
+    if (ListVisible() && m_list->geometry().contains(global)) {
+        // The press goes over to the list: the item under the mouse is marked.
+        if (QListWidgetItem *item = m_list->itemAt(m_list->viewport()->mapFromGlobal(global)))
+            m_list->setCurrentItem(item);
+        m_pressed = false;
+    } else {
+        m_pressed = ButtonRect().contains(pos);
+    }
+    update();
+}
+
+void TDBVGridInplaceEdit::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (!m_tracking) {
+        TQZInplaceEdit::mouseReleaseEvent(e);
+        return;
+    }
+    const bool wasPressed = m_pressed;
+    m_tracking = m_pressed = false;
+    update();
+    const QPoint global = e->globalPosition().toPoint();
+    if (ListVisible() && m_list->geometry().contains(global)) {
+        if (QListWidgetItem *item = m_list->itemAt(m_list->viewport()->mapFromGlobal(global)))
+            m_list->setCurrentItem(item);
+        m_vgrid->Guarded([this] { CloseUp(true); });
+    } else if (wasPressed && m_style == esEllipsis && e->button() == Qt::LeftButton) {
+        // Released where it was pressed: the button's action.
+        m_vgrid->Guarded([this] { m_vgrid->EditButtonClick(); });
+    }
+}
+
+void TDBVGridInplaceEdit::hideEvent(QHideEvent *e)
+{
+    // The list belongs to the cell being left.
+    CloseUp(false);
+    m_tracking = m_pressed = false;
+    TQZInplaceEdit::hideEvent(e);
+}
+
+void TDBVGridInplaceEdit::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    if (ButtonRect().contains(e->position().toPoint()))
+        return;
+    TQZInplaceEdit::mouseDoubleClickEvent(e);
 }
 
 // ------------------------------------------------------------ data link
@@ -735,6 +871,9 @@ void TQZCustomDBVGrid::moveToRow(int index)
     if (!canExit)
         return;
     MoveCurrent(titleOffset(), rowOfIndex(index), true, true);
+    // A shown editor takes the new row's text and button at once; else it
+    // would keep the old row's text and write it into the new row's field.
+    UpdateEdit();
     applyImeMode();
     if (OnColEnter)
         OnColEnter(this);

@@ -98,11 +98,20 @@ public:
 // The editor of the value cells: a Boolean row is a check box (Space or a
 // click toggles it, every other key but Enter is swallowed); Down or the
 // numeric-pad plus key on a row with a button runs the button's action.
+// The button at the right end is a raised face with three black dots for
+// an ellipsis row and a combo arrow for a list row (greyed when the row's
+// list has nothing to show), sunken while the mouse holds it.
 class TDBVGridInplaceEdit : public TQZInplaceEdit {
     Q_OBJECT
 public:
+    enum TEditStyle { esSimple, esEllipsis, esPickList, esDataList };
+
     explicit TDBVGridInplaceEdit(TQZCustomDBVGrid *grid);
     bool IsCheckBox() const;
+    TEditStyle EditStyle() const { return m_style; }
+    // The button's place in the editor (empty on a row without one).
+    QRect ButtonRect() const;
+    bool ButtonPressed() const { return m_pressed; }
     // The pick list of the row under the editor; the chosen entry becomes
     // the field's text.
     void DropDown();
@@ -120,11 +129,18 @@ protected:
     void KeyPress(QChar &ch) override;
     void KeyUp(int &key, Qt::KeyboardModifiers shift) override;
     void UpdateContents() override;
+    void BoundsChanged() override;
     void focusInEvent(QFocusEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
 
 private:
+    TEditStyle styleOfRow() const;
+    bool listHasItems() const;
     void toggle();
     void showImePad();
     void imePicked(int itemIndex);
@@ -132,8 +148,11 @@ private:
     void acceptLookup(const QVariant &key);
     TQZCustomDBVGrid *m_vgrid;
     TPopupListbox *m_list = nullptr;
+    TEditStyle m_style = esSimple;
     bool m_lookupList = false;
     bool m_imeConnected = false;
+    bool m_tracking = false; // the left button went down on the button
+    bool m_pressed = false;  // ... and is still over it
 };
 
 class TQZCustomDBVGrid : public TQZCustomGrid {

@@ -1,13 +1,16 @@
+#include "framework/controls/widgets/QzStdCtrls.h"
 #include "framework/controls/widgets/QzXPMenu.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QStyleOptionButton>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
@@ -116,6 +119,20 @@ private slots:
     void speedButtonGlyphCells();
     void speedButtonLayout_data();
     void speedButtonLayout();
+    void memoSurfaceColour_data();
+    void memoSurfaceColour();
+    void bitmapButtonGlyph_data();
+    void bitmapButtonGlyph();
+    void checkBoxDoubleClickTogglesTwice();
+    void transparentSpeedButton_data();
+    void transparentSpeedButton();
+    void comboButtonStrip_data();
+    void comboButtonStrip();
+    void panelBevels_data();
+    void panelBevels();
+    void groupBoxFrameAndCaption_data();
+    void groupBoxFrameAndCaption();
+    void hotFollowsTheMouse();
 };
 
 void TestXPMenu::hooksMenusBarsAndPopups()
@@ -316,8 +333,12 @@ void TestXPMenu::controlKinds()
     opt.initFrom(check);
     const QRect box = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, check);
     const QImage checkImage = check->grab().toImage();
+    // A square a scroll-bar thumb wide in the check box's colour, the box 2 pixels in.
+    QCOMPARE(box.width(), check->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, check));
+    QCOMPARE(box.height(), box.width());
+    QCOMPARE(checkImage.pixelColor(box.left(), box.center().y()), check->palette().color(QPalette::Window));
     QCOMPARE(checkImage.pixelColor(box.topLeft() + QPoint(3, 3)), plainColor(painter.BtnSurfaceNormalColor));
-    QCOMPARE(checkImage.pixelColor(box.left(), box.center().y()), plainColor(painter.BtnOutLineBorderColor));
+    QCOMPARE(checkImage.pixelColor(box.left() + 2, box.center().y()), plainColor(painter.BtnOutLineBorderColor));
     // An edit keeping the derived colours: its frame in the parent's colour shaded 60.
     const TColor parent = QColorToColor(form.palette().color(QPalette::Window));
     QCOMPARE(edit->grab().toImage().pixelColor(0, 11), plainColor(ShadeDown(parent, 60)));
@@ -633,6 +654,371 @@ void TestXPMenu::speedButtonLayout()
         QVERIFY(place.glyph.x() > centre.x());
     else
         QVERIFY(place.glyph.x() + 16 <= centre.x());
+}
+
+void TestXPMenu::memoSurfaceColour_data()
+{
+    QTest::addColumn<bool>("rich");
+    QTest::addColumn<bool>("ownPalette");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<bool>("trueStyle");
+    QTest::addColumn<bool>("surface");
+    QTest::newRow("memo") << false << false << 0 << true << true;
+    QTest::newRow("rich edit") << true << false << 0 << true << true;
+    QTest::newRow("memo with its own palette") << false << true << 0 << true << true;
+    QTest::newRow("rich edit with its own palette") << true << true << 0 << true << true;
+    QTest::newRow("memo keeping the derived colours") << false << false << XPTagDerivedColors << true << false;
+    QTest::newRow("memo never painted") << false << false << -1 << true << false;
+    QTest::newRow("memo, derived-colour painter") << false << false << 0 << false << false;
+}
+
+void TestXPMenu::memoSurfaceColour()
+{
+    QFETCH(bool, rich);
+    QFETCH(bool, ownPalette);
+    QFETCH(int, tag);
+    QFETCH(bool, trueStyle);
+    QFETCH(bool, surface);
+    QWidget form;
+    form.resize(300, 200);
+    QAbstractScrollArea *memo = rich ? static_cast<QAbstractScrollArea *>(new QTextEdit(&form))
+                                     : static_cast<QAbstractScrollArea *>(new QPlainTextEdit(&form));
+    memo->setGeometry(10, 10, 120, 60);
+    if (tag)
+        memo->setProperty("Tag", tag);
+    const QColor own(255, 255, 200);
+    if (ownPalette) {
+        QPalette pal = memo->palette();
+        pal.setColor(QPalette::Base, own);
+        memo->setPalette(pal);
+    }
+    const QColor before = memo->palette().color(QPalette::Base);
+    TQZXPMenu painter(&form);
+    painter.SetControlUseTrueXPStyle(trueStyle);
+    painter.SetActive(true);
+    // The writing surface, inside the frame.
+    const QColor shown = memo->viewport()->grab().toImage().pixelColor(20, 20);
+    QCOMPARE(shown, surface ? plainColor(painter.BtnSurfaceNormalColor) : before);
+    // Switching the true style over while active follows it.
+    painter.SetControlUseTrueXPStyle(!trueStyle);
+    const bool surfaceNow = !trueStyle && tag == 0;
+    QCOMPARE(memo->palette().color(QPalette::Base), surfaceNow ? plainColor(painter.BtnSurfaceNormalColor) : before);
+    painter.SetControlUseTrueXPStyle(trueStyle);
+    // Inactive: the memo's own colour (or its parent's) is back.
+    painter.SetActive(false);
+    QCOMPARE(memo->palette().color(QPalette::Base), before);
+    QCOMPARE(memo->testAttribute(Qt::WA_SetPalette), ownPalette);
+    QCOMPARE(memo->viewport()->grab().toImage().pixelColor(20, 20), before);
+}
+
+void TestXPMenu::bitmapButtonGlyph_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<bool>("rtl");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("strip");
+    QTest::addColumn<QColor>("glyph");
+    // Idle pictures on high colour are dimmed 30 %.
+    const QColor dimmedRed(255, 76, 76);
+    QTest::newRow("glyph left") << int(XPGlyphLayout::Left) << false << true << true << dimmedRed;
+    QTest::newRow("glyph right") << int(XPGlyphLayout::Right) << false << true << true << dimmedRed;
+    QTest::newRow("glyph top") << int(XPGlyphLayout::Top) << false << true << true << dimmedRed;
+    QTest::newRow("glyph bottom") << int(XPGlyphLayout::Bottom) << false << true << true << dimmedRed;
+    QTest::newRow("glyph left, right to left") << int(XPGlyphLayout::Left) << true << true << true << dimmedRed;
+    QTest::newRow("disabled: the second cell") << int(XPGlyphLayout::Left) << false << false << true
+                                               << QColor(Qt::green);
+    QTest::newRow("icon instead of a strip") << int(XPGlyphLayout::Left) << false << true << false << dimmedRed;
+    QTest::newRow("icon, disabled: greyed") << int(XPGlyphLayout::Left) << false << false << false
+                                            << QColor(159, 159, 159);
+}
+
+void TestXPMenu::bitmapButtonGlyph()
+{
+    QFETCH(int, layout);
+    QFETCH(bool, rtl);
+    QFETCH(bool, enabled);
+    QFETCH(bool, strip);
+    QFETCH(QColor, glyph);
+    QWidget form;
+    form.resize(200, 150);
+    struct OpenBitBtn : TQZBitBtn {
+        using TQZBitBtn::TQZBitBtn;
+        using TQZBitBtn::initStyleOption;
+    };
+    auto *button = new OpenBitBtn(QStringLiteral("Print"), &form);
+    button->setGeometry(10, 10, 100, 60);
+    if (strip) {
+        button->setProperty("Glyph", glyphStrip(4));
+        button->setProperty("NumGlyphs", 4);
+    } else {
+        button->setIcon(solidIcon(Qt::red));
+    }
+    button->setProperty("Layout", layout);
+    button->setProperty("Spacing", 6);
+    button->setEnabled(enabled);
+    if (rtl)
+        button->setLayoutDirection(Qt::RightToLeft);
+    TQZXPMenu painter(&form);
+    painter.SetActive(true);
+    QVERIFY(painter.isHooked(button));
+    // Laid out in the button's contents as a speed button's face.
+    QStyleOptionButton opt;
+    button->initStyleOption(&opt);
+    const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, button);
+    const QSize text = QFontMetrics(button->font()).size(Qt::TextShowMnemonic, button->text());
+    const XPGlyphPlace place = PlaceXPGlyph(contents, QSize(16, 16), text, XPGlyphLayout(layout), 6, rtl);
+    const QImage img = button->grab().toImage();
+    QCOMPARE(img.pixelColor(place.glyph), glyph);
+    QCOMPARE(img.pixelColor(place.glyph + QPoint(15, 15)), glyph);
+    QVERIFY(img.pixelColor(place.glyph - QPoint(1, 1)) != glyph);
+    // The face is the painter's: the true-style surface colour.
+    QCOMPARE(img.pixelColor(button->width() / 2, 4), plainColor(painter.BtnSurfaceNormalColor));
+    // Inactive, the button draws its own face again.
+    painter.SetActive(false);
+    QCOMPARE(button->grab().toImage().pixelColor(button->width() / 2, 4), button->palette().color(QPalette::Button));
+}
+
+void TestXPMenu::checkBoxDoubleClickTogglesTwice()
+{
+    QWidget form;
+    form.resize(200, 100);
+    auto *check = new QCheckBox(QStringLiteral("打折"), &form);
+    check->setGeometry(10, 10, 100, 22);
+    TQZXPMenu painter(&form);
+    painter.SetActive(true);
+    QVERIFY(painter.isHooked(check));
+    int toggles = 0;
+    connect(check, &QCheckBox::toggled, &form, [&] { ++toggles; });
+    // The second press of a double click arrives as a double click.
+    const QPointF at(8, 11);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, at, check->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(check, &e);
+    }
+    QCOMPARE(toggles, 2);
+    QVERIFY(!check->isChecked());
+}
+
+void TestXPMenu::transparentSpeedButton_data()
+{
+    QTest::addColumn<bool>("down");
+    QTest::newRow("idle: the form shows through") << false;
+    QTest::newRow("down: the form darkened") << true;
+}
+
+void TestXPMenu::transparentSpeedButton()
+{
+    QFETCH(bool, down);
+    QWidget form;
+    form.resize(200, 100);
+    QPalette pal = form.palette();
+    pal.setColor(QPalette::Window, QColor(200, 220, 240));
+    form.setPalette(pal);
+    form.setAutoFillBackground(true);
+    auto *button = new QToolButton(&form);
+    button->setGeometry(10, 10, 60, 30);
+    button->setProperty("Transparent", true);
+    button->setCheckable(true);
+    button->setChecked(down);
+    TQZXPMenu painter(&form);
+    painter.SetControlUseTrueXPStyle(false);
+    painter.SetActive(true);
+    const XPDerivedColors c = painter.RefreshColors(button);
+    const QColor tint = plainColor(BlendToWhite(c.selectFill, 20));
+    const QColor expected = down ? QColor(200 & tint.red(), 220 & tint.green(), 240 & tint.blue()) : QColor(200, 220, 240);
+    const QImage img = form.grab().toImage();
+    // Inside the frame, away from the (empty) face.
+    QCOMPARE(img.pixelColor(10 + 4, 10 + 15), expected);
+}
+
+void TestXPMenu::comboButtonStrip_data()
+{
+    QTest::addColumn<bool>("rtl");
+    QTest::newRow("left to right") << false;
+    QTest::newRow("right to left") << true;
+}
+
+void TestXPMenu::comboButtonStrip()
+{
+    QFETCH(bool, rtl);
+    QWidget form;
+    form.resize(200, 100);
+    auto *combo = new QComboBox(&form);
+    combo->addItems({QStringLiteral("现金"), QStringLiteral("刷卡")});
+    combo->setGeometry(10, 10, 120, 22);
+    combo->setProperty("Tag", XPTagDerivedColors);
+    if (rtl)
+        combo->setLayoutDirection(Qt::RightToLeft);
+    TQZXPMenu painter(&form);
+    painter.SetActive(true);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    combo->setFocus();
+    QTRY_VERIFY(combo->hasFocus());
+    const XPDerivedColors c = painter.RefreshColors(combo);
+    const int bw = combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, combo) + 1;
+    const QImage img = combo->grab().toImage();
+    const int y = img.height() / 2;
+    // The button, the line along it in the focused frame colour, then the
+    // strip in the control's colour.
+    const int line = rtl ? 1 + bw : img.width() - 2 - bw;
+    const int step = rtl ? 1 : -1;
+    QCOMPARE(img.pixelColor(line - step, y), plainColor(c.checkedFill));
+    QCOMPARE(img.pixelColor(line, y), plainColor(BlendToWhite(c.selectFrame, 60)));
+    for (int i = 1; i < 5; ++i)
+        QCOMPARE(img.pixelColor(line + i * step, y), combo->palette().color(QPalette::Base));
+}
+
+void TestXPMenu::panelBevels_data()
+{
+    QTest::addColumn<int>("outer");
+    QTest::addColumn<int>("inner");
+    QTest::addColumn<int>("border");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QPoint>("topLeft"); // where the outermost drawn bevel starts
+    QTest::addColumn<bool>("raised");
+    QTest::addColumn<bool>("painted");
+    QTest::newRow("outer raised") << int(bvRaised) << int(bvNone) << 0 << 0 << QPoint(0, 0) << true << true;
+    QTest::newRow("outer lowered") << int(bvLowered) << int(bvNone) << 0 << 0 << QPoint(0, 0) << false << true;
+    QTest::newRow("inner lowered inside a border of 2") << int(bvNone) << int(bvLowered) << 2 << 0 << QPoint(2, 2)
+                                                        << false << true;
+    QTest::newRow("negative tag: its own look") << int(bvRaised) << int(bvNone) << 0 << -1 << QPoint(0, 0) << true
+                                                << false;
+}
+
+void TestXPMenu::panelBevels()
+{
+    QFETCH(int, outer);
+    QFETCH(int, inner);
+    QFETCH(int, border);
+    QFETCH(int, tag);
+    QFETCH(QPoint, topLeft);
+    QFETCH(bool, raised);
+    QFETCH(bool, painted);
+    QWidget form;
+    form.resize(200, 100);
+    auto *panel = new TQZPanel(&form);
+    panel->setGeometry(10, 10, 80, 40);
+    panel->setColor(QColor(180, 200, 220));
+    panel->setBevelOuter(TBevelCut(outer));
+    panel->setBevelInner(TBevelCut(inner));
+    panel->setBorderWidth(border);
+    panel->setBevelWidth(1);
+    if (tag)
+        panel->setProperty("Tag", tag);
+    TQZXPMenu painter(&form);
+    painter.SetActive(true);
+    QVERIFY(painter.isHooked(panel));
+    const QColor light = painted ? plainColor(BlendToWhite(QColorToColor(QColor(180, 200, 220)), 60))
+                                 : panel->palette().color(QPalette::Light);
+    const QColor dark = painted ? plainColor(ShadeDown(QColorToColor(QColor(180, 200, 220)), 60))
+                                : panel->palette().color(QPalette::Dark);
+    QImage img = panel->grab().toImage();
+    const QPoint bottomRight = QPoint(panel->width() - 1, panel->height() - 1) - topLeft;
+    QCOMPARE(img.pixel(topLeft + QPoint(10, 0)), (raised ? light : dark).rgb());
+    QCOMPARE(img.pixel(bottomRight - QPoint(10, 0)), (raised ? dark : light).rgb());
+    // Inactive: the panel's own bevel colours again.
+    painter.SetActive(false);
+    img = panel->grab().toImage();
+    QCOMPARE(img.pixel(topLeft + QPoint(10, 0)), panel->palette().color(raised ? QPalette::Light : QPalette::Dark).rgb());
+}
+
+void TestXPMenu::groupBoxFrameAndCaption_data()
+{
+    QTest::addColumn<bool>("rtl");
+    QTest::addColumn<bool>("flat");
+    QTest::newRow("3-D") << false << false;
+    QTest::newRow("flat") << false << true;
+    QTest::newRow("3-D, right to left") << true << false;
+}
+
+void TestXPMenu::groupBoxFrameAndCaption()
+{
+    QFETCH(bool, rtl);
+    QFETCH(bool, flat);
+    QWidget form;
+    form.resize(220, 120);
+    auto *box = new QGroupBox(QStringLiteral("固定条码："), &form);
+    box->setGeometry(10, 10, 180, 90);
+    box->setFlat(flat);
+    if (rtl)
+        box->setLayoutDirection(Qt::RightToLeft);
+    TQZXPMenu painter(&form);
+    painter.SetActive(true);
+    QVERIFY(painter.isHooked(box));
+    const TColor base = QColorToColor(box->palette().color(QPalette::Window));
+    const QColor dark = plainColor(ShadeDown(base, 60)), light = plainColor(BlendToWhite(base, 60));
+    const QFontMetrics fm(box->font());
+    const int top = fm.height() / 2;
+    const int tw = fm.horizontalAdvance(box->title());
+    const QImage img = box->grab().toImage();
+    // x counted from the caption's side.
+    auto at = [&](int x, int y) { return img.pixelColor(rtl ? img.width() - 1 - x : x, y); };
+    QCOMPARE(at(4, top), dark);
+    QCOMPARE(at(4, top + 1), flat ? box->palette().color(QPalette::Window) : light);
+    QCOMPARE(img.pixelColor(0, top + 20), dark);
+    // The gap: no frame line just before and after the caption, ink in it.
+    QCOMPARE(at(8, top), box->palette().color(QPalette::Window));
+    QCOMPARE(at(9 + tw, top), box->palette().color(QPalette::Window));
+    QCOMPARE(at(9 + tw + 4, top), dark);
+    int ink = 0;
+    for (int x = 9; x < 9 + tw; ++x)
+        for (int y = 0; y < fm.height(); ++y)
+            ink += qGray(at(x, y).rgb()) < 100;
+    QVERIFY(ink > 10);
+    QCOMPARE(at(6, 3), box->palette().color(QPalette::Window));
+}
+
+namespace {
+
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+void TestXPMenu::hotFollowsTheMouse()
+{
+    QWidget form;
+    form.resize(300, 120);
+    auto *memo = new QPlainTextEdit(&form);
+    memo->setGeometry(10, 10, 120, 60);
+    auto *off = new QPlainTextEdit(&form);
+    off->setGeometry(150, 10, 120, 60);
+    off->setEnabled(false);
+    TQZXPMenu painter(&form);
+    painter.SetActive(true);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    PaintCounter counter, offCounter;
+    memo->installEventFilter(&counter);
+    off->installEventFilter(&offCounter);
+    QCoreApplication::processEvents();
+    counter.paints = offCounter.paints = 0;
+    // The mouse comes over the memo: its frame is drawn hot.
+    memo->setAttribute(Qt::WA_UnderMouse, true);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(memo, &enter);
+    QApplication::sendEvent(off, &enter);
+    QTRY_VERIFY(counter.paints > 0);
+    const XPDerivedColors c = painter.RefreshColors(memo);
+    QCOMPARE(memo->grab().toImage().pixelColor(0, 30), plainColor(BlendToWhite(c.selectFrame, 60)));
+    // ... and leaves it.
+    counter.paints = 0;
+    memo->setAttribute(Qt::WA_UnderMouse, false);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(memo, &leave);
+    QTRY_VERIFY(counter.paints > 0);
+    // A disabled control is not hot.
+    QCOMPARE(offCounter.paints, 0);
 }
 
 QTEST_MAIN(TestXPMenu)

@@ -28,6 +28,13 @@ private slots:
     void drawHooks();
     void rowMoving_data();
     void rowMoving();
+    void rowDraggedByItsTitle_data();
+    void rowDraggedByItsTitle();
+    void editorButton_data();
+    void editorButton();
+    void editorButtonClicks();
+    void editorFollowsTheFieldRow_data();
+    void editorFollowsTheFieldRow();
     void rowPopupMenu();
     void horizontalBarMovesRecords_data();
     void horizontalBarMovesRecords();
@@ -78,6 +85,41 @@ void customise(TQZCustomDBVGrid &grid)
     grid.Columns()->AddColumn()->FieldName = QStringLiteral("Code");
     grid.Columns()->AddColumn()->FieldName = QStringLiteral("Name");
 }
+
+// A row Fruit looked up through Code in a table of names.
+struct LookupFixture {
+    LookupFixture()
+    {
+        names.FieldDefs().Add(QStringLiteral("Code"), TFieldType::ftString, 5);
+        names.FieldDefs().Add(QStringLiteral("Name"), TFieldType::ftString, 10);
+        names.CreateTable();
+        names.Open();
+        names.AppendRecord({QStringLiteral("A"), QStringLiteral("苹果")});
+        names.AppendRecord({QStringLiteral("B"), QStringLiteral("香蕉")});
+        TField *code = TField::create(TFieldType::ftString, &t);
+        code->setFieldName(QStringLiteral("Code"));
+        code->setSize(5);
+        code->setDataSet(&t);
+        TField *look = TField::create(TFieldType::ftString, &t);
+        look->setFieldName(QStringLiteral("Fruit"));
+        look->setSize(10);
+        look->setFieldKind(TFieldKind::fkLookup);
+        look->setKeyFields(QStringLiteral("Code"));
+        look->setLookupDataSet(&names);
+        look->setLookupKeyFields(QStringLiteral("Code"));
+        look->setLookupResultField(QStringLiteral("Name"));
+        look->setDataSet(&t);
+        t.Open();
+        t.AppendRecord({QStringLiteral("A")});
+        source.setDataSet(&t);
+        grid.resize(300, 200);
+        grid.SetDataSource(&source);
+    }
+    TQzMemTable names;
+    TQzMemTable t;
+    TDataSource source;
+    TQZDBVGrid grid;
+};
 
 bool showFocused(TQZCustomDBVGrid &grid)
 {
@@ -391,6 +433,228 @@ void TestDBVGrid::rowMoving()
     }
 }
 
+void TestDBVGrid::rowDraggedByItsTitle_data()
+{
+    QTest::addColumn<bool>("customised");
+    QTest::addColumn<bool>("resizable");
+    QTest::addColumn<QStringList>("titles");
+    // The first row's title dragged onto the last row's.
+    QTest::newRow("default rows") << false << true << QStringList{"Name", "Done", "编号"};
+    QTest::newRow("row definitions") << true << true << QStringList{"Name", "编号"};
+    QTest::newRow("without dgColumnResize nothing moves") << false << false << QStringList{"编号", "Name", "Done"};
+}
+
+void TestDBVGrid::rowDraggedByItsTitle()
+{
+    QFETCH(bool, customised);
+    QFETCH(bool, resizable);
+    QFETCH(QStringList, titles);
+    Fixture f;
+    if (customised)
+        customise(f.grid);
+    if (!resizable)
+        f.grid.SetOptions(f.grid.Options() & ~TQZDBGridOptions(dgColumnResize));
+    QList<QPair<int, int>> moves;
+    f.grid.OnColumnMoved = [&](QObject *, int from, int to) { moves << qMakePair(from, to); };
+    QVERIFY(showFocused(f.grid));
+    QWidget *vp = f.grid.viewport();
+    const int last = f.grid.FieldRowCount() - 1;
+    QTest::mousePress(vp, Qt::LeftButton, {}, f.grid.CellRect(0, 1).center());
+    QCOMPARE(f.grid.GridState(), resizable ? TGridState::RowMoving : TGridState::Normal);
+    const QPoint to = f.grid.CellRect(0, last + 1).center();
+    QMouseEvent move(QEvent::MouseMove, to, vp->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+    QCOMPARE(f.grid.GridState(), TGridState::Normal);
+    const QList<QPair<int, int>> expected = resizable ? QList<QPair<int, int>>{{0, last}} : QList<QPair<int, int>>();
+    QCOMPARE(moves, expected);
+    QStringList shown;
+    for (int i = 0; i < f.grid.FieldRowCount(); ++i)
+        shown << f.grid.RowTitle(i);
+    QCOMPARE(shown, titles);
+}
+
+namespace {
+
+// The editor shown on field row `index` of a focused grid.
+TDBVGridInplaceEdit *editorOn(TQZCustomDBVGrid &grid, int index)
+{
+    grid.SetOptions(grid.Options() | dgAlwaysShowEditor);
+    if (!showFocused(grid))
+        return nullptr;
+    grid.SetSelectedIndex(index);
+    QTest::keyClick(&grid, Qt::Key_F2);
+    auto *editor = qobject_cast<TDBVGridInplaceEdit *>(grid.InplaceEditor());
+    return editor && editor->isVisible() ? editor : nullptr;
+}
+
+int darkPixels(const QImage &img, const QRect &r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += qGray(img.pixel(x, y)) < 100;
+    return n;
+}
+
+} // namespace
+
+void TestDBVGrid::editorButton_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<bool>("arrowActive");
+    QTest::newRow("plain") << "plain" << int(TDBVGridInplaceEdit::esSimple) << false;
+    QTest::newRow("ellipsis") << "ellipsis" << int(TDBVGridInplaceEdit::esEllipsis) << false;
+    QTest::newRow("pick list") << "pick" << int(TDBVGridInplaceEdit::esPickList) << true;
+    QTest::newRow("pick list, no button") << "pick none" << int(TDBVGridInplaceEdit::esSimple) << false;
+    QTest::newRow("look-up list") << "lookup" << int(TDBVGridInplaceEdit::esDataList) << true;
+    QTest::newRow("look-up list, its table closed") << "lookup closed" << int(TDBVGridInplaceEdit::esDataList)
+                                                    << false;
+}
+
+void TestDBVGrid::editorButton()
+{
+    QFETCH(QString, row);
+    QFETCH(int, style);
+    QFETCH(bool, arrowActive);
+    Fixture f;
+    LookupFixture l;
+    TQZDBVGrid *grid = &f.grid;
+    if (row.startsWith(QLatin1String("lookup"))) {
+        grid = &l.grid;
+        if (row.endsWith(QLatin1String("closed")))
+            l.names.Close();
+    } else {
+        customise(f.grid);
+        TVColumn *name = f.grid.Columns()->Column(1);
+        if (row == QLatin1String("ellipsis"))
+            name->ButtonStyle = TQZColumn::cbsEllipsis;
+        if (row.startsWith(QLatin1String("pick")))
+            name->PickList = {QStringLiteral("甲"), QStringLiteral("乙")};
+        if (row.endsWith(QLatin1String("none")))
+            name->ButtonStyle = TQZColumn::cbsNone;
+    }
+    TDBVGridInplaceEdit *editor = editorOn(*grid, 1);
+    QVERIFY(editor);
+    QCOMPARE(int(editor->EditStyle()), style);
+    const QRect button = editor->ButtonRect();
+    if (style == TDBVGridInplaceEdit::esSimple) {
+        QVERIFY(button.isEmpty());
+        QCOMPARE(editor->textMargins().right(), 2);
+        return;
+    }
+    QCOMPARE(button.right(), editor->width() - 1);
+    QCOMPARE(button.height(), editor->height());
+    // The typed text stops at the button.
+    QCOMPARE(editor->textMargins().right(), 2 + button.width());
+    const QImage img = editor->grab().toImage();
+    const QRect face = button.adjusted(1, 1, -1, -1);
+    // A raised edge: light at the top left, dark at the bottom right.
+    QCOMPARE(img.pixel(button.topLeft()), editor->palette().color(QPalette::Light).rgb());
+    QCOMPARE(img.pixel(button.bottomRight()), editor->palette().color(QPalette::Dark).rgb());
+    if (style == TDBVGridInplaceEdit::esEllipsis) {
+        // Three black dots, a dot's width apart, and nothing else dark.
+        const int dot = std::max(1, button.width() / 8);
+        const int x = face.center().x() - dot / 2, y = face.center().y() - dot / 2;
+        for (int i : {-2, 0, 2})
+            QCOMPARE(img.pixelColor(x + i * dot, y), QColor(Qt::black));
+        QVERIFY(img.pixelColor(x + dot, y) != QColor(Qt::black));
+        QCOMPARE(darkPixels(img, face), 3 * dot * dot);
+        return;
+    }
+    // The combo arrow: dark when there is a list to show, greyed without.
+    int darkest = 255;
+    for (int y = face.top(); y <= face.bottom(); ++y)
+        for (int x = face.left(); x <= face.right(); ++x)
+            darkest = std::min(darkest, qGray(img.pixel(x, y)));
+    QVERIFY2(arrowActive ? darkest < 110 : darkest >= 110, qPrintable(QString::number(darkest)));
+    QVERIFY(darkest < qGray(editor->palette().color(QPalette::Button).rgb()));
+}
+
+void TestDBVGrid::editorButtonClicks()
+{
+    Fixture f;
+    customise(f.grid);
+    f.grid.Columns()->Column(0)->PickList = {QStringLiteral("甲"), QStringLiteral("乙")};
+    f.grid.Columns()->Column(1)->ButtonStyle = TQZColumn::cbsEllipsis;
+    int clicks = 0;
+    f.grid.OnEditButtonClick = [&](QObject *) { ++clicks; };
+    TDBVGridInplaceEdit *editor = editorOn(f.grid, 1);
+    QVERIFY(editor);
+    const QRect button = editor->ButtonRect();
+    const QImage idle = editor->grab().toImage().copy(button);
+    // Held: sunken; released over the button: its action, once.
+    QTest::mousePress(editor, Qt::LeftButton, {}, button.center());
+    QVERIFY(editor->ButtonPressed());
+    const QImage held = editor->grab().toImage();
+    QCOMPARE(held.pixel(button.topLeft()), editor->palette().color(QPalette::Dark).rgb());
+    QVERIFY(held.copy(button) != idle);
+    QCOMPARE(clicks, 0);
+    QTest::mouseRelease(editor, Qt::LeftButton, {}, button.center());
+    QVERIFY(!editor->ButtonPressed());
+    QCOMPARE(clicks, 1);
+    // Pressed, dragged off and released elsewhere: nothing.
+    QTest::mousePress(editor, Qt::LeftButton, {}, button.center());
+    const QPoint off(5, button.center().y());
+    QMouseEvent move(QEvent::MouseMove, off, editor->mapToGlobal(off), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(editor, &move);
+    QVERIFY(!editor->ButtonPressed());
+    QTest::mouseRelease(editor, Qt::LeftButton, {}, off);
+    QCOMPARE(clicks, 1);
+    // A click in the text does not press the button.
+    QTest::mouseClick(editor, Qt::LeftButton, {}, off);
+    QCOMPARE(clicks, 1);
+    // The list row: a press on the arrow drops the list, a second closes it.
+    QTest::keyClick(editor, Qt::Key_Up);
+    QCOMPARE(f.grid.SelectedIndex(), 0);
+    QCOMPARE(editor->EditStyle(), TDBVGridInplaceEdit::esPickList);
+    QTest::mousePress(editor, Qt::LeftButton, {}, editor->ButtonRect().center());
+    QVERIFY(editor->ListVisible());
+    QTest::mouseRelease(editor, Qt::LeftButton, {}, editor->ButtonRect().center());
+    QVERIFY(editor->ListVisible());
+    QTest::mouseClick(editor, Qt::LeftButton, {}, editor->ButtonRect().center());
+    QVERIFY(!editor->ListVisible());
+    QCOMPARE(clicks, 1);
+    // A list left open closes with the editor.
+    QTest::mousePress(editor, Qt::LeftButton, {}, editor->ButtonRect().center());
+    QVERIFY(editor->ListVisible());
+    editor->hide();
+    QVERIFY(!editor->PickList()->isVisible());
+    QVERIFY(!editor->ButtonPressed());
+}
+
+void TestDBVGrid::editorFollowsTheFieldRow_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Up") << int(Qt::Key_Up) << int(Qt::NoModifier);
+    QTest::newRow("Ctrl+Up") << int(Qt::Key_Up) << int(Qt::ControlModifier);
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Tab) << int(Qt::ShiftModifier);
+}
+
+void TestDBVGrid::editorFollowsTheFieldRow()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Fixture f;
+    TDBVGridInplaceEdit *editor = editorOn(f.grid, 1);
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("名a"));
+    // The editor stays shown while the field row changes; it must show
+    // and write the new row's field, never carry the old row's text there.
+    QTest::keyClick(editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(f.grid.SelectedIndex(), 0);
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->text(), QStringLiteral("a"));
+    editor->end(false);
+    QTest::keyClicks(editor, QStringLiteral("x"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(f.code(), QStringLiteral("ax"));
+    QCOMPARE(f.table.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("名a"));
+}
+
 void TestDBVGrid::rowPopupMenu()
 {
     Fixture f;
@@ -485,34 +749,9 @@ void TestDBVGrid::inputCodePad()
 
 void TestDBVGrid::lookupListSetsTheKey()
 {
-    TQzMemTable names;
-    names.FieldDefs().Add(QStringLiteral("Code"), TFieldType::ftString, 5);
-    names.FieldDefs().Add(QStringLiteral("Name"), TFieldType::ftString, 10);
-    names.CreateTable();
-    names.Open();
-    names.AppendRecord({QStringLiteral("A"), QStringLiteral("苹果")});
-    names.AppendRecord({QStringLiteral("B"), QStringLiteral("香蕉")});
-    TQzMemTable t;
-    TField *code = TField::create(TFieldType::ftString, &t);
-    code->setFieldName(QStringLiteral("Code"));
-    code->setSize(5);
-    code->setDataSet(&t);
-    TField *look = TField::create(TFieldType::ftString, &t);
-    look->setFieldName(QStringLiteral("Fruit"));
-    look->setSize(10);
-    look->setFieldKind(TFieldKind::fkLookup);
-    look->setKeyFields(QStringLiteral("Code"));
-    look->setLookupDataSet(&names);
-    look->setLookupKeyFields(QStringLiteral("Code"));
-    look->setLookupResultField(QStringLiteral("Name"));
-    look->setDataSet(&t);
-    t.Open();
-    t.AppendRecord({QStringLiteral("A")});
-    TDataSource source;
-    source.setDataSet(&t);
-    TQZDBVGrid grid;
-    grid.resize(300, 200);
-    grid.SetDataSource(&source);
+    LookupFixture f;
+    TQzMemTable &t = f.t;
+    TQZDBVGrid &grid = f.grid;
     QVERIFY(grid.RowHasLookupList(1));
     QVERIFY(grid.RowHasButton(1));
     QVERIFY(!grid.RowHasLookupList(0));
