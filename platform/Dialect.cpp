@@ -124,10 +124,15 @@ QString Dialect::translateDdl(QString ddl) const
     ddl.replace(QStringLiteral("{IDENTITY}"), identityPrimaryKey());
     ddl.replace(QStringLiteral("{BLOB}"), blobType());
     ddl.replace(QStringLiteral("{NOW}"), now());
+    return expandCodeKeys(ddl);
+}
+
+QString Dialect::expandCodeKeys(QString text) const
+{
     static const QRegularExpression codeKeyToken(QStringLiteral("\\{CODEKEY\\(([^{}]*)\\)\\}"));
-    for (auto m = codeKeyToken.match(ddl); m.hasMatch(); m = codeKeyToken.match(ddl, m.capturedStart()))
-        ddl.replace(m.capturedStart(), m.capturedLength(), codeKey(m.captured(1).trimmed()));
-    return ddl;
+    for (auto m = codeKeyToken.match(text); m.hasMatch(); m = codeKeyToken.match(text, m.capturedStart()))
+        text.replace(m.capturedStart(), m.capturedLength(), codeKey(m.captured(1).trimmed()));
+    return text;
 }
 
 } // namespace qz

@@ -78,6 +78,9 @@ public:
     // Replaces the schema tokens {IDENTITY}, {BLOB}, {NOW} and
     // {CODEKEY(expr)} (codeKey(expr): unique keys on codes) in a DDL text.
     QString translateDdl(QString ddl) const;
+    // Replaces only {CODEKEY(expr)}: stored query rules compare codes with
+    // it, so they run on either engine.
+    QString expandCodeKeys(QString text) const;
 
 private:
     Engine m_engine;

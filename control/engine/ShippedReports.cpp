@@ -39,13 +39,13 @@ const QStringList BillTotals{QStringLiteral("工时"), QStringLiteral("材料"),
 void billsOfVehicle(TQZQueryControl &rule)
 {
     sqlRule(rule, BillColumns + QStringLiteral("WHERE 1 = 1 :qqVIN\nORDER BY BillDate, BillNo"), QStringLiteral("qqVIN"),
-            QStringLiteral("车牌号"), QStringLiteral("AND VIN = :VIN"), BillTotals);
+            QStringLiteral("车牌号"), QStringLiteral("AND {CODEKEY(VIN)} = {CODEKEY(:VIN)}"), BillTotals);
 }
 
 void billsOfCustomer(TQZQueryControl &rule)
 {
     sqlRule(rule, BillColumns + QStringLiteral("WHERE 1 = 1 :qqCCode\nORDER BY BillDate, BillNo"),
-            QStringLiteral("qqCCode"), QStringLiteral("客户编号"), QStringLiteral("AND CCode = :CCode"), BillTotals);
+            QStringLiteral("qqCCode"), QStringLiteral("客户编号"), QStringLiteral("AND {CODEKEY(CCode)} = {CODEKEY(:CCode)}"), BillTotals);
 }
 
 void serviceLinesOfVehicle(TQZQueryControl &rule)
@@ -56,7 +56,7 @@ void serviceLinesOfVehicle(TQZQueryControl &rule)
                            "  a.TimeAmount AS \"金额\", a.PayType AS \"付款方式\", a.Remark AS \"说明\"\n"
                            "FROM t_ReceptionDlt a JOIN t_ReceptionMst b ON a.BillNo = b.BillNo\n"
                            "WHERE 1 = 1 :qqVIN\nORDER BY b.BillDate, a.BillNo, a.ItemIndex"),
-            QStringLiteral("qqVIN"), QStringLiteral("车牌号"), QStringLiteral("AND b.VIN = :VIN"),
+            QStringLiteral("qqVIN"), QStringLiteral("车牌号"), QStringLiteral("AND {CODEKEY(b.VIN)} = {CODEKEY(:VIN)}"),
             {QStringLiteral("金额")});
 }
 
@@ -68,7 +68,7 @@ void materialLinesOfVehicle(TQZQueryControl &rule)
                            "  a.Price AS \"价格\", a.discount AS \"折扣\", a.Amount AS \"金额\", a.PayType AS \"付款方式\"\n"
                            "FROM t_ReceptionDlt2 a JOIN t_ReceptionMst b ON a.BillNo = b.BillNo\n"
                            "WHERE 1 = 1 :qqVIN\nORDER BY b.BillDate, a.BillNo, a.ItemIndex"),
-            QStringLiteral("qqVIN"), QStringLiteral("车牌号"), QStringLiteral("AND b.VIN = :VIN"),
+            QStringLiteral("qqVIN"), QStringLiteral("车牌号"), QStringLiteral("AND {CODEKEY(b.VIN)} = {CODEKEY(:VIN)}"),
             {QStringLiteral("数量"), QStringLiteral("金额")});
 }
 

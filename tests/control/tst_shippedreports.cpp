@@ -129,6 +129,10 @@ void TestShippedReports::reportsRunOverTheBills_data()
         {"material quantities", "美容历史材料别", "粤A10001", "材料编号", {"M1", "M2"}, "数量", "3.75"},
         {"bills of a customer", "美容历史单位别", "C01", "电脑单号", {"GD260301001", "GD260302001", "GD260303001"}, "金额",
          "10.35"},
+        // Plates and customer codes compare by the code rule: ASCII letters fold.
+        {"plate typed in small letters", "美容历史项目别", "粤a10001", "项目编号", {"XC", "BY", "DL"}, "金额", "10.30"},
+        {"customer code typed in small letters", "美容历史单位别", "c01", "电脑单号",
+         {"GD260301001", "GD260302001", "GD260303001"}, "金额", "10.35"},
         {"a quote in the value", "美容历史工单别", "粤A'1 OR 1=1", "电脑单号", {}, "", ""},
     };
     for (const QString &engine : test::engines())

@@ -157,13 +157,12 @@ TFrmAVehicle::TFrmAVehicle(QWidget *parent) : TFrmABusinessBase(parent)
     });
     QToolButton *other = addToolButton(QStringLiteral("辅助"));
     auto *menu = new QMenu(other);
-    // Each item runs the report centre's report of its own name.
-    const QList<QPair<QString, QString>> reports{
-        {QStringLiteral("美容历史工单别"), QStringLiteral("维修历史工单别")},
-        {QStringLiteral("美容历史项目别"), QStringLiteral("维修历史项目别")},
-        {QStringLiteral("美容历史材料别"), QStringLiteral("维修历史配件别")}};
-    for (const auto &[caption, report] : reports)
-        menu->addAction(caption, this, [this, report = report] { RunHistoryReport(report); });
+    // Each item runs the shipped report centre report of its own name.
+    for (const QString &report : {QStringLiteral("美容历史工单别"), QStringLiteral("美容历史项目别"),
+                                  QStringLiteral("美容历史材料别")}) {
+        QAction *item = menu->addAction(report, this, [this, report] { RunHistoryReport(report); });
+        item->setData(report);
+    }
     other->setMenu(menu);
     other->setPopupMode(QToolButton::InstantPopup);
     // 导入数据 offers the same menu on a right click.

@@ -348,10 +348,15 @@ void TestCustomerWindows::vehicleListHistory()
         }
         QVERIFY(aux && aux->menu() && import);
         QStringList captions;
-        for (QAction *a : aux->menu()->actions())
+        QStringList reports;
+        for (QAction *a : aux->menu()->actions()) {
             captions << a->text();
+            reports << a->data().toString();
+        }
         QCOMPARE(captions, (QStringList{QStringLiteral("美容历史工单别"), QStringLiteral("美容历史项目别"),
                                         QStringLiteral("美容历史材料别")}));
+        // The items run the reports a new set ships, not names no set has.
+        QCOMPARE(reports, captions);
         QCOMPARE(import->contextMenuPolicy(), Qt::CustomContextMenu);
         emit import->customContextMenuRequested(QPoint(1, 1));
         QTRY_VERIFY(aux->menu()->isVisible());
