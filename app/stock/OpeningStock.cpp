@@ -45,24 +45,6 @@ std::optional<Stored> lockOpening(Database &db, const QString &item, const QStri
 
 } // namespace
 
-BoundStatement openingListStatement(const QueryCondition &condition, bool mayQuery)
-{
-    if (!mayQuery)
-        return {QStringLiteral("SELECT * FROM t_FirstIn WHERE 1 = 0"), {}};
-    const QString where = condition.whereClause();
-    return {QStringLiteral("SELECT * FROM t_FirstIn") + where, where.isEmpty() ? QVariantList() : condition.values};
-}
-
-BoundStatement openingTotalsStatement(const QueryCondition &condition, bool mayQuery)
-{
-    const QString sums = QStringLiteral("SELECT %1 AS 数量, %2 AS 金额 FROM t_FirstIn")
-                             .arg(Dialect::money(QStringLiteral("SUM(Qty)")), Dialect::money(QStringLiteral("SUM(Amount)")));
-    if (!mayQuery)
-        return {sums + QStringLiteral(" WHERE 1 = 0"), {}};
-    const QString where = condition.whereClause();
-    return {sums + where, where.isEmpty() ? QVariantList() : condition.values};
-}
-
 OpeningStock::OpeningStock(Database &db, QString currentShop) : m_db(db), m_shop(std::move(currentShop)) {}
 
 void OpeningStock::check(const QString &storageNo, const QList<OpeningLine> &lines)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/shell/BoundStatement.h"
-#include "app/shell/FindCondition.h"
 #include "platform/Money.h"
 
 #include <QList>
@@ -19,12 +17,6 @@ struct OpeningLine {
     Money costPrice;
     Money amount; // the value of the line; qty x cost unless typed
 };
-
-// The opening-stock list's rows (every shop's) and its totals 数量 and 金额
-// under a condition ("1" or empty: none); without the right to query the
-// list both are empty.
-BoundStatement openingListStatement(const QueryCondition &condition, bool mayQuery);
-BoundStatement openingTotalsStatement(const QueryCondition &condition, bool mayQuery);
 
 // Opening stock (t_FirstIn): what a shop held in a warehouse when it
 // started keeping stock here. Saving a material again replaces its opening

@@ -38,6 +38,11 @@ BillListStatements BillListQuery::none() const
     return build(QStringLiteral(" WHERE 1 = 0"), {});
 }
 
+BillListStatements BillListQuery::all() const
+{
+    return build(QString(), {});
+}
+
 BillListStatements BillListQuery::forCondition(const QString &where, const QVariantList &values) const
 {
     return build(where, values);

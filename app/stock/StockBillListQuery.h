@@ -38,6 +38,8 @@ public:
 
     BillListStatements forDay(const QDate &day) const;
     BillListStatements none() const;
+    // Every row (the lists without a day: 期初库存, 库存管理 ...).
+    BillListStatements all() const;
     // `where` is the find dialog's " Where ..." (empty: every bill) with its values.
     BillListStatements forCondition(const QString &where, const QVariantList &values) const;
 

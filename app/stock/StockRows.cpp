@@ -2,6 +2,7 @@
 
 #include "app/documents/DocumentError.h"
 #include "app/stock/MaterialMaster.h"
+#include "app/stock/StockBillListQuery.h"
 #include "app/stock/StockJournal.h"
 #include "platform/Clock.h"
 #include "platform/CodeRule.h"
@@ -11,20 +12,26 @@
 
 namespace qz {
 
+namespace {
+
+BillListStatements stockList(const QueryCondition &condition)
+{
+    const BillListQuery query(QStringLiteral("v_Stock"), {{QStringLiteral("总数"), QStringLiteral("Qty")},
+                                                          {QStringLiteral("成本金额"), QStringLiteral("Qty * CostPrice")}});
+    const QString where = condition.whereClause();
+    return query.forCondition(where, where.isEmpty() ? QVariantList() : condition.values);
+}
+
+} // namespace
+
 BoundStatement stockListStatement(const QueryCondition &condition)
 {
-    const QString where = condition.whereClause();
-    return {QStringLiteral("SELECT * FROM v_Stock") + where, where.isEmpty() ? QVariantList() : condition.values};
+    return stockList(condition).main;
 }
 
 BoundStatement stockTotalsStatement(const QueryCondition &condition)
 {
-    const QString where = condition.whereClause();
-    const QString qty = Dialect::money(QStringLiteral("SUM(Qty)"));
-    const QString cost = Dialect::money(QStringLiteral("SUM(") + Dialect::money(QStringLiteral("Qty * CostPrice")) +
-                                        QStringLiteral(")"));
-    return {QStringLiteral("SELECT %1 AS 总数, %2 AS 成本金额 FROM v_Stock").arg(qty, cost) + where,
-            where.isEmpty() ? QVariantList() : condition.values};
+    return stockList(condition).totals;
 }
 
 StockListTotals stockListTotals(Database &db, const QueryCondition &condition)

@@ -2,6 +2,7 @@
 
 #include "app/documents/DocumentNumbers.h"
 #include "app/stock/MasterError.h"
+#include "app/stock/StockBillListQuery.h"
 #include "platform/Clock.h"
 #include "platform/CodeRule.h"
 #include "platform/ColumnLimits.h"
@@ -37,7 +38,8 @@ QString clausesOf(const QueryCondition &c)
     return t;
 }
 
-BoundStatement filtered(const QString &select, const QString &own, const QueryCondition &c)
+BillListStatements filtered(const QString &table, const QList<BillListTotal> &totals, const QString &own,
+                            const QueryCondition &c)
 {
     const QString clauses = clausesOf(c);
     QStringList parts;
@@ -45,8 +47,9 @@ BoundStatement filtered(const QString &select, const QString &own, const QueryCo
         parts << own;
     if (!clauses.isEmpty())
         parts << QLatin1Char('(') + clauses + QLatin1Char(')');
-    return {select + (parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "))),
-            clauses.isEmpty() ? QVariantList() : c.values};
+    return BillListQuery(table, totals)
+        .forCondition(parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND ")),
+                      clauses.isEmpty() ? QVariantList() : c.values);
 }
 
 } // namespace
@@ -55,26 +58,27 @@ BoundStatement toolListStatement(ToolList list, const QueryCondition &condition)
 {
     switch (list) {
     case ToolList::Lending:
-        return filtered(QStringLiteral("SELECT * FROM t_ToolStk"), Dialect::money(QStringLiteral("Qty")) + QStringLiteral(" > 0"),
-                        condition);
+        return filtered(QStringLiteral("t_ToolStk"), {}, Dialect::money(QStringLiteral("Qty")) + QStringLiteral(" > 0"),
+                        condition)
+            .main;
     case ToolList::Returns:
-        return filtered(QStringLiteral("SELECT * FROM t_ToolBorr"),
-                        Dialect::money(QStringLiteral("Qty - RQty")) + QStringLiteral(" > 0"), condition);
+        return filtered(QStringLiteral("t_ToolBorr"), {},
+                        Dialect::money(QStringLiteral("Qty - RQty")) + QStringLiteral(" > 0"), condition)
+            .main;
     case ToolList::Stock:
         break;
     }
-    return filtered(QStringLiteral("SELECT * FROM t_ToolStk"), QString(), condition);
+    return filtered(QStringLiteral("t_ToolStk"), {}, QString(), condition).main;
 }
 
 BoundStatement toolTotalsStatement(const QueryCondition &condition)
 {
-    auto sum = [](const QString &e) {
-        return Dialect::money(QStringLiteral("SUM(") + Dialect::money(e) + QLatin1Char(')'));
-    };
-    return filtered(QStringLiteral("SELECT %1 AS 总数, %2 AS 金额, %3 AS 总金额 FROM t_ToolStk")
-                        .arg(sum(QStringLiteral("Qty")), sum(QStringLiteral("Qty * Price")),
-                             sum(QStringLiteral("(Qty + BQty) * Price"))),
-                    QString(), condition);
+    return filtered(QStringLiteral("t_ToolStk"),
+                    {{QStringLiteral("总数"), QStringLiteral("Qty")},
+                     {QStringLiteral("金额"), QStringLiteral("Qty * Price")},
+                     {QStringLiteral("总金额"), QStringLiteral("(Qty + BQty) * Price")}},
+                    QString(), condition)
+        .totals;
 }
 
 struct ToolLedger::Tool {

@@ -58,6 +58,7 @@ StockBillList::StockBillList(const QString &caption, BillListQuery query, QStrin
     layout->setContentsMargins(0, 0, 0, 0);
     auto *dateRow = new QHBoxLayout;
     auto *dateLabel = new QLabel(QStringLiteral("日期"), body());
+    dateLabel->setObjectName(QStringLiteral("lblDate"));
     m_date = new QDateEdit(body());
     m_date->setObjectName(QStringLiteral("dtpDate"));
     m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -158,9 +159,20 @@ void StockBillList::showTotals()
     }
 }
 
+void StockBillList::showWithoutDay()
+{
+    m_byDay = false;
+    m_date->hide();
+    if (QWidget *label = body()->findChild<QLabel *>(QStringLiteral("lblDate")))
+        label->hide();
+}
+
 void StockBillList::dtpDateChange()
 {
-    open(allowed(QStringLiteral("查询"), false) ? m_query.forDay(m_date->date()) : m_query.none());
+    if (!allowed(QStringLiteral("查询"), false))
+        open(m_query.none());
+    else
+        open(m_byDay ? m_query.forDay(m_date->date()) : m_query.all());
 }
 
 void StockBillList::QueryClick()
@@ -183,6 +195,11 @@ void StockBillList::PrintClick()
 
 void StockBillList::reopen()
 {
+    // Nothing opened yet (the list has not shown): its own rows.
+    if (m_current.main.sql.isEmpty()) {
+        dtpDateChange();
+        return;
+    }
     const QString before = currentBillNo();
     open(m_current);
     if (!before.isEmpty() && m_main->Active() && !m_main->IsEmpty())

@@ -40,7 +40,8 @@ public:
     QLabel *totalLabel(const QString &caption) const { return m_totalLabels.value(caption); }
     QToolButton *command(const QString &caption) const { return m_commands.value(caption); }
 
-    // Loads the bills of the picker's date (silent 查询 right).
+    // Loads the bills of the picker's date (silent 查询 right); a list
+    // without a day loads every row.
     void dtpDateChange();
     // 查询: the find dialog's condition, with its bound values.
     void QueryClick();
@@ -61,6 +62,9 @@ public:
     void colourByFlag(const QString &field, const QString &flagField);
 
 protected:
+    // A list of rows that have no day (期初库存): the date picker goes and
+    // showing loads every row, under the same silent 查询 right.
+    void showWithoutDay();
     // A command button in the tool panel, below those added before.
     QToolButton *addCommand(const QString &caption, std::function<void()> handler);
     // 辅助: a button whose menu holds no items yet.
@@ -89,6 +93,7 @@ private:
     QMap<QString, QLabel *> m_totalLabels;
     QMap<QString, QToolButton *> m_commands;
     bool m_loaded = false;
+    bool m_byDay = true;
 };
 
 } // namespace qz

@@ -750,131 +750,45 @@ bool TFrmAFirstin::FormKeyDown(QKeyEvent *event)
 // ------------------------------------------------------------ opening stock list
 
 TFrmAFirstinBowser::TFrmAFirstinBowser(QWidget *parent)
-    : TFrmABusinessBase(parent), m_query(makeAccountQuery(this)), m_totals(makeAccountQuery(this)),
-      m_source(new TDataSource(this))
+    : StockBillList(QStringLiteral("期初库存"),
+                    BillListQuery(QStringLiteral("t_FirstIn"), {{QStringLiteral("数量"), QStringLiteral("Qty")},
+                                                               {QStringLiteral("金额"), QStringLiteral("Amount")}}),
+                    QStringLiteral("Stock"),
+                    {{QStringLiteral("ItemCode"), QStringLiteral("配件编号")},
+                     {QStringLiteral("ItemName"), QStringLiteral("配件名称")},
+                     {QStringLiteral("Model"), QStringLiteral("车型")},
+                     {QStringLiteral("Qty"), QStringLiteral("数量")},
+                     {QStringLiteral("Costprice"), QStringLiteral("成本价")},
+                     {QStringLiteral("UnitCode"), QStringLiteral("单位")},
+                     {QStringLiteral("Amount"), QStringLiteral("金额")},
+                     {QStringLiteral("StorageNo"), QStringLiteral("仓库编码")},
+                     {QStringLiteral("StorageName"), QStringLiteral("仓库名称")},
+                     {QStringLiteral("ShopNo"), QStringLiteral("店号")},
+                     {QStringLiteral("Remark"), QStringLiteral("说明")}},
+                    parent)
 {
     setObjectName(QStringLiteral("FrmAFirstinBowser"));
-    setWindowTitle(QStringLiteral("期初库存"));
-    m_source->setDataSet(m_query);
-    auto *layout = new QVBoxLayout(body());
-    m_grid = makeDataGrid(body(), QStringLiteral("DBGrid1"), m_source,
-                          {{QStringLiteral("ItemCode"), QStringLiteral("配件编号")},
-                           {QStringLiteral("ItemName"), QStringLiteral("配件名称")},
-                           {QStringLiteral("Model"), QStringLiteral("车型")},
-                           {QStringLiteral("Qty"), QStringLiteral("数量")},
-                           {QStringLiteral("Costprice"), QStringLiteral("成本价")},
-                           {QStringLiteral("UnitCode"), QStringLiteral("单位")},
-                           {QStringLiteral("Amount"), QStringLiteral("金额")},
-                           {QStringLiteral("StorageNo"), QStringLiteral("仓库编码")},
-                           {QStringLiteral("StorageName"), QStringLiteral("仓库名称")},
-                           {QStringLiteral("ShopNo"), QStringLiteral("店号")},
-                           {QStringLiteral("Remark"), QStringLiteral("说明")}});
-    layout->addWidget(m_grid, 1);
-    auto *band = new QHBoxLayout;
-    for (const QString &caption : {QStringLiteral("金额"), QStringLiteral("数量")}) {
-        auto *name = new QLabel(caption, body());
-        auto *value = new QLabel(body());
-        value->setObjectName(caption);
-        name->setBuddy(value);
-        band->addWidget(name);
-        band->addWidget(value);
-        m_totalLabels.insert(caption, value);
-    }
-    band->addStretch(1);
-    layout->addLayout(band);
-    m_grid->OnTitleClick = [](TQZColumn *column) { sortByColumn(column); };
+    showWithoutDay();
     addCommand(QStringLiteral("增加"), [this] { AddClick(); });
     addCommand(QStringLiteral("查询"), [this] { QueryClick(); });
     addCommand(QStringLiteral("删除"), [this] { DeleteClick(); });
     addCommand(QStringLiteral("打印"), [this] { PrintClick(); });
 }
 
-QToolButton *TFrmAFirstinBowser::addCommand(const QString &caption, std::function<void()> handler)
-{
-    QToolButton *b = addToolButton(caption);
-    connect(b, &QToolButton::clicked, this, [handler = std::move(handler)] { handler(); });
-    m_commands.insert(caption, b);
-    return b;
-}
-
-void TFrmAFirstinBowser::FormShow()
-{
-    if (!m_loaded) {
-        m_loaded = true;
-        loadGridLayouts(this, windowTitle());
-        reopen();
-    }
-    TFrmABusinessBase::FormShow();
-}
-
-void TFrmAFirstinBowser::hideEvent(QHideEvent *event)
-{
-    if (m_loaded)
-        saveGridLayouts(this, windowTitle());
-    TFrmABusinessBase::hideEvent(event);
-}
-
-bool TFrmAFirstinBowser::FormKeyDown(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_F2:
-        AddClick();
-        return true;
-    case Qt::Key_F5:
-        QueryClick();
-        return true;
-    default:
-        return TFrmABusinessBase::FormKeyDown(event);
-    }
-}
-
-void TFrmAFirstinBowser::reopen()
-{
-    // Without the right to query, the list stays empty.
-    const bool may = CheckShellRight(windowTitle(), QStringLiteral("查询"), false);
-    try {
-        openStatement(*m_query, openingListStatement(m_condition, may));
-        formatMoney(m_query);
-        openStatement(*m_totals, openingTotalsStatement(m_condition, may));
-        formatMoney(m_totals);
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-    m_totalLabels.value(QStringLiteral("金额"))->setText(totalText(m_totals, QStringLiteral("金额")));
-    m_totalLabels.value(QStringLiteral("数量"))->setText(totalText(m_totals, QStringLiteral("数量")));
-}
-
 void TFrmAFirstinBowser::AddClick()
 {
-    if (!CheckShellRight(windowTitle(), QStringLiteral("增加")))
+    if (!allowed(QStringLiteral("增加")))
         return;
     TFrmAFirstin editor(this);
     editor.exec();
     reopen();
 }
 
-void TFrmAFirstinBowser::QueryClick()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("查询")))
-        return;
-    const QueryCondition found = TFrmFind::Ask(QStringLiteral("Stock"), this);
-    if (found.isCancelled())
-        return;
-    m_condition = found;
-    reopen();
-}
-
 void TFrmAFirstinBowser::DeleteClick()
 {
-    if (!CheckShellRight(windowTitle(), QStringLiteral("删除")))
+    if (!allowed(QStringLiteral("删除")) || !hasCurrent())
         return;
-    if (!m_query->Active() || m_query->IsEmpty())
-        return;
-    auto text = [this](const QString &f) {
-        TField *field = m_query->FindField(f);
-        return field ? field->AsString() : QString();
-    };
-    const QString rowShop = text(QStringLiteral("Shopno"));
+    const QString rowShop = currentText(QStringLiteral("Shopno"));
     if (isOtherShop(rowShop)) {
         inform(QStringLiteral("非本店数据,不能删除!"));
         return;
@@ -884,7 +798,8 @@ void TFrmAFirstinBowser::DeleteClick()
     try {
         Database &db = AccountDatabase();
         Transaction tx(db);
-        OpeningStock(db, shop()).remove(tx, text(QStringLiteral("ItemCode")), text(QStringLiteral("StorageNo")), rowShop);
+        OpeningStock(db, shop()).remove(tx, currentText(QStringLiteral("ItemCode")), currentText(QStringLiteral("StorageNo")),
+                                        rowShop);
         tx.commit();
     } catch (const DocumentError &e) {
         if (e.kind() == DocumentError::Kind::OtherShop)
@@ -895,11 +810,6 @@ void TFrmAFirstinBowser::DeleteClick()
         showMessage(QString(), QStringLiteral("删除失败！"), MsgKind::Error, MsgOk);
     }
     reopen();
-}
-
-void TFrmAFirstinBowser::PrintClick()
-{
-    PrintReport(windowTitle(), m_totals, m_query);
 }
 
 void RegisterStockListWindows()

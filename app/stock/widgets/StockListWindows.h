@@ -2,6 +2,7 @@
 
 #include "app/shell/FindCondition.h"
 #include "app/shell/widgets/ABusinessBase.h"
+#include "app/stock/widgets/StockBillList.h"
 
 #include <QMap>
 #include <functional>
@@ -137,38 +138,15 @@ private:
     int m_saved = 0;
 };
 
-// 期初库存: the stored opening rows with their totals.
-class TFrmAFirstinBowser : public TFrmABusinessBase {
+// 期初库存: the stored opening rows of every shop with their totals 数量 and
+// 金额; empty without 期初库存-查询.
+class TFrmAFirstinBowser : public StockBillList {
     Q_OBJECT
 public:
     explicit TFrmAFirstinBowser(QWidget *parent = nullptr);
 
-    TQZADOQuery *QryMain() const { return m_query; }
-    TQZDBGrid *DBGrid1() const { return m_grid; }
-    QLabel *totalLabel(const QString &caption) const { return m_totalLabels.value(caption); }
-    QToolButton *command(const QString &caption) const { return m_commands.value(caption); }
-
-    void AddClick();
-    void QueryClick();
+    void AddClick() override;
     void DeleteClick();
-    void PrintClick();
-    void reopen();
-
-protected:
-    void FormShow() override;
-    bool FormKeyDown(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-private:
-    QToolButton *addCommand(const QString &caption, std::function<void()> handler);
-    TQZADOQuery *m_query;
-    TQZADOQuery *m_totals;
-    TDataSource *m_source;
-    TQZDBGrid *m_grid;
-    QMap<QString, QLabel *> m_totalLabels;
-    QMap<QString, QToolButton *> m_commands;
-    QueryCondition m_condition{QStringLiteral("1"), {}};
-    bool m_loaded = false;
 };
 
 // Registers the stock list, the opening stock and the tool windows.

@@ -38,6 +38,8 @@ private slots:
     void costDialog();
     void openingStockFromTheStockList_data() { addEngineRows(); }
     void openingStockFromTheStockList();
+    void openingListNeedsQueryRight_data();
+    void openingListNeedsQueryRight();
     void toolsFromTheirMenus_data() { addEngineRows(); }
     void toolsFromTheirMenus();
 
@@ -221,6 +223,7 @@ void TestStockListWindows::openingStockFromTheStockList()
     f.db().exec(QStringLiteral("INSERT INTO tStorage (StorageNo, StorageName) VALUES ('W1', '总仓')"));
     f.db().exec(QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName, UnitCode, CostPrice) VALUES ('M1', '机油', '桶', 4)"));
     auto main = makeMain();
+    main->show();
     ScriptedMessages msgs;
     main->actionOf(QStringLiteral("库存管理"))->trigger();
     auto *stock = qobject_cast<TFrmAstock *>(main->childForms().first());
@@ -248,6 +251,39 @@ void TestStockListWindows::openingStockFromTheStockList()
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT ItemName FROM t_FirstIn")).toString(), QStringLiteral("机油"));
     QCOMPARE(plain(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT CostPrice FROM t_Stock")))), QStringLiteral("5.15"));
     QCOMPARE(plain(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT Qty FROM t_Stock")))), QStringLiteral("2"));
+}
+
+void TestStockListWindows::openingListNeedsQueryRight_data()
+{
+    QTest::addColumn<bool>("right");
+    QTest::newRow("with 期初库存-查询") << true;
+    QTest::newRow("without") << false;
+}
+
+// Without the right to query, the opening-stock list and its totals stay
+// empty.
+void TestStockListWindows::openingListNeedsQueryRight()
+{
+    QFETCH(bool, right);
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    appSession().currentShopNo = QStringLiteral("S1");
+    if (right)
+        f.granted << "期初库存-查询";
+    f.db().exec(QStringLiteral("INSERT INTO t_FirstIn (ItemCode, StorageNo, Shopno, Qty, CostPrice, Amount) "
+                               "VALUES ('M1', 'W1', 'S2', 2, 5.15, 10.30)"));
+    ScriptedMessages msgs;
+    TFrmAFirstinBowser list;
+    list.show();
+    QCOMPARE(list.QryMain()->RecordCount(), right ? 1 : 0);
+    QCOMPARE(list.totalLabel(QStringLiteral("金额"))->text(), right ? QStringLiteral("10.30") : QStringLiteral("0.00"));
+    QVERIFY(msgs.texts().isEmpty());
+    // Another shop's row is listed but not deleted.
+    if (right) {
+        f.granted << "期初库存-删除";
+        list.DeleteClick();
+        QCOMPARE(msgs.texts(), QStringList{"非本店数据,不能删除!"});
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_FirstIn")).toInt(), 1);
+    }
 }
 
 // 工具库存 → 新增工具, 工具借出 → 借出, 工具归还 → 归还.
