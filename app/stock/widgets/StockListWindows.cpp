@@ -357,7 +357,8 @@ void TFrmAstock::QueryClick()
     if (!found.isEmpty() && !found.isCancelled())
         FindCondition = found;
     const QString key = m_tree->currentKey();
-    if (found.isCancelled())
+    // A cancelled dialog still lists the selected category.
+    if (found.isCancelled() && key.size() <= 2)
         return;
     CurrentCondition = materialListCondition(found, key);
     open(CurrentCondition);
