@@ -212,7 +212,8 @@ TFrmAToolEdit::TFrmAToolEdit(QWidget *parent) : ToolDialog(QStringLiteral("编�
     connect(charger, &TQZEdit::buttonClicked, this,
             [charger] { ShowEditLookup(QStringLiteral("Charger"), charger); });
     connect(code, &QLineEdit::editingFinished, this, [this, code] {
-        if (code->isReadOnly() || code->text().trimmed().isEmpty())
+        // CheckToolCode moves the focus on and makes the test itself.
+        if (m_checking || code->isReadOnly() || code->text().trimmed().isEmpty())
             return;
         try {
             if (ToolLedger(AccountDatabase(), shop()).codeTaken(code->text(), EditMode == 2 ? m_id : -1)) {
@@ -261,7 +262,9 @@ void TFrmAToolEdit::loadTool(qlonglong id)
 
 bool TFrmAToolEdit::CheckToolCode()
 {
+    m_checking = true;
     edit(QStringLiteral("TName"))->setFocus();
+    m_checking = false;
     try {
         if (ToolLedger(AccountDatabase(), shop()).codeTaken(text(QStringLiteral("TCode")), EditMode == 2 ? m_id : -1)) {
             inform(QStringLiteral("此编号已经存在请重新录入!"));

@@ -65,6 +65,7 @@ private:
     bool saveTool();
     qlonglong m_id = -1;
     int m_saved = 0;
+    bool m_checking = false;
 };
 
 // 报废工具: scraps units of a tool of this shop.

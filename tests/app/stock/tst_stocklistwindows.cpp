@@ -12,6 +12,7 @@
 #include "framework/data/widgets/QzDBGrid.h"
 #include "framework/data/widgets/QzDBGridColumns.h"
 #include "platform/Field.h"
+#include "platform/MessageService.h"
 #include "tests/app/shell/ShellWindowSupport.h"
 #include "tests/app/stock/StockTestSupport.h"
 
@@ -40,6 +41,9 @@ private slots:
     void openingStockFromTheStockList();
     void openingListNeedsQueryRight_data();
     void openingListNeedsQueryRight();
+    void stockRowDeleteAsksWhenUsed();
+    void openingEditorUnknownCode();
+    void toolListRefusals();
     void toolsFromTheirMenus_data() { addEngineRows(); }
     void toolsFromTheirMenus();
 
@@ -341,6 +345,87 @@ void TestStockListWindows::toolsFromTheirMenus()
     QVERIFY(q.next());
     QCOMPARE(plain(Money::fromVariant(q.value(0))) + QLatin1Char('/') + plain(Money::fromVariant(q.value(1))),
              QStringLiteral("4.5/0.5"));
+}
+
+// A material still on document lines: the question decides.
+void TestStockListWindows::stockRowDeleteAsksWhenUsed()
+{
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    appSession().currentShopNo = QStringLiteral("S1");
+    f.granted << "库存管理-删除";
+    addStock(f.db(), "M1", "0001", "2", "5.10");
+    f.db().exec(QStringLiteral("INSERT INTO t_Indlt (BillNo, ItemIndex, ItemCode) VALUES ('GJ240105001', 1, 'M1')"));
+    ScriptedMessages msgs;
+    TFrmAstock list;
+    list.show();
+    msgs.answer(MsgCancel);
+    list.DeleteClick();
+    QCOMPARE(msgs.texts(), QStringList{"配件正在使用，是否删除？"});
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_Stock")).toInt(), 1);
+    msgs.answer(MsgOk);
+    list.DeleteClick();
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_Stock")).toInt(), 0);
+    QCOMPARE(list.QryMain()->RecordCount(), 0);
+}
+
+// An unknown code asks to add the material; Cancel clears the code. A
+// known one fills the line from the material.
+void TestStockListWindows::openingEditorUnknownCode()
+{
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    appSession().currentShopNo = QStringLiteral("S1");
+    f.db().exec(QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName, UnitCode, CostPrice) VALUES ('M1', '机油', '桶', 4)"));
+    ScriptedMessages msgs;
+    TFrmAFirstin editor;
+    editor.show();
+    TQzMemTable *lines = editor.lines();
+    msgs.answer(MsgCancel);
+    lines->FindField(QStringLiteral("ItemCode"))->setText(QStringLiteral("ZZ9"));
+    QCOMPARE(msgs.texts(), QStringList{"编号ZZ9不存在，是否现在增加!"});
+    QCOMPARE(lines->FindField(QStringLiteral("ItemCode"))->AsString(), QString());
+    lines->FindField(QStringLiteral("ItemCode"))->setText(QStringLiteral("m1"));
+    QCOMPARE(lines->FindField(QStringLiteral("ItemCode"))->AsString(), QStringLiteral("M1"));
+    QCOMPARE(lines->FindField(QStringLiteral("ItemName"))->AsString(), QStringLiteral("机油"));
+    QCOMPARE(lines->FindField(QStringLiteral("CostPrice"))->AsCurrency(), m("4"));
+    lines->FindField(QStringLiteral("Qty"))->setText(QStringLiteral("2.5"));
+    QCOMPARE(lines->FindField(QStringLiteral("Amount"))->AsCurrency(), m("10"));
+    // No warehouse: refused, nothing written.
+    msgs.clear();
+    QVERIFY(!editor.SaveBill());
+    QCOMPARE(msgs.texts(), QStringList{"仓库编码不能为空!!"});
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_FirstIn")).toInt(), 0);
+}
+
+// The tool list's refusals, each with its text and nothing written.
+void TestStockListWindows::toolListRefusals()
+{
+    FixedClock clock(fixedDay());
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    appSession().currentShopNo = QStringLiteral("S1");
+    f.granted << "工具库存-修改" << "工具库存-工具报废" << "工具库存-删除" << "工具库存-新增工具";
+    f.db().exec(QStringLiteral("INSERT INTO t_ToolStk (TCode, TName, Qty, BQty, ShopNo) VALUES ('T1', '扳手', 3, 1, 'S1')"));
+    f.db().exec(QStringLiteral("INSERT INTO t_ToolStk (TCode, TName, Qty, BQty, ShopNo) VALUES ('T2', '钳子', 3, 0, 'S2')"));
+    ScriptedMessages msgs;
+    TFrmAToolstock list;
+    list.show();
+    QCOMPARE(list.QryMain()->RecordCount(), 2);
+    list.QryMain()->Locate(QStringLiteral("TCode"), QStringLiteral("T2"));
+    list.BtnEditClick();
+    list.BtnRejectClick();
+    list.btnDeleteClick();
+    list.QryMain()->Locate(QStringLiteral("TCode"), QStringLiteral("T1"));
+    list.btnDeleteClick();
+    QCOMPARE(msgs.texts(), (QStringList{"非本店数据,不能修改", "非本店数据,不能操作", "非本店数据,不能删除!",
+                                        "此工具还有借出未还,不能删除!"}));
+    msgs.clear();
+    whenShown<TFrmAToolEdit>([](TFrmAToolEdit *d) {
+        d->edit(QStringLiteral("TCode"))->setText(QStringLiteral("t1"));
+        d->SpeedButton1Click();
+        d->BtnCloseClick();
+    });
+    list.BtnAddClick();
+    QCOMPARE(msgs.texts(), QStringList{"此编号已经存在请重新录入!"});
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_ToolStk")).toInt(), 2);
 }
 
 QTEST_MAIN(TestStockListWindows)
