@@ -116,6 +116,7 @@ ToolDialog::ToolDialog(const QString &caption, QWidget *parent) : TFrmABase(pare
     layout->addWidget(m_form);
     layout->addStretch(1);
     new QVBoxLayout(pnlleft());
+    static_cast<QVBoxLayout *>(pnlleft()->layout())->addStretch(1);
 }
 
 TQZEdit *ToolDialog::addEdit(const QString &label, const QString &field, int dataType, bool readOnly)
@@ -134,9 +135,9 @@ QToolButton *ToolDialog::addButton(const QString &caption, std::function<void()>
     auto *b = new QToolButton(pnlleft());
     b->setText(caption);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    static_cast<QVBoxLayout *>(pnlleft()->layout())->addWidget(b);
-    if (m_buttons.size() == 2)
-        static_cast<QVBoxLayout *>(pnlleft()->layout())->addStretch(1);
+    // Above the stretch that keeps the buttons at the top.
+    auto *tools = static_cast<QVBoxLayout *>(pnlleft()->layout());
+    tools->insertWidget(tools->count() - 1, b);
     connect(b, &QToolButton::clicked, this, [handler = std::move(handler)] { handler(); });
     m_buttons << b;
     return b;
