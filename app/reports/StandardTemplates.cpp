@@ -18,6 +18,9 @@ struct Layout {
     QString partyLabel; // empty: the bill names no party
     QString partyField;
     QList<Column> columns;
+    // The lines are the master data set (a bill without a head, such as the
+    // opening stock): the title names the warehouse instead of a number.
+    bool linesAreMaster = false;
 };
 
 const QList<Column> kGoodsColumns = {
@@ -55,6 +58,17 @@ const QList<Layout> &layouts()
           {QStringLiteral("数量"), QStringLiteral("Qty"), 16, true},
           {QStringLiteral("成本价"), QStringLiteral("CostPrice"), 18, true},
           {QStringLiteral("金额"), QStringLiteral("Amount"), 22, true}}},
+        {QStringLiteral("期初入库单"), QString(), QString(),
+         {{QStringLiteral("编码"), QStringLiteral("ItemCode"), 22, false},
+          {QStringLiteral("名称"), QStringLiteral("ItemName"), 36, false},
+          {QStringLiteral("车型"), QStringLiteral("Model"), 20, false},
+          {QStringLiteral("单位"), QStringLiteral("UnitCode"), 12, false},
+          {QStringLiteral("数量"), QStringLiteral("Qty"), 16, true},
+          {QStringLiteral("成本价"), QStringLiteral("Costprice"), 18, true},
+          {QStringLiteral("金额"), QStringLiteral("Amount"), 22, true},
+          {QStringLiteral("货位"), QStringLiteral("Location"), 18, false},
+          {QStringLiteral("说明"), QStringLiteral("Remark"), 26, false}},
+         true},
     };
     return all;
 }
@@ -68,6 +82,7 @@ const QHash<QString, QString> &fileNames()
         {QStringLiteral("销售退货单"), QStringLiteral("sales-return.qzr")},
         {QStringLiteral("盘点单"), QStringLiteral("stocktaking.qzr")},
         {QStringLiteral("调拨单"), QStringLiteral("transfer.qzr")},
+        {QStringLiteral("期初入库单"), QStringLiteral("opening-stock.qzr")},
     };
     return names;
 }
@@ -109,7 +124,7 @@ void build(const Layout &layout, Report &r)
     r.pageSize = QPageSize(QPageSize::A4);
     r.orientation = QPageLayout::Portrait;
     r.marginsMm = QMarginsF(10, 15, 10, 15);
-    r.masterLink = QStringLiteral("DltDataset1");
+    r.masterLink = layout.linesAreMaster ? QStringLiteral("Mstdataset") : QStringLiteral("DltDataset1");
     r.bands.clear();
     double width = 0;
     for (const Column &c : layout.columns)
@@ -121,18 +136,23 @@ void build(const Layout &layout, Report &r)
                           ReportAlign::Center);
     caption->font.pointSize = 16;
     caption->font.bold = true;
-    label(title, QStringLiteral("BillNoLabel"), QStringLiteral("单号："), QRectF(0, 13, 14, 5));
-    expr(title, QStringLiteral("BillNo"), QStringLiteral("Mstdataset.BillNo"), QRectF(14, 13, 50, 5));
-    label(title, QStringLiteral("BillDateLabel"), QStringLiteral("日期："), QRectF(width - 60, 13, 14, 5));
-    expr(title, QStringLiteral("BillDate"), QStringLiteral("FORMATDATETIME(Mstdataset.BillDate,'yyyy-mm-dd')"),
-         QRectF(width - 46, 13, 46, 5));
-    if (!layout.partyField.isEmpty()) {
-        label(title, QStringLiteral("PartyLabel"), layout.partyLabel, QRectF(0, 19, 16, 5));
-        expr(title, QStringLiteral("Party"), QStringLiteral("Mstdataset.") + layout.partyField,
-             QRectF(16, 19, 90, 5));
+    if (layout.linesAreMaster) {
+        label(title, QStringLiteral("StorageLabel"), QStringLiteral("仓库："), QRectF(0, 13, 14, 5));
+        expr(title, QStringLiteral("Storage"), QStringLiteral("Mstdataset.StorageName"), QRectF(14, 13, 60, 5));
+    } else {
+        label(title, QStringLiteral("BillNoLabel"), QStringLiteral("单号："), QRectF(0, 13, 14, 5));
+        expr(title, QStringLiteral("BillNo"), QStringLiteral("Mstdataset.BillNo"), QRectF(14, 13, 50, 5));
+        label(title, QStringLiteral("BillDateLabel"), QStringLiteral("日期："), QRectF(width - 60, 13, 14, 5));
+        expr(title, QStringLiteral("BillDate"), QStringLiteral("FORMATDATETIME(Mstdataset.BillDate,'yyyy-mm-dd')"),
+             QRectF(width - 46, 13, 46, 5));
+        if (!layout.partyField.isEmpty()) {
+            label(title, QStringLiteral("PartyLabel"), layout.partyLabel, QRectF(0, 19, 16, 5));
+            expr(title, QStringLiteral("Party"), QStringLiteral("Mstdataset.") + layout.partyField,
+                 QRectF(16, 19, 90, 5));
+        }
+        label(title, QStringLiteral("ChargerLabel"), QStringLiteral("经手人："), QRectF(width - 60, 19, 16, 5));
+        expr(title, QStringLiteral("Charger"), QStringLiteral("Mstdataset.Charger"), QRectF(width - 44, 19, 44, 5));
     }
-    label(title, QStringLiteral("ChargerLabel"), QStringLiteral("经手人："), QRectF(width - 60, 19, 16, 5));
-    expr(title, QStringLiteral("Charger"), QStringLiteral("Mstdataset.Charger"), QRectF(width - 44, 19, 44, 5));
 
     ReportBand *head = r.addBand(BandKind::ColumnHeader, QStringLiteral("ColumnHeader"));
     head->heightMm = 7;
@@ -150,13 +170,15 @@ void build(const Layout &layout, Report &r)
         x += c.widthMm;
     }
 
-    ReportBand *summary = r.addBand(BandKind::Summary, QStringLiteral("Summary"));
-    summary->heightMm = 16;
-    label(summary, QStringLiteral("TotalLabel"), QStringLiteral("合计金额："), QRectF(width - 70, 2, 22, 6));
-    expr(summary, QStringLiteral("Total"), QStringLiteral("Mstdataset.TotalAmount"), QRectF(width - 48, 2, 48, 6),
-         ReportAlign::Right, QStringLiteral("0.00"));
-    label(summary, QStringLiteral("RemarkLabel"), QStringLiteral("备注："), QRectF(0, 9, 14, 6));
-    expr(summary, QStringLiteral("Remark"), QStringLiteral("Mstdataset.Remark"), QRectF(14, 9, width - 14, 6));
+    if (!layout.linesAreMaster) {
+        ReportBand *summary = r.addBand(BandKind::Summary, QStringLiteral("Summary"));
+        summary->heightMm = 16;
+        label(summary, QStringLiteral("TotalLabel"), QStringLiteral("合计金额："), QRectF(width - 70, 2, 22, 6));
+        expr(summary, QStringLiteral("Total"), QStringLiteral("Mstdataset.TotalAmount"), QRectF(width - 48, 2, 48, 6),
+             ReportAlign::Right, QStringLiteral("0.00"));
+        label(summary, QStringLiteral("RemarkLabel"), QStringLiteral("备注："), QRectF(0, 9, 14, 6));
+        expr(summary, QStringLiteral("Remark"), QStringLiteral("Mstdataset.Remark"), QRectF(14, 9, width - 14, 6));
+    }
 
     ReportBand *footer = r.addBand(BandKind::PageFooter, QStringLiteral("PageFooter"));
     footer->heightMm = 8;

@@ -17,8 +17,8 @@ struct StandardTemplateKind {
     QString templateName() const;
 };
 
-// The kinds whose bills exist now; the settlement bills, the opening stock
-// and the payment voucher add theirs with their tables.
+// The kinds whose bills exist now; the settlement bills and the payment
+// voucher add theirs with their tables.
 const QList<StandardTemplateKind> &standardTemplateKinds();
 
 // Builds the kind's template (the shipped file is its saved form).

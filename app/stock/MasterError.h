@@ -6,7 +6,7 @@
 namespace qz {
 
 // A refusal of a master-data rule (categories, materials, warehouses,
-// suppliers). `message()` is the text the window shows as it is; the rules
+// suppliers, tools). `message()` is the text the window shows as it is; the rules
 // never show it themselves.
 class MasterError : public std::runtime_error {
 public:

@@ -99,4 +99,15 @@ StockBalance StockAddQty(StockBalance row, Money dq, Money newRowCost)
     return row;
 }
 
+StockBalance StockValueIn(StockBalance row, Money dq, Money dv, Money newRowCost)
+{
+    if (!row.exists)
+        return {dq, dq.isZero() ? newRowCost : CostSum().addAmount(dv).perUnit(dq), true};
+    const Money oldQty = row.qty;
+    row.qty = oldQty + dq;
+    if (row.qty > Money())
+        row.costPrice = CostSum().addProduct(row.costPrice, oldQty).addAmount(dv).perUnit(row.qty);
+    return row;
+}
+
 } // namespace qz

@@ -48,5 +48,11 @@ StockBalance StockOut(StockBalance row, Money q, Money c);
 // Quantity only: dq is added; a missing row starts with newRowCost; the
 // cost of an existing row never changes.
 StockBalance StockAddQty(StockBalance row, Money dq, Money newRowCost);
+// Goods in by value: the quantity moves by dq and the row's value by dv
+// (opening stock). A missing row starts at dq @ RoundCost(dv / dq), or at
+// newRowCost when dq is zero; an existing row's cost becomes
+// RoundCost((cost x old qty + dv) / new qty) only while the new quantity is
+// above zero, else it stays.
+StockBalance StockValueIn(StockBalance row, Money dq, Money dv, Money newRowCost);
 
 } // namespace qz

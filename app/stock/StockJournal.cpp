@@ -132,8 +132,16 @@ StockMove StockJournal::moveOf(const JournalEntry &e, bool reversed)
         m.qty = (t->sign * (reversed ? -1 : 1)) > 0 ? e.qty : -e.qty;
         m.cost = t->newRowAtPrice ? e.price : Money();
         break;
+    case StockRule::ValueIn: // opening stock writes no journal rows
+        throw DbError(DbError::Kind::Usage, QStringLiteral("未知的库存变动类型: %1").arg(e.opType));
     }
     return m;
+}
+
+void StockJournal::note(Transaction &tx, const JournalEntry &row)
+{
+    WorkScope work(tx, m_db);
+    append(row.billNo, {row}, false);
 }
 
 void StockJournal::replace(Transaction &tx, const QString &oldBillNo, const QString &newBillNo,

@@ -25,6 +25,7 @@ inline QString stocktaking() { return QStringLiteral("盘点入仓"); }
 inline QString transferOut() { return QStringLiteral("调拨出仓"); }
 inline QString transferIn() { return QStringLiteral("调拨入仓"); }
 inline QString repairOut() { return QStringLiteral("维修出仓"); }
+inline QString costChange() { return QStringLiteral("调价入仓"); }
 } // namespace optype
 
 // What a movement word writes and books: the column group of its journal
@@ -85,6 +86,10 @@ public:
     // oldBillNo may be empty (a new document).
     void replace(Transaction &tx, const QString &oldBillNo, const QString &newBillNo, const QStringList &opTypes,
                  const QList<JournalEntry> &rows, bool bookStock);
+
+    // Appends one row that moved no stock (StockMoved 0), such as a
+    // cost-price change, in the In columns unless its word is an Out one.
+    void note(Transaction &tx, const JournalEntry &row);
 
     // Takes back what the rows of billNo (these words) moved and deletes
     // them; a stock row that no longer exists is left missing.

@@ -170,6 +170,9 @@ void StockLedger::Book(Transaction &tx, const QList<StockMove> &moves)
         case StockRule::AddQty:
             s.now = qz::StockAddQty(s.now, m.qty, m.cost);
             break;
+        case StockRule::ValueIn:
+            s.now = qz::StockValueIn(s.now, m.qty, m.value, m.cost);
+            break;
         }
     }
 
@@ -220,6 +223,15 @@ void StockLedger::StockAddQty(Transaction &tx, const DocumentRecord &line, const
                               const QString &storageName, Money dq, Money newRowCost)
 {
     Book(tx, {moveOf(StockRule::AddQty, line, storageNo, storageName, dq, newRowCost)});
+}
+
+void StockLedger::StockValueIn(Transaction &tx, const DocumentRecord &line, const QString &storageNo,
+                               const QString &storageName, Money dq, Money dv, Money newRowCost, bool createMissing)
+{
+    StockMove m = moveOf(StockRule::ValueIn, line, storageNo, storageName, dq, newRowCost);
+    m.value = dv;
+    m.createMissing = createMissing;
+    Book(tx, {m});
 }
 
 bool StockLedger::CreateStockRow(Transaction &tx, const DocumentRecord &line, const QString &storageNo,

@@ -21,6 +21,7 @@ enum class StockRule {
     In,     // StockIn: goods in at the line's cost, the average moves
     Out,    // StockOut: goods out at the line's cost, the average moves
     AddQty, // StockAddQty: quantity only
+    ValueIn, // StockValueIn: quantity and value move, the value weights the average
 };
 
 // One movement of one stock row.
@@ -30,7 +31,8 @@ struct StockMove {
     QString storageNo, storageName;
     QString shopNo;
     Money qty;  // q (In, Out) or the signed dq (AddQty)
-    Money cost; // c (In, Out) or the cost a row created by AddQty starts with
+    Money cost; // c (In, Out) or the cost a row created by AddQty or ValueIn (qty 0) starts with
+    Money value; // ValueIn: the change of the row's value
     // The document line: a row this move creates takes its same-named values.
     DocumentRecord line;
     // False: a missing row is left missing and the move is skipped (the
@@ -60,6 +62,12 @@ public:
                   Money q, Money c);
     void StockAddQty(Transaction &tx, const DocumentRecord &line, const QString &storageNo,
                      const QString &storageName, Money dq, Money newRowCost);
+
+    // Opening stock: the row of (line ItemCode, warehouse, current shop)
+    // moves by dq units and dv of value (StockValueIn); a missing row is
+    // created when createMissing, else left missing.
+    void StockValueIn(Transaction &tx, const DocumentRecord &line, const QString &storageNo,
+                      const QString &storageName, Money dq, Money dv, Money newRowCost, bool createMissing = true);
 
     // Appends a row for (line ItemCode, warehouse, shop) with Qty 0 and
     // CostPrice 0 unless it exists: every column except ID and Qty takes the

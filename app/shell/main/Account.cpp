@@ -9,6 +9,7 @@
 #include "app/shell/widgets/AccountProgram.h"
 #include "app/shell/widgets/MessageBoxService.h"
 #include "app/shell/widgets/WindowRegistry.h"
+#include "app/stock/widgets/StockListWindows.h"
 #include "app/stock/widgets/StockMasterWindows.h"
 #include "framework/controls/QzFormUtils.h"
 #include "framework/controls/forms/QzCodeBar.h"
@@ -23,6 +24,7 @@ void registerWindows()
     qz::RegisterLoginWindow();
     qz::RegisterWindowClass<qz::TFrmCodeBar>(QStringLiteral("TFrmCodeBar"));
     qz::RegisterStockMasterWindows();
+    qz::RegisterStockListWindows();
     qz::RegisterReportWindows();
     qz::RegisterCustomerWindows();
     qz::RegisterFrontWindows();

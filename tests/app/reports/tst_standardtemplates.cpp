@@ -36,7 +36,7 @@ private slots:
 
 void TestStandardTemplates::shippedFilesAreTheLayouts()
 {
-    QCOMPARE(standardTemplateKinds().size(), 6);
+    QCOMPARE(standardTemplateKinds().size(), 7);
     for (const StandardTemplateKind &kind : standardTemplateKinds()) {
         Report built;
         QVERIFY(buildStandardTemplate(kind.reportClass, built));
@@ -52,7 +52,8 @@ void TestStandardTemplates::printsBillToPdf_data()
     for (const StandardTemplateKind &kind : standardTemplateKinds()) {
         const QString cls = kind.reportClass;
         const QString party = cls.startsWith(QStringLiteral("销售")) ? QStringLiteral("CName")
-                              : cls.contains(QStringLiteral("盘点")) || cls.contains(QStringLiteral("调拨"))
+                              : cls.contains(QStringLiteral("盘点")) || cls.contains(QStringLiteral("调拨")) ||
+                                      cls.contains(QStringLiteral("期初"))
                                   ? QString()
                                   : QStringLiteral("SName");
         QTest::newRow(qPrintable(kind.fileName)) << cls << party;
@@ -87,15 +88,20 @@ void TestStandardTemplates::printsBillToPdf()
                         {"CostPrice", TFieldType::ftCurrency},
                         {"StorageName1", TFieldType::ftString, 60},
                         {"StorageName2", TFieldType::ftString, 60},
-                        {"Amount", TFieldType::ftCurrency}},
+                        {"Amount", TFieldType::ftCurrency},
+                        {"StorageName", TFieldType::ftString, 60},
+                        {"Location", TFieldType::ftString, 60},
+                        {"Remark", TFieldType::ftString, 200}},
                        {});
     auto money = [](const char *t) { return QVariant::fromValue(*Money::parse(QString::fromLatin1(t))); };
     lines->AppendRecord({QStringLiteral("JY001"), QStringLiteral("机油"), QStringLiteral("4L"), QStringLiteral("桶"),
                          money("1"), money("3"), money("4"), money("5.10"), money("5.10"),
-                         QStringLiteral("一号库"), QStringLiteral("二号库"), money("5.10")});
+                         QStringLiteral("一号库"), QStringLiteral("二号库"), money("5.10"), QStringLiteral("总仓"),
+                         QStringLiteral("A-01"), QStringLiteral("新到")});
     lines->AppendRecord({QStringLiteral("LQ002"), QStringLiteral("滤清器"), QString(), QStringLiteral("个"),
                          money("2"), money("2"), money("4"), money("2.60"), money("2.60"),
-                         QStringLiteral("一号库"), QStringLiteral("二号库"), money("5.20")});
+                         QStringLiteral("一号库"), QStringLiteral("二号库"), money("5.20"), QStringLiteral("总仓"),
+                         QString(), QString()});
     lines->First();
 
     const StandardTemplateKind *kind = nullptr;
@@ -106,16 +112,26 @@ void TestStandardTemplates::printsBillToPdf()
     TemplateReport report;
     QString why;
     QVERIFY2(report.loadFromBytes(shipped(kind->fileName), &why), qPrintable(why));
-    report.bindDataSets(head.get(), lines.get());
+    // A bill without a head (the opening stock) hands its lines as master.
+    const bool linesOnly = reportClass == QStringLiteral("期初入库单");
+    if (linesOnly)
+        report.bindDataSets(lines.get(), nullptr);
+    else
+        report.bindDataSets(head.get(), lines.get());
     QVERIFY(report.prepare());
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("bill.pdf"));
     QVERIFY2(report.pages().writePdf(pdf, {}, &why), qPrintable(why));
     const QString text = withoutBlanks(pdfPages(pdf).join(QString()));
-    for (const QString &expected :
-         {reportClass, QStringLiteral("GJ261212007"), QStringLiteral("2026-12-12"), QStringLiteral("10.30"),
-          QStringLiteral("机油"), QStringLiteral("滤清器"), QStringLiteral("5.10"), QStringLiteral("5.20"),
-          QStringLiteral("王五"), QStringLiteral("第1页共1页")})
+    const QStringList expectations =
+        linesOnly ? QStringList{reportClass, QStringLiteral("总仓"), QStringLiteral("机油"), QStringLiteral("滤清器"),
+                                QStringLiteral("5.10"), QStringLiteral("5.20"), QStringLiteral("A-01"),
+                                QStringLiteral("新到"), QStringLiteral("第1页共1页")}
+                  : QStringList{reportClass, QStringLiteral("GJ261212007"), QStringLiteral("2026-12-12"),
+                                QStringLiteral("10.30"), QStringLiteral("机油"), QStringLiteral("滤清器"),
+                                QStringLiteral("5.10"), QStringLiteral("5.20"), QStringLiteral("王五"),
+                                QStringLiteral("第1页共1页")};
+    for (const QString &expected : expectations)
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in ") + text));
     if (!party.isEmpty())
         QVERIFY(text.contains(head->FieldByName(party)->AsString()));

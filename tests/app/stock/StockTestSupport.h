@@ -21,6 +21,15 @@ inline Money m(const char *text)
     return *Money::parse(QString::fromLatin1(text));
 }
 
+// A value without trailing zeros ("2.5", "130", "-22"): short for QCOMPARE.
+inline QString plain(Money v)
+{
+    QString t = v.toString();
+    while (t.contains(QLatin1Char('.')) && (t.endsWith(QLatin1Char('0')) || t.endsWith(QLatin1Char('.'))))
+        t.chop(1);
+    return t;
+}
+
 // One row per engine, named after it.
 inline void addEngineRows()
 {

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "app/shell/BoundStatement.h"
+#include "app/shell/FindCondition.h"
+#include "platform/Money.h"
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+namespace qz {
+
+class Database;
+class Transaction;
+
+// The statements of the three tool lists: every shop's rows that pass the
+// list's own filter and the find dialog's condition ("1" or empty: none).
+enum class ToolList {
+    Stock,   // 工具库存: every tool
+    Lending, // 工具借出: tools with units held
+    Returns, // 归还工具: open loans
+};
+BoundStatement toolListStatement(ToolList list, const QueryCondition &condition);
+// 工具库存's totals over the same tools: 总数, 金额 and 总金额.
+BoundStatement toolTotalsStatement(const QueryCondition &condition);
+
+// One tool of t_ToolStk as its editor holds it.
+struct ToolRecord {
+    QString tCode, tName, type, supplier, sign, unitCode, charger, remark;
+    Money qty, bQty, price;
+    QDate inDate;
+};
+
+// A loan as the loan editor holds it.
+struct ToolLoan {
+    QString tCode, tName, type, sign, unitCode, borrMan, remark;
+    Money qty;
+    QDate bDate;
+};
+
+// A return of a stored loan.
+struct ToolReturn {
+    qlonglong loanId = -1;
+    std::optional<Money> qty; // empty: nothing comes back, date and person are stored
+    QDate rDate;
+    QString retuMan, remark;
+};
+
+// A scrapping of units of a tool.
+struct ToolScrap {
+    QString tCode, tName, type, sign, unitCode, remark;
+    Money qty;
+    QDate rDate;
+};
+
+// The workshop tools of the current shop: t_ToolStk (Qty held, BQty on
+// loan), the loans t_ToolBorr (JC numbers, open while Qty > RQty, State
+// "未还" while open) and the scraps t_Toolrjt. Every writer runs in the
+// caller's unit of work, locks the tool row of (code, current shop) and
+// moves the counts by relative updates, so two counters lending one tool
+// are both counted. Refusals are MasterError with the text to show.
+class ToolLedger {
+public:
+    ToolLedger(Database &db, QString currentShop);
+
+    // Whether another tool of this shop holds the code (excludeId: the
+    // edited tool itself).
+    bool codeTaken(const QString &code, qlonglong excludeId = -1);
+
+    // Adds (id < 0) or stores the tool of this shop; a code held by another
+    // tool of the shop: "此编号已经存在请重新录入!" (also when the unique key
+    // refuses a code another counter saved meanwhile). Returns its ID.
+    qlonglong saveTool(Transaction &tx, const ToolRecord &tool, qlonglong id = -1);
+
+    // Another shop's tool: "非本店数据,不能删除!"; units on loan or an open
+    // loan of the tool in this shop: "此工具还有借出未还,不能删除!".
+    void deleteTool(Transaction &tx, qlonglong id);
+
+    // The new code must be given ("编号不能为空！") and unused in every shop
+    // ("此编号已经存在，请重新录入！"); this shop's loans and scraps follow.
+    void changeCode(Transaction &tx, qlonglong id, const QString &newCode);
+
+    // Lends q (> 0; more than the count held is allowed); returns the JC
+    // number, drawn for the clock's day.
+    QString applyLoan(Transaction &tx, const ToolLoan &loan);
+    // Takes r (0 <= r <= the loan's open quantity) back into the count held.
+    void applyReturn(Transaction &tx, const ToolReturn &ret);
+    // Takes s (> 0) out of the count held and records the scrap.
+    void applyScrap(Transaction &tx, const ToolScrap &scrap);
+
+private:
+    struct Tool;
+    Tool lockTool(const QString &code);
+    Database &m_db;
+    QString m_shop;
+};
+
+} // namespace qz

@@ -1,0 +1,794 @@
+#include "app/stock/widgets/ToolWindows.h"
+
+#include "app/shell/AppSession.h"
+#include "app/shell/DmData.h"
+#include "app/shell/QueryLibrary.h"
+#include "app/shell/widgets/MasterWindowSupport.h"
+#include "app/shell/widgets/QZFind.h"
+#include "app/shell/widgets/Select.h"
+#include "app/shell/widgets/SmallDialogs.h"
+#include "app/shell/widgets/WindowRegistry.h"
+#include "app/stock/MasterError.h"
+#include "framework/controls/widgets/QzEdits.h"
+#include "framework/data/QzADODB.h"
+#include "framework/data/widgets/QzDBGrid.h"
+#include "framework/data/widgets/QzImportWizard.h"
+#include "platform/Clock.h"
+#include "platform/CodeRule.h"
+#include "platform/DataSource.h"
+#include "platform/Database.h"
+#include "platform/DataSetTypes.h"
+#include "platform/Field.h"
+#include "platform/MessageService.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qz {
+
+namespace {
+
+QString shop()
+{
+    return appSession().currentShopNo;
+}
+
+bool sameShop(const QString &a, const QString &b)
+{
+    return sameCode(a, b);
+}
+
+// A count as typed: "2.5", not "2.5000".
+QString plainText(Money v)
+{
+    QString t = v.toString();
+    while (t.contains(QLatin1Char('.')) && (t.endsWith(QLatin1Char('0')) || t.endsWith(QLatin1Char('.'))))
+        t.chop(1);
+    return t;
+}
+
+void inform(const QString &text)
+{
+    showMessage(QString(), text, MsgKind::Information, MsgOk);
+}
+
+QString dateText(const QVariant &v)
+{
+    return v.toDate().isValid() ? v.toDate().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+QDate dateOf(const QString &text)
+{
+    return QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
+}
+
+// The money columns of a list show two decimals.
+void formatMoney(TDataSet *ds)
+{
+    for (TField *f : ds->Fields())
+        if (f->DataType() == TFieldType::ftBCD || f->DataType() == TFieldType::ftCurrency ||
+            f->DataType() == TFieldType::ftFMTBcd || f->DataType() == TFieldType::ftFloat)
+            f->setDisplayFormat(QStringLiteral("0.00"));
+}
+
+const QList<GridColumnDef> kToolColumns{
+    {QStringLiteral("ID"), QStringLiteral("ID"), false},      {QStringLiteral("TCode"), QStringLiteral("工具编号")},
+    {QStringLiteral("TName"), QStringLiteral("工具名称")},   {QStringLiteral("Type"), QStringLiteral("型号")},
+    {QStringLiteral("Supplier"), QStringLiteral("供应商")},  {QStringLiteral("Sign"), QStringLiteral("品牌")},
+    {QStringLiteral("UnitCode"), QStringLiteral("单位")},    {QStringLiteral("Qty"), QStringLiteral("库存数量")},
+    {QStringLiteral("BQty"), QStringLiteral("借出数量")},    {QStringLiteral("Price"), QStringLiteral("价格")},
+    {QStringLiteral("Charger"), QStringLiteral("采购人")},   {QStringLiteral("InDate"), QStringLiteral("入库日期")},
+    {QStringLiteral("ShopNo"), QStringLiteral("店号")},      {QStringLiteral("Remark"), QStringLiteral("说明")}};
+
+QList<GridColumnDef> columnsOf(ToolList kind)
+{
+    if (kind == ToolList::Stock)
+        return kToolColumns;
+    if (kind == ToolList::Lending) {
+        QList<GridColumnDef> c = kToolColumns;
+        c.removeIf([](const GridColumnDef &d) { return d.field == QLatin1String("Supplier") || d.field == QLatin1String("Charger"); });
+        return c;
+    }
+    return {{QStringLiteral("ID"), QStringLiteral("ID"), false},       {QStringLiteral("BillNo"), QStringLiteral("单据编号")},
+            {QStringLiteral("TCode"), QStringLiteral("工具编号")},    {QStringLiteral("TName"), QStringLiteral("工具名称")},
+            {QStringLiteral("Type"), QStringLiteral("型号")},         {QStringLiteral("Sign"), QStringLiteral("品牌")},
+            {QStringLiteral("UnitCode"), QStringLiteral("单位")},     {QStringLiteral("Qty"), QStringLiteral("借出数量")},
+            {QStringLiteral("BorrMan"), QStringLiteral("借出人")},    {QStringLiteral("BDate"), QStringLiteral("借出日期")},
+            {QStringLiteral("ShopNo"), QStringLiteral("店号")},       {QStringLiteral("Remark"), QStringLiteral("说明")}};
+}
+
+} // namespace
+
+// ------------------------------------------------------------ dialogs
+
+ToolDialog::ToolDialog(const QString &caption, QWidget *parent) : TFrmABase(parent)
+{
+    setWindowTitle(caption);
+    resize(460, 420);
+    auto *layout = new QVBoxLayout(client());
+    m_form = new QWidget(client());
+    new QFormLayout(m_form);
+    layout->addWidget(m_form);
+    layout->addStretch(1);
+    new QVBoxLayout(pnlleft());
+    static_cast<QVBoxLayout *>(pnlleft()->layout())->addStretch(1);
+}
+
+TQZEdit *ToolDialog::addEdit(const QString &label, const QString &field, int dataType, bool readOnly)
+{
+    auto *e = new TQZEdit(m_form);
+    e->setObjectName(QStringLiteral("Edt") + field);
+    e->setDataType(TEditDataType(dataType));
+    e->setReadOnly(readOnly);
+    static_cast<QFormLayout *>(m_form->layout())->addRow(label, e);
+    m_edits.insert(field.toLower(), e);
+    return e;
+}
+
+QToolButton *ToolDialog::addButton(const QString &caption, std::function<void()> handler)
+{
+    auto *b = new QToolButton(pnlleft());
+    b->setText(caption);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Above the stretch that keeps the buttons at the top.
+    auto *tools = static_cast<QVBoxLayout *>(pnlleft()->layout());
+    tools->insertWidget(tools->count() - 1, b);
+    connect(b, &QToolButton::clicked, this, [handler = std::move(handler)] { handler(); });
+    m_buttons << b;
+    return b;
+}
+
+QToolButton *ToolDialog::button(const QString &caption) const
+{
+    for (QToolButton *b : m_buttons)
+        if (b->text() == caption)
+            return b;
+    return nullptr;
+}
+
+QString ToolDialog::text(const QString &field) const
+{
+    TQZEdit *e = edit(field);
+    return e ? e->text().trimmed() : QString();
+}
+
+bool ToolDialog::number(const QString &field, std::optional<Money> *out) const
+{
+    const QString t = text(field);
+    if (t.isEmpty()) {
+        *out = std::nullopt;
+        return true;
+    }
+    QString why;
+    *out = Money::parse(t, &why);
+    if (!*out) {
+        inform(QStringLiteral("'%1' 不是有效的数值").arg(t));
+        if (TQZEdit *e = edit(field))
+            e->setFocus();
+        return false;
+    }
+    return true;
+}
+
+bool ToolDialog::write(const std::function<void(Transaction &, ToolLedger &)> &work)
+{
+    try {
+        Database &db = AccountDatabase();
+        ToolLedger tools(db, shop());
+        Transaction tx(db);
+        work(tx, tools);
+        tx.commit();
+        return true;
+    } catch (const MasterError &e) {
+        inform(e.message());
+    } catch (const std::exception &) {
+        showMessage(QString(), QStringLiteral("存盘失败！"), MsgKind::Error, MsgOk);
+    }
+    return false;
+}
+
+TFrmAToolEdit::TFrmAToolEdit(QWidget *parent) : ToolDialog(QStringLiteral("编辑工具"), parent)
+{
+    setObjectName(QStringLiteral("FrmAToolEdit"));
+    addButton(QStringLiteral("保存增加(&S)"), [this] { BtnAddClick(); });
+    addButton(QStringLiteral("取消退出(&C)"), [this] { BtnCloseClick(); });
+    addButton(QStringLiteral("保存退出(&E)"), [this] { SpeedButton1Click(); });
+    TQZEdit *code = addEdit(QStringLiteral("工具编码"), QStringLiteral("TCode"));
+    addEdit(QStringLiteral("工具名称"), QStringLiteral("TName"));
+    addEdit(QStringLiteral("型号"), QStringLiteral("Type"));
+    addEdit(QStringLiteral("单位"), QStringLiteral("UnitCode"));
+    addEdit(QStringLiteral("供应商"), QStringLiteral("Supplier"));
+    addEdit(QStringLiteral("品牌"), QStringLiteral("Sign"));
+    addEdit(QStringLiteral("入库日期"), QStringLiteral("InDate"), edtDate);
+    TQZEdit *charger = addEdit(QStringLiteral("采购人"), QStringLiteral("Charger"), edtFind);
+    addEdit(QStringLiteral("数量"), QStringLiteral("Qty"), edtNumber);
+    addEdit(QStringLiteral("价格"), QStringLiteral("Price"), edtNumber);
+    addEdit(QStringLiteral("借出数量"), QStringLiteral("BQty"), edtNumber);
+    TQZEdit *remark = addEdit(QStringLiteral("备注"), QStringLiteral("Remark"));
+    connect(charger, &TQZEdit::buttonClicked, this,
+            [charger] { ShowEditLookup(QStringLiteral("Charger"), charger); });
+    connect(code, &QLineEdit::editingFinished, this, [this, code] {
+        // CheckToolCode moves the focus on and makes the test itself.
+        if (m_checking || code->isReadOnly() || code->text().trimmed().isEmpty())
+            return;
+        try {
+            if (ToolLedger(AccountDatabase(), shop()).codeTaken(code->text(), EditMode == 2 ? m_id : -1)) {
+                inform(QStringLiteral("此编号已经存在请重新录入!"));
+                code->setFocus();
+            }
+        } catch (const std::exception &e) {
+            showDataError(e);
+        }
+    });
+    connect(remark, &QLineEdit::returnPressed, this, [this] { BtnAddClick(); });
+}
+
+void TFrmAToolEdit::startNew()
+{
+    EditMode = 1;
+    m_id = -1;
+    for (const QString f : {"TCode", "TName", "Type", "UnitCode", "Supplier", "Sign", "Charger", "Qty", "Price", "BQty",
+                             "Remark"})
+        edit(f)->clear();
+    edit(QStringLiteral("InDate"))->setText(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
+    edit(QStringLiteral("TCode"))->setReadOnly(false);
+    edit(QStringLiteral("TCode"))->setFocus();
+}
+
+void TFrmAToolEdit::loadTool(qlonglong id)
+{
+    EditMode = 2;
+    m_id = id;
+    try {
+        SqlQuery q(AccountDatabase(), QStringLiteral("SELECT * FROM t_ToolStk WHERE ID = ?"));
+        q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+        q.exec({id});
+        if (!q.next())
+            return;
+        for (const QString f : {"TCode", "TName", "Type", "UnitCode", "Supplier", "Sign", "Charger", "Remark"})
+            edit(f)->setText(q.value(f).toString());
+        for (const QString f : {"Qty", "Price", "BQty"})
+            edit(f)->setText(plainText(Money::fromVariant(q.value(f))));
+        edit(QStringLiteral("InDate"))->setText(dateText(q.value(QStringLiteral("InDate"))));
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+    edit(QStringLiteral("TCode"))->setReadOnly(true);
+}
+
+bool TFrmAToolEdit::CheckToolCode()
+{
+    m_checking = true;
+    edit(QStringLiteral("TName"))->setFocus();
+    m_checking = false;
+    try {
+        if (ToolLedger(AccountDatabase(), shop()).codeTaken(text(QStringLiteral("TCode")), EditMode == 2 ? m_id : -1)) {
+            inform(QStringLiteral("此编号已经存在请重新录入!"));
+            edit(QStringLiteral("TCode"))->setFocus();
+            return false;
+        }
+    } catch (const std::exception &e) {
+        showDataError(e);
+        return false;
+    }
+    return true;
+}
+
+bool TFrmAToolEdit::saveTool()
+{
+    ToolRecord t;
+    t.tCode = text(QStringLiteral("TCode"));
+    t.tName = text(QStringLiteral("TName"));
+    t.type = text(QStringLiteral("Type"));
+    t.unitCode = text(QStringLiteral("UnitCode"));
+    t.supplier = text(QStringLiteral("Supplier"));
+    t.sign = text(QStringLiteral("Sign"));
+    t.charger = text(QStringLiteral("Charger"));
+    t.remark = text(QStringLiteral("Remark"));
+    t.inDate = dateOf(text(QStringLiteral("InDate")));
+    std::optional<Money> qty, price, bQty;
+    if (!number(QStringLiteral("Qty"), &qty) || !number(QStringLiteral("Price"), &price) ||
+        !number(QStringLiteral("BQty"), &bQty))
+        return false;
+    t.qty = qty.value_or(Money());
+    t.price = price.value_or(Money());
+    t.bQty = bQty.value_or(Money());
+    qlonglong id = EditMode == 2 ? m_id : -1;
+    if (!write([&](Transaction &tx, ToolLedger &tools) { id = tools.saveTool(tx, t, id); }))
+        return false;
+    m_id = id;
+    ++m_saved;
+    return true;
+}
+
+void TFrmAToolEdit::BtnAddClick()
+{
+    if (!CheckToolCode() || !saveTool())
+        return;
+    startNew();
+}
+
+void TFrmAToolEdit::SpeedButton1Click()
+{
+    if (!CheckToolCode() || !saveTool())
+        return;
+    accept();
+}
+
+void TFrmAToolEdit::BtnCloseClick()
+{
+    reject();
+}
+
+TFrmAToolRjtEdit::TFrmAToolRjtEdit(QWidget *parent) : ToolDialog(QStringLiteral("报废工具"), parent)
+{
+    setObjectName(QStringLiteral("FrmAToolRjtEdit"));
+    addButton(QStringLiteral("取消退出(&C)"), [this] { reject(); });
+    addButton(QStringLiteral("保存退出(&E)"), [this] { SaveClick(); });
+    addEdit(QStringLiteral("工具编码"), QStringLiteral("TCode"), edtText, true);
+    addEdit(QStringLiteral("工具名称"), QStringLiteral("TName"), edtText, true);
+    addEdit(QStringLiteral("型号"), QStringLiteral("Type"), edtText, true);
+    addEdit(QStringLiteral("单位"), QStringLiteral("UnitCode"), edtText, true);
+    addEdit(QStringLiteral("品牌"), QStringLiteral("Sign"), edtText, true);
+    addEdit(QStringLiteral("报废日期"), QStringLiteral("RDate"), edtDate);
+    addEdit(QStringLiteral("报废数量"), QStringLiteral("Qty"), edtNumber);
+    addEdit(QStringLiteral("报废原因"), QStringLiteral("Remark"));
+}
+
+void TFrmAToolRjtEdit::setTool(const QVariantHash &tool)
+{
+    for (const QString f : {"TCode", "TName", "Type", "UnitCode", "Sign"})
+        edit(f)->setText(tool.value(f.toLower()).toString());
+    edit(QStringLiteral("RDate"))->setText(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
+    edit(QStringLiteral("Qty"))->setText(QStringLiteral("1"));
+    edit(QStringLiteral("Qty"))->setFocus();
+}
+
+void TFrmAToolRjtEdit::SaveClick()
+{
+    if (text(QStringLiteral("TCode")).isEmpty()) {
+        inform(QStringLiteral("请录入编号!"));
+        edit(QStringLiteral("TCode"))->setFocus();
+        return;
+    }
+    std::optional<Money> qty;
+    if (!number(QStringLiteral("Qty"), &qty))
+        return;
+    const ToolScrap s{text(QStringLiteral("TCode")), text(QStringLiteral("TName")),   text(QStringLiteral("Type")),
+                      text(QStringLiteral("Sign")),  text(QStringLiteral("UnitCode")), text(QStringLiteral("Remark")),
+                      qty.value_or(Money()),         dateOf(text(QStringLiteral("RDate")))};
+    if (write([&](Transaction &tx, ToolLedger &tools) { tools.applyScrap(tx, s); }))
+        accept();
+}
+
+TFrmAToolBorrEdit::TFrmAToolBorrEdit(QWidget *parent) : ToolDialog(QStringLiteral("借出工具"), parent)
+{
+    setObjectName(QStringLiteral("FrmAToolBorrEdit"));
+    addButton(QStringLiteral("取消退出(&C)"), [this] { reject(); });
+    addButton(QStringLiteral("保存退出(&E)"), [this] { SaveClick(); });
+    addEdit(QStringLiteral("单据编号"), QStringLiteral("BillNo"), edtText, true);
+    addEdit(QStringLiteral("工具编码"), QStringLiteral("TCode"), edtText, true);
+    addEdit(QStringLiteral("工具名称"), QStringLiteral("TName"), edtText, true);
+    addEdit(QStringLiteral("型号"), QStringLiteral("Type"), edtText, true);
+    addEdit(QStringLiteral("单位"), QStringLiteral("UnitCode"), edtText, true);
+    addEdit(QStringLiteral("品牌"), QStringLiteral("Sign"), edtText, true);
+    addEdit(QStringLiteral("借出日期"), QStringLiteral("BDate"), edtDate);
+    addEdit(QStringLiteral("借出数量"), QStringLiteral("Qty"), edtNumber);
+    TQZEdit *man = addEdit(QStringLiteral("借出人"), QStringLiteral("BorrMan"), edtFind);
+    addEdit(QStringLiteral("备注"), QStringLiteral("Remark"));
+    connect(man, &TQZEdit::buttonClicked, this, [man] { ShowEditLookup(QStringLiteral("BorrMan"), man); });
+}
+
+void TFrmAToolBorrEdit::setTool(const QVariantHash &tool)
+{
+    for (const QString f : {"TCode", "TName", "Type", "UnitCode", "Sign"})
+        edit(f)->setText(tool.value(f.toLower()).toString());
+    edit(QStringLiteral("BillNo"))->setText(QStringLiteral("新单"));
+    edit(QStringLiteral("BDate"))->setText(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
+    edit(QStringLiteral("Qty"))->setText(QStringLiteral("1"));
+    edit(QStringLiteral("Qty"))->setFocus();
+}
+
+void TFrmAToolBorrEdit::SaveClick()
+{
+    if (text(QStringLiteral("TCode")).isEmpty()) {
+        inform(QStringLiteral("请录入编号!"));
+        edit(QStringLiteral("TCode"))->setFocus();
+        return;
+    }
+    std::optional<Money> qty;
+    if (!number(QStringLiteral("Qty"), &qty))
+        return;
+    const ToolLoan l{text(QStringLiteral("TCode")),    text(QStringLiteral("TName")),   text(QStringLiteral("Type")),
+                     text(QStringLiteral("Sign")),     text(QStringLiteral("UnitCode")), text(QStringLiteral("BorrMan")),
+                     text(QStringLiteral("Remark")),   qty.value_or(Money()),           dateOf(text(QStringLiteral("BDate")))};
+    if (write([&](Transaction &tx, ToolLedger &tools) { m_billNo = tools.applyLoan(tx, l); })) {
+        edit(QStringLiteral("BillNo"))->setText(m_billNo);
+        accept();
+    }
+}
+
+TFrmAToolRetuEdit::TFrmAToolRetuEdit(QWidget *parent) : ToolDialog(QStringLiteral("归还工具"), parent)
+{
+    setObjectName(QStringLiteral("FrmAToolRetuEdit"));
+    addButton(QStringLiteral("取消退出(&C)"), [this] { reject(); });
+    addButton(QStringLiteral("保存退出(&E)"), [this] { SaveClick(); });
+    addEdit(QStringLiteral("工具编码"), QStringLiteral("TCode"), edtText, true);
+    addEdit(QStringLiteral("工具名称"), QStringLiteral("TName"), edtText, true);
+    addEdit(QStringLiteral("型号"), QStringLiteral("Type"), edtText, true);
+    addEdit(QStringLiteral("单位"), QStringLiteral("UnitCode"), edtText, true);
+    addEdit(QStringLiteral("品牌"), QStringLiteral("Sign"), edtText, true);
+    addEdit(QStringLiteral("借出日期"), QStringLiteral("BDate"), edtText, true);
+    addEdit(QStringLiteral("借出数量"), QStringLiteral("Qty"), edtText, true);
+    addEdit(QStringLiteral("单据编号"), QStringLiteral("BillNo"), edtText, true);
+    addEdit(QStringLiteral("借出人"), QStringLiteral("BorrMan"), edtText, true);
+    addEdit(QStringLiteral("未还数量"), QStringLiteral("Open"), edtText, true);
+    addEdit(QStringLiteral("归还数量"), QStringLiteral("RQty"), edtNumber);
+    addEdit(QStringLiteral("归还日期"), QStringLiteral("RDate"), edtDate);
+    TQZEdit *man = addEdit(QStringLiteral("归还人"), QStringLiteral("RetuMan"), edtFind);
+    addEdit(QStringLiteral("备注"), QStringLiteral("Remark"));
+    connect(man, &TQZEdit::buttonClicked, this, [man] { ShowEditLookup(QStringLiteral("RetuMan"), man); });
+}
+
+void TFrmAToolRetuEdit::setLoan(const QVariantHash &loan)
+{
+    m_loanId = loan.value(QStringLiteral("id")).toLongLong();
+    for (const QString f : {"TCode", "TName", "Type", "UnitCode", "Sign", "BillNo", "BorrMan", "RetuMan", "Remark"})
+        edit(f)->setText(loan.value(f.toLower()).toString());
+    edit(QStringLiteral("BDate"))->setText(dateText(loan.value(QStringLiteral("bdate"))));
+    const Money lent = Money::fromVariant(loan.value(QStringLiteral("qty")));
+    const Money open = lent - Money::fromVariant(loan.value(QStringLiteral("rqty")));
+    edit(QStringLiteral("Qty"))->setText(plainText(lent));
+    edit(QStringLiteral("Open"))->setText(plainText(open));
+    edit(QStringLiteral("RQty"))->setText(plainText(open));
+    edit(QStringLiteral("RDate"))->setText(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
+    edit(QStringLiteral("RQty"))->setFocus();
+}
+
+void TFrmAToolRetuEdit::SaveClick()
+{
+    std::optional<Money> qty;
+    if (!number(QStringLiteral("RQty"), &qty))
+        return;
+    const ToolReturn r{m_loanId, qty, dateOf(text(QStringLiteral("RDate"))), text(QStringLiteral("RetuMan")),
+                       text(QStringLiteral("Remark"))};
+    if (write([&](Transaction &tx, ToolLedger &tools) { tools.applyReturn(tx, r); }))
+        accept();
+}
+
+// ------------------------------------------------------------ lists
+
+ToolListWindow::ToolListWindow(ToolList kind, const QString &caption, const QString &name, QWidget *parent)
+    : TFrmABusinessBase(parent), m_kind(kind), m_query(makeAccountQuery(this)), m_source(new TDataSource(this))
+{
+    setObjectName(name);
+    setWindowTitle(caption);
+    m_source->setDataSet(m_query);
+    auto *layout = new QVBoxLayout(body());
+    m_grid = makeDataGrid(body(), QStringLiteral("DBGrid1"), m_source, columnsOf(kind));
+    layout->addWidget(m_grid, 1);
+    m_grid->OnTitleClick = [](TQZColumn *column) { sortByColumn(column); };
+}
+
+QToolButton *ToolListWindow::addCommand(const QString &caption, std::function<void()> handler)
+{
+    QToolButton *b = addToolButton(caption);
+    connect(b, &QToolButton::clicked, this, [handler = std::move(handler)] { handler(); });
+    m_commands.insert(caption, b);
+    return b;
+}
+
+QToolButton *ToolListWindow::command(const QString &caption) const
+{
+    return m_commands.value(caption);
+}
+
+void ToolListWindow::FormShow()
+{
+    if (!m_loaded) {
+        m_loaded = true;
+        reopen();
+        loadGridLayouts(this, windowTitle());
+    }
+    TFrmABusinessBase::FormShow();
+}
+
+void ToolListWindow::hideEvent(QHideEvent *event)
+{
+    if (m_loaded)
+        saveGridLayouts(this, windowTitle());
+    TFrmABusinessBase::hideEvent(event);
+}
+
+bool ToolListWindow::FormKeyDown(QKeyEvent *event)
+{
+    if (TFrmABusinessBase::FormKeyDown(event))
+        return true;
+    if (event->key() == Qt::Key_F5) {
+        BtnQueryClick();
+        return true;
+    }
+    return false;
+}
+
+void ToolListWindow::reopen()
+{
+    const QVariant id = m_query->Active() && !m_query->IsEmpty() ? m_query->FindField(QStringLiteral("ID"))->AsVariant()
+                                                                  : QVariant();
+    try {
+        openStatement(*m_query, toolListStatement(m_kind, m_condition));
+        formatMoney(m_query);
+        if (id.isValid())
+            m_query->Locate(QStringLiteral("ID"), id);
+        openTotals();
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+}
+
+void ToolListWindow::BtnQueryClick()
+{
+    if (!queryAllowed())
+        return;
+    const QueryCondition found = TFrmFind::Ask(QStringLiteral("ToolStk"), this);
+    if (found.isCancelled())
+        return;
+    m_condition = found;
+    reopen();
+}
+
+QVariantHash ToolListWindow::currentRow() const
+{
+    QVariantHash row;
+    if (!m_query->Active() || m_query->IsEmpty())
+        return row;
+    for (TField *f : m_query->Fields())
+        row.insert(f->FieldName().toLower(), f->AsVariant());
+    return row;
+}
+
+bool ToolListWindow::otherShop() const
+{
+    const QString s = currentRow().value(QStringLiteral("shopno")).toString().trimmed();
+    return !s.isEmpty() && !sameShop(s, shop());
+}
+
+TFrmAToolstock::TFrmAToolstock(QWidget *parent)
+    : ToolListWindow(ToolList::Stock, QStringLiteral("工具库存"), QStringLiteral("FrmAToolstock"), parent),
+      m_totalsQuery(makeAccountQuery(this))
+{
+    addCommand(QStringLiteral("查询"), [this] { BtnQueryClick(); });
+    addCommand(QStringLiteral("打印"), [this] { SpeedButton4Click(); });
+    addCommand(QStringLiteral("新增工具"), [this] { BtnAddClick(); });
+    addCommand(QStringLiteral("修改"), [this] { BtnEditClick(); });
+    addCommand(QStringLiteral("删除"), [this] { btnDeleteClick(); });
+    addCommand(QStringLiteral("更改工具编号"), [this] { SpeedButton1Click(); });
+    addCommand(QStringLiteral("工具报废"), [this] { BtnRejectClick(); });
+    QToolButton *plus = addCommand(QStringLiteral("借出明细"), [this] { BtnPlusClick(); });
+    auto *menu = new QMenu(plus);
+    connect(menu->addAction(QStringLiteral("借出未还明细")), &QAction::triggered, this, [this] { BtnPlusClick(); });
+    menu->addAction(QStringLiteral("全部借还明细"));
+    plus->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(plus, &QWidget::customContextMenuRequested, this,
+            [plus, menu](const QPoint &p) { menu->exec(plus->mapToGlobal(p)); });
+    // No right is asked for the import.
+    addCommand(QStringLiteral("导入数据"),
+               [this] { ShowImport(DBGrid1(), QStringLiteral("Share"), QStringLiteral("t_ToolStk")); });
+    auto *band = new QHBoxLayout;
+    for (const QString &caption : {QStringLiteral("库存金额"), QStringLiteral("库存数量"), QStringLiteral("总金额")}) {
+        auto *name = new QLabel(caption, body());
+        auto *value = new QLabel(body());
+        name->setBuddy(value);
+        value->setObjectName(caption);
+        band->addWidget(name);
+        band->addWidget(value);
+        m_totals.insert(caption, value);
+    }
+    band->addStretch(1);
+    static_cast<QVBoxLayout *>(body()->layout())->addLayout(band);
+    DBGrid1()->OnDblClick = [this](QObject *) { BtnEditClick(); };
+}
+
+bool TFrmAToolstock::allowed(const QString &operation)
+{
+    return CheckShellRight(windowTitle(), operation);
+}
+
+bool TFrmAToolstock::queryAllowed()
+{
+    return allowed(QStringLiteral("查询"));
+}
+
+void TFrmAToolstock::openTotals()
+{
+    openStatement(*m_totalsQuery, toolTotalsStatement(m_condition));
+    formatMoney(m_totalsQuery);
+    auto value = [this](const QString &field) {
+        TField *f = m_totalsQuery->FindField(field);
+        return f ? f->AsCurrency().toFixed(2) : QStringLiteral("0.00");
+    };
+    m_totals.value(QStringLiteral("库存金额"))->setText(value(QStringLiteral("金额")));
+    m_totals.value(QStringLiteral("库存数量"))->setText(value(QStringLiteral("总数")));
+    m_totals.value(QStringLiteral("总金额"))->setText(value(QStringLiteral("总金额")));
+}
+
+void TFrmAToolstock::BtnAddClick()
+{
+    if (!allowed(QStringLiteral("新增工具")))
+        return;
+    TFrmAToolEdit editor(this);
+    editor.startNew();
+    editor.exec();
+    if (editor.savedCount() > 0)
+        reopen();
+}
+
+void TFrmAToolstock::BtnEditClick()
+{
+    if (!allowed(QStringLiteral("修改")))
+        return;
+    const QVariantHash row = currentRow();
+    if (row.isEmpty())
+        return;
+    if (otherShop()) {
+        inform(QStringLiteral("非本店数据,不能修改"));
+        return;
+    }
+    TFrmAToolEdit editor(this);
+    editor.loadTool(row.value(QStringLiteral("id")).toLongLong());
+    editor.exec();
+    if (editor.savedCount() > 0)
+        reopen();
+}
+
+void TFrmAToolstock::btnDeleteClick()
+{
+    if (!allowed(QStringLiteral("删除")))
+        return;
+    const QVariantHash row = currentRow();
+    if (row.isEmpty())
+        return;
+    try {
+        Database &db = AccountDatabase();
+        Transaction tx(db);
+        ToolLedger(db, shop()).deleteTool(tx, row.value(QStringLiteral("id")).toLongLong());
+        tx.commit();
+    } catch (const MasterError &e) {
+        inform(e.message());
+        return;
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+    reopen();
+}
+
+void TFrmAToolstock::SpeedButton1Click()
+{
+    if (!allowed(QStringLiteral("更改工具编号")))
+        return;
+    const QVariantHash row = currentRow();
+    if (row.isEmpty())
+        return;
+    TFrmAEditCode dialog(this);
+    dialog.setWindowTitle(QStringLiteral("修改编号"));
+    dialog.LbCap()->setText(QStringLiteral("工具编号"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    try {
+        Database &db = AccountDatabase();
+        Transaction tx(db);
+        ToolLedger(db, shop()).changeCode(tx, row.value(QStringLiteral("id")).toLongLong(), dialog.NewCode());
+        tx.commit();
+    } catch (const MasterError &e) {
+        inform(e.message());
+        return;
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+    reopen();
+}
+
+void TFrmAToolstock::BtnRejectClick()
+{
+    if (!allowed(QStringLiteral("工具报废")))
+        return;
+    const QVariantHash row = currentRow();
+    if (row.isEmpty())
+        return;
+    if (otherShop()) {
+        inform(QStringLiteral("非本店数据,不能操作"));
+        return;
+    }
+    TFrmAToolRjtEdit editor(this);
+    editor.setTool(row);
+    editor.exec();
+    reopen();
+}
+
+void TFrmAToolstock::BtnPlusClick()
+{
+    RunToolLoanReport(currentRow().value(QStringLiteral("tcode")).toString(), QStringLiteral("报表中心"));
+}
+
+void TFrmAToolstock::SpeedButton4Click()
+{
+    PrintReport(windowTitle(), m_totalsQuery, QryMain());
+}
+
+TFrmAToolBorrow::TFrmAToolBorrow(QWidget *parent)
+    : ToolListWindow(ToolList::Lending, QStringLiteral("工具借出"), QStringLiteral("FrmAToolBorrow"), parent)
+{
+    addCommand(QStringLiteral("查询"), [this] { BtnQueryClick(); });
+    addCommand(QStringLiteral("借出"), [this] { BtnAddClick(); });
+    addCommand(QStringLiteral("借出明细"), [this] { BtnPlusClick(); });
+    DBGrid1()->OnDblClick = [this](QObject *) { BtnAddClick(); };
+}
+
+void TFrmAToolBorrow::BtnAddClick()
+{
+    const QVariantHash row = currentRow();
+    if (row.isEmpty())
+        return;
+    if (otherShop()) {
+        inform(QStringLiteral("非本店数据,不能操作"));
+        return;
+    }
+    TFrmAToolBorrEdit editor(this);
+    editor.setTool(row);
+    editor.exec();
+    reopen();
+}
+
+void TFrmAToolBorrow::BtnPlusClick()
+{
+    RunToolLoanReport(currentRow().value(QStringLiteral("tcode")).toString(), QStringLiteral("报表中心"));
+}
+
+TFrmAToolReturn::TFrmAToolReturn(QWidget *parent)
+    : ToolListWindow(ToolList::Returns, QStringLiteral("归还工具"), QStringLiteral("FrmAToolReturn"), parent)
+{
+    addCommand(QStringLiteral("查询"), [this] { BtnQueryClick(); });
+    addCommand(QStringLiteral("归还"), [this] { BtnAddClick(); });
+    DBGrid1()->OnDblClick = [this](QObject *) { BtnAddClick(); };
+}
+
+void TFrmAToolReturn::BtnAddClick()
+{
+    const QVariantHash row = currentRow();
+    if (row.isEmpty())
+        return;
+    if (otherShop()) {
+        inform(QStringLiteral("非本店数据,不能操作"));
+        return;
+    }
+    TFrmAToolRetuEdit editor(this);
+    editor.setLoan(row);
+    editor.exec();
+    reopen();
+}
+
+void RunToolLoanReport(const QString &toolCode, const QString &formName)
+{
+    if (toolCode.trimmed().isEmpty())
+        return;
+    const QString cs = dmdataUnit() ? dmdataUnit()->connectionText() : QString();
+    CallQueryWithCondition(cs, cs, QString(), formName, QStringLiteral("工具借出明细"), {toolCode});
+}
+
+void RegisterToolWindows()
+{
+    RegisterWindowClass<TFrmAToolstock>(QStringLiteral("TFrmAToolstock"));
+    RegisterWindowClass<TFrmAToolBorrow>(QStringLiteral("TFrmAToolBorrow"));
+    RegisterWindowClass<TFrmAToolReturn>(QStringLiteral("TFrmAToolReturn"));
+    RegisterWindowClass<TFrmAToolEdit>(QStringLiteral("TFrmAToolEdit"));
+    RegisterWindowClass<TFrmAToolBorrEdit>(QStringLiteral("TFrmAToolBorrEdit"));
+    RegisterWindowClass<TFrmAToolRetuEdit>(QStringLiteral("TFrmAToolRetuEdit"));
+    RegisterWindowClass<TFrmAToolRjtEdit>(QStringLiteral("TFrmAToolRjtEdit"));
+}
+
+} // namespace qz

@@ -1,0 +1,185 @@
+#pragma once
+
+#include "app/shell/FindCondition.h"
+#include "app/shell/widgets/ABusinessBase.h"
+#include "app/stock/ToolLedger.h"
+
+#include <QMap>
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QToolButton;
+
+namespace qz {
+
+class TDataSource;
+class TQZADOQuery;
+class TQZDBGrid;
+class TQZEdit;
+
+// A tool dialog's boxes: plain edits by field name, each the buddy of its
+// label, in tab order; the dialog hands their values to the tool ledger.
+class ToolDialog : public TFrmABase {
+    Q_OBJECT
+public:
+    explicit ToolDialog(const QString &caption, QWidget *parent = nullptr);
+    TQZEdit *edit(const QString &field) const { return m_edits.value(field.toLower()); }
+    QToolButton *button(const QString &caption) const;
+
+protected:
+    TQZEdit *addEdit(const QString &label, const QString &field, int dataType = 0, bool readOnly = false);
+    QToolButton *addButton(const QString &caption, std::function<void()> handler);
+    QString text(const QString &field) const;
+    // A number box: empty is nullopt; a text that is no number shows why
+    // and gives false.
+    bool number(const QString &field, std::optional<Money> *out) const;
+    // Runs a write of the ledger in one unit of work; a refusal or failure
+    // is shown ("存盘失败！" for a database failure) and gives false.
+    bool write(const std::function<void(Transaction &, ToolLedger &)> &work);
+
+private:
+    QWidget *m_form;
+    QMap<QString, TQZEdit *> m_edits;
+    QList<QToolButton *> m_buttons;
+};
+
+// 编辑工具: adds (EditMode 1) or edits (EditMode 2) a tool of this shop.
+class TFrmAToolEdit : public ToolDialog {
+    Q_OBJECT
+public:
+    explicit TFrmAToolEdit(QWidget *parent = nullptr);
+    int EditMode = 1;
+    void startNew();
+    void loadTool(qlonglong id);
+    // The duplicate test of the code; false (after the message) stops.
+    bool CheckToolCode();
+    void BtnAddClick();
+    void SpeedButton1Click();
+    void BtnCloseClick();
+    int savedCount() const { return m_saved; }
+
+private:
+    bool saveTool();
+    qlonglong m_id = -1;
+    int m_saved = 0;
+    bool m_checking = false;
+};
+
+// 报废工具: scraps units of a tool of this shop.
+class TFrmAToolRjtEdit : public ToolDialog {
+    Q_OBJECT
+public:
+    explicit TFrmAToolRjtEdit(QWidget *parent = nullptr);
+    void setTool(const QVariantHash &tool);
+    void SaveClick();
+};
+
+// 借出工具: lends units of a tool of this shop.
+class TFrmAToolBorrEdit : public ToolDialog {
+    Q_OBJECT
+public:
+    explicit TFrmAToolBorrEdit(QWidget *parent = nullptr);
+    void setTool(const QVariantHash &tool);
+    void SaveClick();
+    QString savedBillNo() const { return m_billNo; }
+
+private:
+    QString m_billNo;
+};
+
+// 归还工具: takes units of an open loan back.
+class TFrmAToolRetuEdit : public ToolDialog {
+    Q_OBJECT
+public:
+    explicit TFrmAToolRetuEdit(QWidget *parent = nullptr);
+    void setLoan(const QVariantHash &loan);
+    void SaveClick();
+
+private:
+    qlonglong m_loanId = -1;
+};
+
+// The three tool lists: a read-only grid over every shop's rows of the
+// list's kind, the find dialog's page "ToolStk" (F5), a title click sorts.
+class ToolListWindow : public TFrmABusinessBase {
+    Q_OBJECT
+public:
+    ToolListWindow(ToolList kind, const QString &caption, const QString &name, QWidget *parent = nullptr);
+    TQZADOQuery *QryMain() const { return m_query; }
+    TQZDBGrid *DBGrid1() const { return m_grid; }
+    QToolButton *command(const QString &caption) const;
+    void BtnQueryClick();
+    void reopen();
+    // The current row's values by field name; empty without rows.
+    QVariantHash currentRow() const;
+    // The current row belongs to another shop.
+    bool otherShop() const;
+
+protected:
+    QToolButton *addCommand(const QString &caption, std::function<void()> handler);
+    virtual void openTotals() {}
+    virtual bool queryAllowed() { return true; }
+    void FormShow() override;
+    bool FormKeyDown(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    QueryCondition m_condition{QStringLiteral("1"), {}};
+
+private:
+    ToolList m_kind;
+    TQZADOQuery *m_query;
+    TDataSource *m_source;
+    TQZDBGrid *m_grid;
+    QMap<QString, QToolButton *> m_commands;
+    bool m_loaded = false;
+};
+
+// 工具库存.
+class TFrmAToolstock : public ToolListWindow {
+    Q_OBJECT
+public:
+    explicit TFrmAToolstock(QWidget *parent = nullptr);
+    QLabel *totalLabel(const QString &caption) const { return m_totals.value(caption); }
+    void BtnAddClick();
+    void BtnEditClick();
+    void btnDeleteClick();
+    void SpeedButton1Click();
+    void BtnRejectClick();
+    void BtnPlusClick();
+    void SpeedButton4Click();
+
+protected:
+    void openTotals() override;
+    bool queryAllowed() override;
+
+private:
+    bool allowed(const QString &operation);
+    TQZADOQuery *m_totalsQuery;
+    QMap<QString, QLabel *> m_totals;
+};
+
+// 工具借出.
+class TFrmAToolBorrow : public ToolListWindow {
+    Q_OBJECT
+public:
+    explicit TFrmAToolBorrow(QWidget *parent = nullptr);
+    void BtnAddClick();
+    void BtnPlusClick();
+};
+
+// 归还工具 (the command 工具归还).
+class TFrmAToolReturn : public ToolListWindow {
+    Q_OBJECT
+public:
+    explicit TFrmAToolReturn(QWidget *parent = nullptr);
+    void BtnAddClick();
+};
+
+// The loan report "工具借出明细" of a tool code through the query library.
+void RunToolLoanReport(const QString &toolCode, const QString &formName);
+
+void RegisterToolWindows();
+
+} // namespace qz

@@ -1,0 +1,432 @@
+#include "app/shell/AppSession.h"
+#include "app/shell/QueryLibrary.h"
+#include "app/shell/widgets/AMain.h"
+#include "app/stock/widgets/CategoryTreeWidget.h"
+#include "app/stock/widgets/StockListWindows.h"
+#include "app/stock/widgets/StockMasterWindows.h"
+#include "app/stock/widgets/ToolWindows.h"
+#include "framework/controls/QzFormUtils.h"
+#include "framework/controls/widgets/QzEdits.h"
+#include "framework/data/QzADODB.h"
+#include "framework/data/QzMemTable.h"
+#include "framework/data/widgets/QzDBGrid.h"
+#include "framework/data/widgets/QzDBGridColumns.h"
+#include "platform/Field.h"
+#include "platform/MessageService.h"
+#include "tests/app/shell/ShellWindowSupport.h"
+#include "tests/app/stock/StockTestSupport.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace qz;
+using namespace qz::test;
+
+class TestStockListWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void opensFromMenu_data();
+    void opensFromMenu();
+    void totalsFollowTheTree_data() { addEngineRows(); }
+    void totalsFollowTheTree();
+    void costHiddenWithoutRight_data();
+    void costHiddenWithoutRight();
+    void costDialog_data() { addEngineRows(); }
+    void costDialog();
+    void openingStockFromTheStockList_data() { addEngineRows(); }
+    void openingStockFromTheStockList();
+    void openingListNeedsQueryRight_data();
+    void openingListNeedsQueryRight();
+    void stockRowDeleteAsksWhenUsed();
+    void openingEditorUnknownCode();
+    void toolListRefusals();
+    void toolsFromTheirMenus_data() { addEngineRows(); }
+    void toolsFromTheirMenus();
+
+private:
+    std::unique_ptr<TempAppDir> m_appDir;
+};
+
+namespace {
+
+std::unique_ptr<TFrmAMain> makeMain()
+{
+    auto main = std::make_unique<TFrmAMain>();
+    main->setLoginRunner([] {
+        appSession().currentUserCode = QStringLiteral("u1");
+        appSession().currentShopNo = QStringLiteral("S1");
+    });
+    main->FormShowFirst();
+    return main;
+}
+
+void addStock(Database &db, const char *item, const char *key, const char *qty, const char *cost,
+              const char *shop = "S1")
+{
+    db.exec(QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName, SortKey) VALUES (?, ?, ?)"),
+            {QString::fromLatin1(item), QString::fromLatin1(item), QString::fromLatin1(key)});
+    db.exec(QStringLiteral("INSERT INTO t_Stock (ItemCode, StorageNo, StorageName, ShopNo, ItemName, Qty, CostPrice) "
+                           "VALUES (?, 'W1', '总仓', ?, ?, ?, ?)"),
+            {QString::fromLatin1(item), QString::fromLatin1(shop), QString::fromLatin1(item), m(qty).toVariant(),
+             m(cost).toVariant()});
+}
+
+bool costColumnVisible(TQZDBGrid *grid)
+{
+    for (int i = 0; i < grid->Columns()->Count(); ++i)
+        if (grid->Columns()->GetColumn(i)->FieldName().compare(QLatin1String("CostPrice"), Qt::CaseInsensitive) == 0)
+            return grid->Columns()->GetColumn(i)->Visible();
+    return false;
+}
+
+} // namespace
+
+void TestStockListWindows::initTestCase()
+{
+    m_appDir = std::make_unique<TempAppDir>();
+    SetQueryLibraryPath(QStringLiteral("/nonexistent/libControl.so"));
+}
+
+void TestStockListWindows::init()
+{
+    RegisterStockMasterWindows();
+    RegisterStockListWindows();
+    appSession().currentShopNo = QStringLiteral("S1");
+}
+
+void TestStockListWindows::opensFromMenu_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("库存管理") << "库存管理" << "库存管理";
+    QTest::newRow("工具库存") << "工具库存" << "工具库存";
+    QTest::newRow("工具借出") << "工具借出" << "工具借出";
+    QTest::newRow("工具归还") << "工具归还" << "归还工具";
+}
+
+void TestStockListWindows::opensFromMenu()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, title);
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    f.granted << QStringLiteral("主-") + caption;
+    auto main = makeMain();
+    ScriptedMessages msgs;
+    QAction *action = main->actionOf(caption);
+    QVERIFY(action);
+    QVERIFY(action->isEnabled());
+    action->trigger();
+    QCOMPARE(main->childForms().size(), 1);
+    QCOMPARE(main->childForms().first()->windowTitle(), title);
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+}
+
+// A category click narrows the rows and their totals alike.
+void TestStockListWindows::totalsFollowTheTree()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = QStringLiteral("S1");
+    f.granted << "库存管理-查询" << "库存管理-成本价";
+    f.db().exec(QStringLiteral("INSERT INTO tMaterialSort (sKey, SortCode, SortName, ParentKey) VALUES "
+                               "('0001', 'A', '油品', '00')"));
+    addStock(f.db(), "M1", "0001", "2", "5.10");
+    addStock(f.db(), "M2", "0002", "3", "5.20");
+    ScriptedMessages msgs;
+    TFrmAstock list;
+    list.show();
+    QCOMPARE(list.QryMain()->RecordCount(), 2);
+    QCOMPARE(list.totalLabel(QStringLiteral("成本金额"))->text(), QStringLiteral("25.80"));
+    QCOMPARE(list.totalLabel(QStringLiteral("数量"))->text(), QStringLiteral("5.00"));
+    list.TreeClick(QStringLiteral("0001"));
+    QCOMPARE(list.QryMain()->RecordCount(), 1);
+    QCOMPARE(list.totalLabel(QStringLiteral("成本金额"))->text(), QStringLiteral("10.20"));
+    QCOMPARE(list.totalLabel(QStringLiteral("数量"))->text(), QStringLiteral("2.00"));
+    list.TreeClick(QStringLiteral("00"));
+    QCOMPARE(list.totalLabel(QStringLiteral("成本金额"))->text(), QStringLiteral("25.80"));
+    QVERIFY(msgs.texts().isEmpty());
+}
+
+void TestStockListWindows::costHiddenWithoutRight_data()
+{
+    QTest::addColumn<QString>("layoutFile"); // saved beforehand with the cost column shown
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<bool>("visible");
+    QTest::newRow("no file, no right") << "" << false << false;
+    QTest::newRow("own file, no right") << ".dbg" << false << false;
+    QTest::newRow("costed file, no right") << "c.dbg" << false << false;
+    QTest::newRow("costed file, right") << "c.dbg" << true << true;
+}
+
+// Without 库存管理-成本价 the cost column stays hidden whatever layout file
+// there is.
+void TestStockListWindows::costHiddenWithoutRight()
+{
+    QFETCH(QString, layoutFile);
+    QFETCH(bool, right);
+    QFETCH(bool, visible);
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    appSession().currentShopNo = QStringLiteral("S1");
+    if (right)
+        f.granted << "库存管理-成本价";
+    addStock(f.db(), "M1", "0001", "2", "5.10");
+    for (const QString &suffix : {QStringLiteral(".dbg"), QStringLiteral("c.dbg")})
+        QFile::remove(AppFilePath(QStringLiteral("库存管理DBGrid1") + suffix));
+    if (!layoutFile.isEmpty()) {
+        TFrmAstock before;
+        for (int i = 0; i < before.DBGrid1()->Columns()->Count(); ++i)
+            before.DBGrid1()->Columns()->GetColumn(i)->SetVisible(true);
+        before.DBGrid1()->Columns()->SaveToFile(AppFilePath(QStringLiteral("库存管理DBGrid1") + layoutFile));
+    }
+    ScriptedMessages msgs;
+    TFrmAstock list;
+    list.show();
+    QCOMPARE(costColumnVisible(list.DBGrid1()), visible);
+    list.TreeClick(QStringLiteral("00"));
+    QCOMPARE(costColumnVisible(list.DBGrid1()), visible);
+}
+
+// The dialog on the list's row: the cost written with its journal row; a
+// row of another shop refused before the dialog opens.
+void TestStockListWindows::costDialog()
+{
+    QFETCH(QString, engine);
+    FixedClock clock(fixedDay());
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = QStringLiteral("S1");
+    f.granted << "库存管理-查询" << "库存管理-成本价" << "库存管理-修改成本价";
+    addStock(f.db(), "M1", "0001", "10", "12.50");
+    addStock(f.db(), "M2", "0001", "1", "1", "S2");
+    ScriptedMessages msgs;
+    TFrmAstock list;
+    list.show();
+    list.QryMain()->Locate(QStringLiteral("ItemCode"), QStringLiteral("M1"));
+    whenShown<TFrmAStockEdit>([](TFrmAStockEdit *d) {
+        d->edit(QStringLiteral("Costprice"))->setText(QStringLiteral("13.00"));
+        d->SaveClick();
+    });
+    list.EditCostClick();
+    QCOMPARE(plain(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT CostPrice FROM t_Stock WHERE ItemCode = 'M1'")))),
+             QStringLiteral("13"));
+    QCOMPARE(plain(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT InCostSum FROM tGsInOutDlt")))), QStringLiteral("5"));
+    list.QryMain()->Locate(QStringLiteral("ItemCode"), QStringLiteral("M2"));
+    list.EditCostClick();
+    QCOMPARE(msgs.texts(), QStringList{"非本店数据,不能修改!"});
+}
+
+// 库存管理 → 期初库存 → 增加 → a line → 保存退出.
+void TestStockListWindows::openingStockFromTheStockList()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    f.granted << "主-库存管理" << "库存管理-期初库存" << "期初库存-增加" << "期初库存-查询";
+    f.db().exec(QStringLiteral("INSERT INTO tStorage (StorageNo, StorageName) VALUES ('W1', '总仓')"));
+    f.db().exec(QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName, UnitCode, CostPrice) VALUES ('M1', '机油', '桶', 4)"));
+    auto main = makeMain();
+    main->show();
+    ScriptedMessages msgs;
+    main->actionOf(QStringLiteral("库存管理"))->trigger();
+    auto *stock = qobject_cast<TFrmAstock *>(main->childForms().first());
+    QVERIFY(stock);
+    stock->command(QStringLiteral("期初库存"))->click();
+    TFrmAFirstinBowser *openings = nullptr;
+    for (QWidget *w : main->childForms())
+        if (auto *b = qobject_cast<TFrmAFirstinBowser *>(w))
+            openings = b;
+    QVERIFY(openings);
+    QCOMPARE(openings->objectName(), QStringLiteral("FrmAFirstinBowser"));
+    whenShown<TFrmAFirstin>([](TFrmAFirstin *d) {
+        d->edtStorageNo()->setText(QStringLiteral("w1"));
+        d->StorageExit();
+        TQzMemTable *lines = d->lines();
+        lines->FindField(QStringLiteral("ItemCode"))->setText(QStringLiteral("M1"));
+        lines->FindField(QStringLiteral("Qty"))->setText(QStringLiteral("2"));
+        lines->FindField(QStringLiteral("CostPrice"))->setText(QStringLiteral("5.15"));
+        d->button(QStringLiteral("保存退出"))->click();
+    });
+    openings->command(QStringLiteral("增加"))->click();
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    QCOMPARE(openings->QryMain()->RecordCount(), 1);
+    QCOMPARE(openings->totalLabel(QStringLiteral("金额"))->text(), QStringLiteral("10.30"));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT ItemName FROM t_FirstIn")).toString(), QStringLiteral("机油"));
+    QCOMPARE(plain(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT CostPrice FROM t_Stock")))), QStringLiteral("5.15"));
+    QCOMPARE(plain(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT Qty FROM t_Stock")))), QStringLiteral("2"));
+}
+
+void TestStockListWindows::openingListNeedsQueryRight_data()
+{
+    QTest::addColumn<bool>("right");
+    QTest::newRow("with 期初库存-查询") << true;
+    QTest::newRow("without") << false;
+}
+
+// Without the right to query, the opening-stock list and its totals stay
+// empty.
+void TestStockListWindows::openingListNeedsQueryRight()
+{
+    QFETCH(bool, right);
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    appSession().currentShopNo = QStringLiteral("S1");
+    if (right)
+        f.granted << "期初库存-查询";
+    f.db().exec(QStringLiteral("INSERT INTO t_FirstIn (ItemCode, StorageNo, Shopno, Qty, CostPrice, Amount) "
+                               "VALUES ('M1', 'W1', 'S2', 2, 5.15, 10.30)"));
+    ScriptedMessages msgs;
+    TFrmAFirstinBowser list;
+    list.show();
+    QCOMPARE(list.QryMain()->RecordCount(), right ? 1 : 0);
+    QCOMPARE(list.totalLabel(QStringLiteral("金额"))->text(), right ? QStringLiteral("10.30") : QStringLiteral("0.00"));
+    QVERIFY(msgs.texts().isEmpty());
+    // Another shop's row is listed but not deleted.
+    if (right) {
+        f.granted << "期初库存-删除";
+        list.DeleteClick();
+        QCOMPARE(msgs.texts(), QStringList{"非本店数据,不能删除!"});
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_FirstIn")).toInt(), 1);
+    }
+}
+
+// 工具库存 → 新增工具, 工具借出 → 借出, 工具归还 → 归还.
+void TestStockListWindows::toolsFromTheirMenus()
+{
+    QFETCH(QString, engine);
+    FixedClock clock(fixedDay());
+    ShellServicesFixture f(engine);
+    f.granted << "主-工具库存" << "主-工具借出" << "主-工具归还" << "工具库存-新增工具";
+    auto main = makeMain();
+    main->show(); // the lists load when they show
+    ScriptedMessages msgs;
+    main->actionOf(QStringLiteral("工具库存"))->trigger();
+    auto *tools = qobject_cast<TFrmAToolstock *>(main->childForms().last());
+    QVERIFY(tools);
+    whenShown<TFrmAToolEdit>([](TFrmAToolEdit *d) {
+        d->edit(QStringLiteral("TCode"))->setText(QStringLiteral("T1"));
+        d->edit(QStringLiteral("TName"))->setText(QStringLiteral("扳手"));
+        d->edit(QStringLiteral("Qty"))->setText(QStringLiteral("5"));
+        d->edit(QStringLiteral("Price"))->setText(QStringLiteral("5.10"));
+        d->SpeedButton1Click();
+    });
+    tools->command(QStringLiteral("新增工具"))->click();
+    QCOMPARE(tools->QryMain()->RecordCount(), 1);
+    QCOMPARE(tools->totalLabel(QStringLiteral("库存金额"))->text(), QStringLiteral("25.50"));
+
+    main->actionOf(QStringLiteral("工具借出"))->trigger();
+    auto *lending = qobject_cast<TFrmAToolBorrow *>(main->childForms().last());
+    QVERIFY(lending);
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    QTRY_COMPARE(lending->QryMain()->RecordCount(), 1);
+    whenShown<TFrmAToolBorrEdit>([](TFrmAToolBorrEdit *d) {
+        d->edit(QStringLiteral("Qty"))->setText(QStringLiteral("2"));
+        d->edit(QStringLiteral("BorrMan"))->setText(QStringLiteral("李四"));
+        d->SaveClick();
+    });
+    lending->command(QStringLiteral("借出"))->click();
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT BillNo FROM t_ToolBorr")).toString(), QStringLiteral("JC240105001"));
+
+    main->actionOf(QStringLiteral("工具归还"))->trigger();
+    auto *returns = qobject_cast<TFrmAToolReturn *>(main->childForms().last());
+    QVERIFY(returns);
+    QTRY_COMPARE(returns->QryMain()->RecordCount(), 1);
+    whenShown<TFrmAToolRetuEdit>([](TFrmAToolRetuEdit *d) {
+        QCOMPARE(d->edit(QStringLiteral("RQty"))->text(), QStringLiteral("2"));
+        d->edit(QStringLiteral("RQty"))->setText(QStringLiteral("1.5"));
+        d->SaveClick();
+    });
+    returns->command(QStringLiteral("归还"))->click();
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    QCOMPARE(returns->QryMain()->RecordCount(), 1);
+    SqlQuery q(f.db(), QStringLiteral("SELECT Qty, BQty FROM t_ToolStk"));
+    q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.exec();
+    QVERIFY(q.next());
+    QCOMPARE(plain(Money::fromVariant(q.value(0))) + QLatin1Char('/') + plain(Money::fromVariant(q.value(1))),
+             QStringLiteral("4.5/0.5"));
+}
+
+// A material still on document lines: the question decides.
+void TestStockListWindows::stockRowDeleteAsksWhenUsed()
+{
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    appSession().currentShopNo = QStringLiteral("S1");
+    f.granted << "库存管理-删除";
+    addStock(f.db(), "M1", "0001", "2", "5.10");
+    f.db().exec(QStringLiteral("INSERT INTO t_Indlt (BillNo, ItemIndex, ItemCode) VALUES ('GJ240105001', 1, 'M1')"));
+    ScriptedMessages msgs;
+    TFrmAstock list;
+    list.show();
+    msgs.answer(MsgCancel);
+    list.DeleteClick();
+    QCOMPARE(msgs.texts(), QStringList{"配件正在使用，是否删除？"});
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_Stock")).toInt(), 1);
+    msgs.answer(MsgOk);
+    list.DeleteClick();
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_Stock")).toInt(), 0);
+    QCOMPARE(list.QryMain()->RecordCount(), 0);
+}
+
+// An unknown code asks to add the material; Cancel clears the code. A
+// known one fills the line from the material.
+void TestStockListWindows::openingEditorUnknownCode()
+{
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    appSession().currentShopNo = QStringLiteral("S1");
+    f.db().exec(QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName, UnitCode, CostPrice) VALUES ('M1', '机油', '桶', 4)"));
+    ScriptedMessages msgs;
+    TFrmAFirstin editor;
+    editor.show();
+    TQzMemTable *lines = editor.lines();
+    msgs.answer(MsgCancel);
+    lines->FindField(QStringLiteral("ItemCode"))->setText(QStringLiteral("ZZ9"));
+    QCOMPARE(msgs.texts(), QStringList{"编号ZZ9不存在，是否现在增加!"});
+    QCOMPARE(lines->FindField(QStringLiteral("ItemCode"))->AsString(), QString());
+    lines->FindField(QStringLiteral("ItemCode"))->setText(QStringLiteral("m1"));
+    QCOMPARE(lines->FindField(QStringLiteral("ItemCode"))->AsString(), QStringLiteral("M1"));
+    QCOMPARE(lines->FindField(QStringLiteral("ItemName"))->AsString(), QStringLiteral("机油"));
+    QCOMPARE(lines->FindField(QStringLiteral("CostPrice"))->AsCurrency(), m("4"));
+    lines->FindField(QStringLiteral("Qty"))->setText(QStringLiteral("2.5"));
+    QCOMPARE(lines->FindField(QStringLiteral("Amount"))->AsCurrency(), m("10"));
+    // No warehouse: refused, nothing written.
+    msgs.clear();
+    QVERIFY(!editor.SaveBill());
+    QCOMPARE(msgs.texts(), QStringList{"仓库编码不能为空!!"});
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_FirstIn")).toInt(), 0);
+}
+
+// The tool list's refusals, each with its text and nothing written.
+void TestStockListWindows::toolListRefusals()
+{
+    FixedClock clock(fixedDay());
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    appSession().currentShopNo = QStringLiteral("S1");
+    f.granted << "工具库存-修改" << "工具库存-工具报废" << "工具库存-删除" << "工具库存-新增工具";
+    f.db().exec(QStringLiteral("INSERT INTO t_ToolStk (TCode, TName, Qty, BQty, ShopNo) VALUES ('T1', '扳手', 3, 1, 'S1')"));
+    f.db().exec(QStringLiteral("INSERT INTO t_ToolStk (TCode, TName, Qty, BQty, ShopNo) VALUES ('T2', '钳子', 3, 0, 'S2')"));
+    ScriptedMessages msgs;
+    TFrmAToolstock list;
+    list.show();
+    QCOMPARE(list.QryMain()->RecordCount(), 2);
+    list.QryMain()->Locate(QStringLiteral("TCode"), QStringLiteral("T2"));
+    list.BtnEditClick();
+    list.BtnRejectClick();
+    list.btnDeleteClick();
+    list.QryMain()->Locate(QStringLiteral("TCode"), QStringLiteral("T1"));
+    list.btnDeleteClick();
+    QCOMPARE(msgs.texts(), (QStringList{"非本店数据,不能修改", "非本店数据,不能操作", "非本店数据,不能删除!",
+                                        "此工具还有借出未还,不能删除!"}));
+    msgs.clear();
+    whenShown<TFrmAToolEdit>([](TFrmAToolEdit *d) {
+        d->edit(QStringLiteral("TCode"))->setText(QStringLiteral("t1"));
+        d->SpeedButton1Click();
+        d->BtnCloseClick();
+    });
+    list.BtnAddClick();
+    QCOMPARE(msgs.texts(), QStringList{"此编号已经存在请重新录入!"});
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_ToolStk")).toInt(), 2);
+}
+
+QTEST_MAIN(TestStockListWindows)
+#include "tst_stocklistwindows.moc"
