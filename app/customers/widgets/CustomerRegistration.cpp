@@ -1,5 +1,6 @@
 #include "app/customers/widgets/CustomerRegistration.h"
 
+#include "app/customers/widgets/CardWindows.h"
 #include "app/customers/widgets/CustomerWindows.h"
 #include "app/customers/widgets/InspectionWindows.h"
 #include "app/customers/widgets/VehicleList.h"
@@ -19,6 +20,10 @@ void RegisterCustomerWindows()
     RegisterWindowClass<TFrmaSelectModel>(QStringLiteral("TFrmaSelectModel"));
     RegisterWindowClass<TFrmACheck>(QStringLiteral("TFrmACheck"));
     RegisterWindowClass<TFrmACheckEdit>(QStringLiteral("TFrmACheckEdit"));
+    RegisterWindowClass<TFrmACardTypeFileBrow>(QStringLiteral("TFrmACardTypeFileBrow"));
+    RegisterWindowClass<TFrmACardTypeFileEdit>(QStringLiteral("TFrmACardTypeFileEdit"));
+    RegisterWindowClass<TFrmACardVinEdit>(QStringLiteral("TFrmACardVinEdit"));
+    RegisterWindowClass<TFrmACardTimeEdit>(QStringLiteral("TFrmACardTimeEdit"));
 }
 
 } // namespace qz
