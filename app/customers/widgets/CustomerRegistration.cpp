@@ -1,5 +1,6 @@
 #include "app/customers/widgets/CustomerRegistration.h"
 
+#include "app/customers/widgets/CardListWindows.h"
 #include "app/customers/widgets/CardWindows.h"
 #include "app/customers/widgets/CustomerWindows.h"
 #include "app/customers/widgets/InspectionWindows.h"
@@ -24,6 +25,11 @@ void RegisterCustomerWindows()
     RegisterWindowClass<TFrmACardTypeFileEdit>(QStringLiteral("TFrmACardTypeFileEdit"));
     RegisterWindowClass<TFrmACardVinEdit>(QStringLiteral("TFrmACardVinEdit"));
     RegisterWindowClass<TFrmACardTimeEdit>(QStringLiteral("TFrmACardTimeEdit"));
+    RegisterWindowClass<TFrmACard>(QStringLiteral("TFrmACard"));
+    RegisterWindowClass<TFrmACardAdd>(QStringLiteral("TFrmACardAdd"));
+    RegisterWindowClass<TFrmACardCheck>(QStringLiteral("TFrmACardCheck"));
+    RegisterWindowClass<TFrmACardZsItem>(QStringLiteral("TFrmACardZsItem"));
+    RegisterWindowClass<TFrmACardZs>(QStringLiteral("TFrmACardZs"));
 }
 
 } // namespace qz
