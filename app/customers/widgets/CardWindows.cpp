@@ -22,6 +22,7 @@
 #include "platform/MessageService.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -378,7 +379,14 @@ TFrmACardVinEdit::TFrmACardVinEdit(QWidget *parent) : THeadLinesEditor(QStringLi
     add(QStringLiteral("卡余额"), QStringLiteral("Amount"));
     add(QStringLiteral("项目折扣(折)"), QStringLiteral("XZhe"))->SetReadOnly(true);
     add(QStringLiteral("产品折扣(折)"), QStringLiteral("CZhe"))->SetReadOnly(true);
-    add(QStringLiteral("状态"), QStringLiteral("State"));
+    // 状态: a fixed list; a stored card's other state shows as it is.
+    m_state = new QComboBox(content());
+    m_state->setObjectName(QStringLiteral("CbState"));
+    headForm()->addRow(QStringLiteral("状态"), m_state);
+    connect(m_state, &QComboBox::activated, this, [this] {
+        if (!loading())
+            setField(head(), QStringLiteral("State"), m_state->currentText());
+    });
     add(QStringLiteral("电话"), QStringLiteral("Tel"));
     add(QStringLiteral("地址"), QStringLiteral("Addr"));
     add(QStringLiteral("店号"), QStringLiteral("ShopNo"));
@@ -426,12 +434,17 @@ void TFrmACardVinEdit::LoadRecord()
     m_loadedAmount = isNew || !amount ? Money() : Money::fromVariant(amount->Value());
     TField *type = head()->FindField(QStringLiteral("CardType"));
     m_appliedType = type ? type->AsString().trimmed() : QString();
-    TField *password = head()->FindField(QStringLiteral("PassWord"));
     m_confirm->clear();
-    Q_UNUSED(password);
     if (TQZDBEDIT *no = edit(QStringLiteral("CardNo")))
         no->SetReadOnly(!isNew && !key.isEmpty());
     showKindBoxes();
+    m_state->clear();
+    m_state->addItems({QStringLiteral("使用"), QStringLiteral("停用")});
+    const QString state = head()->FindField(QStringLiteral("State")) ? head()->FindField(QStringLiteral("State"))->AsString().trimmed()
+                                                                      : QString();
+    if (!state.isEmpty() && m_state->findText(state) < 0)
+        m_state->addItem(state);
+    m_state->setCurrentText(state);
 }
 
 void TFrmACardVinEdit::setHead(const DocumentRecord &values)

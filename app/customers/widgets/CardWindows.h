@@ -6,6 +6,7 @@
 #include "app/shell/widgets/HeadLinesEditor.h"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 
 namespace qz {
@@ -79,6 +80,7 @@ public:
     QLineEdit *EdtConfirm() const { return m_confirm; }
     QCheckBox *ChkTimeCard() const { return m_time; }
     QCheckBox *ChkDateCard() const { return m_date; }
+    QComboBox *CbState() const { return m_state; }
 
     void LoadCard() { Load(); }
     bool SaveCard() { return SaveRecord(); }
@@ -101,6 +103,7 @@ private:
 
     QList<TQZDBEDIT *> m_edits;
     QLineEdit *m_confirm;
+    QComboBox *m_state;
     QCheckBox *m_time;
     QCheckBox *m_date;
     QString m_appliedType; // the type whose presets the head holds

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -178,11 +179,16 @@ void TestCardWindows::storedCardSurvivesTypeTab()
     QVERIFY(editor.edit(QStringLiteral("CardNo"))->GetReadOnly());
     editor.CardTypeExit();
     QCOMPARE(Money::fromVariant(editor.head()->FindField(QStringLiteral("Amount"))->Value()).toString(), QStringLiteral("120.3000"));
+    // 状态 offers 使用 and 停用.
+    QCOMPARE(editor.CbState()->count(), 2);
+    editor.CbState()->setCurrentIndex(1);
+    emit editor.CbState()->activated(1);
     f.db().exec(QStringLiteral("UPDATE t_Card SET Amount = 100.10 WHERE CardNo = 'K1'")); // a payment of 20.20
     QVERIFY(editor.SaveCard());
     QCOMPARE(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT Amount FROM t_Card WHERE CardNo = 'K1'"))).toString(),
              QStringLiteral("100.1000"));
     QCOMPARE(dateTimeOf(f.db().scalar(QStringLiteral("SELECT EndDate FROM t_Card WHERE CardNo = 'K1'"))).date(), QDate(2030, 1, 1));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT State FROM t_Card WHERE CardNo = 'K1'")).toString(), QStringLiteral("停用"));
 }
 
 void TestCardWindows::cardAudit_data()
