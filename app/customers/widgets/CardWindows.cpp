@@ -9,6 +9,7 @@
 #include "app/shell/DmData.h"
 #include "app/shell/widgets/MasterWindowSupport.h"
 #include "app/shell/widgets/QZFind.h"
+#include "app/shell/widgets/Select.h"
 #include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/QzMemTable.h"
@@ -373,6 +374,11 @@ TFrmACardVinEdit::TFrmACardVinEdit(QWidget *parent) : THeadLinesEditor(QStringLi
     m_confirm->setEchoMode(QLineEdit::Password);
     headForm()->addRow(QStringLiteral("确认密码"), m_confirm);
     add(QStringLiteral("卡类型"), QStringLiteral("CardType"))->installEventFilter(this);
+    auto *typePick = new QPushButton(QStringLiteral("..."), content());
+    typePick->setObjectName(QStringLiteral("BtnCardType"));
+    typePick->setAutoDefault(false);
+    headForm()->addRow(QString(), typePick);
+    connect(typePick, &QPushButton::clicked, this, [this] { PickCardType(); });
     add(QStringLiteral("开始日期"), QStringLiteral("BeginDate"));
     add(QStringLiteral("结束日期"), QStringLiteral("EndDate"));
     add(QStringLiteral("预收金额"), QStringLiteral("FirstSum"))->SetReadOnly(true);
@@ -499,6 +505,23 @@ void TFrmACardVinEdit::CardTypeExit()
     } catch (const std::exception &e) {
         showDataError(e);
     }
+}
+
+void TFrmACardVinEdit::PickCardType()
+{
+    if (viewing())
+        return;
+    if (!isEditState(head()->State()))
+        head()->Edit();
+    ShowFieldLookup(head()->FindField(QStringLiteral("CardType")));
+    CardTypeExit();
+}
+
+void TFrmACardVinEdit::pickLine()
+{
+    if (viewing())
+        return;
+    ShowFieldLookup(grid()->SelectedField());
 }
 
 void TFrmACardVinEdit::PickClient()

@@ -88,12 +88,16 @@ public:
     void CardTypeExit();
     // The customer picker on the head.
     void PickClient();
+    // The type lookup of 卡类型, then the type's presets.
+    void PickCardType();
 
 protected:
     void LoadRecord() override;
     bool SaveRecord() override;
     void Audit() override;
     void headText(TField *field, const QString &text) override;
+    // The vehicle grid's cell button: the column's lookup.
+    void pickLine() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

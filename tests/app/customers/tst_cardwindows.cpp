@@ -3,6 +3,7 @@
 #include "app/shell/QueryLibrary.h"
 #include "app/shell/widgets/ABase.h"
 #include "app/shell/widgets/AMain.h"
+#include "app/shell/widgets/Select.h"
 #include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/QzMemTable.h"
@@ -32,6 +33,8 @@ private slots:
     void opensFromMenu();
     void cardEditorNewCard_data() { addEngineRows(); }
     void cardEditorNewCard();
+    void typeLookupAppliesPresets_data() { addEngineRows(); }
+    void typeLookupAppliesPresets();
     void storedCardSurvivesTypeTab_data() { addEngineRows(); }
     void storedCardSurvivesTypeTab();
     void cardAudit_data();
@@ -161,6 +164,25 @@ void TestCardWindows::cardEditorNewCard()
     QCOMPARE(msgs.texts(), QStringList());
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT STime FROM t_CardTime WHERE CardNo = 'K1'")).toInt(), 2);
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT IsTimeCard FROM t_Card WHERE CardNo = 'K1'")).toInt(), 0);
+}
+
+// The lookup button of 卡类型 writes the chosen type and applies it.
+void TestCardWindows::typeLookupAppliesPresets()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    addType(f.db(), QStringLiteral("金卡"), QStringLiteral("300.30"), 0);
+    ScriptedMessages msgs;
+    TFrmACardVinEdit editor;
+    editor.show();
+    whenShown<TFrmAselect>([](TFrmAselect *d) {
+        QCOMPARE(d->rowCount(), 1);
+        d->selectRow(0);
+        d->chooseCurrent(true);
+    });
+    editor.PickCardType();
+    QCOMPARE(fieldText(editor.head(), "CardType"), QStringLiteral("金卡"));
+    QCOMPARE(Money::fromVariant(editor.head()->FindField(QStringLiteral("Amount"))->Value()).toString(), QStringLiteral("300.3000"));
 }
 
 // Tabbing through 卡类型 of a stored card keeps its balance and dates; the
