@@ -11,6 +11,10 @@
 #include "framework/data/QzADODB.h"
 #include "framework/data/QzMemTable.h"
 #include "framework/data/widgets/QzDBGrid.h"
+#include "framework/controls/QzFormUtils.h"
+#include "framework/print/ReportTemplate.h"
+#include "framework/print/TemplateReport.h"
+#include "framework/print/widgets/ReportDesigner.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/DataSource.h"
@@ -19,6 +23,8 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFile>
+#include <QPrinter>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -101,13 +107,35 @@ QString moneyText(Money m)
     return m.rounded(2).toString().chopped(2);
 }
 
-// 打印小票 and 报表设计 wait for the report engine.
-QCheckBox *ticketBox(QWidget *parent)
+// 打印小票 and 报表设计 wait for the ticket's template.
+QCheckBox *ticketBox(QWidget *parent, const CardTicket &ticket)
 {
     auto *box = new QCheckBox(QStringLiteral("打印小票"), parent);
     box->setObjectName(QStringLiteral("ChkPrint"));
-    box->setEnabled(false);
+    box->setEnabled(ticket.available());
     return box;
+}
+
+CardTicket::Output &ticketOutput()
+{
+    static CardTicket::Output out;
+    return out;
+}
+
+const QString kRechargeTicket = QStringLiteral("CardAddRpt.qzr");
+const QString kGiftTicket = QStringLiteral("CardZsItem.qzr");
+
+// Prints the saved row of `table` on its ticket.
+void printSavedRow(QObject *owner, const QString &table, qlonglong id, const QString &ticketFile)
+{
+    TQZADOQuery *row = makeAccountQuery(owner);
+    try {
+        openStatement(*row, {QStringLiteral("SELECT * FROM %1 WHERE ID = ?").arg(table), {id}});
+        CardTicket(ticketFile).print(row);
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+    delete row;
 }
 
 const QList<GridColumnDef> kCardColumns = {
@@ -118,6 +146,49 @@ const QList<GridColumnDef> kCardColumns = {
     {"IsDateCard", "期限卡"}, {"AddVal", "积分"},       {"ShopNo", "店号"},      {"Remark", "说明"}};
 
 } // namespace
+
+// ---------------------------------------------------------------- tickets
+
+QString CardTicket::path() const
+{
+    return AppFilePath(QStringLiteral("report/") + m_fileName);
+}
+
+bool CardTicket::available() const
+{
+    return QFile::exists(path());
+}
+
+void CardTicket::setOutput(Output out)
+{
+    ticketOutput() = std::move(out);
+}
+
+bool CardTicket::print(TDataSet *master) const
+{
+    TemplateReport report;
+    if (!report.loadFromFile(path()))
+        return false;
+    report.bindDataSets(master);
+    if (!report.prepare())
+        return false;
+    if (ticketOutput())
+        return ticketOutput()(report.pages());
+    QPrinter printer;
+    return report.pages().print(printer);
+}
+
+void CardTicket::design(QWidget *owner) const
+{
+    Report report;
+    QString why;
+    if (!reporttemplate::loadFile(path(), report, &why)) {
+        info(why);
+        return;
+    }
+    const QString file = path();
+    designReport(report, [file](const Report &r) { return reporttemplate::saveFile(r, file); }, owner);
+}
 
 // ------------------------------------------------------------- card list
 
@@ -449,7 +520,7 @@ TFrmACardAddEdit::TFrmACardAddEdit(QWidget *parent) : TFrmABase(parent)
     form->addRow(kinds);
     m_begin = formDate(form, QStringLiteral("开始日期"), QStringLiteral("DtpBegin"));
     m_end = formDate(form, QStringLiteral("结束日期"), QStringLiteral("DtpEnd"));
-    m_print = ticketBox(client());
+    m_print = ticketBox(client(), CardTicket(kRechargeTicket));
     form->addRow(m_print);
     auto *row = new QHBoxLayout;
     connect(dialogButton(row, client(), QStringLiteral("保存增加"), QStringLiteral("BtnSaveAdd")), &QPushButton::clicked, this,
@@ -458,7 +529,9 @@ TFrmACardAddEdit::TFrmACardAddEdit(QWidget *parent) : TFrmABase(parent)
             &QDialog::reject);
     connect(dialogButton(row, client(), QStringLiteral("保存退出"), QStringLiteral("BtnSaveExit")), &QPushButton::clicked, this,
             [this] { SaveExitClick(); });
-    dialogButton(row, client(), QStringLiteral("报表设计"), QStringLiteral("BtnDesign"))->setEnabled(false);
+    QPushButton *design = dialogButton(row, client(), QStringLiteral("报表设计"), QStringLiteral("BtnDesign"));
+    design->setEnabled(CardTicket(kRechargeTicket).available());
+    connect(design, &QPushButton::clicked, this, [this] { CardTicket(kRechargeTicket).design(this); });
     layout->addLayout(row);
     connect(m_cardNo, &QLineEdit::editingFinished, this, [this] { CardNoExit(); });
     startNew();
@@ -549,7 +622,11 @@ bool TFrmACardAddEdit::save()
     e.beginDate = m_begin->date();
     e.endDate = m_end->date();
     e.shopNo = shop();
-    return inUnit([&](Transaction &tx) { RechargeService(AccountDatabase()).save(tx, e); });
+    if (!inUnit([&](Transaction &tx) { m_savedId = RechargeService(AccountDatabase()).save(tx, e); }))
+        return false;
+    if (m_print->isChecked() && m_print->isEnabled())
+        printSavedRow(this, QStringLiteral("t_CardAdd"), m_savedId, kRechargeTicket);
+    return true;
 }
 
 bool TFrmACardAddEdit::SaveAddClick()
@@ -972,7 +1049,7 @@ TFrmACardZsEdit::TFrmACardZsEdit(QWidget *parent) : TFrmABase(parent)
     m_itemName = formEdit(form, QStringLiteral("赠送名称"), QStringLiteral("EdtSItemName"), true);
     m_decVal = formEdit(form, QStringLiteral("扣减积分"), QStringLiteral("EdtDecVal"), true);
     m_remark = formEdit(form, QStringLiteral("备注"), QStringLiteral("EdtRemark"));
-    m_print = ticketBox(client());
+    m_print = ticketBox(client(), CardTicket(kGiftTicket));
     form->addRow(m_print);
     auto *row = new QHBoxLayout;
     connect(dialogButton(row, client(), QStringLiteral("保存增加"), QStringLiteral("BtnSaveAdd")), &QPushButton::clicked, this,
@@ -981,7 +1058,9 @@ TFrmACardZsEdit::TFrmACardZsEdit(QWidget *parent) : TFrmABase(parent)
             &QDialog::reject);
     connect(dialogButton(row, client(), QStringLiteral("保存退出"), QStringLiteral("BtnSaveExit")), &QPushButton::clicked, this,
             [this] { SaveExitClick(); });
-    dialogButton(row, client(), QStringLiteral("报表设计"), QStringLiteral("BtnDesign"))->setEnabled(false);
+    QPushButton *design = dialogButton(row, client(), QStringLiteral("报表设计"), QStringLiteral("BtnDesign"));
+    design->setEnabled(CardTicket(kGiftTicket).available());
+    connect(design, &QPushButton::clicked, this, [this] { CardTicket(kGiftTicket).design(this); });
     layout->addLayout(row);
     connect(pickButton, &QPushButton::clicked, this, [this] { PickClick(); });
     connect(m_cardNo, &QLineEdit::editingFinished, this, [this] { CardNoExit(); });
@@ -1084,7 +1163,11 @@ bool TFrmACardZsEdit::save()
     b.remark = m_remark->text();
     b.billDate = m_billDate->date();
     b.shopNo = shop();
-    return inUnit([&](Transaction &tx) { PointsGiftService(AccountDatabase()).save(tx, b); });
+    if (!inUnit([&](Transaction &tx) { m_savedId = PointsGiftService(AccountDatabase()).save(tx, b); }))
+        return false;
+    if (m_print->isChecked() && m_print->isEnabled())
+        printSavedRow(this, QStringLiteral("t_CardZs"), m_savedId, kGiftTicket);
+    return true;
 }
 
 bool TFrmACardZsEdit::SaveAddClick()

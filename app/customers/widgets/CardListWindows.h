@@ -10,11 +10,36 @@ class QLineEdit;
 class QRadioButton;
 class QToolButton;
 
+#include <functional>
+
 namespace qz {
 
+class ReportDocument;
 class TDataSet;
 class TDataSource;
 class TQZADOQuery;
+
+// The tickets of the card dialogs, from the program's report folder.
+class CardTicket {
+public:
+    explicit CardTicket(const QString &fileName) : m_fileName(fileName) {}
+    QString path() const;
+    // Whether the template is there (打印小票 and 报表设计 wait for it).
+    bool available() const;
+    // Prints the template over the data set without preview; false when
+    // it does not load or prepares no page.
+    bool print(TDataSet *master) const;
+    // Opens the designer on the template; a save writes the file.
+    void design(QWidget *owner) const;
+
+    // Where a prepared ticket goes (tests write a PDF); the default prints
+    // on the default printer.
+    using Output = std::function<bool(const ReportDocument &)>;
+    static void setOutput(Output out);
+
+private:
+    QString m_fileName;
+};
 
 // The card list "会员卡管理": issue, edit, stop, start and delete cards.
 class TFrmACard : public TDateListWindow {
@@ -105,11 +130,14 @@ public:
     bool SaveAddClick();
     bool SaveExitClick();
 
+    QCheckBox *ChkPrint() const { return m_print; }
+
 private:
     bool save();
     void startNew();
 
     qlonglong m_storedId = -1;
+    qlonglong m_savedId = -1;
     QLineEdit *m_cardNo, *m_name, *m_balance, *m_type, *m_amount, *m_remark;
     QDateEdit *m_billDate, *m_begin, *m_end;
     QCheckBox *m_isAdd, *m_time, *m_dateCard, *m_print;
@@ -223,10 +251,13 @@ public:
     bool SaveAddClick();
     bool SaveExitClick();
 
+    QCheckBox *ChkPrint() const { return m_print; }
+
 private:
     bool save();
     void startNew();
     qlonglong m_storedId = -1;
+    qlonglong m_savedId = -1;
     QLineEdit *m_cardNo, *m_name, *m_points, *m_type, *m_tel, *m_addr, *m_code, *m_itemName, *m_decVal, *m_remark;
     QDateEdit *m_billDate;
     QRadioButton *m_service, *m_gift;

@@ -8,9 +8,14 @@
 #include "platform/Field.h"
 #include "tests/app/customers/CustomersTestSupport.h"
 #include "tests/app/shell/ShellWindowSupport.h"
+#include "tests/framework/print/ReportTestData.h"
+#include "framework/controls/QzFormUtils.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +42,8 @@ private slots:
     void rechargeDialog();
     void pointsDialog_data() { addEngineRows(); }
     void pointsDialog();
+    void rechargeTicket_data() { addEngineRows(); }
+    void rechargeTicket();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -207,6 +214,39 @@ void TestCardLists::pointsDialog()
     QVERIFY(!d.SaveExitClick());
     QCOMPARE(msgs.texts(), QStringList{"卡积分余额不够扣减,不能保存!"});
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_CardZs")).toInt(), 0);
+}
+
+// With the ticket's template in the report folder, 打印小票 prints the
+// saved recharge without preview and 报表设计 is offered.
+void TestCardLists::rechargeTicket()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    f.db().exec(QStringLiteral("INSERT INTO t_Card (CardNo, CName, Amount) VALUES ('K1', '张三', 100.10)"));
+    QDir().mkpath(AppFilePath(QStringLiteral("report")));
+    const QString target = AppFilePath(QStringLiteral("report/CardAddRpt.qzr"));
+    QFile::remove(target);
+    QVERIFY(QFile::copy(qEnvironmentVariable("QZ_SOURCE_DIR") + QStringLiteral("/app/shell/main/report/CardAddRpt.qzr"), target));
+    QStringList printed;
+    CardTicket::setOutput([&printed](const ReportDocument &doc) {
+        printed << reporttest::allLines(doc).join(QLatin1Char('|'));
+        return true;
+    });
+    ScriptedMessages msgs;
+    TFrmACardAddEdit d;
+    QVERIFY(d.ChkPrint()->isEnabled());
+    QVERIFY(d.findChild<QPushButton *>(QStringLiteral("BtnDesign"))->isEnabled());
+    d.ChkPrint()->setChecked(true);
+    d.EdtCardNo()->setText(QStringLiteral("K1"));
+    d.CardNoExit();
+    d.EdtAmount()->setText(QStringLiteral("200.20"));
+    QVERIFY(d.SaveExitClick());
+    CardTicket::setOutput({});
+    QFile::remove(target);
+    QCOMPARE(printed.size(), 1);
+    for (const char *e : {"K1", "张三", "100.10", "200.20"})
+        QVERIFY2(printed.first().contains(QString::fromUtf8(e)), qPrintable(printed.first()));
+    QVERIFY(msgs.texts().isEmpty());
 }
 
 QTEST_MAIN(TestCardLists)
