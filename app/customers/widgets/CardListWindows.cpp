@@ -8,6 +8,7 @@
 #include "app/shell/DmData.h"
 #include "app/shell/QueryLibrary.h"
 #include "app/shell/widgets/MasterWindowSupport.h"
+#include "app/shell/widgets/Select.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/QzMemTable.h"
 #include "framework/data/widgets/QzDBGrid.h"
@@ -1029,6 +1030,11 @@ TFrmACardZsEdit::TFrmACardZsEdit(QWidget *parent) : TFrmABase(parent)
     auto *form = new QFormLayout;
     layout->addLayout(form);
     m_cardNo = formEdit(form, QStringLiteral("会员卡号"), QStringLiteral("EdtCardNo"));
+    auto *cardPick = new QPushButton(QStringLiteral("..."), client());
+    cardPick->setObjectName(QStringLiteral("BtnCardNo"));
+    cardPick->setAutoDefault(false);
+    form->addRow(QString(), cardPick);
+    connect(cardPick, &QPushButton::clicked, this, [this] { PickCardNo(); });
     m_name = formEdit(form, QStringLiteral("持卡人"), QStringLiteral("EdtCName"), true);
     m_points = formEdit(form, QStringLiteral("卡积分"), QStringLiteral("EdtAddval"), true);
     m_type = formEdit(form, QStringLiteral("卡类型"), QStringLiteral("EdtCardType"), true);
@@ -1116,6 +1122,23 @@ void TFrmACardZsEdit::CardNoExit()
     } catch (const std::exception &e) {
         showDataError(e);
     }
+}
+
+void TFrmACardZsEdit::PickCardNo()
+{
+    if (m_storedId >= 0)
+        return;
+    TQzMemTable pick;
+    pick.FieldDefs().Add(QStringLiteral("CardNo"), TFieldType::ftString, 30);
+    pick.CreateTable();
+    pick.Open();
+    pick.Append();
+    ShowFieldLookup(pick.FindField(QStringLiteral("CardNo")));
+    const QString no = pick.FindField(QStringLiteral("CardNo"))->AsString().trimmed();
+    if (no.isEmpty())
+        return;
+    m_cardNo->setText(no);
+    CardNoExit();
 }
 
 void TFrmACardZsEdit::PickClick()

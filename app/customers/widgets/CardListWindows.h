@@ -246,6 +246,8 @@ public:
     QRadioButton *RbGift() const { return m_gift; }
 
     void CardNoExit();
+    // The pick action of 会员卡号: the card-number lookup, then the card.
+    void PickCardNo();
     // The pick button of 赠送编码.
     void PickClick();
     bool SaveAddClick();

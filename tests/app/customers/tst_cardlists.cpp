@@ -3,6 +3,7 @@
 #include "app/customers/widgets/CustomerRegistration.h"
 #include "app/shell/QueryLibrary.h"
 #include "app/shell/widgets/AMain.h"
+#include "app/shell/widgets/Select.h"
 #include "framework/data/QzADODB.h"
 #include "platform/Clock.h"
 #include "platform/Field.h"
@@ -200,8 +201,16 @@ void TestCardLists::pointsDialog()
     f.db().exec(QStringLiteral("INSERT INTO tServiceItem (SItemCode, SItemName, AddVal, IsJfItem) VALUES ('S1', '洗车', 100.01, 1)"));
     ScriptedMessages msgs;
     TFrmACardZsEdit d;
-    d.EdtCardNo()->setText(QStringLiteral("k1"));
+    d.EdtCardNo()->setText(QStringLiteral("nope"));
     d.CardNoExit();
+    QVERIFY(d.EdtCardNo()->text().isEmpty());
+    whenShown<TFrmAselect>([](TFrmAselect *p) {
+        QCOMPARE(p->rowCount(), 1);
+        p->selectRow(0);
+        p->chooseCurrent(true);
+    });
+    d.PickCardNo();
+    QCOMPARE(d.EdtCardNo()->text(), QStringLiteral("K1"));
     QCOMPARE(d.EdtPoints()->text(), QStringLiteral("100.00"));
     QVERIFY(d.RbService()->isChecked());
     whenShown<TFrmaSelectZsItem>([](TFrmaSelectZsItem *p) {
