@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -701,8 +702,10 @@ TFrmACardZsItem::TFrmACardZsItem(QWidget *parent) : TFrmABusinessBase(parent)
     auto *tabs = new QTabWidget(body());
     auto *page = new QWidget(tabs);
     auto *form = new QFormLayout(page);
-    for (int i = 0; i < kGiftFields.size(); ++i)
+    for (int i = 0; i < kGiftFields.size(); ++i) {
         m_page << formEdit(form, kGiftCaptions[i], QStringLiteral("edt") + kGiftFields[i]);
+        connect(m_page.last(), &QLineEdit::textEdited, this, [this] { m_pageChanged = true; });
+    }
     tabs->addTab(page, QStringLiteral("赠送项目编辑"));
     layout->addWidget(tabs);
     connect(addToolButton(QStringLiteral("增加")), &QToolButton::clicked, this, [this] { BtnAddClick(); });
@@ -710,7 +713,22 @@ TFrmACardZsItem::TFrmACardZsItem(QWidget *parent) : TFrmABusinessBase(parent)
     connect(addToolButton(QStringLiteral("保存")), &QToolButton::clicked, this, [this] { BtnSaveClick(); });
     connect(addToolButton(QStringLiteral("删除")), &QToolButton::clicked, this, [this] { BtnDeleteClick(); });
     connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { BtnPrintClick(); });
-    m_query->AfterScroll = [this](TDataSet *) { showCurrent(); };
+    // Moving to another row stores the page's change of the row it showed.
+    m_query->AfterScroll = [this](TDataSet *) {
+        if (m_pageChanged && m_shownId >= 0) {
+            const qlonglong changed = m_shownId;
+            const QVariant now = m_query->FindField(QStringLiteral("ID"))->Value();
+            GiftItem g;
+            m_pageChanged = false;
+            if (giftOf(m_page, &g) && inUnit([&](Transaction &tx) { GiftCatalogue(AccountDatabase()).save(tx, g, changed); }))
+                QTimer::singleShot(0, this, [this, now] {
+                    m_query->Requery();
+                    m_query->Locate(QStringLiteral("ID"), now);
+                    showCurrent();
+                });
+        }
+        showCurrent();
+    };
 }
 
 void TFrmACardZsItem::FormShow()
@@ -736,6 +754,8 @@ void TFrmACardZsItem::requery()
 void TFrmACardZsItem::showCurrent()
 {
     const bool row = m_query->Active() && !m_query->IsEmpty();
+    m_shownId = row ? m_query->FindField(QStringLiteral("ID"))->Value().toLongLong() : -1;
+    m_pageChanged = false;
     for (int i = 0; i < kGiftFields.size(); ++i) {
         TField *f = row ? m_query->FindField(kGiftFields[i]) : nullptr;
         m_page[i]->setText(!f ? QString() : i == 2 || i == 3 ? moneyText(Money::fromVariant(f->Value())) : f->AsString());
@@ -768,7 +788,9 @@ bool TFrmACardZsItem::BtnSaveClick()
         return false;
     if (!inUnit([&](Transaction &tx) { GiftCatalogue(AccountDatabase()).save(tx, g, id); }))
         return false;
-    requery();
+    m_query->Requery();
+    m_query->Locate(QStringLiteral("ID"), id);
+    showCurrent();
     return true;
 }
 

@@ -168,6 +168,8 @@ private:
     TQZADOQuery *m_query;
     TDataSource *m_source;
     QList<QLineEdit *> m_page;
+    qlonglong m_shownId = -1;   // the row the page shows
+    bool m_pageChanged = false; // the page was edited since
     bool m_loaded = false;
 };
 

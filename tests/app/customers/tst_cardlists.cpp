@@ -43,6 +43,8 @@ private slots:
     void rechargeDialog();
     void pointsDialog_data() { addEngineRows(); }
     void pointsDialog();
+    void catalogueEditPage_data() { addEngineRows(); }
+    void catalogueEditPage();
     void rechargeTicket_data() { addEngineRows(); }
     void rechargeTicket();
 
@@ -223,6 +225,31 @@ void TestCardLists::pointsDialog()
     QVERIFY(!d.SaveExitClick());
     QCOMPARE(msgs.texts(), QStringList{"卡积分余额不够扣减,不能保存!"});
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_CardZs")).toInt(), 0);
+}
+
+// The edit page of 赠送礼品设置: 保存 refuses a code another gift has;
+// moving to another row stores the page's change.
+void TestCardLists::catalogueEditPage()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    f.db().exec(QStringLiteral("INSERT INTO t_CardZsItem (SItemCode, SItemName, DecVal) VALUES ('G1', '杯', 10.30), ('G2', '碗', 5.10)"));
+    ScriptedMessages msgs;
+    TFrmACardZsItem list;
+    list.setAttribute(Qt::WA_DeleteOnClose, false);
+    list.show();
+    QCOMPARE(list.pageEdit(0)->text(), QStringLiteral("G1"));
+    QCOMPARE(list.pageEdit(2)->text(), QStringLiteral("10.30"));
+    list.pageEdit(0)->setText(QStringLiteral("g2"));
+    QVERIFY(!list.BtnSaveClick());
+    QCOMPARE(msgs.texts(), QStringList{"此项目已经存在,请重新更改!"});
+    list.pageEdit(0)->setText(QStringLiteral("G1"));
+    list.pageEdit(1)->setText(QStringLiteral("茶杯"));
+    emit list.pageEdit(1)->textEdited(QStringLiteral("茶杯")); // as typed
+    list.QryMain()->Next();
+    QCOMPARE(list.pageEdit(0)->text(), QStringLiteral("G2"));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT SItemName FROM t_CardZsItem WHERE SItemCode = 'G1'")).toString(), QStringLiteral("茶杯"));
+    QTRY_COMPARE(list.pageEdit(0)->text(), QStringLiteral("G2"));
 }
 
 // With the ticket's template in the report folder, 打印小票 prints the
