@@ -1,11 +1,18 @@
+#include "app/admin/widgets/DataWindows.h"
 #include "app/admin/widgets/ReminderWindows.h"
+#include "app/admin/widgets/RightSet.h"
 #include "app/admin/widgets/SetupWindows.h"
 #include "framework/data/QzADODB.h"
 #include "platform/Clock.h"
 #include "platform/Field.h"
 #include "tests/app/shell/ShellWindowSupport.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -27,6 +34,10 @@ private slots:
     void aboutShowsVersionAndCompany();
     void lookupEditorWritesRowsBack_data() { addEngineRows(); }
     void lookupEditorWritesRowsBack();
+    void rightsPageGrantsAndSaves_data() { addEngineRows(); }
+    void rightsPageGrantsAndSaves();
+    void clearDataWindow_data();
+    void clearDataWindow();
 };
 
 void TestAdminWindows::remindersOpenOnTheNextThreeDays()
@@ -101,6 +112,64 @@ void TestAdminWindows::lookupEditorWritesRowsBack()
              QStringLiteral("德'国"));
     w.query()->Delete();
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_Model")).toInt(), 0);
+}
+
+// 授权 shows the operator's rights and the catalogue without them;
+// <<全部 and 确定 store every entry, and the page goes back to the list.
+void TestAdminWindows::rightsPageGrantsAndSaves()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    f.granted << QStringLiteral("主-日结");
+    TFrmRightSet w;
+    const QList<QTableWidgetItem *> found = w.operatorGrid()->findItems(QStringLiteral("u1"), Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    w.operatorGrid()->setCurrentCell(found.first()->row(), 0);
+    w.grantClick();
+    QCOMPARE(w.pages()->currentIndex(), 1);
+    QCOMPARE(w.grantedList()->count(), 1);
+    QVERIFY(w.catalogueList()->findItems(QStringLiteral("主-日结"), Qt::MatchExactly).isEmpty());
+    const int offered = w.catalogueList()->count();
+    w.findChild<QPushButton *>(QStringLiteral("<<全部"))->click();
+    // The catalogue ends with three empty entries; the list takes that text
+    // once, so two stay behind.
+    QCOMPARE(w.catalogueList()->count(), 2);
+    w.confirmClick();
+    QCOMPARE(w.pages()->currentIndex(), 0);
+    // Every non-empty entry is a row; the three empty entries are none.
+    const int stored = f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_UserDB WHERE UserCode = 'u1'")).toInt();
+    QCOMPARE(stored, offered + 1 - 3);
+}
+
+void TestAdminWindows::clearDataWindow_data()
+{
+    addEngineColumn();
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<int>("vehiclesLeft");
+    for (const QString &e : engines()) {
+        QTest::newRow(qPrintable(e + QStringLiteral(" cancelled"))) << e << int(MsgCancel)
+                                                                   << QStringList{"是否要清除所有的数据。"} << 1;
+        QTest::newRow(qPrintable(e + QStringLiteral(" cleared"))) << e << int(MsgOk)
+                                                                 << QStringList{"是否要清除所有的数据。", "清理成功!"} << 0;
+    }
+}
+
+void TestAdminWindows::clearDataWindow()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, answer);
+    QFETCH(QStringList, said);
+    QFETCH(int, vehiclesLeft);
+    ShellServicesFixture f(engine);
+    f.db().exec(QStringLiteral("INSERT INTO tVehicle (VIN) VALUES ('粤A1')"));
+    ScriptedMessages messages;
+    messages.answer(answer);
+    TFrmClearData w;
+    w.findChild<QCheckBox *>(QStringLiteral("车辆档案"))->setChecked(true);
+    w.confirmClick();
+    QCOMPARE(messages.texts(), said);
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tVehicle")).toInt(), vehiclesLeft);
 }
 
 QTEST_MAIN(TestAdminWindows)

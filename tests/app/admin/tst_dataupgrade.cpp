@@ -26,6 +26,7 @@ private slots:
     void mdbExportOutput();
     void mdbExportRefusesBrokenOutput_data();
     void mdbExportRefusesBrokenOutput();
+    void unreadableAccessFile();
 };
 
 namespace {
@@ -254,6 +255,20 @@ void TestDataUpgrade::mdbExportRefusesBrokenOutput()
 {
     QFETCH(QByteArray, output);
     QVERIFY_THROWS_EXCEPTION(DbError, parseMdbExport(output));
+}
+
+// A file mdbtools cannot read gives a clear error, never an empty source.
+void TestDataUpgrade::unreadableAccessFile()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("old.mdb"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not an Access file");
+    f.close();
+    MdbFileSource source(file);
+    QVERIFY_THROWS_EXCEPTION(DbError, source.tables());
+    QVERIFY_THROWS_EXCEPTION(DbError, source.read(QStringLiteral("t_Stock")));
 }
 
 QTEST_GUILESS_MAIN(TestDataUpgrade)

@@ -84,7 +84,9 @@ void TestSystemSetup::save_data()
     QTest::addColumn<QString>("storedRate");
     QTest::addColumn<QString>("programRate");
     for (const QString &e : engines()) {
-        const auto row = [&e](const char *n) -> QTestData & { return QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(n))) << e; };
+        const auto row = [&e](const char *n) -> QTestData & {
+            return QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(n))) << e;
+        };
         row("fee ticked") << true << "0.16" << true << "0.16" << "0.16";
         // Unticked keeps the typed rate in the row, the program uses none.
         row("fee unticked") << false << "0.16" << true << "0.16" << "0";

@@ -151,7 +151,9 @@ void TestAccountBackup::refusedFiles_data()
     addEngineColumn();
     QTest::addColumn<QString>("kind");
     for (const QString &e : engines()) {
-        const auto row = [&e](const char *name) -> QTestData & { return QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(name))) << e; };
+        const auto row = [&e](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(name))) << e;
+        };
         row("text file") << "text";
         row("cut in half") << "truncated";
         row("archive of the other engine") << "otherEngine";
