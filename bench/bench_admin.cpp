@@ -78,7 +78,9 @@ void rawCodeUpdate(benchmark::State &state)
             codes.emplace_back(q.value(0).toLongLong(), ImeDictionary::shared().codes(q.value(1).toString()));
     }
     for (auto _ : state) {
+        // From the same state as the generation: rows without codes.
         state.PauseTiming();
+        db.exec(QStringLiteral("UPDATE t_Stock SET PY = NULL, WB = NULL, WBH = NULL"));
         db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         state.ResumeTiming();
         Transaction tx(db);
