@@ -3,6 +3,7 @@
 #include "app/shell/AppOptions.h"
 #include "framework/controls/QzFormUtils.h"
 #include "framework/controls/QzInputCodes.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 #include <vector>
@@ -94,6 +95,19 @@ QString SystemSetup::save(const SetupValues &v, AppOptions &options)
     const std::optional<Money> points = Money::parse(pointsText, &why);
     if (!points)
         return why;
+    // Texts too long for their columns are refused alike on both engines.
+    try {
+        const ColumnLimits &limits = ColumnLimits::of(m_db, QStringLiteral("tReportTitle"));
+        const std::pair<const char *, QString> texts[] = {{"CorpName", v.corpName}, {"CorpTel", v.corpTel},
+                                                          {"CorpFax", v.corpFax},   {"CorpAddr", v.corpAddr},
+                                                          {"LinkMen", v.linkMen}};
+        for (const auto &[column, text] : texts)
+            limits.check(QLatin1String(column), text);
+        limits.check(QStringLiteral("Hgf"), QVariant::fromValue(*rate));
+        limits.check(QStringLiteral("XfRate"), QVariant::fromValue(*points));
+    } catch (const ValueRefused &e) {
+        return e.message();
+    }
 
     Transaction tx(m_db);
     writeRow(tx, v, *rate, *points);

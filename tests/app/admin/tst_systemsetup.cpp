@@ -137,19 +137,24 @@ void TestSystemSetup::badRateChangesNothing_data()
     addEngineColumn();
     QTest::addColumn<QString>("rate");
     QTest::addColumn<QString>("points");
+    QTest::addColumn<QString>("corpName");
+    const QString name = QStringLiteral("新公司");
     for (const QString &e : engines()) {
-        QTest::newRow(qPrintable(e + QStringLiteral(" rate not a number"))) << e << "0.1x" << "1";
-        QTest::newRow(qPrintable(e + QStringLiteral(" points not a number"))) << e << "0.16" << "abc";
+        QTest::newRow(qPrintable(e + QStringLiteral(" rate not a number"))) << e << "0.1x" << "1" << name;
+        QTest::newRow(qPrintable(e + QStringLiteral(" points not a number"))) << e << "0.16" << "abc" << name;
+        QTest::newRow(qPrintable(e + QStringLiteral(" company name too long"))) << e << "0.16" << "1"
+                                                                               << QString(101, QChar(0x516C));
     }
 }
 
-// The rates are checked before anything is written: the row, INC.ini and
+// The rates and texts are checked before anything is written: the row, INC.ini and
 // the program-wide values stay as they were.
 void TestSystemSetup::badRateChangesNothing()
 {
     QFETCH(QString, engine);
     QFETCH(QString, rate);
     QFETCH(QString, points);
+    QFETCH(QString, corpName);
     ScratchDatabase s(engine, true);
     TempAppDir app;
     addOptionsRow(s.db());
@@ -159,7 +164,7 @@ void TestSystemSetup::badRateChangesNothing()
     v.rateText = rate;
     v.pointsRateText = points;
     v.dailyReminder = false;
-    v.corpName = QStringLiteral("新公司");
+    v.corpName = corpName;
     AppOptions options;
     options.ShowDailyReminder = true;
     QVERIFY(!setup.save(v, options).isEmpty());
