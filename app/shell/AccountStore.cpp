@@ -329,7 +329,7 @@ public:
         // (one read transaction), so other counters may go on writing; the
         // copy carries its final name only when whole.
         Database db;
-        db.open(m_config.requireAccountParams(dbName));
+        openAccountDatabase(db, m_config.requireAccountParams(dbName));
         const QString part = file + QStringLiteral(".part");
         QDir().mkpath(QFileInfo(file).absolutePath());
         removeDbFiles(part);
@@ -385,7 +385,7 @@ public:
     void shrink(const QString &dbName) override
     {
         Database db;
-        db.open(m_config.requireAccountParams(dbName));
+        openAccountDatabase(db, m_config.requireAccountParams(dbName));
         db.exec(QStringLiteral("VACUUM"));
         const QString check = db.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
         if (check != QLatin1String("ok"))

@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -240,6 +241,23 @@ void TFrmUpData::chooseAccessClick()
         m_accessReady = false;
         ShowInfo(QString::fromUtf8(e.what()));
     }
+}
+
+bool TFrmUpData::FormKeyDown(QKeyEvent *event)
+{
+    if (TFrmABase::FormKeyDown(event))
+        return true;
+    if (event->key() != Qt::Key_F5 && event->key() != Qt::Key_Plus)
+        return false;
+    if (m_backupFile->hasFocus()) {
+        chooseBackupClick();
+        return true;
+    }
+    if (m_accessFile->hasFocus()) {
+        chooseAccessClick();
+        return true;
+    }
+    return false;
 }
 
 void TFrmUpData::upgradeClick()

@@ -40,6 +40,10 @@ public:
     void chooseAccessClick();
     void upgradeClick();
 
+protected:
+    // + or F5 in a path edit chooses its file.
+    bool FormKeyDown(QKeyEvent *event) override;
+
 private:
     void dropTemporarySet();
     QRadioButton *m_fromBackup;

@@ -21,6 +21,8 @@ private slots:
     void restoreWhileTheSetIsHeld();
     void shrinkKeepsTheData_data() { addEngineRows(); }
     void shrinkKeepsTheData();
+    void noBackupOfAMissingSet_data() { addEngineRows(); }
+    void noBackupOfAMissingSet();
 };
 
 namespace {
@@ -271,6 +273,17 @@ void TestAccountBackup::shrinkKeepsTheData()
     const QStringList before = operatorsOfSet(s);
     s.store->shrink(kSet);
     QCOMPARE(operatorsOfSet(s), before);
+}
+
+// A set that is not there is no empty backup (opening it must not make it).
+void TestAccountBackup::noBackupOfAMissingSet()
+{
+    QFETCH(QString, engine);
+    AccountSetFixture s(engine);
+    const QString file = s.file(QStringLiteral("Backup/none.bak"));
+    QVERIFY_THROWS_EXCEPTION(DbError, s.store->backup(QStringLiteral("NoSuchSet"), file));
+    QVERIFY(!QFileInfo::exists(file));
+    QVERIFY(!s.store->exists(QStringLiteral("NoSuchSet")));
 }
 
 QTEST_GUILESS_MAIN(TestAccountBackup)
