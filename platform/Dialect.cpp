@@ -27,6 +27,18 @@ QString Dialect::dateOf(const QString &expr) const
     return isSQLite() ? QStringLiteral("date(%1)").arg(expr) : QStringLiteral("CAST(%1 AS DATE)").arg(expr);
 }
 
+QString Dialect::dayOf(const QString &expr) const
+{
+    return isSQLite() ? QStringLiteral("CAST(strftime('%d', %1) AS INTEGER)").arg(expr)
+                      : QStringLiteral("CAST(EXTRACT(DAY FROM %1) AS INTEGER)").arg(expr);
+}
+
+QString Dialect::monthOf(const QString &expr) const
+{
+    return isSQLite() ? QStringLiteral("CAST(strftime('%m', %1) AS INTEGER)").arg(expr)
+                      : QStringLiteral("CAST(EXTRACT(MONTH FROM %1) AS INTEGER)").arg(expr);
+}
+
 QString Dialect::addDays(const QString &expr, const QString &days) const
 {
     if (isSQLite())

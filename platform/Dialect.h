@@ -24,6 +24,9 @@ public:
     // The date part of a date-time column, comparable with a bound date text
     // "YYYY-MM-DD" (SQLite) or a bound QDate (PostgreSQL); use with dateParam().
     QString dateOf(const QString &expr) const;
+    // The day of the month and the month (1-12) of a date-time, as integers.
+    QString dayOf(const QString &expr) const;
+    QString monthOf(const QString &expr) const;
     // expr + n days (n an SQL expression or literal integer).
     QString addDays(const QString &expr, const QString &days) const;
     // The comparison key of a code in SQL: ASCII letters a-z folded to

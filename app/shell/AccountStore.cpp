@@ -6,11 +6,19 @@
 
 #include <cstdio>
 
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 
 namespace qz {
@@ -39,9 +47,80 @@ bool replaceFile(const QString &from, const QString &to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-[[noreturn]] void notYet()
+// ---------------------------------------------------------------------------
+// The PostgreSQL client tools, run with an argument list; the password goes
+// through the environment, never the command line.
+
+QString clientTool(const QString &name)
 {
-    fail(QStringLiteral("此数据库上还不能备份、恢复或压缩帐套"));
+    const QString path = QStandardPaths::findExecutable(name);
+    if (path.isEmpty())
+        fail(QStringLiteral("找不到 %1：请先安装 PostgreSQL 客户端 (postgresql-client)").arg(name));
+    return path;
+}
+
+QStringList loginArguments(const ConnectionParams &p)
+{
+    QStringList args;
+    if (!p.host.isEmpty())
+        args << QStringLiteral("--host=") + p.host;
+    if (p.port > 0)
+        args << QStringLiteral("--port=") + QString::number(p.port);
+    if (!p.user.isEmpty())
+        args << QStringLiteral("--username=") + p.user;
+    args << QStringLiteral("--no-password");
+    return args;
+}
+
+struct ToolResult {
+    bool ok = false;
+    QByteArray out;
+    QString err;
+};
+
+ToolResult runTool(const QString &tool, const QStringList &args, const ConnectionParams &p)
+{
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("PGPASSWORD"));
+    if (!p.password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), p.password);
+    proc.setProcessEnvironment(env);
+    proc.start(clientTool(tool), args);
+    ToolResult r;
+    if (!proc.waitForStarted()) {
+        r.err = proc.errorString();
+        return r;
+    }
+    proc.closeWriteChannel();
+    proc.waitForFinished(-1);
+    r.out = proc.readAllStandardOutput();
+    r.err = QString::fromLocal8Bit(proc.readAllStandardError()).trimmed();
+    r.ok = proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0;
+    return r;
+}
+
+// A whole custom-format archive of an account set: pg_restore reads its
+// table of contents and finds the options table in it.
+bool isPostgresBackup(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || f.read(5) != QByteArray("PGDMP"))
+        return false;
+    f.close();
+    const ToolResult r = runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, ConnectionParams());
+    if (!r.ok)
+        return false;
+    static const QRegularExpression table(QStringLiteral("^\\d+; \\d+ \\d+ TABLE DATA \\S+ treporttitle "),
+                                          QRegularExpression::MultilineOption
+                                              | QRegularExpression::CaseInsensitiveOption);
+    if (!table.match(QString::fromUtf8(r.out)).hasMatch())
+        return false;
+    // The contents come first in the archive: a cut file still lists them,
+    // so every data block is read through once.
+    return runTool(QStringLiteral("pg_restore"), {QStringLiteral("--file=") + QProcess::nullDevice(), file},
+                   ConnectionParams())
+        .ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -134,6 +213,46 @@ void holdAlone(Database &db)
     db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
 }
 
+// Copies every page of the open set into a new file `target` in one step
+// of the online backup, then leaves the copy in rollback-journal mode so it
+// is one whole file.
+void copyPages(Database &db, const QString &target)
+{
+    QVariant h = db.handle().driver()->handle();
+    sqlite3 *source = (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) ? *static_cast<sqlite3 *const *>(h.data())
+                                                                                : nullptr;
+    if (!source)
+        fail(QStringLiteral("不能备份：连接不是 SQLite"));
+    sqlite3 *dest = nullptr;
+    const QByteArray name = QFile::encodeName(target);
+    if (sqlite3_open_v2(name.constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(dest));
+        sqlite3_close(dest);
+        fail(QStringLiteral("不能写入 %1: %2").arg(target, why));
+    }
+    // The copy needs no journal of its own: a failed copy is deleted whole.
+    // It is flushed to the disk once, at the end.
+    sqlite3_exec(dest, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    int rc = SQLITE_ERROR;
+    if (sqlite3_backup *b = sqlite3_backup_init(dest, "main", source, "main")) {
+        do {
+            rc = sqlite3_backup_step(b, -1);
+            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                sqlite3_sleep(50);
+        } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+        sqlite3_backup_finish(b);
+    }
+    const QString why = QString::fromUtf8(sqlite3_errmsg(dest));
+    if (rc == SQLITE_DONE)
+        rc = sqlite3_exec(dest, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    sqlite3_close(dest);
+    if (rc != SQLITE_OK && rc != SQLITE_DONE)
+        fail(QStringLiteral("备份失败: %1").arg(why));
+    QFile f(target);
+    if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0)
+        fail(QStringLiteral("不能写入 %1").arg(target));
+}
+
 class FileRemoval : public PendingRemoval {
 public:
     FileRemoval(QString file, QString kept) : m_file(std::move(file)), m_kept(std::move(kept)) {}
@@ -206,15 +325,16 @@ public:
 
     void backup(const QString &dbName, const QString &file) override
     {
-        // VACUUM INTO reads one snapshot of the set, so other counters may
-        // go on writing; the copy carries its final name only when whole.
+        // The online backup copies the pages of one snapshot of the set
+        // (one read transaction), so other counters may go on writing; the
+        // copy carries its final name only when whole.
         Database db;
-        db.open(m_config.requireAccountParams(dbName));
+        openAccountDatabase(db, m_config.requireAccountParams(dbName));
         const QString part = file + QStringLiteral(".part");
         QDir().mkpath(QFileInfo(file).absolutePath());
         removeDbFiles(part);
         try {
-            db.exec(QStringLiteral("VACUUM INTO ?"), {part});
+            copyPages(db, part);
         } catch (...) {
             removeDbFiles(part);
             throw;
@@ -265,7 +385,7 @@ public:
     void shrink(const QString &dbName) override
     {
         Database db;
-        db.open(m_config.requireAccountParams(dbName));
+        openAccountDatabase(db, m_config.requireAccountParams(dbName));
         db.exec(QStringLiteral("VACUUM"));
         const QString check = db.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
         if (check != QLatin1String("ok"))
@@ -301,12 +421,93 @@ public:
         return std::make_unique<PendingRemoval>();
     }
 
-    // Backups on this engine go through pg_dump and pg_restore, which are
-    // not wired in yet: every call says so rather than doing part of it.
-    void backup(const QString &, const QString &) override { notYet(); }
-    bool validateBackup(const QString &) override { return false; }
-    void restore(const QString &, const QString &) override { notYet(); }
-    void shrink(const QString &) override { notYet(); }
+    void backup(const QString &dbName, const QString &file) override
+    {
+        // pg_dump reads one snapshot, so other counters go on working; the
+        // archive carries its name only when whole.
+        const ConnectionParams p = m_config.requireAccountParams(dbName);
+        const QString part = file + QStringLiteral(".part");
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile::remove(part);
+        const ToolResult r =
+            runTool(QStringLiteral("pg_dump"),
+                    loginArguments(p) << QStringLiteral("--format=custom") << QStringLiteral("--file=") + part
+                                      << QStringLiteral("--dbname=") + p.database,
+                    p);
+        if (!r.ok) {
+            QFile::remove(part);
+            fail(QStringLiteral("pg_dump: %1").arg(r.err));
+        }
+        if (!replaceFile(part, file)) {
+            QFile::remove(part);
+            fail(QStringLiteral("不能写入 %1").arg(file));
+        }
+    }
+
+    bool validateBackup(const QString &file) override { return isPostgresBackup(file); }
+
+    void restore(const QString &dbName, const QString &file) override
+    {
+        if (!isPostgresBackup(file))
+            fail(QStringLiteral("选择的文件无效,请检查!"));
+        const QString target = m_config.accountDatabase(dbName);
+        const QString aside = target + QStringLiteral("_restoring");
+        const QString old = target + QStringLiteral("_replaced");
+        const Dialect &d = admin().dialect();
+        // Restored aside into a fresh database first; the set itself is
+        // touched only once that has worked.
+        admin().exec(QStringLiteral("RESET ROLE"));
+        admin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(d.quoteIdentifier(aside)));
+        actAsOwnerGroup(admin());
+        admin().exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(d.quoteIdentifier(aside)));
+        try {
+            ConnectionParams p = m_config.requireAccountParams(dbName);
+            p.database = aside;
+            QStringList args = loginArguments(p);
+            args << QStringLiteral("--no-owner") << QStringLiteral("--no-privileges") << QStringLiteral("--exit-on-error")
+                 << QStringLiteral("--single-transaction") << QStringLiteral("--dbname=") + aside;
+            // What is restored belongs to the group that owns the set, as
+            // when the set is made.
+            bool grouped = false;
+            const QString group =
+                admin()
+                    .scalar(QStringLiteral("SELECT r.rolname FROM pg_database d JOIN pg_roles r ON r.oid = d.datdba "
+                                           "WHERE d.datname = ? AND NOT r.rolcanlogin AND pg_has_role(r.oid, 'MEMBER')"),
+                            {aside}, &grouped)
+                    .toString();
+            if (grouped)
+                args << QStringLiteral("--role=") + group;
+            args << file;
+            const ToolResult r = runTool(QStringLiteral("pg_restore"), args, p);
+            if (!r.ok)
+                fail(QStringLiteral("pg_restore: %1").arg(r.err));
+            swapIn(target, aside, old);
+        } catch (...) {
+            try {
+                admin().exec(QStringLiteral("RESET ROLE"));
+                admin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(d.quoteIdentifier(aside)));
+            } catch (const DbError &) {
+            }
+            throw;
+        }
+    }
+
+    void shrink(const QString &dbName) override
+    {
+        Database db;
+        openAccountDatabase(db, m_config.requireAccountParams(dbName));
+        // The set's own tables: the server's shared catalogues are not the
+        // set's to clean.
+        QStringList tables;
+        {
+            SqlQuery q(db, QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() ORDER BY 1"));
+            q.exec();
+            while (q.next())
+                tables << q.value(0).toString();
+        }
+        for (const QString &t : tables)
+            db.exec(QStringLiteral("VACUUM (ANALYZE) %1").arg(db.dialect().quoteIdentifier(t)));
+    }
 
 private:
     Database &admin()
@@ -314,6 +515,50 @@ private:
         if (!m_admin.isOpen())
             openMasterDatabase(m_admin, m_config.requireMasterParams());
         return m_admin;
+    }
+
+    // Ends the other sessions on the set and renames the restored database
+    // into its place; the old one goes only after the swap.
+    void swapIn(const QString &target, const QString &aside, const QString &old)
+    {
+        const Dialect &d = admin().dialect();
+        admin().exec(QStringLiteral("RESET ROLE"));
+        admin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(d.quoteIdentifier(old)));
+        const auto rename = [&](const QString &from, const QString &to) {
+            // Renamed as the group that owns the sets, as they are made.
+            actAsOwnerGroup(admin());
+            admin().exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(d.quoteIdentifier(from), d.quoteIdentifier(to)));
+            admin().exec(QStringLiteral("RESET ROLE"));
+        };
+        for (int attempt = 0;; ++attempt) {
+            // Other sessions are ended as the login itself: the server
+            // judges that by the login.
+            admin().exec(QStringLiteral("RESET ROLE"));
+            admin().exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                        "WHERE datname = ? AND pid <> pg_backend_pid()"),
+                         {target});
+            try {
+                rename(target, old);
+                break;
+            } catch (const DbError &) {
+                // A counter that connected again in between: end it again.
+                if (attempt >= 5)
+                    throw;
+                QThread::msleep(200);
+            }
+        }
+        try {
+            rename(aside, target);
+        } catch (...) {
+            rename(old, target);
+            throw;
+        }
+        try {
+            admin().exec(QStringLiteral("RESET ROLE"));
+            admin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(d.quoteIdentifier(old)));
+        } catch (const DbError &) {
+            // The restore has worked; what is left of the old set is only space.
+        }
     }
 
     QString quoted(const QString &dbName) { return admin().dialect().quoteIdentifier(m_config.accountDatabase(dbName)); }

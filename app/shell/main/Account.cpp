@@ -1,5 +1,6 @@
 // The program Account: the counter system of the shop.
 
+#include "app/admin/widgets/AdminRegistration.h"
 #include "app/customers/widgets/CustomerRegistration.h"
 #include "app/front/widgets/FrontWindows.h"
 #include "app/reports/AReportDialog.h"
@@ -28,6 +29,7 @@ void registerWindows()
     qz::RegisterReportWindows();
     qz::RegisterCustomerWindows();
     qz::RegisterFrontWindows();
+    qz::RegisterAdminWindows();
 }
 
 } // namespace

@@ -1,0 +1,219 @@
+#include "app/admin/widgets/BackupCommands.h"
+
+#include "app/shell/AccountStore.h"
+#include "app/shell/AppSession.h"
+#include "app/shell/DmData.h"
+#include "app/shell/widgets/ShowProcMess.h"
+#include "framework/controls/QzFormUtils.h"
+#include "platform/AdoConnection.h"
+#include "platform/Clock.h"
+#include "platform/MessageService.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qz {
+
+namespace {
+
+const QString kFilter = QStringLiteral("Bak file (*.bak)");
+
+BackupFileChooser &chooser()
+{
+    static BackupFileChooser c;
+    return c;
+}
+
+QString chooseFile(QWidget *owner, bool save, const QString &title, const QString &proposed)
+{
+    const QString folder = BackupFolder();
+    if (chooser())
+        return chooser()(owner, save, title, folder, proposed);
+    if (save)
+        return QFileDialog::getSaveFileName(owner, title, QDir(folder).filePath(proposed), kFilter);
+    return QFileDialog::getOpenFileName(owner, title, folder, kFilter);
+}
+
+TADOConnection *accountConnection()
+{
+    return dmdataUnit() ? dmdataUnit()->ADOConnection : nullptr;
+}
+
+void closeAccountConnection()
+{
+    if (TADOConnection *c = accountConnection(); c && c->Connected())
+        c->Close();
+}
+
+void reopenAccountConnection()
+{
+    try {
+        if (TADOConnection *c = accountConnection(); c && !c->Connected())
+            c->Open();
+    } catch (const EDatabaseError &e) {
+        ShowDatabaseFailure(e);
+    }
+}
+
+std::unique_ptr<AccountStore> store()
+{
+    return AccountStore::create(appSession().server);
+}
+
+// Writes the backup; the text of a failure, or an empty one.
+QString writeBackup(const QString &file, TFrmShowProcMess *progress)
+{
+    try {
+        if (progress)
+            progress->setPosition(10);
+        store()->backup(appSession().accountDBName, file);
+        if (progress)
+            progress->setPosition(100);
+        return {};
+    } catch (const std::exception &e) {
+        const QString why = QString::fromUtf8(e.what());
+        qWarning("backup failed: %s", qPrintable(why));
+        return why.isEmpty() ? QStringLiteral("?") : why;
+    }
+}
+
+} // namespace
+
+void SetBackupFileChooser(BackupFileChooser c)
+{
+    chooser() = std::move(c);
+}
+
+QString BackupFolder()
+{
+    const QString folder = AppFilePath(QStringLiteral("Backup"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void RunBackupCommand(QWidget *owner)
+{
+    if (!askOkCancel(QStringLiteral("提示！"), QStringLiteral("是否确定备份数据？"), true))
+        return;
+    closeAccountConnection();
+    const QString file = chooseFile(owner, true, QStringLiteral("备份数据"),
+                                    AccountStore::proposedBackupName(Clock::today()));
+    if (!file.isEmpty()) {
+        QString failure;
+        {
+            TFrmShowProcMess progress(QStringLiteral("正在备份数据，请梢候... ..."), owner);
+            progress.show();
+            failure = writeBackup(file, &progress);
+        }
+        ShowInfo(failure.isEmpty() ? QStringLiteral("备份成功！") : QStringLiteral("备份失败！"));
+    }
+    reopenAccountConnection();
+}
+
+void RunRestoreCommand(QWidget *owner)
+{
+    if (!askOkCancel(QStringLiteral("提示！"), QStringLiteral("恢复前,用户不能进行任何操作,\r\r是否现在恢复数据？"), true))
+        return;
+    const QString file = chooseFile(owner, false, QStringLiteral("选择备份文件"), {});
+    if (file.isEmpty())
+        return;
+    closeAccountConnection();
+    auto accounts = store();
+    bool restored = false;
+    {
+        TFrmShowProcMess progress(QStringLiteral("正在恢复数据，请梢候... ..."), owner);
+        progress.show();
+        progress.setPosition(0);
+        if (!accounts->validateBackup(file)) {
+            progress.close();
+            ShowInfo(QStringLiteral("选择的文件无效,请检查!"));
+            reopenAccountConnection();
+            return;
+        }
+        progress.setPosition(40);
+        try {
+            accounts->restore(appSession().accountDBName, file);
+            progress.setPosition(100);
+            restored = true;
+        } catch (const std::exception &e) {
+            qWarning("restore failed: %s", e.what());
+        }
+    }
+    if (!restored) {
+        ShowInfo(QStringLiteral("恢复失败！请确认无人正在使用帐套"));
+        reopenAccountConnection();
+        return;
+    }
+    ShowInfo(QStringLiteral("恢复成功,请重新进入系统！"));
+    // The program ends without the exit question or the backup on exit.
+    QCoreApplication::exit(0);
+}
+
+void RunShrinkCommand(QWidget *owner)
+{
+    QString failure;
+    {
+        TFrmShowProcMess progress(QStringLiteral("正在整理数据，请梢候... ..."), owner);
+        progress.show();
+        progress.setPosition(0);
+        try {
+            store()->shrink(appSession().accountDBName);
+            progress.setPosition(60);
+            progress.setPosition(100);
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+    }
+    // The progress window is gone either way; a failure is told.
+    if (!failure.isEmpty())
+        ShowInfo(QStringLiteral("压缩数据失败！") + QLatin1Char('\n') + failure);
+}
+
+TFrmBackupExit::TFrmBackupExit(QWidget *parent) : TFrmABase(parent)
+{
+    setObjectName(QStringLiteral("FrmBackupExit"));
+    setWindowTitle(QStringLiteral("备份数据"));
+    setStyleSheet(QStringLiteral("TFrmBackupExit { background: white; }"));
+    pnlleft()->hide();
+    auto *col = new QVBoxLayout(client());
+    auto *group = new QGroupBox(QStringLiteral("备份提示"), client());
+    auto *groupCol = new QVBoxLayout(group);
+    auto *text = new QPlainTextEdit(group);
+    text->setObjectName(QStringLiteral("BackupHint"));
+    text->setReadOnly(true);
+    text->setPlainText(QStringLiteral("    推荐退出此系统时备份当前数据,\n\n以防出现意外情况时,导致数据或账套\n\n"
+                                      "被破坏或丢失,造成不可弥补的损失."));
+    groupCol->addWidget(text);
+    col->addWidget(group);
+    auto *buttons = new QHBoxLayout;
+    auto *backup = new QPushButton(QStringLiteral("备份退出"), client());
+    backup->setObjectName(QStringLiteral("备份退出"));
+    auto *plain = new QPushButton(QStringLiteral("直接退出"), client());
+    plain->setObjectName(QStringLiteral("直接退出"));
+    buttons->addStretch();
+    buttons->addWidget(backup);
+    buttons->addWidget(plain);
+    col->addLayout(buttons);
+    connect(backup, &QPushButton::clicked, this, &TFrmBackupExit::backupAndExit);
+    connect(plain, &QPushButton::clicked, this, &QDialog::accept);
+    resize(380, 260);
+}
+
+void TFrmBackupExit::backupAndExit()
+{
+    closeAccountConnection();
+    const QString file = chooseFile(this, true, QStringLiteral("备份数据"), AccountStore::proposedBackupName(Clock::today()));
+    if (!file.isEmpty() && !writeBackup(file, nullptr).isEmpty()) {
+        ShowInfo(QStringLiteral("备份失败！"));
+        return;
+    }
+    accept();
+}
+
+} // namespace qz

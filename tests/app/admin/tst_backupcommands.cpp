@@ -1,0 +1,217 @@
+#include "app/admin/widgets/AdminRegistration.h"
+#include "app/admin/widgets/BackupCommands.h"
+#include "app/shell/AccountStore.h"
+#include "app/shell/DmData.h"
+#include "app/shell/widgets/WindowRegistry.h"
+#include "platform/AdoConnection.h"
+#include "platform/Clock.h"
+#include "platform/MessageService.h"
+#include "tests/app/shell/ShellTestSupport.h"
+
+#include <QtTest>
+
+using namespace qz;
+using namespace qz::test;
+
+// The commands 备份数据, 恢复数据, 压缩数据 and the backup on exit, as the
+// menu runs them: questions, files chosen, messages, and the connection of
+// the program open again afterwards.
+class TestBackupCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void everyEntryIsRegistered();
+    void backup_data();
+    void backup();
+    void restore_data();
+    void restore();
+    void shrinkSaysNothing_data() { addEngineRows(); }
+    void shrinkSaysNothing();
+    void exitBackup_data();
+    void exitBackup();
+};
+
+namespace {
+
+const QString kSet = QStringLiteral("Qel001");
+
+struct CommandFixture {
+    explicit CommandFixture(const QString &engine) : shell(engine), store(AccountStore::create(shell.config))
+    {
+        store->createFromTemplate(kSet);
+        appSession().accountDBName = kSet;
+        dm = std::make_unique<TdmdataUnit>(shell.config.requireAccountParams(kSet), std::nullopt);
+        addOperator(QStringLiteral("Before"));
+    }
+    ~CommandFixture() { SetBackupFileChooser({}); }
+    void choose(const QString &file)
+    {
+        SetBackupFileChooser([this, file](QWidget *, bool save, const QString &title, const QString &folder,
+                                          const QString &proposed) {
+            asked << QStringLiteral("%1|%2|%3").arg(save ? QStringLiteral("save") : QStringLiteral("open"), title,
+                                                    proposed);
+            shownFolder = folder;
+            return file;
+        });
+    }
+    void addOperator(const QString &code)
+    {
+        Database db;
+        openAccountDatabase(db, shell.config.requireAccountParams(kSet));
+        db.exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, ShopNo) VALUES (?, '01')"), {code});
+    }
+    bool holds(const QString &code)
+    {
+        Database db;
+        openAccountDatabase(db, shell.config.requireAccountParams(kSet));
+        bool found = false;
+        db.scalar(QStringLiteral("SELECT 1 FROM t_UserDB WHERE UserCode = ?"), {code}, &found);
+        return found;
+    }
+    bool connected() const { return dm->ADOConnection->Connected(); }
+    QString file(const QString &name) const { return shell.app.file(name); }
+
+    ShellFixture shell;
+    std::unique_ptr<AccountStore> store;
+    std::unique_ptr<TdmdataUnit> dm;
+    ScriptedMessages messages;
+    QStringList asked;
+    QString shownFolder;
+};
+
+} // namespace
+
+void TestBackupCommands::everyEntryIsRegistered()
+{
+    RegisterAdminWindows();
+    for (const char *c : {"TFrmRightSet", "TFrmSystemSetup", "TFrmAShareBase", "TFrmClearData", "TFrmUpData", "TFrmAlerk",
+                          "Taboutform", "TFrmBackupExit"})
+        QVERIFY2(IsWindowClassRegistered(QLatin1String(c)), c);
+    for (const QString &c : {QStringLiteral("备份数据"), QStringLiteral("恢复数据"), QStringLiteral("压缩数据")})
+        QVERIFY(IsCommandRegistered(c));
+}
+
+void TestBackupCommands::backup_data()
+{
+    addEngineColumn();
+    QTest::addColumn<int>("question");
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<QStringList>("said");
+    for (const QString &e : engines()) {
+        const auto row = [&e](const char *n) -> QTestData & {
+            return QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(n))) << e;
+        };
+        row("written") << int(MsgOk) << true << QStringList{"是否确定备份数据？", "备份成功！"};
+        // A cancelled save dialog says nothing more.
+        row("dialog cancelled") << int(MsgOk) << false << QStringList{"是否确定备份数据？"};
+        row("question cancelled") << int(MsgCancel) << true << QStringList{"是否确定备份数据？"};
+    }
+}
+
+void TestBackupCommands::backup()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, question);
+    QFETCH(bool, chosen);
+    QFETCH(QStringList, said);
+    FixedClock clock(QDate(2011, 5, 3));
+    CommandFixture f(engine);
+    const QString file = f.file(QStringLiteral("Backup/YY110503.bak"));
+    f.choose(chosen ? file : QString());
+    f.messages.answer(question);
+    RunBackupCommand(nullptr);
+    QCOMPARE(f.messages.texts(), said);
+    QVERIFY(f.connected());
+    QCOMPARE(QFileInfo::exists(file), chosen && question == MsgOk);
+    if (question == MsgOk)
+        QCOMPARE(f.asked, QStringList({QStringLiteral("save|备份数据|YY110503.bak")}));
+    if (QFileInfo::exists(file))
+        QVERIFY(f.store->validateBackup(file));
+}
+
+void TestBackupCommands::restore_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("said");
+    const QString question = QStringLiteral("恢复前,用户不能进行任何操作,\r\r是否现在恢复数据？");
+    for (const QString &e : engines()) {
+        const auto row = [&e](const char *n) -> QTestData & {
+            return QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(n))) << e;
+        };
+        row("restored") << "good" << QStringList{question, "恢复成功,请重新进入系统！"};
+        row("not a backup") << "invalid" << QStringList{question, "选择的文件无效,请检查!"};
+        row("dialog cancelled") << "none" << QStringList{question};
+        if (engineOf(e) == Engine::SQLite)
+            row("set held by another counter") << "held" << QStringList{question, "恢复失败！请确认无人正在使用帐套"};
+    }
+}
+
+void TestBackupCommands::restore()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, kind);
+    QFETCH(QStringList, said);
+    CommandFixture f(engine);
+    const QString file = f.file(QStringLiteral("Backup/YY.bak"));
+    f.store->backup(kSet, file);
+    f.addOperator(QStringLiteral("After"));
+    if (kind == QLatin1String("invalid")) {
+        QFile bad(file);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("no backup");
+    }
+    f.choose(kind == QLatin1String("none") ? QString() : file);
+    std::unique_ptr<Database> other;
+    if (kind == QLatin1String("held")) {
+        other = std::make_unique<Database>();
+        openAccountDatabase(*other, f.shell.config.requireAccountParams(kSet));
+    }
+    f.messages.answer(MsgOk);
+    RunRestoreCommand(nullptr);
+    QCOMPARE(f.messages.texts(), said);
+    other.reset();
+    // Only a restore that worked takes the set back; otherwise the program
+    // goes on in the set as it was.
+    QCOMPARE(f.holds(QStringLiteral("After")), kind != QLatin1String("good"));
+    QVERIFY(f.holds(QStringLiteral("Before")));
+    if (kind != QLatin1String("good"))
+        QVERIFY(f.connected());
+}
+
+void TestBackupCommands::shrinkSaysNothing()
+{
+    QFETCH(QString, engine);
+    CommandFixture f(engine);
+    RunShrinkCommand(nullptr);
+    QCOMPARE(f.messages.texts(), QStringList());
+    QVERIFY(f.holds(QStringLiteral("Before")));
+}
+
+void TestBackupCommands::exitBackup_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("chosen");
+    for (const QString &e : engines()) {
+        QTest::newRow(qPrintable(e + QStringLiteral(" written"))) << e << true;
+        QTest::newRow(qPrintable(e + QStringLiteral(" dialog cancelled"))) << e << false;
+    }
+}
+
+// 备份退出 closes the dialog after the backup, or without one when the
+// save dialog is cancelled; no message either way.
+void TestBackupCommands::exitBackup()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, chosen);
+    CommandFixture f(engine);
+    const QString file = f.file(QStringLiteral("Backup/exit.bak"));
+    f.choose(chosen ? file : QString());
+    TFrmBackupExit dialog;
+    dialog.backupAndExit();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(f.messages.texts(), QStringList());
+    QCOMPARE(QFileInfo::exists(file), chosen);
+}
+
+QTEST_MAIN(TestBackupCommands)
+#include "tst_backupcommands.moc"
