@@ -9,6 +9,8 @@
 #include "app/shell/widgets/AccountProgram.h"
 #include "app/shell/widgets/MessageBoxService.h"
 #include "app/shell/widgets/WindowRegistry.h"
+#include "app/stock/widgets/PurchaseWindows.h"
+#include "app/stock/widgets/SalesWindows.h"
 #include "app/stock/widgets/StockMasterWindows.h"
 #include "framework/controls/QzFormUtils.h"
 #include "framework/controls/forms/QzCodeBar.h"
@@ -23,6 +25,8 @@ void registerWindows()
     qz::RegisterLoginWindow();
     qz::RegisterWindowClass<qz::TFrmCodeBar>(QStringLiteral("TFrmCodeBar"));
     qz::RegisterStockMasterWindows();
+    qz::RegisterPurchaseWindows();
+    qz::RegisterSalesWindows();
     qz::RegisterReportWindows();
     qz::RegisterCustomerWindows();
     qz::RegisterFrontWindows();

@@ -86,10 +86,7 @@ StockBillList::StockBillList(const QString &caption, BillListQuery query, QStrin
         m_totalLabels.insert(t.caption, value);
     }
     footer->addStretch(1);
-    connect(m_date, &QDateEdit::dateChanged, this, [this] {
-        if (m_loaded)
-            dtpDateChange();
-    });
+    connect(m_date, &QDateEdit::dateChanged, this, [this] { dtpDateChange(); });
 }
 
 QToolButton *StockBillList::addCommand(const QString &caption, std::function<void()> handler)
@@ -120,8 +117,11 @@ void StockBillList::FormShow()
     if (!m_loaded) {
         m_loaded = true;
         loadGridLayouts(this, windowTitle());
-        m_date->setDate(Clock::today());
-        dtpDateChange();
+        if (m_date->date() == Clock::today())
+            dtpDateChange();
+        else
+            m_date->setDate(Clock::today()); // loads the day
+
     }
     TFrmABusinessBase::FormShow();
 }
@@ -183,6 +183,10 @@ void StockBillList::PrintClick()
 
 void StockBillList::reopen()
 {
+    if (m_current.main.sql.isEmpty()) {
+        dtpDateChange();
+        return;
+    }
     const QString before = currentBillNo();
     open(m_current);
     if (!before.isEmpty() && m_main->Active() && !m_main->IsEmpty())

@@ -1,0 +1,282 @@
+#include "app/shell/AppSession.h"
+#include "app/shell/QueryLibrary.h"
+#include "app/shell/widgets/AMain.h"
+#include "app/shell/widgets/WindowRegistry.h"
+#include "app/stock/widgets/PurchaseWindows.h"
+#include "app/stock/widgets/ReceivRecord.h"
+#include "app/stock/widgets/SelectStock.h"
+#include "app/stock/widgets/StockMasterWindows.h"
+#include "app/stock/widgets/StorageWindows.h"
+#include "framework/controls/widgets/QzEdits.h"
+#include "framework/data/QzADODB.h"
+#include "framework/data/QzMemTable.h"
+#include "platform/Field.h"
+#include "tests/app/shell/ShellWindowSupport.h"
+#include "tests/app/stock/StockTestSupport.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace qz;
+using namespace qz::test;
+
+class TestPurchaseWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void opensFromMenu_data();
+    void opensFromMenu();
+    void buyFromTheMenu_data() { addEngineRows(); }
+    void buyFromTheMenu();
+    void listRefusals_data() { addEngineRows(); }
+    void listRefusals();
+    void listWithoutQueryRight_data() { addEngineRows(); }
+    void listWithoutQueryRight();
+    void paymentDialog_data() { addEngineRows(); }
+    void paymentDialog();
+
+private:
+    std::unique_ptr<TempAppDir> m_appDir;
+};
+
+namespace {
+
+std::unique_ptr<TFrmAMain> makeMain()
+{
+    auto main = std::make_unique<TFrmAMain>();
+    main->setLoginRunner([] { appSession().currentUserCode = QStringLiteral("u1"); });
+    main->FormShowFirst();
+    return main;
+}
+
+void masters(Database &db)
+{
+    db.exec(QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName, UnitCode, Price, CostPrice) VALUES (?,?,?,?,?)"),
+            {QStringLiteral("M1"), QStringLiteral("机油"), QStringLiteral("个"), m("50").toVariant(), m("9").toVariant()});
+    db.exec(QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName, UnitCode, Price, CostPrice) VALUES (?,?,?,?,?)"),
+            {QStringLiteral("M2"), QStringLiteral("滤芯"), QStringLiteral("个"), m("20").toVariant(), m("4").toVariant()});
+    db.exec(QStringLiteral("INSERT INTO tStorage (StorageNo, StorageName) VALUES (?,?)"),
+            {QStringLiteral("W1"), QStringLiteral("总仓")});
+}
+
+void grant(ShellServicesFixture &f, const QStringList &rights)
+{
+    for (const QString &r : rights)
+        f.granted << r;
+}
+
+void typeLine(TDataSet *lines, const QList<QPair<const char *, QString>> &typed)
+{
+    lines->Append();
+    for (const auto &[name, text] : typed)
+        lines->FindField(QString::fromLatin1(name))->setText(text);
+    lines->Post();
+}
+
+} // namespace
+
+void TestPurchaseWindows::initTestCase()
+{
+    m_appDir = std::make_unique<TempAppDir>();
+    SetQueryLibraryPath(QStringLiteral("/nonexistent/libControl.so"));
+}
+
+void TestPurchaseWindows::init()
+{
+    RegisterStockMasterWindows();
+    RegisterPurchaseWindows();
+}
+
+void TestPurchaseWindows::opensFromMenu_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("windowTitle");
+    QTest::newRow("采购管理") << "采购管理" << "购货管理";
+    QTest::newRow("采购退货") << "采购退货" << "采购退货";
+    QTest::newRow("盘点管理") << "盘点管理" << "盘点管理";
+}
+
+void TestPurchaseWindows::opensFromMenu()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, windowTitle);
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    f.granted << QStringLiteral("主-") + caption;
+    auto main = makeMain();
+    ScriptedMessages msgs;
+    QAction *action = main->actionOf(caption);
+    QVERIFY(action);
+    QVERIFY(action->isEnabled());
+    action->trigger();
+    QCOMPARE(main->childForms().size(), 1);
+    QCOMPARE(main->childForms().first()->windowTitle(), windowTitle);
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+}
+
+// 采购管理 from the menu, 增加, a line typed and a line through the picker,
+// 保存退出, the payment dialog, and the list showing the bill and its 已付.
+void TestPurchaseWindows::buyFromTheMenu()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    masters(f.db());
+    appSession().currentShopNo = QStringLiteral("S1");
+    grant(f, {QStringLiteral("主-采购管理"), QStringLiteral("购货管理-增加"), QStringLiteral("购货管理-查询"),
+              QStringLiteral("购货管理-付款")});
+    auto main = makeMain();
+    ScriptedMessages msgs;
+    main->actionOf(QStringLiteral("采购管理"))->trigger();
+    auto *list = qobject_cast<TFrmAinBowser *>(main->childForms().value(0));
+    QVERIFY(list);
+    list->dtpDate()->setDate(fixedDay());
+
+    bool paid = false;
+    list->onEditorOpened = [&](StockBillEditor *editor) {
+        QTimer::singleShot(0, editor, [&, editor] {
+          try {
+            whenShown<TFrmaSelectStorage>([](TFrmaSelectStorage *d) {
+                d->Search();
+                d->PickCurrent();
+            });
+            editor->EdtckDblClick();
+            QCOMPARE(editor->edtWarehouseName()->text(), QStringLiteral("总仓"));
+            typeLine(editor->bill()->lines(), {{"ItemCode", QStringLiteral("M1")},
+                                                {"Qty", QStringLiteral("2")},
+                                                {"CostPrice", QStringLiteral("5.15")}});
+            // An unknown code opens the stock picker with the typed text.
+            whenShown<TFrmaSelectStock>([](TFrmaSelectStock *picker) {
+                QCOMPARE(picker->edtText()->text(), QStringLiteral("滤芯"));
+                picker->Search();
+                picker->PickCurrent(true);
+            });
+            editor->bill()->lines()->Append();
+            editor->bill()->lines()->FindField(QStringLiteral("ItemCode"))->setText(QStringLiteral("滤芯"));
+            QCOMPARE(editor->bill()->lines()->FindField(QStringLiteral("ItemCode"))->AsString(), QStringLiteral("M2"));
+            if (editor->bill()->lines()->State() == TDataSetState::dsBrowse)
+                editor->bill()->lines()->Edit();
+            editor->bill()->lines()->FindField(QStringLiteral("Qty"))->setText(QStringLiteral("1"));
+            editor->bill()->lines()->FindField(QStringLiteral("CostPrice"))->setText(QStringLiteral("0.00"));
+            editor->bill()->lines()->Post();
+            whenShown<TFrmReceivRecord>([&](TFrmReceivRecord *d) {
+                QCOMPARE(d->lblDue()->text(), QStringLiteral("应付：10.30"));
+                QVERIFY(!d->listMode());
+                d->edtAmount()->setText(QStringLiteral("5.10"));
+                paid = d->Button1Click();
+            });
+            editor->BtnSaveClick();
+          } catch (const std::exception &e) {
+            qWarning("editor step failed: %s", e.what());
+            editor->reject();
+          }
+        });
+    };
+    list->AddClick();
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    QVERIFY(paid);
+    TQZADOQuery *q = list->QryMain();
+    QVERIFY(list->hasCurrent());
+    QVERIFY(list->currentBillNo().startsWith(QStringLiteral("GJ")));
+    QCOMPARE(Money::fromVariant(q->FindField(QStringLiteral("TotalAmount"))->Value()), m("10.30"));
+    QCOMPARE(Money::fromVariant(q->FindField(QStringLiteral("Payed"))->Value()), m("5.10"));
+    QCOMPARE(list->totalLabel(QStringLiteral("已付"))->text(), QStringLiteral("5.10"));
+    QCOMPARE(list->totalLabel(QStringLiteral("挂账"))->text(), QStringLiteral("5.20"));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_Stock")).toInt(), 2);
+}
+
+// 修改 refuses another shop's and approved bills; 删除 another shop's.
+void TestPurchaseWindows::listRefusals()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    masters(f.db());
+    appSession().currentShopNo = QStringLiteral("S1");
+    grant(f, {QStringLiteral("购货管理-修改"), QStringLiteral("购货管理-查询"), QStringLiteral("购货管理-删除")});
+    for (const auto &[no, shop, state] : {std::tuple{"GJ1", "S2", ""}, std::tuple{"GJ2", "S1", "已审核"}})
+        f.db().exec(QStringLiteral("INSERT INTO t_InMst (BillNo, BillDate, ShopNo, State, TotalAmount, Payed) "
+                                   "VALUES (?,?,?,?,0,0)"),
+                    {QString::fromLatin1(no), QDateTime(fixedDay(), QTime(9, 30)), QString::fromLatin1(shop),
+                     QString::fromUtf8(state)});
+    TFrmAinBowser list;
+    list.show();
+    list.dtpDate()->setDate(fixedDay());
+    QCOMPARE(list.QryMain()->RecordCount(), 2);
+    ScriptedMessages msgs;
+    int opened = 0;
+    list.onEditorOpened = [&](StockBillEditor *) { ++opened; };
+    list.QryMain()->Locate(QStringLiteral("BillNo"), QStringLiteral("GJ1"));
+    list.EditClick();
+    list.DeleteClick();
+    list.QryMain()->Locate(QStringLiteral("BillNo"), QStringLiteral("GJ2"));
+    list.EditClick();
+    QCOMPARE(msgs.texts(), (QStringList{QStringLiteral("非本店数据,不能修改!"), QStringLiteral("非本店数据,不能删除!"),
+                                        QStringLiteral("已审核不得修改")}));
+    QCOMPARE(opened, 0);
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_InMst")).toInt(), 2);
+}
+
+void TestPurchaseWindows::listWithoutQueryRight()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    f.db().exec(QStringLiteral("INSERT INTO t_InMst (BillNo, BillDate, TotalAmount, Payed) VALUES (?,?,?,0)"),
+                {QStringLiteral("GJ1"), QDateTime(QDate::currentDate(), QTime(0, 0)), m("10.30").toVariant()});
+    ScriptedMessages msgs;
+    TFrmAinBowser list;
+    list.show();
+    list.dtpDate()->setDate(QDate::currentDate());
+    QVERIFY(list.QryMain()->Active());
+    QCOMPARE(list.QryMain()->RecordCount(), 0);
+    QCOMPARE(list.totalLabel(QStringLiteral("金额"))->text(), QStringLiteral("0.00"));
+    QVERIFY(msgs.texts().isEmpty()); // the day's load refuses silently
+}
+
+// The dialog: text that is no number writes nothing; a fully paid bill
+// shows the list, whose row deletes set Payed at once.
+void TestPurchaseWindows::paymentDialog()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    masters(f.db());
+    const StockDocKind &kind = StockDocKind::purchaseIn();
+    const DocumentSaveResult saved = StockDocumentService(f.db(), DocumentContext{QString(), {}})
+                                         .save(kind, makeDocument(kind, {{QStringLiteral("M1"), m("1"), m("10.30")}}));
+    ScriptedMessages msgs;
+    {
+        auto *d = makeReceivRecord(QStringLiteral("TFrmReceivRecord2"), nullptr);
+        d->DocBillNo = saved.billNo;
+        d->DocHeadId = saved.headId;
+        d->setAmountDue(m("10.30"));
+        d->PrepareForBill();
+        QCOMPARE(d->lblBillNo()->text(), QStringLiteral("单号：") + saved.billNo);
+        d->edtAmount()->setText(QStringLiteral("1e3"));
+        QVERIFY(!d->Button1Click());
+        QCOMPARE(msgs.texts().size(), 1);
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_Indlt1")).toInt(), 0);
+        d->edtAmount()->setText(QStringLiteral("10.30"));
+        QVERIFY(d->Button1Click());
+    }
+    QCOMPARE(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT Payed FROM t_InMst"))), m("10.30"));
+    auto *d = makeReceivRecord(QStringLiteral("TFrmReceivRecord2"), nullptr);
+    d->DocBillNo = saved.billNo;
+    d->DocHeadId = saved.headId;
+    d->setAmountDue(Money());
+    d->PrepareForBill();
+    QVERIFY(d->listMode());
+    QCOMPARE(d->rows()->RecordCount(), 1);
+    d->rows()->Edit();
+    d->rows()->FindField(QStringLiteral("Amount"))->setText(QStringLiteral("5.10"));
+    d->rows()->Post();
+    QCOMPARE(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT Payed FROM t_InMst"))), m("5.10"));
+    d->rows()->Delete();
+    QCOMPARE(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT Payed FROM t_InMst"))), Money());
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_Indlt1")).toInt(), 0);
+    d->close();
+}
+
+QTEST_MAIN(TestPurchaseWindows)
+#include "tst_purchasewindows.moc"
