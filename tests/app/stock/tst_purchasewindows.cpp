@@ -3,10 +3,13 @@
 #include "app/shell/widgets/AMain.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "app/stock/widgets/PurchaseWindows.h"
+#include "app/stock/widgets/SalesWindows.h"
 #include "app/stock/widgets/ReceivRecord.h"
 #include "app/stock/widgets/SelectStock.h"
 #include "app/stock/widgets/StockMasterWindows.h"
 #include "app/stock/widgets/StorageWindows.h"
+#include "app/stock/widgets/SupplierWindows.h"
+#include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/controls/widgets/QzEdits.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/QzMemTable.h"
@@ -39,6 +42,16 @@ private slots:
     void listWithoutQueryRight();
     void paymentDialog_data() { addEngineRows(); }
     void paymentDialog();
+    void salesOpenFromMenu_data();
+    void salesOpenFromMenu();
+    void sellFromTheMenu_data() { addEngineRows(); }
+    void sellFromTheMenu();
+    void receiptOffer_data();
+    void receiptOffer();
+    void transferOfAnotherShop_data() { addEngineRows(); }
+    void transferOfAnotherShop();
+    void moveBetweenWarehouses_data() { addEngineRows(); }
+    void moveBetweenWarehouses();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -90,6 +103,7 @@ void TestPurchaseWindows::init()
 {
     RegisterStockMasterWindows();
     RegisterPurchaseWindows();
+    RegisterSalesWindows();
 }
 
 void TestPurchaseWindows::opensFromMenu_data()
@@ -276,6 +290,214 @@ void TestPurchaseWindows::paymentDialog()
     QCOMPARE(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT Payed FROM t_InMst"))), Money());
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_Indlt1")).toInt(), 0);
     d->close();
+}
+
+void TestPurchaseWindows::salesOpenFromMenu_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("销售管理") << "销售管理";
+    QTest::newRow("销售退货") << "销售退货";
+    QTest::newRow("调拨管理") << "调拨管理";
+}
+
+void TestPurchaseWindows::salesOpenFromMenu()
+{
+    QFETCH(QString, caption);
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    f.granted << QStringLiteral("主-") + caption;
+    auto main = makeMain();
+    ScriptedMessages msgs;
+    QAction *action = main->actionOf(caption);
+    QVERIFY(action);
+    QVERIFY(action->isEnabled());
+    action->trigger();
+    QCOMPARE(main->childForms().size(), 1);
+    QCOMPARE(main->childForms().first()->windowTitle(), caption);
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+}
+
+// 销售管理 from the menu, 增加, customer and line through the pickers, 保存退出,
+// 收款, and the list showing 已收.
+void TestPurchaseWindows::sellFromTheMenu()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    masters(f.db());
+    f.db().exec(QStringLiteral("INSERT INTO t_Client (CCode, CName) VALUES (?, ?)"),
+                {QStringLiteral("C1"), QStringLiteral("客户甲")});
+    appSession().currentShopNo = QStringLiteral("S1");
+    grant(f, {QStringLiteral("主-销售管理"), QStringLiteral("销售管理-增加"), QStringLiteral("销售管理-查询"),
+              QStringLiteral("销售管理-收款")});
+    auto main = makeMain();
+    ScriptedMessages msgs;
+    main->actionOf(QStringLiteral("销售管理"))->trigger();
+    auto *list = qobject_cast<TFrmAOutBowser *>(main->childForms().value(0));
+    QVERIFY(list);
+    list->dtpDate()->setDate(fixedDay());
+    bool received = false;
+    list->onEditorOpened = [&](StockBillEditor *editor) {
+        QTimer::singleShot(0, editor, [&, editor] {
+            try {
+                editor->edtWarehouse()->setText(QStringLiteral("w1"));
+                editor->edtWarehouse()->editingFinished();
+                QCOMPARE(editor->edtWarehouseName()->text(), QStringLiteral("总仓"));
+                whenShown<TFrmaSelectParty>([](TFrmaSelectParty *d) {
+                    d->Search();
+                    d->PickCurrent();
+                });
+                editor->headEdit(QStringLiteral("CCode"))->ButtonClick();
+                QCOMPARE(editor->bill()->headText(QStringLiteral("CName")), QStringLiteral("客户甲"));
+                whenShown<TFrmaSelectStock>([](TFrmaSelectStock *picker) {
+                    picker->Search();
+                    picker->PickCurrent(true);
+                });
+                TDataSet *lines = editor->bill()->lines();
+                lines->Append();
+                lines->FindField(QStringLiteral("ItemCode"))->setText(QStringLiteral("机油"));
+                if (lines->State() == TDataSetState::dsBrowse)
+                    lines->Edit();
+                lines->FindField(QStringLiteral("Qty"))->setText(QStringLiteral("2"));
+                lines->FindField(QStringLiteral("Price"))->setText(QStringLiteral("5.15"));
+                lines->Post();
+                whenShown<TFrmReceivRecord>([&](TFrmReceivRecord *d) {
+                    QCOMPARE(d->windowTitle(), QStringLiteral("录入收款"));
+                    QCOMPARE(d->lblDue()->text(), QStringLiteral("应收：10.30"));
+                    received = d->Button1Click();
+                });
+                editor->BtnSaveClick();
+            } catch (const std::exception &e) {
+                qWarning("editor step failed: %s", e.what());
+                editor->reject();
+            }
+        });
+    };
+    list->AddClick();
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    QVERIFY(received);
+    QVERIFY(list->currentBillNo().startsWith(QStringLiteral("XS")));
+    QCOMPARE(list->totalLabel(QStringLiteral("已付"))->text(), QStringLiteral("10.30"));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT CCode FROM t_OutMst")).toString(), QStringLiteral("C1"));
+}
+
+void TestPurchaseWindows::receiptOffer_data()
+{
+    QTest::addColumn<bool>("isReturn");
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("sale with 销售管理-收款") << false << true << true;
+    QTest::newRow("sale without it") << false << false << false;
+    QTest::newRow("return without any right") << true << false << true;
+}
+
+// After 保存退出 the receipt is offered with 销售管理-收款; the refund of a return always.
+void TestPurchaseWindows::receiptOffer()
+{
+    QFETCH(bool, isReturn);
+    QFETCH(bool, right);
+    QFETCH(bool, offered);
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    masters(f.db());
+    if (right)
+        f.granted << QStringLiteral("销售管理-收款");
+    ScriptedMessages msgs;
+    StockBillEditor *editor = isReturn ? static_cast<StockBillEditor *>(new TFrmAOutT)
+                                       : static_cast<StockBillEditor *>(new TFrmAOut);
+    editor->LoadBill();
+    editor->edtWarehouse()->setText(QStringLiteral("W1"));
+    typeLine(editor->bill()->lines(), {{"ItemCode", QStringLiteral("M1")}, {"Qty", QStringLiteral("1")}, {"Price", QStringLiteral("5.10")}});
+    bool seen = false;
+    whenShown<TFrmReceivRecord>([&](TFrmReceivRecord *d) {
+        seen = true;
+        QCOMPARE(d->lblDue()->text(), (isReturn ? QStringLiteral("应退：") : QStringLiteral("应收：")) + QStringLiteral("5.10"));
+        d->Button2Click();
+    });
+    QVERIFY2(editor->SaveBill(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    editor->BtnReceivClick(); // the button the save path calls ...
+    QVERIFY(seen);
+    seen = false;
+    QTimer::singleShot(0, [] {});
+    whenShown<TFrmReceivRecord>([&](TFrmReceivRecord *d) {
+        seen = true;
+        d->Button2Click();
+    });
+    editor->bill()->lines()->Edit();
+    editor->bill()->lines()->FindField(QStringLiteral("Qty"))->setText(QStringLiteral("2"));
+    editor->bill()->lines()->Post();
+    editor->BtnSaveClick(); // ... and whether the save offers it
+    QCoreApplication::processEvents();
+    QCOMPARE(seen, offered);
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+}
+
+// Another shop's transfer: 修改 and 删除 refuse it.
+void TestPurchaseWindows::transferOfAnotherShop()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = QStringLiteral("S1");
+    grant(f, {QStringLiteral("调拨管理-修改"), QStringLiteral("调拨管理-查询"), QStringLiteral("调拨管理-删除")});
+    f.db().exec(QStringLiteral("INSERT INTO t_MoveMst (BillNo, BillDate, ShopNo, TotalAmount) VALUES (?,?,?,0)"),
+                {QStringLiteral("DB1"), QDateTime(fixedDay(), QTime(10, 0)), QStringLiteral("S2")});
+    TFrmAMoveStkBowser list;
+    list.dtpDate()->setDate(fixedDay());
+    QCOMPARE(list.QryMain()->RecordCount(), 1);
+    ScriptedMessages msgs;
+    int opened = 0;
+    list.onEditorOpened = [&](StockBillEditor *) { ++opened; };
+    list.EditClick();
+    list.ViewClick(); // the double click is 修改
+    list.DeleteClick();
+    QCOMPARE(msgs.texts(), (QStringList{QStringLiteral("非本店数据,不能修改!"), QStringLiteral("非本店数据,不能修改!"),
+                                        QStringLiteral("非本店数据,不能删除!")}));
+    QCOMPARE(opened, 0);
+}
+
+// 调拨管理 moving goods between two warehouses.
+void TestPurchaseWindows::moveBetweenWarehouses()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    masters(f.db());
+    f.db().exec(QStringLiteral("INSERT INTO tStorage (StorageNo, StorageName) VALUES (?,?)"),
+                {QStringLiteral("W2"), QStringLiteral("配件仓")});
+    f.db().exec(QStringLiteral("INSERT INTO t_Stock (ItemCode, StorageNo, StorageName, ShopNo, ItemName, Qty, CostPrice) "
+                               "VALUES (?,?,?,?,?,?,?)"),
+                {QStringLiteral("M1"), QStringLiteral("W1"), QStringLiteral("总仓"), QStringLiteral("S1"),
+                 QStringLiteral("机油"), m("10").toVariant(), m("30").toVariant()});
+    appSession().currentShopNo = QStringLiteral("S1");
+    grant(f, {QStringLiteral("调拨管理-增加"), QStringLiteral("调拨管理-查询")});
+    ScriptedMessages msgs;
+    TFrmAMoveStkBowser list;
+    list.dtpDate()->setDate(fixedDay());
+    list.onEditorOpened = [&](StockBillEditor *editor) {
+        QTimer::singleShot(0, editor, [&, editor] {
+            try {
+                editor->edtWarehouse()->setText(QStringLiteral("W1"));
+                editor->edtWarehouse()->editingFinished();
+                editor->edtWarehouse2()->setText(QStringLiteral("W2"));
+                editor->edtWarehouse2()->editingFinished();
+                typeLine(editor->bill()->lines(), {{"ItemCode", QStringLiteral("M1")}, {"Qty", QStringLiteral("4")}});
+                // An unknown source is emptied on leaving; the save names it.
+                editor->edtWarehouse()->setText(QStringLiteral("NOPE"));
+                editor->edtWarehouse()->editingFinished();
+                if (!editor->edtWarehouse()->text().isEmpty())
+                    throw std::runtime_error("unknown warehouse kept");
+                if (editor->SaveBill() || msgs.texts() != QStringList{QStringLiteral("调出仓编码不能为空!!")})
+                    throw std::runtime_error("saved without a source");
+                msgs.clear();
+                editor->edtWarehouse()->setText(QStringLiteral("W1"));
+                editor->BtnSaveClick();
+            } catch (const std::exception &e) {
+                qWarning("editor step failed: %s", e.what());
+                editor->reject();
+            }
+        });
+    };
+    list.AddClick();
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    QCOMPARE(list.QryMain()->RecordCount(), 1);
+    QCOMPARE(list.totalLabel(QStringLiteral("金额"))->text(), QStringLiteral("120.00"));
+    QCOMPARE(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT Qty FROM t_Stock WHERE StorageNo = 'W2'"))), m("4"));
 }
 
 QTEST_MAIN(TestPurchaseWindows)
