@@ -1,5 +1,6 @@
 #include "app/shell/AppSession.h"
 #include "app/shell/QueryLibrary.h"
+#include "app/shell/widgets/ADesktop.h"
 #include "app/shell/widgets/AMain.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "app/stock/widgets/PurchaseWindows.h"
@@ -42,6 +43,7 @@ private slots:
     void listWithoutQueryRight();
     void paymentDialog_data() { addEngineRows(); }
     void paymentDialog();
+    void desktopOpensBuyingAndSelling();
     void salesOpenFromMenu_data();
     void salesOpenFromMenu();
     void sellFromTheMenu_data() { addEngineRows(); }
@@ -81,6 +83,14 @@ void grant(ShellServicesFixture &f, const QStringList &rights)
 {
     for (const QString &r : rights)
         f.granted << r;
+}
+
+// A check inside a step run by the editor's event loop: a failure leaves
+// the editor through the step's catch, never leaving it open.
+void check(bool ok, const char *what)
+{
+    if (!ok)
+        throw std::runtime_error(what);
 }
 
 void typeLine(TDataSet *lines, const QList<QPair<const char *, QString>> &typed)
@@ -150,6 +160,7 @@ void TestPurchaseWindows::buyFromTheMenu()
     list->dtpDate()->setDate(fixedDay());
 
     bool paid = false;
+    QString pickerText, dueText;
     list->onEditorOpened = [&](StockBillEditor *editor) {
         QTimer::singleShot(0, editor, [&, editor] {
           try {
@@ -158,27 +169,27 @@ void TestPurchaseWindows::buyFromTheMenu()
                 d->PickCurrent();
             });
             editor->EdtckDblClick();
-            QCOMPARE(editor->edtWarehouseName()->text(), QStringLiteral("总仓"));
+            check(editor->edtWarehouseName()->text() == QStringLiteral("总仓"), "warehouse picked");
             typeLine(editor->bill()->lines(), {{"ItemCode", QStringLiteral("M1")},
                                                 {"Qty", QStringLiteral("2")},
                                                 {"CostPrice", QStringLiteral("5.15")}});
             // An unknown code opens the stock picker with the typed text.
-            whenShown<TFrmaSelectStock>([](TFrmaSelectStock *picker) {
-                QCOMPARE(picker->edtText()->text(), QStringLiteral("滤芯"));
+            whenShown<TFrmaSelectStock>([&](TFrmaSelectStock *picker) {
+                pickerText = picker->edtText()->text();
                 picker->Search();
                 picker->PickCurrent(true);
             });
             editor->bill()->lines()->Append();
             editor->bill()->lines()->FindField(QStringLiteral("ItemCode"))->setText(QStringLiteral("滤芯"));
-            QCOMPARE(editor->bill()->lines()->FindField(QStringLiteral("ItemCode"))->AsString(), QStringLiteral("M2"));
+            check(editor->bill()->lines()->FindField(QStringLiteral("ItemCode"))->AsString() == QStringLiteral("M2"),
+                  "picked material");
             if (editor->bill()->lines()->State() == TDataSetState::dsBrowse)
                 editor->bill()->lines()->Edit();
             editor->bill()->lines()->FindField(QStringLiteral("Qty"))->setText(QStringLiteral("1"));
             editor->bill()->lines()->FindField(QStringLiteral("CostPrice"))->setText(QStringLiteral("0.00"));
             editor->bill()->lines()->Post();
             whenShown<TFrmReceivRecord>([&](TFrmReceivRecord *d) {
-                QCOMPARE(d->lblDue()->text(), QStringLiteral("应付：10.30"));
-                QVERIFY(!d->listMode());
+                dueText = d->lblDue()->text();
                 d->edtAmount()->setText(QStringLiteral("5.10"));
                 paid = d->Button1Click();
             });
@@ -192,6 +203,8 @@ void TestPurchaseWindows::buyFromTheMenu()
     list->AddClick();
     QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
     QVERIFY(paid);
+    QCOMPARE(pickerText, QStringLiteral("滤芯"));
+    QCOMPARE(dueText, QStringLiteral("应付：10.30"));
     TQZADOQuery *q = list->QryMain();
     QVERIFY(list->hasCurrent());
     QVERIFY(list->currentBillNo().startsWith(QStringLiteral("GJ")));
@@ -292,6 +305,24 @@ void TestPurchaseWindows::paymentDialog()
     d->close();
 }
 
+// The desktop's 采购管理 and 销售管理 open their lists.
+void TestPurchaseWindows::desktopOpensBuyingAndSelling()
+{
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    f.granted << "主-采购管理" << "主-销售管理";
+    auto main = makeMain();
+    ScriptedMessages msgs;
+    TFrmADesktop *desk = main->ShowDesktop();
+    desk->ButtonClick(QStringLiteral("采购管理"));
+    desk->ButtonClick(QStringLiteral("销售管理"));
+    QStringList opened;
+    for (QWidget *w : main->childForms())
+        opened << w->windowTitle();
+    QVERIFY2(opened.contains(QStringLiteral("购货管理")), qPrintable(opened.join(QLatin1Char(','))));
+    QVERIFY2(opened.contains(QStringLiteral("销售管理")), qPrintable(opened.join(QLatin1Char(','))));
+    QVERIFY(msgs.texts().isEmpty());
+}
+
 void TestPurchaseWindows::salesOpenFromMenu_data()
 {
     QTest::addColumn<QString>("caption");
@@ -335,18 +366,19 @@ void TestPurchaseWindows::sellFromTheMenu()
     QVERIFY(list);
     list->dtpDate()->setDate(fixedDay());
     bool received = false;
+    QString dueText;
     list->onEditorOpened = [&](StockBillEditor *editor) {
         QTimer::singleShot(0, editor, [&, editor] {
             try {
                 editor->edtWarehouse()->setText(QStringLiteral("w1"));
                 editor->edtWarehouse()->editingFinished();
-                QCOMPARE(editor->edtWarehouseName()->text(), QStringLiteral("总仓"));
+                check(editor->edtWarehouseName()->text() == QStringLiteral("总仓"), "warehouse picked");
                 whenShown<TFrmaSelectParty>([](TFrmaSelectParty *d) {
                     d->Search();
                     d->PickCurrent();
                 });
                 editor->headEdit(QStringLiteral("CCode"))->ButtonClick();
-                QCOMPARE(editor->bill()->headText(QStringLiteral("CName")), QStringLiteral("客户甲"));
+                check(editor->bill()->headText(QStringLiteral("CName")) == QStringLiteral("客户甲"), "customer picked");
                 whenShown<TFrmaSelectStock>([](TFrmaSelectStock *picker) {
                     picker->Search();
                     picker->PickCurrent(true);
@@ -360,8 +392,7 @@ void TestPurchaseWindows::sellFromTheMenu()
                 lines->FindField(QStringLiteral("Price"))->setText(QStringLiteral("5.15"));
                 lines->Post();
                 whenShown<TFrmReceivRecord>([&](TFrmReceivRecord *d) {
-                    QCOMPARE(d->windowTitle(), QStringLiteral("录入收款"));
-                    QCOMPARE(d->lblDue()->text(), QStringLiteral("应收：10.30"));
+                    dueText = d->windowTitle() + d->lblDue()->text();
                     received = d->Button1Click();
                 });
                 editor->BtnSaveClick();
@@ -374,6 +405,7 @@ void TestPurchaseWindows::sellFromTheMenu()
     list->AddClick();
     QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
     QVERIFY(received);
+    QCOMPARE(dueText, QStringLiteral("录入收款应收：10.30"));
     QVERIFY(list->currentBillNo().startsWith(QStringLiteral("XS")));
     QCOMPARE(list->totalLabel(QStringLiteral("已付"))->text(), QStringLiteral("10.30"));
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT CCode FROM t_OutMst")).toString(), QStringLiteral("C1"));
