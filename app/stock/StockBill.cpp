@@ -9,6 +9,7 @@
 #include "platform/Field.h"
 
 #include <QSqlRecord>
+#include <limits>
 
 namespace qz {
 
@@ -125,6 +126,8 @@ Money salesLineAmount(Money qty, Money price, Money rebate)
     const __int128 twice = (r < 0 ? -r : r) * 2;
     if (twice > unit || (twice == unit && (q % 2 != 0)))
         q += raw < 0 ? -1 : 1;
+    if (q > std::numeric_limits<int64_t>::max() || q < std::numeric_limits<int64_t>::min())
+        throw MoneyOverflow("money value out of range");
     return Money::fromRaw(int64_t(q));
 }
 

@@ -344,8 +344,16 @@ void StockBillEditor::afterSave(bool close)
         accept();
         return;
     }
+    // 保存增加: the next bill starts empty in the same warehouse(s).
+    const QString no = m_bill->storageNo, name = m_bill->storageName;
+    const QString no2 = m_bill->storageNo2, name2 = m_bill->storageName2;
     m_bill->OpenBillNo.clear();
     LoadBill();
+    m_bill->storageNo = no;
+    m_bill->storageName = name;
+    m_bill->storageNo2 = no2;
+    m_bill->storageName2 = name2;
+    showWarehouses();
 }
 
 void StockBillEditor::BtnAddClick()

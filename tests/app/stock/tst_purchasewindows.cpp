@@ -50,6 +50,7 @@ private slots:
     void sellFromTheMenu();
     void receiptOffer_data();
     void receiptOffer();
+    void saveAndAddKeepsTheWarehouse();
     void transferOfAnotherShop_data() { addEngineRows(); }
     void transferOfAnotherShop();
     void moveBetweenWarehouses_data() { addEngineRows(); }
@@ -459,6 +460,27 @@ void TestPurchaseWindows::receiptOffer()
     QCoreApplication::processEvents();
     QCOMPARE(seen, offered);
     QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+}
+
+// 保存增加: the bill is stored, the next one starts empty in the same warehouse.
+void TestPurchaseWindows::saveAndAddKeepsTheWarehouse()
+{
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    masters(f.db());
+    ScriptedMessages msgs;
+    auto *editor = new TFrmAOut;
+    editor->LoadBill();
+    editor->edtWarehouse()->setText(QStringLiteral("W1"));
+    editor->edtWarehouse()->editingFinished();
+    typeLine(editor->bill()->lines(), {{"ItemCode", QStringLiteral("M1")}, {"Qty", QStringLiteral("1")}, {"Price", QStringLiteral("5.10")}});
+    editor->BtnAddClick();
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_OutMst")).toInt(), 1);
+    QCOMPARE(editor->bill()->headText(QStringLiteral("BillNo")), newBillNo());
+    QCOMPARE(editor->bill()->lines()->RecordCount(), 0);
+    QCOMPARE(editor->edtWarehouse()->text(), QStringLiteral("W1"));
+    QCOMPARE(editor->edtWarehouseName()->text(), QStringLiteral("总仓"));
+    delete editor;
 }
 
 // Another shop's transfer: 修改 and 删除 refuse it.
