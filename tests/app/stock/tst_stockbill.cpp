@@ -305,11 +305,22 @@ void TestStockBill::stocktakingThroughTheModel()
     type(bill->lines(), "ItemCode", QStringLiteral("M1"));
     type(bill->lines(), "Qty2", QStringLiteral("8"));
     bill->lines()->Post();
-    // Another document moves the row meanwhile: the difference is added to the row as it is then.
     const DocumentSaveResult saved = bill->SaveBill();
     QVERIFY(saved.billNo.startsWith(QStringLiteral("PD")));
     QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), QStringLiteral("8.0000@12.00"));
     QCOMPARE(journalText(f, saved.billNo), QStringLiteral("-2.00,12.00,-24.00,-24.00"));
+
+    // Another document moves the row between entry and save: the difference
+    // is added to the row as it is then, and the cost read at entry does not
+    // overwrite the row's average.
+    auto later = newBill(f, StockBillKind::stocktaking());
+    later->lines()->Append();
+    type(later->lines(), "ItemCode", QStringLiteral("M1"));
+    type(later->lines(), "Qty2", QStringLiteral("9"));
+    later->lines()->Post();
+    f.db.exec(QStringLiteral("UPDATE t_Stock SET Qty = ?, CostPrice = ?"), {m("20").toVariant(), m("15.10").toVariant()});
+    later->SaveBill();
+    QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), QStringLiteral("21.0000@15.10"));
 
     auto stored = std::make_unique<StockBill>(f.db, StockBillKind::stocktaking(), f.context);
     stored->OpenBillNo = saved.billNo;
