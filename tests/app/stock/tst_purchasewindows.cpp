@@ -39,6 +39,8 @@ private slots:
     void buyFromTheMenu();
     void listRefusals_data() { addEngineRows(); }
     void listRefusals();
+    void viewByDoubleClick_data();
+    void viewByDoubleClick();
     void listWithoutQueryRight_data() { addEngineRows(); }
     void listWithoutQueryRight();
     void paymentDialog_data() { addEngineRows(); }
@@ -245,6 +247,44 @@ void TestPurchaseWindows::listRefusals()
                                         QStringLiteral("已审核不得修改")}));
     QCOMPARE(opened, 0);
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_InMst")).toInt(), 2);
+}
+
+void TestPurchaseWindows::viewByDoubleClick_data()
+{
+    QTest::addColumn<bool>("stocktaking");
+    QTest::newRow("购货管理: nothing saves or prints") << false;
+    QTest::newRow("盘点管理: body disabled, 打印 stays") << true;
+}
+
+// A double click views the bill: approved here, so 修改 would refuse it.
+void TestPurchaseWindows::viewByDoubleClick()
+{
+    QFETCH(bool, stocktaking);
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    appSession().currentShopNo = QStringLiteral("S1");
+    grant(f, {stocktaking ? QStringLiteral("盘点管理-查询") : QStringLiteral("购货管理-查询")});
+    f.db().exec(QStringLiteral("INSERT INTO %1 (BillNo, BillDate, ShopNo, State, TotalAmount) VALUES (?,?,?,?,0)")
+                    .arg(stocktaking ? QStringLiteral("t_CheckMst") : QStringLiteral("t_InMst")),
+                {QStringLiteral("B1"), QDateTime(fixedDay(), QTime(9, 0)), QStringLiteral("S1"), QStringLiteral("已审核")});
+    std::unique_ptr<StockBillBrowser> list(stocktaking ? static_cast<StockBillBrowser *>(new TFrmCheckBowser)
+                                                       : static_cast<StockBillBrowser *>(new TFrmAinBowser));
+    list->dtpDate()->setDate(fixedDay());
+    QStringList seen;
+    list->onEditorOpened = [&](StockBillEditor *editor) {
+        QTimer::singleShot(0, editor, [&, editor] {
+            for (const char *b : {"保存增加", "保存退出", "保存审核", "打印"})
+                seen << QString::fromUtf8(b) + (editor->button(QString::fromUtf8(b))->isEnabled() ? "+" : "-");
+            seen << (editor->body()->isEnabled() ? QStringLiteral("body+") : QStringLiteral("body-"));
+            seen << editor->bill()->headText(QStringLiteral("BillNo"));
+            editor->reject();
+        });
+    };
+    ScriptedMessages msgs;
+    list->ViewClick();
+    const QString expected = stocktaking ? QStringLiteral("保存增加-,保存退出-,保存审核-,打印+,body-,B1")
+                                         : QStringLiteral("保存增加-,保存退出-,保存审核-,打印-,body+,B1");
+    QCOMPARE(seen.join(QLatin1Char(',')), expected);
+    QVERIFY(msgs.texts().isEmpty());
 }
 
 void TestPurchaseWindows::listWithoutQueryRight()
