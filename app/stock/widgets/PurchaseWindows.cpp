@@ -114,7 +114,7 @@ BillListQuery paidListQuery(const QString &table, const QString &paid, const QSt
     return BillListQuery(table,
                          {{QStringLiteral("金额"), QStringLiteral("TotalAmount")},
                           {paid, QStringLiteral("Payed")},
-                          {open, QStringLiteral("TotalAmount - Payed")}},
+                          {open, QStringLiteral("TotalAmount - Payed"), QString(), false}},
                          Dialect::money(QStringLiteral("TotalAmount - Payed")) + QStringLiteral(" AS NoReceiv"));
 }
 

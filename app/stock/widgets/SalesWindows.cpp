@@ -101,12 +101,12 @@ QList<GridColumnDef> salesListColumns(bool isReturn)
     return c;
 }
 
-BillListQuery salesListQuery(const QString &table, const QString &paid, const QString &open)
+BillListQuery salesListQuery(const QString &table, const QString &paid, const QString &open, const QString &paidLabel)
 {
     return BillListQuery(table,
                          {{QStringLiteral("金额"), QStringLiteral("TotalAmount")},
-                          {paid, QStringLiteral("Payed")},
-                          {open, QStringLiteral("TotalAmount - Payed")}},
+                          {paid, QStringLiteral("Payed"), paidLabel},
+                          {open, QStringLiteral("TotalAmount - Payed"), QString(), false}},
                          Dialect::money(QStringLiteral("TotalAmount - Payed")) + QStringLiteral(" AS NoReceiv"));
 }
 
@@ -129,7 +129,7 @@ TFrmAMoveStk::TFrmAMoveStk(QWidget *parent) : StockBillEditor(StockBillKind::tra
 
 TFrmAOutBowser::TFrmAOutBowser(QWidget *parent)
     : StockBillBrowser(QStringLiteral("销售管理"),
-                       salesListQuery(QStringLiteral("t_OutMst"), QStringLiteral("已付"), QStringLiteral("挂账")),
+                       salesListQuery(QStringLiteral("t_OutMst"), QStringLiteral("已付"), QStringLiteral("挂账"), QStringLiteral("已收")),
                        QStringLiteral("Out"), salesListColumns(false),
                        BillListEditing{&StockBillKind::salesOut(),
                                        [](QWidget *owner) -> StockBillEditor * { return new TFrmAOut(owner); },
@@ -143,7 +143,7 @@ TFrmAOutBowser::TFrmAOutBowser(QWidget *parent)
 
 TFrmAOutTBowser::TFrmAOutTBowser(QWidget *parent)
     : StockBillBrowser(QStringLiteral("销售退货"),
-                       salesListQuery(QStringLiteral("t_OutTMst"), QStringLiteral("已退"), QStringLiteral("未退")),
+                       salesListQuery(QStringLiteral("t_OutTMst"), QStringLiteral("已退"), QStringLiteral("未退"), QString()),
                        QStringLiteral("Out"), salesListColumns(true),
                        BillListEditing{&StockBillKind::salesReturn(),
                                        [](QWidget *owner) -> StockBillEditor * { return new TFrmAOutT(owner); },

@@ -76,7 +76,9 @@ StockBillList::StockBillList(const QString &caption, BillListQuery query, QStrin
     auto *footer = new QHBoxLayout(Panel3());
     footer->setContentsMargins(8, 0, 8, 0);
     for (const BillListTotal &t : m_query.totals()) {
-        auto *name = new QLabel(t.caption, Panel3());
+        if (!t.inFooter)
+            continue;
+        auto *name = new QLabel(t.label.isEmpty() ? t.caption : t.label, Panel3());
         auto *value = new QLabel(QStringLiteral("0.00"), Panel3());
         value->setObjectName(QStringLiteral("lbl") + t.caption);
         name->setBuddy(value);

@@ -214,7 +214,8 @@ void TestPurchaseWindows::buyFromTheMenu()
     QCOMPARE(Money::fromVariant(q->FindField(QStringLiteral("TotalAmount"))->Value()), m("10.30"));
     QCOMPARE(Money::fromVariant(q->FindField(QStringLiteral("Payed"))->Value()), m("5.10"));
     QCOMPARE(list->totalLabel(QStringLiteral("已付"))->text(), QStringLiteral("5.10"));
-    QCOMPARE(list->totalLabel(QStringLiteral("挂账"))->text(), QStringLiteral("5.20"));
+    QVERIFY(!list->totalLabel(QStringLiteral("挂账"))); // summed for the print, not shown
+    QCOMPARE(list->totalLabel(QStringLiteral("金额"))->text(), QStringLiteral("10.30"));
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_Stock")).toInt(), 2);
 }
 
@@ -449,6 +450,11 @@ void TestPurchaseWindows::sellFromTheMenu()
     QCOMPARE(dueText, QStringLiteral("录入收款应收：10.30"));
     QVERIFY(list->currentBillNo().startsWith(QStringLiteral("XS")));
     QCOMPARE(list->totalLabel(QStringLiteral("已付"))->text(), QStringLiteral("10.30"));
+    QStringList footer;
+    for (QLabel *l : list->Panel3()->findChildren<QLabel *>())
+        if (l->buddy())
+            footer << l->text();
+    QCOMPARE(footer, (QStringList{QStringLiteral("金额"), QStringLiteral("已收")}));
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT CCode FROM t_OutMst")).toString(), QStringLiteral("C1"));
 }
 
