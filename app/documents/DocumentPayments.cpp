@@ -86,6 +86,49 @@ Money DocumentPayments::syncPaid(Transaction &tx, const DocumentKind &kind, cons
     });
 }
 
+namespace {
+
+// The locked head of a payment row's document; the row must be one of its rows.
+StoredHead lockRowDocument(Database &db, const DocumentKind &kind, const QString &billNo, qint64 headId, qint64 rowId)
+{
+    requirePayments(db, kind);
+    const auto head = lockLoadedHead(db, kind.headTable, billNo, headId);
+    if (!head)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("单据已不存在: %1").arg(billNo));
+    const QVariant owner =
+        db.scalar(QStringLiteral("SELECT BillNo FROM %1 WHERE ID = ?").arg(kind.paymentTable), {rowId});
+    if (!owner.isValid() || owner.isNull() || !sameCode(owner.toString().trimmed(), head->billNo))
+        throw DbError(DbError::Kind::Usage, QStringLiteral("付款记录已不存在"));
+    return *head;
+}
+
+} // namespace
+
+Money DocumentPayments::updateRow(Transaction &tx, const DocumentKind &kind, const QString &billNo, qint64 headId,
+                                  qint64 rowId, const DocumentPayment &payment)
+{
+    WorkScope work(tx, m_db);
+    return reportFailuresAs(DocumentError::Kind::SaveFailed, kSaveFailed, [&] {
+        const StoredHead head = lockRowDocument(m_db, kind, billNo, headId, rowId);
+        m_db.exec(QStringLiteral("UPDATE %1 SET ReceivTime = ?, Amount = ?, acctype = ?, BNO = ?, Remark = ? WHERE ID = ?")
+                      .arg(kind.paymentTable),
+                  {payment.date.isValid() ? QVariant(payment.date.startOfDay()) : QVariant(),
+                   payment.amount.toVariant(), payment.accType, storedCode(payment.bno), payment.remark, rowId});
+        return setPaid(m_db, kind, head);
+    });
+}
+
+Money DocumentPayments::removeRow(Transaction &tx, const DocumentKind &kind, const QString &billNo, qint64 headId,
+                                  qint64 rowId)
+{
+    WorkScope work(tx, m_db);
+    return reportFailuresAs(DocumentError::Kind::SaveFailed, kSaveFailed, [&] {
+        const StoredHead head = lockRowDocument(m_db, kind, billNo, headId, rowId);
+        m_db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(kind.paymentTable), {rowId});
+        return setPaid(m_db, kind, head);
+    });
+}
+
 Money DocumentPayments::syncPaid(const DocumentKind &kind, const QString &billNo, qint64 headId)
 {
     return inOwnUnit(m_db, DocumentError::Kind::SaveFailed, kSaveFailed,

@@ -53,6 +53,14 @@ public:
     Money syncPaid(Transaction &tx, const DocumentKind &kind, const QString &billNo, qint64 headId);
     Money syncPaid(const DocumentKind &kind, const QString &billNo, qint64 headId);
 
+    // A row of the dialog's list edited (by its ID, among the document's
+    // rows) and Payed set to the new sum, together in the caller's unit.
+    // A row that is no longer the document's: "存盘失败！", nothing written.
+    Money updateRow(Transaction &tx, const DocumentKind &kind, const QString &billNo, qint64 headId, qint64 rowId,
+                    const DocumentPayment &payment);
+    // A row of the list deleted and Payed set to the new sum, together.
+    Money removeRow(Transaction &tx, const DocumentKind &kind, const QString &billNo, qint64 headId, qint64 rowId);
+
     // The sum of the document's rows.
     static Money paidTotal(Database &db, const QString &paymentTable, const QString &billNo);
 

@@ -15,8 +15,10 @@ class Dialect;
 // money expression summed over the listed heads ("TotalAmount",
 // "TotalAmount - Payed").
 struct BillListTotal {
-    QString caption;
+    QString caption;    // the column alias of the sums query
     QString expression;
+    QString label = {};     // the footer's label when it differs from the caption (销售管理: 已付 shown as 已收)
+    bool inFooter = true;   // false: in the sums query (and the print) only
 };
 
 // The two statements of a bill list: the heads (every column, plus any

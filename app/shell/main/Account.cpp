@@ -11,6 +11,8 @@
 #include "app/shell/widgets/MessageBoxService.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "app/stock/widgets/StockListWindows.h"
+#include "app/stock/widgets/PurchaseWindows.h"
+#include "app/stock/widgets/SalesWindows.h"
 #include "app/stock/widgets/StockMasterWindows.h"
 #include "framework/controls/QzFormUtils.h"
 #include "framework/controls/forms/QzCodeBar.h"
@@ -26,6 +28,8 @@ void registerWindows()
     qz::RegisterWindowClass<qz::TFrmCodeBar>(QStringLiteral("TFrmCodeBar"));
     qz::RegisterStockMasterWindows();
     qz::RegisterStockListWindows();
+    qz::RegisterPurchaseWindows();
+    qz::RegisterSalesWindows();
     qz::RegisterReportWindows();
     qz::RegisterCustomerWindows();
     qz::RegisterFrontWindows();

@@ -77,7 +77,9 @@ StockBillList::StockBillList(const QString &caption, BillListQuery query, QStrin
     auto *footer = new QHBoxLayout(Panel3());
     footer->setContentsMargins(8, 0, 8, 0);
     for (const BillListTotal &t : m_query.totals()) {
-        auto *name = new QLabel(t.caption, Panel3());
+        if (!t.inFooter)
+            continue;
+        auto *name = new QLabel(t.label.isEmpty() ? t.caption : t.label, Panel3());
         auto *value = new QLabel(QStringLiteral("0.00"), Panel3());
         value->setObjectName(QStringLiteral("lbl") + t.caption);
         name->setBuddy(value);
@@ -87,10 +89,7 @@ StockBillList::StockBillList(const QString &caption, BillListQuery query, QStrin
         m_totalLabels.insert(t.caption, value);
     }
     footer->addStretch(1);
-    connect(m_date, &QDateEdit::dateChanged, this, [this] {
-        if (m_loaded)
-            dtpDateChange();
-    });
+    connect(m_date, &QDateEdit::dateChanged, this, [this] { dtpDateChange(); });
 }
 
 QToolButton *StockBillList::addCommand(const QString &caption, std::function<void()> handler)
@@ -121,8 +120,11 @@ void StockBillList::FormShow()
     if (!m_loaded) {
         m_loaded = true;
         loadGridLayouts(this, windowTitle());
-        m_date->setDate(Clock::today());
-        dtpDateChange();
+        if (m_date->date() == Clock::today())
+            dtpDateChange();
+        else
+            m_date->setDate(Clock::today()); // loads the day
+
     }
     TFrmABusinessBase::FormShow();
 }
