@@ -114,6 +114,12 @@ QString Dialect::substr(const QString &expr, int start, int len) const
     return QStringLiteral("SUBSTR(%1, %2, %3)").arg(expr).arg(start).arg(len);
 }
 
+QString Dialect::yearMonth(const QString &expr) const
+{
+    return isSQLite() ? QStringLiteral("CAST(strftime('%Y%m', %1) AS INTEGER)").arg(expr)
+                      : QStringLiteral("CAST(to_char(%1, 'YYYYMM') AS INTEGER)").arg(expr);
+}
+
 QString Dialect::money(const QString &expr)
 {
     return QStringLiteral("ROUND(CAST((%1) AS NUMERIC), 4)").arg(expr);
@@ -124,9 +130,16 @@ QString Dialect::translateDdl(QString ddl) const
     ddl.replace(QStringLiteral("{IDENTITY}"), identityPrimaryKey());
     ddl.replace(QStringLiteral("{BLOB}"), blobType());
     ddl.replace(QStringLiteral("{NOW}"), now());
-    static const QRegularExpression codeKeyToken(QStringLiteral("\\{CODEKEY\\(([^{}]*)\\)\\}"));
-    for (auto m = codeKeyToken.match(ddl); m.hasMatch(); m = codeKeyToken.match(ddl, m.capturedStart()))
-        ddl.replace(m.capturedStart(), m.capturedLength(), codeKey(m.captured(1).trimmed()));
+    // Tokens with an expression: {NAME(expr)}.
+    static const QRegularExpression exprToken(QStringLiteral("\\{(CODEKEY|YEARMONTH|DAYTEXT)\\(([^{}]*)\\)\\}"));
+    for (auto m = exprToken.match(ddl); m.hasMatch(); m = exprToken.match(ddl, m.capturedStart())) {
+        const QString name = m.captured(1);
+        const QString expr = m.captured(2).trimmed();
+        const QString sql = name == QLatin1String("CODEKEY")     ? codeKey(expr)
+                            : name == QLatin1String("YEARMONTH") ? yearMonth(expr)
+                                                                 : dateOf(expr);
+        ddl.replace(m.capturedStart(), m.capturedLength(), sql);
+    }
     return ddl;
 }
 

@@ -61,6 +61,8 @@ public:
     QString castInt(const QString &expr) const;
     // Substring (1-based) of an expression.
     QString substr(const QString &expr, int start, int len) const;
+    // The year and month of a date-time as the integer yyyymm (200307).
+    QString yearMonth(const QString &expr) const;
 
     // A money or quantity expression rounded to four decimals in SQL:
     // "ROUND(CAST((expr) AS NUMERIC), 4)". SQLite keeps NUMERIC(19,4) as a
@@ -75,8 +77,9 @@ public:
     // engine is known. Where possible, compare money in C++ (qz::Money).
     static QString money(const QString &expr);
 
-    // Replaces the schema tokens {IDENTITY}, {BLOB}, {NOW} and
-    // {CODEKEY(expr)} (codeKey(expr): unique keys on codes) in a DDL text.
+    // Replaces the schema tokens {IDENTITY}, {BLOB}, {NOW},
+    // {CODEKEY(expr)} (codeKey(expr): unique keys on codes),
+    // {YEARMONTH(expr)} (yearMonth) and {DAYTEXT(expr)} (dateOf) in a DDL text.
     QString translateDdl(QString ddl) const;
 
 private:

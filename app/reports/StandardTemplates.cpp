@@ -55,6 +55,13 @@ const QList<Layout> &layouts()
           {QStringLiteral("数量"), QStringLiteral("Qty"), 16, true},
           {QStringLiteral("成本价"), QStringLiteral("CostPrice"), 18, true},
           {QStringLiteral("金额"), QStringLiteral("Amount"), 22, true}}},
+        {QStringLiteral("支出证明"), QStringLiteral("付款方式："), QStringLiteral("Billtype"),
+         {{QStringLiteral("分类"), QStringLiteral("Billtype"), 22, false},
+          {QStringLiteral("原凭证号"), QStringLiteral("BusinessNo"), 32, false},
+          {QStringLiteral("摘要"), QStringLiteral("Remark"), 62, false},
+          {QStringLiteral("数量"), QStringLiteral("Qty"), 18, true},
+          {QStringLiteral("单价"), QStringLiteral("Costprice"), 22, true},
+          {QStringLiteral("金额"), QStringLiteral("Amount"), 24, true}}},
     };
     return all;
 }
@@ -68,6 +75,7 @@ const QHash<QString, QString> &fileNames()
         {QStringLiteral("销售退货单"), QStringLiteral("sales-return.qzr")},
         {QStringLiteral("盘点单"), QStringLiteral("stocktaking.qzr")},
         {QStringLiteral("调拨单"), QStringLiteral("transfer.qzr")},
+        {QStringLiteral("支出证明"), QStringLiteral("payment-voucher.qzr")},
     };
     return names;
 }

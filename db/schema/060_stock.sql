@@ -81,6 +81,24 @@ CREATE INDEX ix_tGsInOutDlt_billNo ON tGsInOutDlt (billNo);
 CREATE INDEX ix_tGsInOutDlt_Itemcode ON tGsInOutDlt (Itemcode);
 CREATE INDEX ix_tGsInOutDlt_Dates ON tGsInOutDlt (Dates);
 
+-- Opening stock: one row per material, warehouse and shop; it writes no
+-- journal rows.
+CREATE TABLE t_FirstIn (
+  ItemCode VARCHAR(30) NOT NULL,
+  StorageNo VARCHAR(30) NOT NULL,
+  StorageName VARCHAR(60),
+  Shopno VARCHAR(20) NOT NULL,
+  ItemName VARCHAR(100),
+  Model VARCHAR(60),
+  unitCode VARCHAR(20),
+  location VARCHAR(60),
+  Qty NUMERIC(19,4) DEFAULT 0,
+  CostPrice NUMERIC(19,4) DEFAULT 0,
+  Amount NUMERIC(19,4) DEFAULT 0,
+  Remark VARCHAR(200)
+);
+CREATE UNIQUE INDEX ux_t_FirstIn_Key ON t_FirstIn ({CODEKEY(ItemCode)}, {CODEKEY(StorageNo)}, {CODEKEY(Shopno)});
+
 -- Stock rows with the category and stock limits of their material.
 CREATE VIEW v_Stock AS
 SELECT s.ID, s.ItemCode, s.StorageNo, s.StorageName, s.ShopNo, s.ItemName, s.Model, s.UnitCode, s.Location,

@@ -1,6 +1,7 @@
 // The program Account: the counter system of the shop.
 
 #include "app/customers/widgets/CustomerRegistration.h"
+#include "app/finance/widgets/FinanceRegistration.h"
 #include "app/front/widgets/FrontWindows.h"
 #include "app/reports/AReportDialog.h"
 #include "app/shell/widgets/ALogin.h"
@@ -26,6 +27,7 @@ void registerWindows()
     qz::RegisterReportWindows();
     qz::RegisterCustomerWindows();
     qz::RegisterFrontWindows();
+    qz::RegisterFinanceWindows();
 }
 
 } // namespace

@@ -36,7 +36,7 @@ private slots:
 
 void TestStandardTemplates::shippedFilesAreTheLayouts()
 {
-    QCOMPARE(standardTemplateKinds().size(), 6);
+    QCOMPARE(standardTemplateKinds().size(), 7);
     for (const StandardTemplateKind &kind : standardTemplateKinds()) {
         Report built;
         QVERIFY(buildStandardTemplate(kind.reportClass, built));
@@ -51,7 +51,8 @@ void TestStandardTemplates::printsBillToPdf_data()
     QTest::addColumn<QString>("party");
     for (const StandardTemplateKind &kind : standardTemplateKinds()) {
         const QString cls = kind.reportClass;
-        const QString party = cls.startsWith(QStringLiteral("销售")) ? QStringLiteral("CName")
+        const QString party = cls == QStringLiteral("支出证明")         ? QStringLiteral("Billtype")
+                              : cls.startsWith(QStringLiteral("销售")) ? QStringLiteral("CName")
                               : cls.contains(QStringLiteral("盘点")) || cls.contains(QStringLiteral("调拨"))
                                   ? QString()
                                   : QStringLiteral("SName");
@@ -72,10 +73,12 @@ void TestStandardTemplates::printsBillToPdf()
                        {"CName", TFieldType::ftString, 100},
                        {"Charger", TFieldType::ftString, 30},
                        {"TotalAmount", TFieldType::ftCurrency},
-                       {"Remark", TFieldType::ftString, 200}},
+                       {"Remark", TFieldType::ftString, 200},
+                       {"Billtype", TFieldType::ftString, 20}},
                       {{QStringLiteral("GJ261212007"), QDateTime(QDate(2026, 12, 12), QTime(9, 30)),
                         QStringLiteral("华南汽配"), QStringLiteral("李先生"), QStringLiteral("王五"),
-                        QVariant::fromValue(*Money::parse(QStringLiteral("10.30"))), QStringLiteral("月底结")}});
+                        QVariant::fromValue(*Money::parse(QStringLiteral("10.30"))), QStringLiteral("月底结"),
+                        QStringLiteral("现付")}});
     auto lines = table({{"ItemCode", TFieldType::ftString, 30},
                         {"ItemName", TFieldType::ftString, 100},
                         {"Model", TFieldType::ftString, 60},
@@ -87,15 +90,20 @@ void TestStandardTemplates::printsBillToPdf()
                         {"CostPrice", TFieldType::ftCurrency},
                         {"StorageName1", TFieldType::ftString, 60},
                         {"StorageName2", TFieldType::ftString, 60},
-                        {"Amount", TFieldType::ftCurrency}},
+                        {"Amount", TFieldType::ftCurrency},
+                        {"Billtype", TFieldType::ftString, 20},
+                        {"BusinessNo", TFieldType::ftString, 30},
+                        {"Remark", TFieldType::ftString, 200}},
                        {});
     auto money = [](const char *t) { return QVariant::fromValue(*Money::parse(QString::fromLatin1(t))); };
     lines->AppendRecord({QStringLiteral("JY001"), QStringLiteral("机油"), QStringLiteral("4L"), QStringLiteral("桶"),
                          money("1"), money("3"), money("4"), money("5.10"), money("5.10"),
-                         QStringLiteral("一号库"), QStringLiteral("二号库"), money("5.10")});
+                         QStringLiteral("一号库"), QStringLiteral("二号库"), money("5.10"), QStringLiteral("购件"),
+                         QStringLiteral("GJ1"), QStringLiteral("机油")});
     lines->AppendRecord({QStringLiteral("LQ002"), QStringLiteral("滤清器"), QString(), QStringLiteral("个"),
                          money("2"), money("2"), money("4"), money("2.60"), money("2.60"),
-                         QStringLiteral("一号库"), QStringLiteral("二号库"), money("5.20")});
+                         QStringLiteral("一号库"), QStringLiteral("二号库"), money("5.20"), QStringLiteral("其他支出"),
+                         QString(), QStringLiteral("滤清器")});
     lines->First();
 
     const StandardTemplateKind *kind = nullptr;
