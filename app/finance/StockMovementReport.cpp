@@ -5,6 +5,7 @@
 #include "platform/CodeRule.h"
 #include "platform/Database.h"
 
+#include <functional>
 #include <map>
 
 namespace qz {
@@ -16,45 +17,38 @@ QString quoted(const QString &word)
     return QLatin1Char('\'') + word + QLatin1Char('\'');
 }
 
-QString words(const QStringList &list)
-{
-    QStringList q;
-    for (const QString &w : list)
-        q << quoted(w);
-    return q.join(QStringLiteral(", "));
-}
-
 QString costChange()
 {
     return QStringLiteral("调价入仓");
 }
 
-// The signed in and out quantity and value of a journal row, in SQL.
+// The signed in and out quantity and value of a journal row, in SQL. A
+// movement books into the In or the Out columns by its kind (the cost
+// change into the In value only); the returns book into the columns of what
+// they return, so they count negative there.
+QString signedColumn(const QString &column, const QString &returnWord)
+{
+    return QStringLiteral("CASE WHEN OpType = %1 THEN -%2 ELSE %2 END").arg(quoted(returnWord), column);
+}
+
 QString inQty()
 {
-    return QStringLiteral("CASE WHEN OpType IN (%1) THEN COALESCE(InQty, 0) WHEN OpType = %2 THEN -COALESCE(InQty, 0) ELSE 0 END")
-        .arg(words({optype::purchaseIn(), optype::stocktaking(), optype::transferIn()}), quoted(optype::purchaseReturn()));
+    return signedColumn(QStringLiteral("InQty"), optype::purchaseReturn());
 }
 
 QString inValue()
 {
-    return QStringLiteral("CASE WHEN OpType IN (%1) THEN COALESCE(InCostSum, 0) WHEN OpType = %2 THEN -COALESCE(InCostSum, 0) "
-                          "ELSE 0 END")
-        .arg(words({optype::purchaseIn(), optype::stocktaking(), optype::transferIn(), costChange()}),
-             quoted(optype::purchaseReturn()));
+    return signedColumn(QStringLiteral("InCostSum"), optype::purchaseReturn());
 }
 
 QString outQty()
 {
-    return QStringLiteral("CASE WHEN OpType IN (%1) THEN COALESCE(OutQty, 0) WHEN OpType = %2 THEN -COALESCE(OutQty, 0) ELSE 0 END")
-        .arg(words({optype::salesOut(), optype::repairOut(), optype::transferOut()}), quoted(optype::salesReturn()));
+    return signedColumn(QStringLiteral("OutQty"), optype::salesReturn());
 }
 
 QString outValue()
 {
-    return QStringLiteral("CASE WHEN OpType IN (%1) THEN COALESCE(OutCostSum, 0) WHEN OpType = %2 THEN -COALESCE(OutCostSum, 0) "
-                          "ELSE 0 END")
-        .arg(words({optype::salesOut(), optype::repairOut(), optype::transferOut()}), quoted(optype::salesReturn()));
+    return signedColumn(QStringLiteral("OutCostSum"), optype::salesReturn());
 }
 
 // The item, category, shop and warehouse conditions of a table.
@@ -117,39 +111,45 @@ static std::map<QString, Balance> openings(Database &db, const StockFilter &f,
             b.sum += moneyOf(q.value(2));
         }
     }
-    Conditions c(d);
-    c.add(QStringLiteral("Dates < ?"), {dayStart(f.to.addDays(1))});
-    addCounted(c);
-    addItemFilters(c, d, f, QStringLiteral("Itemcode"), QStringLiteral("ShopNo"), QStringLiteral("StorageNo"));
-    const auto before = [](const QString &e) { return QStringLiteral("SUM(CASE WHEN Dates < ? THEN %1 ELSE 0 END)").arg(e); };
-    const auto within = [](const QString &e) { return QStringLiteral("SUM(CASE WHEN Dates >= ? THEN %1 ELSE 0 END)").arg(e); };
-    const QString sql =
-        QStringLiteral("SELECT Itemcode, %1, %2, %3, %4, %5, %6 FROM tGsInOutDlt%7 GROUP BY Itemcode")
-            .arg(Dialect::money(before(QStringLiteral("(%1) - (%2)").arg(inQty(), outQty()))),
-                 Dialect::money(before(QStringLiteral("(%1) - (%2)").arg(inValue(), outValue()))),
-                 Dialect::money(within(inQty())), Dialect::money(within(inValue())), Dialect::money(within(outQty())),
-                 Dialect::money(within(outValue())), c.where());
-    const QVariant start = dayStart(f.from);
-    QVariantList values{start, start, start, start, start, start};
-    values << c.values();
-    SqlQuery q(db, sql);
-    q.exec(values);
-    while (q.next()) {
-        const QString code = q.value(0).toString().trimmed();
-        const QString key = foldCodeCase(code);
-        Balance &b = out[key];
+    // The movements before the period (into the opening) and those in it,
+    // each summed per item with plain sums: two passes over date ranges cost
+    // less than conditional sums in one.
+    const auto sums = [&](bool inPeriod, const std::function<void(const QString &, Money, Money, Money, Money)> &take) {
+        Conditions c(d);
+        if (inPeriod)
+            c.addDays(QStringLiteral("Dates"), f.from, f.to);
+        else
+            c.add(QStringLiteral("Dates < ?"), {dayStart(f.from)});
+        addCounted(c);
+        addItemFilters(c, d, f, QStringLiteral("Itemcode"), QStringLiteral("ShopNo"), QStringLiteral("StorageNo"));
+        const auto sum = [](const QString &e) { return Dialect::money(QStringLiteral("SUM(%1)").arg(e)); };
+        SqlQuery q(db, QStringLiteral("SELECT Itemcode, %1, %2, %3, %4 FROM tGsInOutDlt%5 GROUP BY Itemcode")
+                           .arg(sum(inQty()), sum(inValue()), sum(outQty()), sum(outValue()), c.where()));
+        q.exec(c.values());
+        while (q.next())
+            take(q.value(0).toString().trimmed(), moneyOf(q.value(1)), moneyOf(q.value(2)), moneyOf(q.value(3)),
+                 moneyOf(q.value(4)));
+    };
+    const auto balanceOf = [&](const QString &code) -> Balance & {
+        Balance &b = out[foldCodeCase(code)];
         if (b.itemCode.isEmpty())
             b.itemCode = code;
-        b.qty += moneyOf(q.value(1));
-        b.sum += moneyOf(q.value(2));
-        if (periodRows) {
-            StockSummaryRow &r = (*periodRows)[key];
-            r.inQty += moneyOf(q.value(3));
-            r.inSum += moneyOf(q.value(4));
-            r.outQty += moneyOf(q.value(5));
-            r.outSum += moneyOf(q.value(6));
-        }
-    }
+        return b;
+    };
+    sums(false, [&](const QString &code, Money inQ, Money inS, Money outQ, Money outS) {
+        Balance &b = balanceOf(code);
+        b.qty += inQ - outQ;
+        b.sum += inS - outS;
+    });
+    if (periodRows)
+        sums(true, [&](const QString &code, Money inQ, Money inS, Money outQ, Money outS) {
+            balanceOf(code);
+            StockSummaryRow &r = (*periodRows)[foldCodeCase(code)];
+            r.inQty += inQ;
+            r.inSum += inS;
+            r.outQty += outQ;
+            r.outSum += outS;
+        });
     return out;
 }
 
