@@ -126,6 +126,12 @@ QString Dialect::substr(const QString &expr, int start, int len) const
     return QStringLiteral("SUBSTR(%1, %2, %3)").arg(expr).arg(start).arg(len);
 }
 
+QString Dialect::yearMonth(const QString &expr) const
+{
+    return isSQLite() ? QStringLiteral("CAST(strftime('%Y%m', %1) AS INTEGER)").arg(expr)
+                      : QStringLiteral("CAST(to_char(%1, 'YYYYMM') AS INTEGER)").arg(expr);
+}
+
 QString Dialect::money(const QString &expr)
 {
     return QStringLiteral("ROUND(CAST((%1) AS NUMERIC), 4)").arg(expr);
@@ -136,14 +142,20 @@ QString Dialect::translateDdl(QString ddl) const
     ddl.replace(QStringLiteral("{IDENTITY}"), identityPrimaryKey());
     ddl.replace(QStringLiteral("{BLOB}"), blobType());
     ddl.replace(QStringLiteral("{NOW}"), now());
-    return expandCodeKeys(ddl);
+    return expandExpressionTokens(ddl);
 }
 
-QString Dialect::expandCodeKeys(QString text) const
+QString Dialect::expandExpressionTokens(QString text) const
 {
-    static const QRegularExpression codeKeyToken(QStringLiteral("\\{CODEKEY\\(([^{}]*)\\)\\}"));
-    for (auto m = codeKeyToken.match(text); m.hasMatch(); m = codeKeyToken.match(text, m.capturedStart()))
-        text.replace(m.capturedStart(), m.capturedLength(), codeKey(m.captured(1).trimmed()));
+    static const QRegularExpression exprToken(QStringLiteral("\\{(CODEKEY|YEARMONTH|DAYTEXT)\\(([^{}]*)\\)\\}"));
+    for (auto m = exprToken.match(text); m.hasMatch(); m = exprToken.match(text, m.capturedStart())) {
+        const QString name = m.captured(1);
+        const QString expr = m.captured(2).trimmed();
+        const QString sql = name == QLatin1String("CODEKEY")     ? codeKey(expr)
+                            : name == QLatin1String("YEARMONTH") ? yearMonth(expr)
+                                                                 : dateOf(expr);
+        text.replace(m.capturedStart(), m.capturedLength(), sql);
+    }
     return text;
 }
 

@@ -64,6 +64,8 @@ public:
     QString castInt(const QString &expr) const;
     // Substring (1-based) of an expression.
     QString substr(const QString &expr, int start, int len) const;
+    // The year and month of a date-time as the integer yyyymm (200307).
+    QString yearMonth(const QString &expr) const;
 
     // A money or quantity expression rounded to four decimals in SQL:
     // "ROUND(CAST((expr) AS NUMERIC), 4)". SQLite keeps NUMERIC(19,4) as a
@@ -78,12 +80,14 @@ public:
     // engine is known. Where possible, compare money in C++ (qz::Money).
     static QString money(const QString &expr);
 
-    // Replaces the schema tokens {IDENTITY}, {BLOB}, {NOW} and
-    // {CODEKEY(expr)} (codeKey(expr): unique keys on codes) in a DDL text.
+    // Replaces the schema tokens {IDENTITY}, {BLOB}, {NOW},
+    // {CODEKEY(expr)} (codeKey(expr): unique keys on codes),
+    // {YEARMONTH(expr)} (yearMonth) and {DAYTEXT(expr)} (dateOf) in a DDL text.
     QString translateDdl(QString ddl) const;
-    // Replaces only {CODEKEY(expr)}: stored query rules compare codes with
-    // it, so they run on either engine.
-    QString expandCodeKeys(QString text) const;
+    // Replaces only the tokens with an expression, {CODEKEY(expr)},
+    // {YEARMONTH(expr)} and {DAYTEXT(expr)}: stored query rules compare codes
+    // with them, so they run on either engine.
+    QString expandExpressionTokens(QString text) const;
 
 private:
     Engine m_engine;

@@ -69,6 +69,13 @@ const QList<Layout> &layouts()
           {QStringLiteral("货位"), QStringLiteral("Location"), 18, false},
           {QStringLiteral("说明"), QStringLiteral("Remark"), 26, false}},
          true},
+        {QStringLiteral("支出证明"), QStringLiteral("付款方式："), QStringLiteral("Billtype"),
+         {{QStringLiteral("分类"), QStringLiteral("Billtype"), 22, false},
+          {QStringLiteral("原凭证号"), QStringLiteral("BusinessNo"), 32, false},
+          {QStringLiteral("摘要"), QStringLiteral("Remark"), 62, false},
+          {QStringLiteral("数量"), QStringLiteral("Qty"), 18, true},
+          {QStringLiteral("单价"), QStringLiteral("Costprice"), 22, true},
+          {QStringLiteral("金额"), QStringLiteral("Amount"), 24, true}}},
     };
     return all;
 }
@@ -83,6 +90,7 @@ const QHash<QString, QString> &fileNames()
         {QStringLiteral("盘点单"), QStringLiteral("stocktaking.qzr")},
         {QStringLiteral("调拨单"), QStringLiteral("transfer.qzr")},
         {QStringLiteral("期初入库单"), QStringLiteral("opening-stock.qzr")},
+        {QStringLiteral("支出证明"), QStringLiteral("payment-voucher.qzr")},
     };
     return names;
 }

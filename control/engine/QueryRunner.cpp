@@ -569,7 +569,7 @@ CrossTab BuildCrossTabSQL(const TQZQueryControl &rule, Database &db, const SqlRu
             SqlQuery q(db);
             if (db.engine() == Engine::PostgreSQL)
                 q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
-            q.prepare(db.dialect().expandCodeKeys(distinct.text));
+            q.prepare(db.dialect().expandExpressionTokens(distinct.text));
             q.exec(distinct.values);
             while (q.next())
                 distinctValues << q.value(0);
@@ -640,7 +640,7 @@ QueryResult ReadQueryRows(Database &db, const QString &sql, const QVariantList &
     if (db.engine() == Engine::PostgreSQL)
         q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
     q.raw().setForwardOnly(true);
-    q.prepare(db.dialect().expandCodeKeys(sql));
+    q.prepare(db.dialect().expandExpressionTokens(sql));
     q.exec(values);
     if (!q.raw().isSelect())
         throw QueryError(QStringLiteral("%1\n%2").arg(RuleError, sql));

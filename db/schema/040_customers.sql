@@ -160,6 +160,34 @@ CREATE UNIQUE INDEX ux_t_ReceptionMst_BillNo ON t_ReceptionMst (BillNo);
 CREATE INDEX ix_t_ReceptionMst_VIN ON t_ReceptionMst ({CODEKEY(VIN)});
 CREATE INDEX ix_t_ReceptionMst_CCode ON t_ReceptionMst ({CODEKEY(CCode)});
 
+-- Receipts of a settlement bill, one row per payment.
+CREATE TABLE t_ReceptionDlt3 (
+  ID {IDENTITY},
+  BillNo VARCHAR(20) NOT NULL,
+  ReceivTime TIMESTAMP,
+  Amount NUMERIC(19,4) DEFAULT 0,
+  Remark VARCHAR(200),
+  acctype VARCHAR(10),
+  BNO VARCHAR(30),
+  CardNo VARCHAR(30),
+  ShopNo VARCHAR(10)
+);
+CREATE INDEX ix_t_ReceptionDlt3_BillNo ON t_ReceptionDlt3 (BillNo);
+CREATE INDEX ix_t_ReceptionDlt3_ReceivTime ON t_ReceptionDlt3 (ReceivTime, acctype);
+
+-- Dispatch: one row per worker and service line of a settlement bill.
+CREATE TABLE t_Receptiondltpg (
+  ID {IDENTITY},
+  BillNo VARCHAR(20) NOT NULL,
+  ItemIndex INTEGER,
+  SItemCode VARCHAR(30),
+  SItemName VARCHAR(100),
+  MainWorker VARCHAR(30),
+  TimeQty NUMERIC(19,4) DEFAULT 0,
+  TimeAmount NUMERIC(19,4) DEFAULT 0
+);
+CREATE INDEX ix_t_Receptiondltpg_BillNo ON t_Receptiondltpg (BillNo);
+
 -- Service lines of a settlement bill.
 CREATE TABLE t_ReceptionDlt (
   ID {IDENTITY},

@@ -2,6 +2,7 @@
 
 #include "app/admin/widgets/AdminRegistration.h"
 #include "app/customers/widgets/CustomerRegistration.h"
+#include "app/finance/widgets/FinanceRegistration.h"
 #include "app/front/widgets/FrontWindows.h"
 #include "app/reports/AReportDialog.h"
 #include "app/shell/widgets/ALogin.h"
@@ -34,6 +35,7 @@ void registerWindows()
     qz::RegisterCustomerWindows();
     qz::RegisterFrontWindows();
     qz::RegisterAdminWindows();
+    qz::RegisterFinanceWindows();
 }
 
 } // namespace

@@ -53,7 +53,8 @@ void TestStandardTemplates::printsBillToPdf_data()
     QTest::addColumn<QString>("party");
     for (const StandardTemplateKind &kind : standardTemplateKinds()) {
         const QString cls = kind.reportClass;
-        const QString party = cls.startsWith(QStringLiteral("销售")) ? QStringLiteral("CName")
+        const QString party = cls == QStringLiteral("支出证明")         ? QStringLiteral("Billtype")
+                              : cls.startsWith(QStringLiteral("销售")) ? QStringLiteral("CName")
                               : cls.contains(QStringLiteral("盘点")) || cls.contains(QStringLiteral("调拨")) ||
                                       cls.contains(QStringLiteral("期初"))
                                   ? QString()
@@ -75,10 +76,12 @@ void TestStandardTemplates::printsBillToPdf()
                        {"CName", TFieldType::ftString, 100},
                        {"Charger", TFieldType::ftString, 30},
                        {"TotalAmount", TFieldType::ftCurrency},
-                       {"Remark", TFieldType::ftString, 200}},
+                       {"Remark", TFieldType::ftString, 200},
+                       {"Billtype", TFieldType::ftString, 20}},
                       {{QStringLiteral("GJ261212007"), QDateTime(QDate(2026, 12, 12), QTime(9, 30)),
                         QStringLiteral("华南汽配"), QStringLiteral("李先生"), QStringLiteral("王五"),
-                        QVariant::fromValue(*Money::parse(QStringLiteral("10.30"))), QStringLiteral("月底结")}});
+                        QVariant::fromValue(*Money::parse(QStringLiteral("10.30"))), QStringLiteral("月底结"),
+                        QStringLiteral("现付")}});
     auto lines = table({{"ItemCode", TFieldType::ftString, 30},
                         {"ItemName", TFieldType::ftString, 100},
                         {"Model", TFieldType::ftString, 60},
@@ -93,17 +96,19 @@ void TestStandardTemplates::printsBillToPdf()
                         {"Amount", TFieldType::ftCurrency},
                         {"StorageName", TFieldType::ftString, 60},
                         {"Location", TFieldType::ftString, 60},
+                        {"Billtype", TFieldType::ftString, 20},
+                        {"BusinessNo", TFieldType::ftString, 30},
                         {"Remark", TFieldType::ftString, 200}},
                        {});
     auto money = [](const char *t) { return QVariant::fromValue(*Money::parse(QString::fromLatin1(t))); };
     lines->AppendRecord({QStringLiteral("JY001"), QStringLiteral("机油"), QStringLiteral("4L"), QStringLiteral("桶"),
                          money("1"), money("3"), money("4"), money("5.10"), money("5.10"),
                          QStringLiteral("一号库"), QStringLiteral("二号库"), money("5.10"), QStringLiteral("总仓"),
-                         QStringLiteral("A-01"), QStringLiteral("新到")});
+                         QStringLiteral("A-01"), QStringLiteral("购件"), QStringLiteral("GJ1"), QStringLiteral("机油新到")});
     lines->AppendRecord({QStringLiteral("LQ002"), QStringLiteral("滤清器"), QString(), QStringLiteral("个"),
                          money("2"), money("2"), money("4"), money("2.60"), money("2.60"),
                          QStringLiteral("一号库"), QStringLiteral("二号库"), money("5.20"), QStringLiteral("总仓"),
-                         QString(), QString()});
+                         QString(), QStringLiteral("其他支出"), QString(), QStringLiteral("滤清器")});
     lines->First();
 
     const StandardTemplateKind *kind = nullptr;

@@ -1,0 +1,453 @@
+#include "app/finance/widgets/DayAccountWindows.h"
+
+#include "app/documents/DocumentHead.h"
+#include "app/finance/DayAccount.h"
+#include "app/finance/widgets/FinanceWindowSupport.h"
+#include "app/finance/widgets/StatisticsWindows.h"
+#include "app/shell/DmData.h"
+#include "app/shell/widgets/MasterWindowSupport.h"
+#include "app/shell/widgets/QZFind.h"
+#include "app/shell/widgets/Select.h"
+#include "framework/controls/widgets/QzDBEdits.h"
+#include "framework/data/QzADODB.h"
+#include "framework/data/widgets/QzDBGrid.h"
+#include "platform/Clock.h"
+#include "platform/DataSource.h"
+#include "platform/Field.h"
+#include "platform/MessageService.h"
+
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qz {
+
+namespace {
+
+QString textOf(const TDataSet &ds, const char *field)
+{
+    const TField *f = ds.FindField(QString::fromLatin1(field));
+    return f ? f->AsString() : QString();
+}
+
+Money moneyOf(const TDataSet &ds, const char *field)
+{
+    const TField *f = ds.FindField(QString::fromLatin1(field));
+    return f ? f->AsCurrency() : Money();
+}
+
+QDateTime dateTimeOf(const TDataSet &ds)
+{
+    const TField *f = ds.FindField(QStringLiteral("BillDate"));
+    if (!f || f->IsNull())
+        return QDateTime();
+    const QVariant v = f->Value();
+    if (v.canConvert<QDateTime>() && v.toDateTime().isValid())
+        return v.toDateTime();
+    const QDate d = QDate::fromString(f->AsString().left(10), Qt::ISODate);
+    return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+}
+
+struct EditField {
+    const char *field;
+    const char *caption;
+};
+
+const EditField kEditFields[] = {{"Remark", "摘要："},     {"JAmount", "收入："},   {"DAmount", "支出："},
+                                 {"JD", "收支："},         {"BillType", "收支类别："}, {"Charger", "经手人："},
+                                 {"BillDate", "日期："}};
+
+} // namespace
+
+// ------------------------------------------------------------------ dialog
+
+TFrmADayAccountEdit::TFrmADayAccountEdit(QWidget *parent) : TFrmABase(parent), m_source(new TDataSource(this))
+{
+    setObjectName(QStringLiteral("FrmADayAccountEdit"));
+    setWindowTitle(QStringLiteral("录入收支数据"));
+    pnlleft()->hide();
+    auto *layout = new QVBoxLayout(client());
+    auto *tools = new QHBoxLayout;
+    const auto tool = [&](const QString &caption, const QString &name) {
+        auto *b = new QPushButton(caption, client());
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        tools->addWidget(b);
+        return b;
+    };
+    connect(tool(QStringLiteral("增加"), QStringLiteral("BtnAdd")), &QPushButton::clicked, this, [this] { BtnAddClick(); });
+    connect(tool(QStringLiteral("删除"), QStringLiteral("btnDelete")), &QPushButton::clicked, this, [this] { btnDeleteClick(); });
+    connect(tool(QStringLiteral("退出"), QStringLiteral("BtnClose")), &QPushButton::clicked, this, [this] { BtnCloseClick(); });
+    connect(tool(QStringLiteral("保存"), QStringLiteral("SpeedButton1")), &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(tool(QStringLiteral("打印"), QStringLiteral("BtnPrint")), &QPushButton::clicked, this, [this] { BtnPrintClick(); });
+    tools->addStretch(1);
+    layout->addLayout(tools);
+    auto *form = new QFormLayout;
+    layout->addLayout(form, 1);
+    for (const EditField &f : kEditFields) {
+        const QString name = QString::fromLatin1(f.field);
+        TQZDBEDIT *edit = addFieldRow(form, QString::fromUtf8(f.caption), m_source, name);
+        m_edits << edit;
+        if (name == QLatin1String("BillDate")) {
+            edit->setDataType(edtDate);
+        } else if (name == QLatin1String("JAmount") || name == QLatin1String("DAmount")) {
+            edit->setDataType(edtNumber);
+        } else if (name == QLatin1String("JD")) {
+            edit->setDataType(edtFind);
+            connect(edit, &TQZEdit::buttonClicked, this, [this, edit] {
+                QMenu menu(edit);
+                for (const QString &jd : {DayAccountRule::income(), DayAccountRule::expense()})
+                    menu.addAction(jd, this, [edit, jd] {
+                        TField *f = edit->GetField();
+                        if (!f)
+                            return;
+                        try {
+                            if (!isEditState(f->DataSet()->State()))
+                                f->DataSet()->Edit();
+                            f->setAsString(jd);
+                        } catch (const std::exception &e) {
+                            showDataError(e);
+                        }
+                    });
+                menu.exec(edit->mapToGlobal(QPoint(0, edit->height())));
+            });
+        } else if (name == QLatin1String("BillType") || name == QLatin1String("Charger")) {
+            if (name == QLatin1String("Charger"))
+                edit->setObjectName(QStringLiteral("EdtCharger"));
+            edit->setDataType(edtFind);
+            connect(edit, &TQZEdit::buttonClicked, this, [edit] { ShowFieldLookup(edit->GetField()); });
+        }
+        // Enter in 支出： stores the row and starts the next at 经手人：.
+        if (name == QLatin1String("DAmount"))
+            connect(edit, &QLineEdit::returnPressed, this, [this] {
+                if (BtnAddClick())
+                    this->edit(QStringLiteral("Charger"))->setFocus();
+            });
+    }
+}
+
+TQZDBEDIT *TFrmADayAccountEdit::edit(const QString &field) const
+{
+    for (TQZDBEDIT *e : m_edits)
+        if (e->DataField() == field)
+            return e;
+    return nullptr;
+}
+
+void TFrmADayAccountEdit::bind(TDataSet *ds, bool add, const QDate &listDate)
+{
+    m_source->setDataSet(ds);
+    m_listDate = listDate;
+    if (!add)
+        return;
+    try {
+        const DayAccountEntry e = DayAccountRule::newEntry(listDate);
+        ds->Append();
+        ds->FindField(QStringLiteral("JD"))->setAsString(e.jd);
+        ds->FindField(QStringLiteral("BillDate"))->setValue(e.billDate);
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+}
+
+bool TFrmADayAccountEdit::saveCurrent()
+{
+    TDataSet *ds = m_source->DataSet();
+    if (!ds || (!isEditState(ds->State()) && ds->IsEmpty()))
+        return false;
+    try {
+        ds->UpdateRecord();
+        DayAccountEntry e;
+        const TField *id = ds->FindField(QStringLiteral("ID"));
+        if (id && !id->IsNull() && ds->State() != TDataSetState::dsInsert)
+            e.id = id->Value();
+        e.billDate = dateTimeOf(*ds);
+        e.remark = textOf(*ds, "Remark");
+        e.jd = textOf(*ds, "JD");
+        e.billType = textOf(*ds, "BillType");
+        e.charger = textOf(*ds, "Charger");
+        e.jAmount = moneyOf(*ds, "JAmount");
+        e.dAmount = moneyOf(*ds, "DAmount");
+        Database &db = AccountDatabase();
+        Transaction tx(db);
+        DayAccountService(db, currentShop()).save(tx, e);
+        tx.commit();
+        if (isEditState(ds->State()))
+            ds->Cancel();
+        if (auto *q = dynamic_cast<TADOQuery *>(ds))
+            q->Requery();
+        return true;
+    } catch (const DayAccountError &e) {
+        showMessage(QString(), e.message(), MsgKind::Information, MsgOk);
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+    return false;
+}
+
+bool TFrmADayAccountEdit::BtnAddClick()
+{
+    if (!saveCurrent())
+        return false;
+    bind(m_source->DataSet(), true, m_listDate);
+    return true;
+}
+
+void TFrmADayAccountEdit::btnDeleteClick()
+{
+    TDataSet *ds = m_source->DataSet();
+    if (!ds)
+        return;
+    try {
+        if (ds->State() == TDataSetState::dsInsert) {
+            ds->Cancel();
+            return;
+        }
+        if (ds->IsEmpty())
+            return;
+        const QVariant id = ds->FindField(QStringLiteral("ID"))->Value();
+        if (isEditState(ds->State()))
+            ds->Cancel();
+        Database &db = AccountDatabase();
+        Transaction tx(db);
+        DayAccountService(db, currentShop()).remove(tx, id);
+        tx.commit();
+        if (auto *q = dynamic_cast<TADOQuery *>(ds))
+            q->Requery();
+    } catch (const DayAccountError &e) {
+        showMessage(QString(), e.message(), MsgKind::Information, MsgOk);
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+}
+
+void TFrmADayAccountEdit::BtnCloseClick()
+{
+    if (TDataSet *ds = m_source->DataSet(); ds && isEditState(ds->State()))
+        ds->Cancel();
+    reject();
+}
+
+bool TFrmADayAccountEdit::SpeedButton1Click()
+{
+    if (!saveCurrent())
+        return false;
+    accept();
+    return true;
+}
+
+void TFrmADayAccountEdit::BtnPrintClick()
+{
+    PrintReport(windowTitle(), m_source->DataSet());
+}
+
+void ShowDayAccountEdit(TDataSet *query, bool add, const QDate &listDate, QWidget *owner)
+{
+    TFrmADayAccountEdit editor(owner);
+    editor.bind(query, add, listDate);
+    editor.exec();
+}
+
+// -------------------------------------------------------------------- list
+
+TFrmADayAccount::TFrmADayAccount(QWidget *parent) : TFrmABusinessBase(parent)
+{
+    setObjectName(QStringLiteral("FrmADayAccount"));
+    setWindowTitle(QStringLiteral("其他收支"));
+    m_query = makeAccountQuery(this);
+    m_query->setObjectName(QStringLiteral("QryMain"));
+    m_total = makeAccountQuery(this);
+    m_total->setObjectName(QStringLiteral("QryTotal"));
+    m_source = new TDataSource(this);
+    m_source->setDataSet(m_query);
+    m_totalSource = new TDataSource(this);
+    m_totalSource->setDataSet(m_total);
+
+    auto *layout = new QVBoxLayout(body());
+    auto *dateRow = new QHBoxLayout;
+    m_date = makeStatDate(body(), QStringLiteral("dtpDate"));
+    auto *label = new QLabel(QStringLiteral("日期:"), body());
+    label->setBuddy(m_date);
+    dateRow->addWidget(label);
+    dateRow->addWidget(m_date);
+    dateRow->addStretch(1);
+    layout->addLayout(dateRow);
+    m_grid = makeDataGrid(body(), QStringLiteral("DBGrid1"), m_source,
+                          {{QStringLiteral("ID"), QStringLiteral("序号")},
+                           {QStringLiteral("BillDate"), QStringLiteral("日期")},
+                           {QStringLiteral("Remark"), QStringLiteral("摘要")},
+                           {QStringLiteral("JD"), QStringLiteral("收/支")},
+                           {QStringLiteral("BillType"), QStringLiteral("类型")},
+                           {QStringLiteral("Charger"), QStringLiteral("经手人")},
+                           {QStringLiteral("JAmount"), QStringLiteral("收入")},
+                           {QStringLiteral("DAmount"), QStringLiteral("支出")},
+                           {QStringLiteral("ShopNo"), QStringLiteral("店号")}});
+    layout->addWidget(m_grid, 1);
+    m_grid->OnDblClick = [this](QObject *) { BtnEditClick(); };
+    m_grid->OnTitleClick = [](TQZColumn *column) { sortByColumn(column); };
+    auto *totals = new QFormLayout;
+    auto *footerRow = new QHBoxLayout;
+    for (const auto &[field, caption] : {qMakePair(QStringLiteral("收入"), QStringLiteral("收入")),
+                                        qMakePair(QStringLiteral("支出"), QStringLiteral("支出"))}) {
+        TQZDBEDIT *e = addFieldRow(totals, caption, m_totalSource, field);
+        e->setReadOnly(true);
+    }
+    footerRow->addLayout(totals);
+    footerRow->addStretch(1);
+    layout->addLayout(footerRow);
+
+    connect(addToolButton(QStringLiteral("增加")), &QToolButton::clicked, this, [this] { BtnAddClick(); });
+    connect(addToolButton(QStringLiteral("修改")), &QToolButton::clicked, this, [this] { BtnEditClick(); });
+    connect(addToolButton(QStringLiteral("删除")), &QToolButton::clicked, this, [this] { btnDeleteClick(); });
+    connect(addToolButton(QStringLiteral("查询")), &QToolButton::clicked, this, [this] { BtnQueryClick(); });
+    connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+    connect(m_date, &QDateEdit::dateChanged, this, [this] { dtpDateChange(); });
+}
+
+void TFrmADayAccount::FormShow()
+{
+    if (!m_loaded) {
+        m_loaded = true;
+        const QSignalBlocker quiet(m_date);
+        m_date->setDate(Clock::today());
+        dtpDateChange();
+        loadGridLayouts(this, windowTitle());
+    }
+    TFrmABusinessBase::FormShow();
+}
+
+void TFrmADayAccount::hideEvent(QHideEvent *event)
+{
+    if (m_loaded)
+        saveGridLayouts(this, windowTitle());
+    TFrmABusinessBase::hideEvent(event);
+}
+
+void TFrmADayAccount::open(const QString &where, const QVariantList &values)
+{
+    try {
+        openStatement(*m_query, {QStringLiteral("SELECT * FROM t_DayAccount") + where, values});
+        openStatement(*m_total, {QStringLiteral("SELECT %1 AS %2, %3 AS %4 FROM t_DayAccount")
+                                         .arg(Dialect::money(QStringLiteral("SUM(JAmount)")),
+                                              AccountDatabase().dialect().quoteIdentifier(QStringLiteral("收入")),
+                                              Dialect::money(QStringLiteral("SUM(DAmount)")),
+                                              AccountDatabase().dialect().quoteIdentifier(QStringLiteral("支出"))) +
+                                     where,
+                                 values});
+        showMoneyAsFixed(m_query);
+        showMoneyAsFixed(m_total);
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+}
+
+void TFrmADayAccount::dtpDateChange()
+{
+    if (!CheckShellRight(windowTitle(), QStringLiteral("查询"), false)) {
+        open(QStringLiteral(" WHERE 1 = 0"), {});
+        return;
+    }
+    const QDate day = m_date->date();
+    open(QStringLiteral(" WHERE BillDate >= ? AND BillDate < ?"),
+         {QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0))});
+}
+
+void TFrmADayAccount::returnTo(const QVariant &id)
+{
+    if (!m_query->Active() || !id.isValid())
+        return;
+    for (m_query->First(); !m_query->Eof(); m_query->Next())
+        if (m_query->FindField(QStringLiteral("ID"))->Value() == id)
+            return;
+    m_query->First();
+}
+
+void TFrmADayAccount::BtnAddClick()
+{
+    if (!CheckShellRight(windowTitle(), QStringLiteral("增加")))
+        return;
+    ShowDayAccountEdit(m_query, true, m_date->date(), this);
+    dtpDateChange();
+}
+
+void TFrmADayAccount::BtnEditClick()
+{
+    if (!CheckShellRight(windowTitle(), QStringLiteral("修改")))
+        return;
+    if (!m_query->Active() || m_query->IsEmpty())
+        return;
+    if (isOtherShop(m_query->FindField(QStringLiteral("ShopNo"))->AsString(), currentShop())) {
+        showMessage(QString(), QStringLiteral("非本店数据,不能修改!"), MsgKind::Information, MsgOk);
+        return;
+    }
+    const QVariant id = m_query->FindField(QStringLiteral("ID"))->Value();
+    ShowDayAccountEdit(m_query, false, m_date->date(), this);
+    dtpDateChange();
+    returnTo(id);
+}
+
+void TFrmADayAccount::btnDeleteClick()
+{
+    if (!CheckShellRight(windowTitle(), QStringLiteral("删除")))
+        return;
+    if (!m_query->Active() || m_query->IsEmpty())
+        return;
+    if (isOtherShop(m_query->FindField(QStringLiteral("ShopNo"))->AsString(), currentShop())) {
+        showMessage(QString(), QStringLiteral("非本店数据,不能删除!"), MsgKind::Information, MsgOk);
+        return;
+    }
+    if (!askOkCancel(QStringLiteral("询问"), QStringLiteral("是否要删除。"), false))
+        return;
+    try {
+        const QVariant id = m_query->FindField(QStringLiteral("ID"))->Value();
+        Database &db = AccountDatabase();
+        Transaction tx(db);
+        DayAccountService(db, currentShop()).remove(tx, id);
+        tx.commit();
+    } catch (const DayAccountError &e) {
+        showMessage(QString(), e.message(), MsgKind::Information, MsgOk);
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+    dtpDateChange();
+}
+
+void TFrmADayAccount::BtnQueryClick()
+{
+    if (!CheckShellRight(windowTitle(), QStringLiteral("查询")))
+        return;
+    const QueryCondition c = TFrmFind::Ask(QStringLiteral("DayAccount"), this);
+    if (c.isCancelled())
+        return;
+    open(c.whereClause(), c.isEmpty() ? QVariantList() : c.values);
+}
+
+void TFrmADayAccount::SpeedButton4Click()
+{
+    PrintReport(windowTitle(), m_total, m_query);
+}
+
+bool TFrmADayAccount::FormKeyDown(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_F2:
+        BtnAddClick();
+        return true;
+    case Qt::Key_F3:
+        BtnEditClick();
+        return true;
+    case Qt::Key_F5:
+        BtnQueryClick();
+        return true;
+    default:
+        return TFrmABusinessBase::FormKeyDown(event);
+    }
+}
+
+} // namespace qz

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace qz {
+
+// Registers the finance and statistics windows with the form factory.
+void RegisterFinanceWindows();
+
+} // namespace qz
