@@ -69,6 +69,9 @@ struct StockEditorLayout {
 // controls, the line grid and the key help; the rules are the StockBill's.
 class StockBillEditor : public TFrmABase {
     Q_OBJECT
+    // Callers that reach an editor through the window registry (a payment
+    // voucher's purchase line) name the bill by this property.
+    Q_PROPERTY(QString OpenBillNo MEMBER OpenBillNo)
 public:
     StockBillEditor(const StockBillKind &kind, StockEditorLayout layout, QWidget *parent = nullptr);
     ~StockBillEditor() override;

@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <memory>
+
 using namespace qz;
 using namespace qz::test;
 
@@ -217,6 +219,17 @@ void TestPurchaseWindows::buyFromTheMenu()
     QVERIFY(!list->totalLabel(QStringLiteral("挂账"))); // summed for the print, not shown
     QCOMPARE(list->totalLabel(QStringLiteral("金额"))->text(), QStringLiteral("10.30"));
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_Stock")).toInt(), 2);
+
+    // A payment voucher's purchase line opens the saved bill by the
+    // registered name and the OpenBillNo property.
+    const QString saved = list->currentBillNo();
+    std::unique_ptr<QWidget> byName(CreateRegisteredWindow(QStringLiteral("TFrmAin"), nullptr));
+    auto *editor = qobject_cast<StockBillEditor *>(byName.get());
+    QVERIFY(editor);
+    QVERIFY(editor->setProperty("OpenBillNo", saved)); // a declared property, not a dynamic one
+    editor->show();
+    QCOMPARE(editor->bill()->head()->FindField(QStringLiteral("BillNo"))->AsString(), saved);
+    editor->hide();
 }
 
 // 修改 refuses another shop's and approved bills; 删除 another shop's.
