@@ -269,19 +269,21 @@ void SettlementBillService::updateVehicle(const DocumentRecord &head)
     if (plate.isEmpty())
         return;
     const Dialect &d = m_db.dialect();
-    SqlQuery &read = m_st->query(m_db, QStringLiteral("SELECT ID, LinkMen, Tel, HTel FROM tVehicle WHERE %1%2")
+    SqlQuery &read = m_st->query(m_db, QStringLiteral("SELECT ID, LinkMen, Tel, HTel, Mileage FROM tVehicle WHERE %1%2")
                                            .arg(d.equalsNoCase(QStringLiteral("VIN"), QStringLiteral("?")),
                                                 d.forUpdate()));
+    read.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
     read.exec({plate});
     QList<QVariantList> rows;
     while (read.next())
-        rows << QVariantList{read.value(0), read.value(1), read.value(2), read.value(3)};
+        rows << QVariantList{read.value(0), read.value(1), read.value(2), read.value(3), read.value(4)};
     read.raw().finish();
     if (rows.size() != 1)
         return;
     const QVariantList &v = rows.first();
     const ColumnLimits &limits = ColumnLimits::of(m_db, QStringLiteral("tVehicle"));
     QVariantList values;
+    bool changed = false;
     const char *contacts[] = {"LinkMen", "Tel", "HTel"};
     for (int i = 0; i < 3; ++i) {
         const QString column = QString::fromLatin1(contacts[i]);
@@ -292,10 +294,16 @@ void SettlementBillService::updateVehicle(const DocumentRecord &head)
         const ColumnLimit *limit = limits.column(column);
         if (limit && limit->maxLength > 0 && merged.size() > limit->maxLength)
             merged = stored;
+        changed = changed || merged != stored;
         values << merged;
     }
     const QVariant mileage = head.valueIfSet(QStringLiteral("Mileage"));
-    if (DocumentRecord::isEmptyValue(mileage)) {
+    const bool newMileage = !DocumentRecord::isEmptyValue(mileage) &&
+                            (v.at(4).isNull() || Money::fromVariant(v.at(4)) != head.money(QStringLiteral("Mileage")));
+    // A bill that brings nothing new leaves the row unwritten.
+    if (!changed && !newMileage)
+        return;
+    if (!newMileage) {
         values << v.at(0);
         m_st->query(m_db, QStringLiteral("UPDATE tVehicle SET LinkMen = ?, Tel = ?, HTel = ? WHERE ID = ?"))
             .exec(values);
