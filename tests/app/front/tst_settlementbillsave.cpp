@@ -33,6 +33,8 @@ private slots:
     void lookupsAndVehicle();
     void deleteReverses_data() { addEngineRows(); }
     void deleteReverses();
+    void deletedMeanwhileSavedAsNew_data() { addEngineRows(); }
+    void deletedMeanwhileSavedAsNew();
 };
 
 namespace {
@@ -373,6 +375,30 @@ void TestSettlementBillSave::deleteReverses()
     QCOMPARE(bookedState(f.db()), start);
     for (const char *t : {"t_ReceptionMst", "t_ReceptionDlt", "t_ReceptionDlt2", "tGsInOutDlt"})
         QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).toInt(), 0);
+}
+
+// The editor loaded bill A; another counter deleted it and a new bill C
+// took A's number. Saving A again leaves C alone and stores A as new.
+void TestSettlementBillSave::deletedMeanwhileSavedAsNew()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    SettlementBill a = fullBill();
+    f.save(a);
+    {
+        Transaction tx(f.db());
+        f.service->remove(tx, BillKind::standard(), a.openBillNo, a.openHeadId);
+        tx.commit();
+    }
+    SettlementBill c = newBill(QString(), "5.10");
+    c.services << serviceLine("S9", "客付", "5.10");
+    QCOMPARE(f.save(c).billNo, QStringLiteral("WX240309001"));
+    QCOMPARE(a.openBillNo, QStringLiteral("WX240309001"));
+    QCOMPARE(f.save(a).billNo, QStringLiteral("WX240309002"));
+    QCOMPARE(columnOf(f.db(), "SELECT BillNo || ':' || SItemCode FROM t_ReceptionDlt ORDER BY BillNo, ItemIndex"),
+             QStringList({"WX240309001:S9", "WX240309002:S1", "WX240309002:S2"}));
+    // A's bookings: taken back by the delete, booked once by the new save.
+    QCOMPARE(bookedState(f.db()), QStringLiteral("C1:2/1,C2:3/0 10.0300 0.0000 | 8.0000 | 3.0000"));
 }
 
 QTEST_GUILESS_MAIN(TestSettlementBillSave)
