@@ -1,6 +1,7 @@
 #include "app/front/widgets/WorkOrderWindows.h"
 
 #include "app/customers/CardLedger.h"
+#include "app/customers/widgets/CardPassword.h"
 #include "app/front/widgets/ReceptionWindows.h"
 #include "app/shell/AppOptions.h"
 #include "app/shell/AppSession.h"
@@ -160,14 +161,14 @@ void TFrmReceivRecord::CardExit()
         m_card->clear();
         return;
     }
-    // The card password dialog comes with the card core; until then a card
-    // with a password is not taken.
-    if (!ledger.checkPassword(card, QString())) {
+    // Every card is asked (an empty entry confirms one without password).
+    if (!AskCardPassword(card, this)) {
         m_card->clear();
         m_card->setFocus();
         return;
     }
-    m_cardSum = b->amount;
+    if (const auto now = ledger.balance(card))
+        m_cardSum = now->amount;
 }
 
 bool TFrmReceivRecord::OkClick()
