@@ -17,6 +17,7 @@
 #include "framework/data/QzMemTable.h"
 #include "framework/data/widgets/QzDBGrid.h"
 #include "framework/data/widgets/QzDBGridColumns.h"
+#include "framework/data/widgets/QzDBGridServices.h"
 #include "platform/Clock.h"
 #include "platform/DataSource.h"
 #include "platform/Database.h"
@@ -234,7 +235,7 @@ void TFrmReceivRecord::done(int result)
 
 TFrmDayListBase::TFrmDayListBase(const QString &caption, DayListQueries queries, const QList<Column> &columns,
                                  const QList<QPair<QString, QString>> &totals, QWidget *parent)
-    : TFrmABusinessBase(parent), m_queries(std::move(queries))
+    : TFrmABusinessBase(parent), m_queries(std::move(queries)), m_dayTotals(AccountDatabase())
 {
     setWindowTitle(caption);
     auto *layout = new QVBoxLayout(body());
@@ -260,7 +261,8 @@ TFrmDayListBase::TFrmDayListBase(const QString &caption, DayListQueries queries,
     layout->addLayout(bar);
 
     m_query = makeAccountQuery(this);
-    m_totals = makeAccountQuery(this);
+    m_totals = new TQzMemTable(this);
+    m_totals->setObjectName(QStringLiteral("QryTotal"));
     m_source = new TDataSource(this);
     m_source->setDataSet(m_query);
     m_totalSource = new TDataSource(this);
@@ -346,14 +348,28 @@ void TFrmDayListBase::rerun()
     const QString at = current(QStringLiteral("BillNo"));
     try {
         openStatement(*m_query, m_lastList);
-        openStatement(*m_totals, m_lastTotals);
-        for (TQZADOQuery *q : {m_query, m_totals})
-            for (TField *f : q->Fields())
-                if (f->DataType() == TFieldType::ftBCD || f->DataType() == TFieldType::ftCurrency ||
-                    f->DataType() == TFieldType::ftFMTBcd || f->DataType() == TFieldType::ftFloat)
-                    f->setDisplayFormat(QStringLiteral("0.00"));
+        m_dayTotals.fill(m_lastTotals, m_totals);
+        for (TField *f : m_query->Fields())
+            if (f->DataType() == TFieldType::ftBCD || f->DataType() == TFieldType::ftCurrency ||
+                f->DataType() == TFieldType::ftFMTBcd || f->DataType() == TFieldType::ftFloat)
+                f->setDisplayFormat(QStringLiteral("0.00"));
         if (!at.isEmpty() && !m_query->IsEmpty())
             m_query->Locate(QStringLiteral("BillNo"), at);
+        if (!m_dictionaryAdded) {
+            // Every field no column shows, as a hidden column captioned from
+            // the data dictionary (one read for the table).
+            m_dictionaryAdded = true;
+            const QHash<QString, QString> captions =
+                DayListQueries::dictionaryCaptions(AccountDatabase(), QStringLiteral("t_ReceptionMst"));
+            for (TField *f : m_query->Fields()) {
+                if (FindColumnByFieldName(m_grid, f->FieldName()))
+                    continue;
+                TQZColumn *c = m_grid->Columns()->Add();
+                c->SetFieldName(f->FieldName());
+                c->Title()->SetCaption(captions.value(f->FieldName().toLower(), f->FieldName()));
+                c->SetVisible(false);
+            }
+        }
     } catch (const std::exception &e) {
         showDataError(e);
     }

@@ -2,6 +2,10 @@
 #include "app/front/widgets/WorkOrderWindows.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/data/QzADODB.h"
+#include "framework/data/QzMemTable.h"
+#include "framework/data/widgets/QzDBGrid.h"
+#include "framework/data/widgets/QzDBGridColumns.h"
+#include "framework/data/widgets/QzDBGridServices.h"
 #include "platform/Clock.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
@@ -61,9 +65,16 @@ void TestWorkOrderWindows::dayListNeedsItsRight()
         QCOMPARE(list.QryTotal()->FieldByName("台数")->AsInteger(), 0);
     }
     f.granted << "工单录入-查询";
+    f.db().exec("INSERT INTO tDictDlt (TableName, FieldName, CFieldName) VALUES ('t_ReceptionMst', 'CardNo', '会员卡号')");
     TFrmDayIn list;
     list.show();
     QCOMPARE(list.QryMain()->RecordCount(), 1);
+    // Fields no column shows are hidden columns with the dictionary's caption.
+    TQZColumn *card = FindColumnByFieldName(list.grid(), "CardNo");
+    QVERIFY(card);
+    QCOMPARE(card->Title()->Caption(), QStringLiteral("会员卡号"));
+    QVERIFY(!card->Visible());
+    QCOMPARE(FindColumnByFieldName(list.grid(), "Slave")->Title()->Caption(), QStringLiteral("Slave"));
     QCOMPARE(list.current("BillNo"), QStringLiteral("WX240309001"));
     list.dateEdit()->setDate(QDate(2024, 3, 10));
     QCOMPARE(list.QryMain()->RecordCount(), 0);
