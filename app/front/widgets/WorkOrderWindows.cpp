@@ -142,6 +142,16 @@ void TFrmReceivRecord::PrepareForBill()
     }
     m_viewMode = m_due.isZero();
     m_entry->setVisible(!m_viewMode);
+    // A card payment's amount and card are the card's: not changed here.
+    const auto lockCardRows = [this](TDataSet *) {
+        const TField *kind = m_query->Active() ? m_query->FindField(QStringLiteral("acctype")) : nullptr;
+        const bool card = kind && kind->AsString().trimmed() == kCardPay;
+        for (const char *field : {"Amount", "CardNo"})
+            if (TQZColumn *c = FindColumnByFieldName(m_grid, QString::fromLatin1(field)))
+                c->SetReadOnly(card);
+    };
+    m_query->AfterScroll = lockCardRows;
+    lockCardRows(m_query);
     if (TQZColumn *c = m_grid->Columns()->Count() > 1 ? m_grid->Columns()->GetColumn(1) : nullptr)
         c->SetPickList({QStringLiteral("现金"), QStringLiteral("支票"), QStringLiteral("其他")});
 }
@@ -214,9 +224,10 @@ void TFrmReceivRecord::done(int result)
     if (m_viewMode) {
         // Edits made in the grid reach the bill's Received.
         try {
+            // The last grid edit and the bill's Received in one unit.
+            Transaction tx(AccountDatabase());
             if (m_query->Active() && isEditState(m_query->State()))
                 m_query->Post();
-            Transaction tx(AccountDatabase());
             m_service->refreshReceived(tx, m_kind, m_billNo);
             tx.commit();
         } catch (const std::exception &e) {

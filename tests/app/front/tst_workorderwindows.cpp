@@ -110,7 +110,7 @@ void TestWorkOrderWindows::paidBillOnlyShowsReceipts()
     ShellServicesFixture f(engine);
     f.db().exec("INSERT INTO t_ReceptionMst (BillNo, TotalAmount, Received, DecAmount) VALUES ('WX1', 10.30, 10.30, 0)");
     f.db().exec("INSERT INTO t_ReceptionDlt3 (BillNo, Amount, acctype) VALUES ('WX1', 5.10, '现金')");
-    f.db().exec("INSERT INTO t_ReceptionDlt3 (BillNo, Amount, acctype) VALUES ('WX1', 5.10, '现金')");
+    f.db().exec("INSERT INTO t_ReceptionDlt3 (BillNo, Amount, acctype, CardNo) VALUES ('WX1', 5.10, '卡付', 'C1')");
     ScriptedMessages messages;
     TFrmReceivRecord dialog;
     dialog.setProperty("BillNo", QStringLiteral("WX1"));
@@ -118,8 +118,16 @@ void TestWorkOrderWindows::paidBillOnlyShowsReceipts()
     dialog.PrepareForBill();
     QVERIFY(dialog.isViewMode());
     QCOMPARE(dialog.query()->RecordCount(), 2);
+    // The cash row can be corrected; the card row's amount cannot.
+    TQZColumn *amount = FindColumnByFieldName(dialog.grid(), "Amount");
+    QVERIFY(!amount->ReadOnly());
+    dialog.query()->Last();
+    QVERIFY(amount->ReadOnly());
+    dialog.query()->First();
+    dialog.query()->Edit();
+    dialog.query()->FieldByName("Amount")->setAsCurrency(m("5.00"));
     dialog.reject(); // closing brings Received to the receipts' sum
-    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Received FROM t_ReceptionMst")), m("10.20"));
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Received FROM t_ReceptionMst")), m("10.10"));
 }
 
 QTEST_MAIN(TestWorkOrderWindows)
