@@ -394,8 +394,9 @@ void SettlementBillModel::vehicleRule(const QString &field, const QString &value
               {value}, &rows);
     ensureEdit(m_head);
     if (rows == 1) {
+        // ClientType only where the head has it (the special bill's).
         for (const char *name : {"Model", "EngineNo", "MileageUnit", "CCode", "LinkMen", "Tel", "MarkNo", "HTel",
-                                 "CName", "VIN"}) {
+                                 "CName", "VIN", "ClientType"}) {
             TField *f = m_head->FindField(QString::fromLatin1(name));
             if (f && isTextField(f))
                 f->setAsString(vehicle.text(QString::fromLatin1(name)));
@@ -410,9 +411,12 @@ void SettlementBillModel::vehicleRule(const QString &field, const QString &value
             cardRule(card.text(QStringLiteral("CardNo")));
         return;
     }
+    if (rows == 0 && !byPlate) {
+        if (m_options.createsFromCustomerCode)
+            customerWithoutVehicle(value);
+        return;
+    }
     if (rows == 0) {
-        if (!byPlate)
-            return;
         if (!askOkCancel(QStringLiteral("提示"), QStringLiteral("车辆档案中车号") + value +
                                                    QStringLiteral("不存在，是否现在增加！"),
                          false)) {
@@ -443,6 +447,53 @@ void SettlementBillModel::vehicleRule(const QString &field, const QString &value
         return;
     }
     m_ui.selectVehicle(m_head, text(m_head, "CCode"), 2);
+}
+
+void SettlementBillModel::customerWithoutVehicle(const QString &code)
+{
+    const Dialect &d = m_db.dialect();
+    const QString where = d.equalsNoCase(QStringLiteral("CCode"), QStringLiteral("?"));
+    int clients = 0;
+    rowOf(QStringLiteral("SELECT CCode FROM t_Client WHERE %1").arg(where), {code}, &clients);
+    if (clients > 0) {
+        if (!askOkCancel(QStringLiteral("提示"), QStringLiteral("车辆档案中客户号") + code +
+                                                   QStringLiteral("不存在车辆，是否现在增加！"),
+                         false)) {
+            m_head->FieldByName(QStringLiteral("CCode"))->setAsString(QString());
+            return;
+        }
+        if (!m_ui.checkRight(QStringLiteral("车辆档案"), QStringLiteral("增加"), true))
+            return;
+        m_ui.addVehicle(QString());
+        int added = 0;
+        const DocumentRecord v = rowOf(QStringLiteral("SELECT * FROM tVehicle WHERE %1").arg(where), {code}, &added);
+        if (added == 0)
+            return;
+        ensureEdit(m_head);
+        for (const char *name : {"Model", "EngineNo", "MileageUnit", "CCode", "LinkMen", "Tel", "MarkNo", "HTel",
+                                 "CName", "VIN", "ClientType"}) {
+            TField *f = m_head->FindField(QString::fromLatin1(name));
+            if (f && isTextField(f))
+                f->setAsString(v.text(QString::fromLatin1(name)));
+        }
+        return;
+    }
+    if (!askOkCancel(QStringLiteral("提示"), QStringLiteral("客户档案中客户号") + code + QStringLiteral("不存在，是否现在增加！"),
+                     false)) {
+        m_head->FieldByName(QStringLiteral("CCode"))->setAsString(QString());
+        return;
+    }
+    if (!m_ui.checkRight(QStringLiteral("客户档案"), QStringLiteral("增加"), true))
+        return;
+    m_ui.addCustomer(code);
+    int added = 0;
+    const DocumentRecord c = rowOf(QStringLiteral("SELECT * FROM t_Client WHERE %1").arg(where), {code}, &added);
+    if (added == 0)
+        return;
+    ensureEdit(m_head);
+    for (const char *name : {"CCode", "CName", "LinkMen", "Tel", "HTel"})
+        if (TField *f = m_head->FindField(QString::fromLatin1(name)))
+            f->setAsString(c.text(QString::fromLatin1(name)));
 }
 
 // ---- service lines

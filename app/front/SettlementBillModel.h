@@ -31,6 +31,9 @@ public:
     virtual void selectVehicle(TDataSet *head, const QString &text, int mode) = 0;
     // The vehicle editor on a new vehicle with this plate; returns when it closed.
     virtual void addVehicle(const QString &plate) = 0;
+    // The customer editor on a new customer with this code (the special
+    // bill's customer creation); returns when it closed.
+    virtual void addCustomer(const QString &code) { Q_UNUSED(code); }
     // CheckRight (module, operation), the refusal shown when asked.
     virtual bool checkRight(const QString &module, const QString &operation, bool showRefusal) = 0;
     // Puts the focus on the head edit of a field.
@@ -54,6 +57,10 @@ struct BillEntryOptions {
     // A gifted use on the card makes a service line 赠送 on entry (the quick
     // bill asks its ChkDec box instead).
     std::function<bool()> giftsByCard;
+    // A customer code without vehicles offers to add a vehicle (customer on
+    // file) or the customer (not on file), as the special bill does; off:
+    // nothing happens for such a code.
+    bool createsFromCustomerCode = false;
 };
 
 // The settlement bill while it is entered: the head and both kinds of
@@ -125,6 +132,7 @@ private:
     void totalOfHead();
     void clearCard();
     bool giftedOnCard(const QString &itemCode, int *left = nullptr, bool *found = nullptr);
+    void customerWithoutVehicle(const QString &code);
     void materialCost();
     void setMoney(TDataSet *table, const QString &field, Money value);
     Money money(TDataSet *table, const QString &field) const;
