@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -31,6 +32,8 @@ private slots:
     void receiptWithWriteOff();
     void paidBillOnlyShowsReceipts_data() { addEngineRows(); }
     void paidBillOnlyShowsReceipts();
+    void listButtons_data() { addEngineRows(); }
+    void listButtons();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -128,6 +131,43 @@ void TestWorkOrderWindows::paidBillOnlyShowsReceipts()
     dialog.query()->FieldByName("Amount")->setAsCurrency(m("5.00"));
     dialog.reject(); // closing brings Received to the receipts' sum
     QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Received FROM t_ReceptionMst")), m("10.10"));
+}
+
+// 修改 of an approved bill is refused until 取消审核; the rename reaches every
+// bill of the customer code; 删除 asks first and removes the bill.
+void TestWorkOrderWindows::listButtons()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = kShop;
+    for (const char *r : {"工单录入-查询", "工单录入-修改", "工单录入-删除", "工单录入-取消审核"})
+        f.granted << QString::fromUtf8(r);
+    const QString head = QStringLiteral("INSERT INTO t_ReceptionMst (BillNo, INtime, CCode, State, ShopNo) VALUES (?, ?, ?, ?, '01')");
+    f.db().exec(head, {"WX240309001", QDateTime(QDate(2024, 3, 9), QTime(9, 0)), "C001", "已审核"});
+    f.db().exec(head, {"WX240301001", QDateTime(QDate(2024, 3, 1), QTime(9, 0)), "C001", QVariant()});
+    FixedClock clock(QDate(2024, 3, 9));
+    ScriptedMessages messages;
+    TFrmDayIn list;
+    list.show();
+    QCOMPARE(list.QryMain()->RecordCount(), 1);
+    list.BtnEditClick();
+    QCOMPARE(messages.texts(), QStringList{"已审核不得修改"});
+    list.BtnUnApproveClick();
+    QVERIFY(f.db().scalar("SELECT State FROM t_ReceptionMst WHERE BillNo = 'WX240309001'").isNull());
+
+    whenShown<QInputDialog>([](QInputDialog *d) {
+        d->setTextValue(QStringLiteral("C002"));
+        d->accept();
+    });
+    list.RenameCustomerClick();
+    QCOMPARE(columnOf(f.db(), "SELECT CCode FROM t_ReceptionMst ORDER BY BillNo"), QStringList({"C002", "C002"}));
+
+    messages.clear();
+    messages.answer(MsgOk);
+    list.BtnDeleteClick();
+    QCOMPARE(messages.texts(), QStringList{"是否要删除。"});
+    QCOMPARE(columnOf(f.db(), "SELECT BillNo FROM t_ReceptionMst"), QStringList{"WX240301001"});
+    QCOMPARE(list.QryMain()->RecordCount(), 0);
 }
 
 QTEST_MAIN(TestWorkOrderWindows)
