@@ -737,14 +737,20 @@ void SettlementBillModel::addPackage(const QString &multiCode)
 void SettlementBillModel::fillPrintFields()
 {
     ensureEdit(m_head);
+    fillBillPrintFields(m_head);
+}
+
+void fillBillPrintFields(TDataSet *head)
+{
     // Positions of "X-YYYY-MM-DD"-like hand numbers; a short number leaves
     // the rest empty instead of reading past its end.
-    const QString re = text(m_head, "ReBillNo");
+    const TField *hand = head->FindField(QStringLiteral("ReBillNo"));
+    const QString re = hand ? hand->AsString().trimmed() : QString();
     QString in;
-    if (TField *f = m_head->FindField(QStringLiteral("INtime")); f && !f->IsNull())
+    if (TField *f = head->FindField(QStringLiteral("INtime")); f && !f->IsNull())
         in = f->AsDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
     const auto put = [&](const char *field, const QString &from, int start, int count, int keep) {
-        m_head->FieldByName(QString::fromLatin1(field))->setAsString(from.mid(start - 1, count).left(keep));
+        head->FieldByName(QString::fromLatin1(field))->setAsString(from.mid(start - 1, count).left(keep));
     };
     put("B1", re, 4, 1, 1);
     put("B2", re, 6, 2, 2);

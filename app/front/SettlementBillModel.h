@@ -150,4 +150,8 @@ private:
     bool m_loading = false;
 };
 
+// P: B1…B4 from the trimmed 手工单号 and D1…D3 from 进厂 of a head in edit
+// mode that has those fields (the bill and the dispatch print).
+void fillBillPrintFields(TDataSet *head);
+
 } // namespace qz

@@ -2,6 +2,7 @@
 
 #include "app/customers/CardLedger.h"
 #include "app/customers/widgets/CardPassword.h"
+#include "app/front/SettlementBillModel.h"
 #include "app/front/widgets/ReceptionWindows.h"
 #include "app/shell/AppOptions.h"
 #include "app/shell/AppSession.h"
@@ -825,7 +826,49 @@ void TFrmEditRptControl::PrintClick()
 {
     if (!CheckShellRight(windowTitle(), QStringLiteral("打印"), true))
         return;
-    PrintReport(windowTitle(), m_head, m_lines, m_workers);
+    try {
+        mergeBack();
+        // The head with the print fields B1…D3 (rule P of the bill).
+        TQzMemTable head;
+        for (TField *f : m_head->Fields())
+            head.FieldDefs().Add(f->FieldName(), f->DataType(), isStringType(f->DataType()) ? f->Size() : 0);
+        const QList<QPair<const char *, int>> print{{"B1", 1}, {"B2", 2}, {"B3", 2}, {"B4", 3},
+                                                    {"D1", 1}, {"D2", 2}, {"D3", 2}};
+        for (const auto &p : print)
+            head.FieldDefs().Add(QString::fromLatin1(p.first), TFieldType::ftString, p.second);
+        head.CreateTable();
+        head.Open();
+        head.Append();
+        if (!m_head->IsEmpty())
+            for (TField *f : m_head->Fields())
+                head.FieldByName(f->FieldName())->setValue(f->Value());
+        fillBillPrintFields(&head);
+        head.Post();
+        // The dispatch rows of the whole bill, merged beside its service lines.
+        TQzMemTable rows;
+        rows.FieldDefs().Add(QStringLiteral("SItemCode"), TFieldType::ftString, 30);
+        rows.FieldDefs().Add(QStringLiteral("SItemName"), TFieldType::ftString, 100);
+        rows.FieldDefs().Add(QStringLiteral("MainWorker"), TFieldType::ftString, 30);
+        rows.FieldDefs().Add(QStringLiteral("TimeQty"), TFieldType::ftBCD, 4);
+        rows.FieldDefs().Add(QStringLiteral("TimeAmount"), TFieldType::ftBCD, 4);
+        rows.CreateTable();
+        rows.Open();
+        for (const DispatchSheet::Numbered &n : m_sheet.numbered()) {
+            rows.Append();
+            rows.FieldByName(QStringLiteral("SItemCode"))->setAsString(n.itemCode);
+            rows.FieldByName(QStringLiteral("SItemName"))->setAsString(n.itemName);
+            rows.FieldByName(QStringLiteral("MainWorker"))->setAsString(n.row.mainWorker);
+            rows.FieldByName(QStringLiteral("TimeQty"))->setAsCurrency(n.row.timeQty);
+            rows.FieldByName(QStringLiteral("TimeAmount"))->setAsCurrency(n.row.timeAmount);
+            rows.Post();
+        }
+        TQzMemTable merged;
+        if (TdmdataUnit *dm = dmdataUnit())
+            dm->MergeDetailTables(m_lines, &rows, &merged);
+        PrintReport(windowTitle(), &head, &merged, m_lines, &rows);
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
 }
 
 bool TFrmEditRptControl::FormKeyDown(QKeyEvent *event)

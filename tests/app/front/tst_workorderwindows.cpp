@@ -1,5 +1,6 @@
 #include "app/front/widgets/FrontWindows.h"
 #include "app/front/widgets/WorkOrderWindows.h"
+#include "app/shell/widgets/ABase.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/QzMemTable.h"
@@ -34,6 +35,8 @@ private slots:
     void paidBillOnlyShowsReceipts();
     void listButtons_data() { addEngineRows(); }
     void listButtons();
+    void dispatchPrintsFieldsAndWorkers_data() { addEngineRows(); }
+    void dispatchPrintsFieldsAndWorkers();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -168,6 +171,39 @@ void TestWorkOrderWindows::listButtons()
     QCOMPARE(messages.texts(), QStringList{"是否要删除。"});
     QCOMPARE(columnOf(f.db(), "SELECT BillNo FROM t_ReceptionMst"), QStringList{"WX240301001"});
     QCOMPARE(list.QryMain()->RecordCount(), 0);
+}
+
+// The dispatch print hands the head with B1…D3 and the bill's workers
+// merged beside its service lines to the report dialog.
+void TestWorkOrderWindows::dispatchPrintsFieldsAndWorkers()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = kShop;
+    f.granted << "美容派工单-打印";
+    f.db().exec("INSERT INTO t_ReceptionMst (BillNo, ReBillNo, INtime, ShopNo) VALUES ('WX1', 'NO.4-03-09-12345', ?, '01')",
+                {QDateTime(QDate(2024, 3, 9), QTime(0, 0))});
+    f.db().exec("INSERT INTO t_ReceptionDlt (BillNo, ItemIndex, SItemCode, SItemName) VALUES ('WX1', 1, 'S1', '洗车')");
+    f.db().exec("INSERT INTO t_Receptiondltpg (BillNo, ItemIndex, SItemCode, SItemName, MainWorker, TimeQty, TimeAmount) "
+                "VALUES ('WX1', 1, 'S1', '洗车', '王五', 1, 5.10)");
+    QStringList got;
+    SetReportDialog([&](const QString &cls, QWidget *, const QString &, const QList<TDataSet *> &sets) {
+        TDataSet *head = sets.value(0);
+        TDataSet *merged = sets.value(1);
+        merged->First();
+        got << cls << head->FieldByName("B1")->AsString() + head->FieldByName("B2")->AsString() +
+                          head->FieldByName("B3")->AsString() + head->FieldByName("B4")->AsString() +
+                          head->FieldByName("D1")->AsString() + head->FieldByName("D2")->AsString() +
+                          head->FieldByName("D3")->AsString()
+            << merged->FieldByName("SItemName")->AsString() + "/" + merged->FieldByName("O_MainWorker")->AsString();
+    });
+    ScriptedMessages messages;
+    TFrmEditRptControl editor;
+    editor.setProperty("OldBillNo", QStringLiteral("WX1"));
+    editor.show();
+    editor.PrintClick();
+    SetReportDialog({});
+    QCOMPARE(got, QStringList({"美容派工单", "40309123" "40309", "洗车/王五"}));
 }
 
 QTEST_MAIN(TestWorkOrderWindows)
