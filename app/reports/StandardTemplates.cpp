@@ -21,6 +21,8 @@ struct Layout {
     // The lines are the master data set (a bill without a head, such as the
     // opening stock): the title names the warehouse instead of a number.
     bool linesAreMaster = false;
+    QString agentLabel = QStringLiteral("经手人：");
+    QString agentField = QStringLiteral("Charger");
 };
 
 const QList<Column> kGoodsColumns = {
@@ -76,6 +78,19 @@ const QList<Layout> &layouts()
           {QStringLiteral("数量"), QStringLiteral("Qty"), 18, true},
           {QStringLiteral("单价"), QStringLiteral("Costprice"), 22, true},
           {QStringLiteral("金额"), QStringLiteral("Amount"), 24, true}}},
+        // The settlement bill prints its merged lines: service lines beside
+        // material lines (the material columns carry "O_").
+        {QStringLiteral("美容结算单"), QStringLiteral("客户："), QStringLiteral("CName"),
+         {{QStringLiteral("项目名称"), QStringLiteral("SItemName"), 40, false},
+          {QStringLiteral("结算方式"), QStringLiteral("PayType"), 16, false},
+          {QStringLiteral("工时费"), QStringLiteral("TimeAmount"), 22, true},
+          {QStringLiteral("材料名称"), QStringLiteral("O_ItemName"), 40, false},
+          {QStringLiteral("数量"), QStringLiteral("O_Qty"), 16, true},
+          {QStringLiteral("单价"), QStringLiteral("O_Price"), 20, true},
+          {QStringLiteral("金额"), QStringLiteral("O_Amount"), 22, true}},
+         false,
+         QStringLiteral("车牌号："),
+         QStringLiteral("VIN")},
     };
     return all;
 }
@@ -91,6 +106,7 @@ const QHash<QString, QString> &fileNames()
         {QStringLiteral("调拨单"), QStringLiteral("transfer.qzr")},
         {QStringLiteral("期初入库单"), QStringLiteral("opening-stock.qzr")},
         {QStringLiteral("支出证明"), QStringLiteral("payment-voucher.qzr")},
+        {QStringLiteral("美容结算单"), QStringLiteral("settlement-bill.qzr")},
     };
     return names;
 }
@@ -158,8 +174,9 @@ void build(const Layout &layout, Report &r)
             expr(title, QStringLiteral("Party"), QStringLiteral("Mstdataset.") + layout.partyField,
                  QRectF(16, 19, 90, 5));
         }
-        label(title, QStringLiteral("ChargerLabel"), QStringLiteral("经手人："), QRectF(width - 60, 19, 16, 5));
-        expr(title, QStringLiteral("Charger"), QStringLiteral("Mstdataset.Charger"), QRectF(width - 44, 19, 44, 5));
+        label(title, QStringLiteral("ChargerLabel"), layout.agentLabel, QRectF(width - 60, 19, 16, 5));
+        expr(title, QStringLiteral("Charger"), QStringLiteral("Mstdataset.") + layout.agentField,
+             QRectF(width - 44, 19, 44, 5));
     }
 
     ReportBand *head = r.addBand(BandKind::ColumnHeader, QStringLiteral("ColumnHeader"));

@@ -1,6 +1,8 @@
 #include "app/front/widgets/FrontWindows.h"
 
 #include "app/front/widgets/LineMasterWindows.h"
+#include "app/front/widgets/ReceptionWindows.h"
+#include "app/front/widgets/WorkOrderWindows.h"
 #include "app/front/widgets/ServiceItemWindows.h"
 #include "app/front/widgets/ServicePickers.h"
 #include "app/front/widgets/WorkerWindows.h"
@@ -23,6 +25,12 @@ void RegisterFrontWindows()
     RegisterWindowClass<TFrmASItemQsEdit>(QStringLiteral("TFrmASItemQsEdit"));
     RegisterWindowClass<TFrmAWorker>(QStringLiteral("TFrmAWorker"));
     RegisterWindowClass<TFrmAWorkerEdit>(QStringLiteral("TFrmAWorkerEdit"));
+    RegisterWindowClass<TFrmReceptionRct>(QStringLiteral("TFrmReceptionRct"));
+    RegisterWindowClass<TFrmDayInWx>(QStringLiteral("TFrmDayInWx"));
+    RegisterWindowClass<TFrmDayIn>(QStringLiteral("TFrmDayIn"));
+    RegisterWindowClass<TFrmReceivRecord>(QStringLiteral("TFrmReceivRecord"));
+    RegisterWindowClass<TFrmEditRptControl>(QStringLiteral("TFrmEditRptControl"));
+    RegisterWindowClass<TFrmRptControl>(QStringLiteral("TFrmRptControl"));
 }
 
 } // namespace qz

@@ -38,7 +38,7 @@ private slots:
 
 void TestStandardTemplates::shippedFilesAreTheLayouts()
 {
-    QCOMPARE(standardTemplateKinds().size(), 7);
+    QCOMPARE(standardTemplateKinds().size(), 8);
     for (const StandardTemplateKind &kind : standardTemplateKinds()) {
         Report built;
         QVERIFY(buildStandardTemplate(kind.reportClass, built));
@@ -51,6 +51,7 @@ void TestStandardTemplates::printsBillToPdf_data()
 {
     QTest::addColumn<QString>("reportClass");
     QTest::addColumn<QString>("party");
+    QTest::addColumn<QString>("agent");
     for (const StandardTemplateKind &kind : standardTemplateKinds()) {
         const QString cls = kind.reportClass;
         const QString party = cls == QStringLiteral("支出证明")         ? QStringLiteral("Billtype")
@@ -59,7 +60,9 @@ void TestStandardTemplates::printsBillToPdf_data()
                                       cls.contains(QStringLiteral("期初"))
                                   ? QString()
                                   : QStringLiteral("SName");
-        QTest::newRow(qPrintable(kind.fileName)) << cls << party;
+        const bool bill = cls == QStringLiteral("美容结算单");
+        QTest::newRow(qPrintable(kind.fileName)) << cls << (bill ? QStringLiteral("CName") : party)
+                                                 << (bill ? QStringLiteral("粤A12345") : QStringLiteral("王五"));
     }
 }
 
@@ -67,6 +70,7 @@ void TestStandardTemplates::printsBillToPdf()
 {
     QFETCH(QString, reportClass);
     QFETCH(QString, party);
+    QFETCH(QString, agent);
     // The head and lines with every column any kind prints (field names
     // are found without regard to case: Costprice is CostPrice); 10.30 =
     // 5.10 + 5.20 shows the total is the exact amount.
@@ -75,13 +79,14 @@ void TestStandardTemplates::printsBillToPdf()
                        {"SName", TFieldType::ftString, 100},
                        {"CName", TFieldType::ftString, 100},
                        {"Charger", TFieldType::ftString, 30},
+                       {"VIN", TFieldType::ftString, 30},
                        {"TotalAmount", TFieldType::ftCurrency},
                        {"Remark", TFieldType::ftString, 200},
                        {"Billtype", TFieldType::ftString, 20}},
                       {{QStringLiteral("GJ261212007"), QDateTime(QDate(2026, 12, 12), QTime(9, 30)),
                         QStringLiteral("华南汽配"), QStringLiteral("李先生"), QStringLiteral("王五"),
-                        QVariant::fromValue(*Money::parse(QStringLiteral("10.30"))), QStringLiteral("月底结"),
-                        QStringLiteral("现付")}});
+                        QStringLiteral("粤A12345"), QVariant::fromValue(*Money::parse(QStringLiteral("10.30"))),
+                        QStringLiteral("月底结"), QStringLiteral("现付")}});
     auto lines = table({{"ItemCode", TFieldType::ftString, 30},
                         {"ItemName", TFieldType::ftString, 100},
                         {"Model", TFieldType::ftString, 60},
@@ -98,17 +103,24 @@ void TestStandardTemplates::printsBillToPdf()
                         {"Location", TFieldType::ftString, 60},
                         {"Billtype", TFieldType::ftString, 20},
                         {"BusinessNo", TFieldType::ftString, 30},
-                        {"Remark", TFieldType::ftString, 200}},
+                        {"Remark", TFieldType::ftString, 200},
+                        // the settlement bill's merged lines
+                        {"O_ItemName", TFieldType::ftString, 100},
+                        {"O_Qty", TFieldType::ftCurrency},
+                        {"O_Price", TFieldType::ftCurrency},
+                        {"O_Amount", TFieldType::ftCurrency}},
                        {});
     auto money = [](const char *t) { return QVariant::fromValue(*Money::parse(QString::fromLatin1(t))); };
     lines->AppendRecord({QStringLiteral("JY001"), QStringLiteral("机油"), QStringLiteral("4L"), QStringLiteral("桶"),
                          money("1"), money("3"), money("4"), money("5.10"), money("5.10"),
                          QStringLiteral("一号库"), QStringLiteral("二号库"), money("5.10"), QStringLiteral("总仓"),
-                         QStringLiteral("A-01"), QStringLiteral("购件"), QStringLiteral("GJ1"), QStringLiteral("机油新到")});
+                         QStringLiteral("A-01"), QStringLiteral("购件"), QStringLiteral("GJ1"), QStringLiteral("机油新到"),
+                         QStringLiteral("机油"), money("1"), money("5.10"), money("5.10")});
     lines->AppendRecord({QStringLiteral("LQ002"), QStringLiteral("滤清器"), QString(), QStringLiteral("个"),
                          money("2"), money("2"), money("4"), money("2.60"), money("2.60"),
                          QStringLiteral("一号库"), QStringLiteral("二号库"), money("5.20"), QStringLiteral("总仓"),
-                         QString(), QStringLiteral("其他支出"), QString(), QStringLiteral("滤清器")});
+                         QString(), QStringLiteral("其他支出"), QString(), QStringLiteral("滤清器"),
+                         QStringLiteral("滤清器"), money("2"), money("2.60"), money("5.20")});
     lines->First();
 
     const StandardTemplateKind *kind = nullptr;
@@ -136,7 +148,7 @@ void TestStandardTemplates::printsBillToPdf()
                                 QStringLiteral("新到"), QStringLiteral("第1页共1页")}
                   : QStringList{reportClass, QStringLiteral("GJ261212007"), QStringLiteral("2026-12-12"),
                                 QStringLiteral("10.30"), QStringLiteral("机油"), QStringLiteral("滤清器"),
-                                QStringLiteral("5.10"), QStringLiteral("5.20"), QStringLiteral("王五"),
+                                QStringLiteral("5.10"), QStringLiteral("5.20"), agent,
                                 QStringLiteral("第1页共1页")};
     for (const QString &expected : expectations)
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in ") + text));
