@@ -522,7 +522,7 @@ CrossTab BuildCrossTabSQL(const TQZQueryControl &rule, Database &db, const SqlRu
 {
     CrossTab out;
     auto unchanged = [&] {
-        const BoundStatement b = bindNamedParameters(statement.sql, statement.values);
+        const PositionalStatement b = bindNamedParameters(statement.sql, statement.values);
         out.statement.sql = b.text;
         out.statement.values = b.values;
         return out;
@@ -559,7 +559,7 @@ CrossTab BuildCrossTabSQL(const TQZQueryControl &rule, Database &db, const SqlRu
             fromPart = fromPart.left(orderAt);
         if (!isSingleStatement(sql))
             throw QueryError(QStringLiteral("%1\n%2").arg(RuleError, sql));
-        const BoundStatement distinct = bindNamedParameters(
+        const PositionalStatement distinct = bindNamedParameters(
             QStringLiteral("Select distinct ") + rule.JCField + QStringLiteral(" AS qz_value ") + fromPart
                 + QStringLiteral(" ORDER BY 1"),
             statement.values);
@@ -619,7 +619,7 @@ CrossTab BuildCrossTabSQL(const TQZQueryControl &rule, Database &db, const SqlRu
         sums += QStringLiteral(", SUM(%1) AS %2").arg(expression, dialect.quoteIdentifier(subtotal));
         out.totals << qMakePair(subtotal, QStringLiteral("合计"));
     }
-    const BoundStatement bound = bindNamedParameters(
+    const PositionalStatement bound = bindNamedParameters(
         QStringLiteral("WITH qz_cross AS (") + inner + QLatin1Char(' ') + sql.mid(from) + QStringLiteral(") SELECT ")
             + rule.JCKeyfields + sums + QStringLiteral(" FROM qz_cross GROUP BY ") + rule.JCKeyfields
             + QStringLiteral(" ORDER BY ") + rule.JCKeyfields,

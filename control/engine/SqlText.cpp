@@ -157,9 +157,9 @@ qsizetype topLevelOrderBy(const QString &sql)
     return found;
 }
 
-BoundStatement bindNamedParameters(const QString &sql, const QHash<QString, QVariant> &valuesByUpperName)
+PositionalStatement bindNamedParameters(const QString &sql, const QHash<QString, QVariant> &valuesByUpperName)
 {
-    BoundStatement out;
+    PositionalStatement out;
     qsizetype copied = 0;
     qsizetype skipUntil = -1;
     scanSql(sql, [&](qsizetype i, int) {

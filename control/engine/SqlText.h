@@ -36,11 +36,11 @@ qsizetype topLevelOrderBy(const QString &sql);
 // A statement with :Name parameters as positional "?" and the values in
 // their order; names compare without regard to ASCII case, an unknown name
 // is bound NULL. "::" (a cast) and text in quotes or comments are left alone.
-struct BoundStatement {
+struct PositionalStatement {
     QString text;
     QVariantList values;
     QStringList names; // the parameter of each position
 };
-BoundStatement bindNamedParameters(const QString &sql, const QHash<QString, QVariant> &valuesByUpperName);
+PositionalStatement bindNamedParameters(const QString &sql, const QHash<QString, QVariant> &valuesByUpperName);
 
 } // namespace qz

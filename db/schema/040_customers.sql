@@ -164,7 +164,7 @@ CREATE INDEX ix_t_ReceptionMst_Day ON t_ReceptionMst (SUBSTR(BillNo, 1, 8), LENG
 CREATE INDEX ix_t_ReceptionMst_VIN ON t_ReceptionMst ({CODEKEY(VIN)});
 CREATE INDEX ix_t_ReceptionMst_VINDate ON t_ReceptionMst ({CODEKEY(VIN)}, BillDate);
 CREATE INDEX ix_t_ReceptionMst_CCode ON t_ReceptionMst ({CODEKEY(CCode)});
-CREATE INDEX ix_t_ReceptionMst_INtime ON t_ReceptionMst (INtime);
+CREATE INDEX ix_t_ReceptionMst_INtime ON t_ReceptionMst (INtime, {CODEKEY(ShopNo)});
 CREATE INDEX ix_t_ReceptionMst_ReBillNo ON t_ReceptionMst (ReBillNo);
 
 -- Service lines of a settlement bill.

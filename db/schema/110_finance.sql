@@ -46,7 +46,6 @@ CREATE INDEX ix_t_Paydlt_BillNo ON t_Paydlt (BillNo, ItemIndex);
 
 -- Indexes of the date and shop columns the financial summary and the
 -- statistics range over.
-CREATE INDEX ix_t_ReceptionMst_INtime ON t_ReceptionMst (INtime, {CODEKEY(ShopNo)});
 CREATE INDEX ix_t_ReceptionMst_BillDate ON t_ReceptionMst (BillDate, {CODEKEY(ShopNo)});
 CREATE INDEX ix_t_InMst_BillDateShop ON t_InMst (BillDate, {CODEKEY(ShopNo)});
 CREATE INDEX ix_t_InTMst_BillDateShop ON t_InTMst (BillDate, {CODEKEY(ShopNo)});

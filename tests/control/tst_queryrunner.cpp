@@ -220,7 +220,7 @@ void TestQueryRunner::textHelpers()
     QCOMPARE(long80.size(), 81);
     QCOMPARE(long80.at(79).size(), 80);
     QCOMPARE(firstTopLevelFrom(QStringLiteral("select FromShop, (select 1 from t) x, 'from' from tGoods")), 45);
-    const BoundStatement b = bindNamedParameters(QStringLiteral("a = :Code and b = ':x' and c::text = :code and d = :Other"),
+    const PositionalStatement b = bindNamedParameters(QStringLiteral("a = :Code and b = ':x' and c::text = :code and d = :Other"),
                                                  {{QStringLiteral("CODE"), QStringLiteral("G1")}});
     QCOMPARE(b.text, QStringLiteral("a = ? and b = ':x' and c::text = ? and d = ?"));
     QCOMPARE(values(b.values), QStringLiteral("G1|G1|"));

@@ -254,7 +254,7 @@ void StockBillBrowser::ReceivClick()
 {
     if (!allowed(m_editing.receivCaption) || !hasCurrent())
         return;
-    TFrmReceivRecord *dialog = makeReceivRecord(m_editing.receivWindow, this);
+    TFrmStockBillPayment *dialog = makeReceivRecord(m_editing.receivWindow, this);
     if (!dialog)
         return;
     dialog->DocBillNo = currentBillNo();

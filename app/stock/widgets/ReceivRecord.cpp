@@ -79,7 +79,7 @@ const ReceivRecordKind *ReceivRecordKind::byClass(const QString &className)
     return nullptr;
 }
 
-TFrmReceivRecord::TFrmReceivRecord(const ReceivRecordKind &kind, QWidget *parent)
+TFrmStockBillPayment::TFrmStockBillPayment(const ReceivRecordKind &kind, QWidget *parent)
     : TFrmABase(parent), m_kind(kind), m_rows(new TQzMemTable(this))
 {
     setObjectName(QStringLiteral("Frm") + kind.className.mid(4));
@@ -154,20 +154,20 @@ TFrmReceivRecord::TFrmReceivRecord(const ReceivRecordKind &kind, QWidget *parent
     m_rows->AfterDelete = [this](TDataSet *) { rowDeleted(m_deleting); };
 }
 
-void TFrmReceivRecord::setAmountDue(Money due)
+void TFrmStockBillPayment::setAmountDue(Money due)
 {
     AmountDue = due;
     m_amount->setText(due.toFixed(2));
     m_dueLabel->setText(m_kind.dueText + due.toFixed(2));
 }
 
-void TFrmReceivRecord::setPaymentDate(const QDate &date)
+void TFrmStockBillPayment::setPaymentDate(const QDate &date)
 {
     if (date.isValid())
         m_date->setDate(date);
 }
 
-void TFrmReceivRecord::loadRows()
+void TFrmStockBillPayment::loadRows()
 {
     m_loading = true;
     try {
@@ -201,7 +201,7 @@ void TFrmReceivRecord::loadRows()
     m_loading = false;
 }
 
-void TFrmReceivRecord::PrepareForBill()
+void TFrmStockBillPayment::PrepareForBill()
 {
     m_billLabel->setText(QStringLiteral("单号：") + DocBillNo);
     loadRows();
@@ -211,7 +211,7 @@ void TFrmReceivRecord::PrepareForBill()
     m_entry->setVisible(!m_listMode);
 }
 
-bool TFrmReceivRecord::Button1Click()
+bool TFrmStockBillPayment::Button1Click()
 {
     QString why;
     const auto amount = Money::parse(m_amount->text().trimmed(), &why);
@@ -239,12 +239,12 @@ bool TFrmReceivRecord::Button1Click()
     return true;
 }
 
-void TFrmReceivRecord::Button2Click()
+void TFrmStockBillPayment::Button2Click()
 {
     reject();
 }
 
-void TFrmReceivRecord::rowPosted()
+void TFrmStockBillPayment::rowPosted()
 {
     if (m_loading)
         return;
@@ -271,7 +271,7 @@ void TFrmReceivRecord::rowPosted()
         loadRows();
 }
 
-void TFrmReceivRecord::rowDeleted(qint64 id)
+void TFrmStockBillPayment::rowDeleted(qint64 id)
 {
     if (m_loading || !id)
         return;
@@ -286,7 +286,7 @@ void TFrmReceivRecord::rowDeleted(qint64 id)
     }
 }
 
-bool TFrmReceivRecord::FormKeyDown(QKeyEvent *event)
+bool TFrmStockBillPayment::FormKeyDown(QKeyEvent *event)
 {
     if (isEnterKey(event) && !m_date->hasFocus() && !m_grid->hasFocus()) {
         focusNextControl();
@@ -299,7 +299,7 @@ bool TFrmReceivRecord::FormKeyDown(QKeyEvent *event)
     return TFrmABase::FormKeyDown(event);
 }
 
-void TFrmReceivRecord::hideEvent(QHideEvent *event)
+void TFrmStockBillPayment::hideEvent(QHideEvent *event)
 {
     // A pending grid edit is written before the dialog goes.
     if (m_rows->Active() && (m_rows->State() == TDataSetState::dsEdit || m_rows->State() == TDataSetState::dsInsert)) {
@@ -313,10 +313,10 @@ void TFrmReceivRecord::hideEvent(QHideEvent *event)
     TFrmABase::hideEvent(event);
 }
 
-TFrmReceivRecord *makeReceivRecord(const QString &className, QWidget *owner)
+TFrmStockBillPayment *makeReceivRecord(const QString &className, QWidget *owner)
 {
     const ReceivRecordKind *kind = ReceivRecordKind::byClass(className);
-    return kind ? new TFrmReceivRecord(*kind, owner) : nullptr;
+    return kind ? new TFrmStockBillPayment(*kind, owner) : nullptr;
 }
 
 } // namespace qz

@@ -39,10 +39,10 @@ struct ReceivRecordKind {
 // the sum of the document's rows; below, the rows already recorded, where
 // an edit or a delete is written with the new Payed at once. With nothing
 // due the dialog is only the list of rows.
-class TFrmReceivRecord : public TFrmABase {
+class TFrmStockBillPayment : public TFrmABase {
     Q_OBJECT
 public:
-    TFrmReceivRecord(const ReceivRecordKind &kind, QWidget *parent = nullptr);
+    TFrmStockBillPayment(const ReceivRecordKind &kind, QWidget *parent = nullptr);
 
     // Set by the caller before PrepareForBill.
     QString DocBillNo;
@@ -102,6 +102,6 @@ private:
 // The dialog of a configuration by class name ("TFrmReceivRecord2",
 // "TFrmReceivRecordT2", "TFrmReceivRecord1", "TFrmReceivRecordT1"); nullptr
 // for an unknown name. It frees itself when closed.
-TFrmReceivRecord *makeReceivRecord(const QString &className, QWidget *owner);
+TFrmStockBillPayment *makeReceivRecord(const QString &className, QWidget *owner);
 
 } // namespace qz

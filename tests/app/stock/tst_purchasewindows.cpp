@@ -193,7 +193,7 @@ void TestPurchaseWindows::buyFromTheMenu()
             editor->bill()->lines()->FindField(QStringLiteral("Qty"))->setText(QStringLiteral("1"));
             editor->bill()->lines()->FindField(QStringLiteral("CostPrice"))->setText(QStringLiteral("0.00"));
             editor->bill()->lines()->Post();
-            whenShown<TFrmReceivRecord>([&](TFrmReceivRecord *d) {
+            whenShown<TFrmStockBillPayment>([&](TFrmStockBillPayment *d) {
                 dueText = d->lblDue()->text();
                 d->edtAmount()->setText(QStringLiteral("5.10"));
                 paid = d->Button1Click();
@@ -446,7 +446,7 @@ void TestPurchaseWindows::sellFromTheMenu()
                 lines->FindField(QStringLiteral("Qty"))->setText(QStringLiteral("2"));
                 lines->FindField(QStringLiteral("Price"))->setText(QStringLiteral("5.15"));
                 lines->Post();
-                whenShown<TFrmReceivRecord>([&](TFrmReceivRecord *d) {
+                whenShown<TFrmStockBillPayment>([&](TFrmStockBillPayment *d) {
                     dueText = d->windowTitle() + d->lblDue()->text();
                     received = d->Button1Click();
                 });
@@ -498,7 +498,7 @@ void TestPurchaseWindows::receiptOffer()
     editor->edtWarehouse()->setText(QStringLiteral("W1"));
     typeLine(editor->bill()->lines(), {{"ItemCode", QStringLiteral("M1")}, {"Qty", QStringLiteral("1")}, {"Price", QStringLiteral("5.10")}});
     bool seen = false;
-    whenShown<TFrmReceivRecord>([&](TFrmReceivRecord *d) {
+    whenShown<TFrmStockBillPayment>([&](TFrmStockBillPayment *d) {
         seen = true;
         QCOMPARE(d->lblDue()->text(), (isReturn ? QStringLiteral("应退：") : QStringLiteral("应收：")) + QStringLiteral("5.10"));
         d->Button2Click();
@@ -508,7 +508,7 @@ void TestPurchaseWindows::receiptOffer()
     QVERIFY(seen);
     seen = false;
     QTimer::singleShot(0, [] {});
-    whenShown<TFrmReceivRecord>([&](TFrmReceivRecord *d) {
+    whenShown<TFrmStockBillPayment>([&](TFrmStockBillPayment *d) {
         seen = true;
         d->Button2Click();
     });
