@@ -129,8 +129,10 @@ void TestDataClearing::clearBusiness()
     // Stock quantities go with the documents.
     QCOMPARE(nonEmpty(db), expected);
     QVERIFY(emptied.contains(QStringLiteral("t_Stock"), Qt::CaseInsensitive));
+    QVERIFY(emptied.contains(QStringLiteral("t_ReceptionDlt3"), Qt::CaseInsensitive));
     // Tables the schema lacks are skipped, not guessed.
-    QVERIFY(!emptied.contains(QStringLiteral("t_ReceptionDlt3"), Qt::CaseInsensitive));
+    if (!db.tableExists(QStringLiteral("t_RctPriceDlt")))
+        QVERIFY(!emptied.contains(QStringLiteral("t_RctPriceDlt"), Qt::CaseInsensitive));
 }
 
 void TestDataClearing::failureClearsNothing_data()

@@ -38,7 +38,7 @@ private slots:
 
 void TestStandardTemplates::shippedFilesAreTheLayouts()
 {
-    QCOMPARE(standardTemplateKinds().size(), 8);
+    QCOMPARE(standardTemplateKinds().size(), 9);
     for (const StandardTemplateKind &kind : standardTemplateKinds()) {
         Report built;
         QVERIFY(buildStandardTemplate(kind.reportClass, built));
