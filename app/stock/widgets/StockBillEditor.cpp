@@ -412,7 +412,6 @@ void StockBillEditor::BtnCloseClick()
 void StockBillEditor::EdtckDblClick(bool target)
 {
     TFrmaSelectStorage picker(this);
-    picker.setAttribute(Qt::WA_DeleteOnClose, false); // read after it closes
     picker.exec();
     if (picker.PickedStorageNo.isEmpty())
         return;

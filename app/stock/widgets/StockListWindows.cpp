@@ -616,7 +616,6 @@ void TFrmAFirstin::pickLines()
 void TFrmAFirstin::StoragePick()
 {
     TFrmaSelectStorage picker(this);
-    picker.setAttribute(Qt::WA_DeleteOnClose, false);
     if (picker.exec() == QDialog::Accepted || !picker.PickedStorageNo.isEmpty()) {
         m_storageNo->setText(picker.PickedStorageNo);
         m_storageName->setText(picker.PickedStorageName);

@@ -52,7 +52,8 @@ TFrmaSelectStorage::TFrmaSelectStorage(QWidget *parent) : TFrmABase(parent)
 {
     setObjectName(QStringLiteral("FrmaSelectStorage"));
     setWindowTitle(QStringLiteral("选择仓库"));
-    setAttribute(Qt::WA_DeleteOnClose);
+    // Callers keep the picker on the stack and read it after it closes; the
+    // registry deletes the ones it opens itself.
     pnlleft()->hide();
     auto *layout = new QVBoxLayout(client());
     auto *filters = new QGridLayout;

@@ -3,6 +3,7 @@
 #include "app/front/widgets/FrontWindows.h"
 #include "app/front/widgets/ReceptionWindows.h"
 #include "app/shell/widgets/WindowRegistry.h"
+#include "app/stock/widgets/StorageWindows.h"
 #include "framework/data/QzADODB.h"
 #include "platform/Clock.h"
 #include "platform/Field.h"
@@ -13,6 +14,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace qz;
@@ -72,7 +74,20 @@ void TestReceptionWindows::enterAndSaveExit()
     SettlementBillModel *model = editor->model();
     QCOMPARE(model->head()->FieldByName("BillDate")->AsDateTime().date(), QDate(2024, 3, 8));
     model->head()->FieldByName("VIN")->setText("粤A1");
-    editor->storageNoEdit()->setText("W1");
+    // The warehouse comes from the picker its button opens (a picker read
+    // after it closes must outlive its dialog loop).
+    f.db().exec(QStringLiteral("INSERT INTO tStorage (StorageNo, StorageName) VALUES ('W1', '总仓')"));
+    whenShown<TFrmaSelectStorage>([](TFrmaSelectStorage *d) {
+        d->Search();
+        d->PickCurrent();
+    });
+    QPushButton *pick = nullptr;
+    for (QPushButton *b : editor->findChildren<QPushButton *>())
+        if (b->accessibleName() == QStringLiteral("选择仓库"))
+            pick = b;
+    QVERIFY(pick);
+    pick->click();
+    QCOMPARE(editor->storageNoEdit()->text(), QStringLiteral("W1"));
     model->services()->Append();
     model->services()->FieldByName("SItemCode")->setText("S2");
     QTest::keyClick(editor, Qt::Key_F3);
