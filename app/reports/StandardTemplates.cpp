@@ -18,6 +18,8 @@ struct Layout {
     QString partyLabel; // empty: the bill names no party
     QString partyField;
     QList<Column> columns;
+    QString agentLabel = QStringLiteral("经手人：");
+    QString agentField = QStringLiteral("Charger");
 };
 
 const QList<Column> kGoodsColumns = {
@@ -55,6 +57,18 @@ const QList<Layout> &layouts()
           {QStringLiteral("数量"), QStringLiteral("Qty"), 16, true},
           {QStringLiteral("成本价"), QStringLiteral("CostPrice"), 18, true},
           {QStringLiteral("金额"), QStringLiteral("Amount"), 22, true}}},
+        // The settlement bill prints its merged lines: service lines beside
+        // material lines (the material columns carry "O_").
+        {QStringLiteral("美容结算单"), QStringLiteral("客户："), QStringLiteral("CName"),
+         {{QStringLiteral("项目名称"), QStringLiteral("SItemName"), 40, false},
+          {QStringLiteral("结算方式"), QStringLiteral("PayType"), 16, false},
+          {QStringLiteral("工时费"), QStringLiteral("TimeAmount"), 22, true},
+          {QStringLiteral("材料名称"), QStringLiteral("O_ItemName"), 40, false},
+          {QStringLiteral("数量"), QStringLiteral("O_Qty"), 16, true},
+          {QStringLiteral("单价"), QStringLiteral("O_Price"), 20, true},
+          {QStringLiteral("金额"), QStringLiteral("O_Amount"), 22, true}},
+         QStringLiteral("车牌号："),
+         QStringLiteral("VIN")},
     };
     return all;
 }
@@ -68,6 +82,7 @@ const QHash<QString, QString> &fileNames()
         {QStringLiteral("销售退货单"), QStringLiteral("sales-return.qzr")},
         {QStringLiteral("盘点单"), QStringLiteral("stocktaking.qzr")},
         {QStringLiteral("调拨单"), QStringLiteral("transfer.qzr")},
+        {QStringLiteral("美容结算单"), QStringLiteral("settlement-bill.qzr")},
     };
     return names;
 }
@@ -131,8 +146,9 @@ void build(const Layout &layout, Report &r)
         expr(title, QStringLiteral("Party"), QStringLiteral("Mstdataset.") + layout.partyField,
              QRectF(16, 19, 90, 5));
     }
-    label(title, QStringLiteral("ChargerLabel"), QStringLiteral("经手人："), QRectF(width - 60, 19, 16, 5));
-    expr(title, QStringLiteral("Charger"), QStringLiteral("Mstdataset.Charger"), QRectF(width - 44, 19, 44, 5));
+    label(title, QStringLiteral("ChargerLabel"), layout.agentLabel, QRectF(width - 60, 19, 16, 5));
+    expr(title, QStringLiteral("Charger"), QStringLiteral("Mstdataset.") + layout.agentField,
+         QRectF(width - 44, 19, 44, 5));
 
     ReportBand *head = r.addBand(BandKind::ColumnHeader, QStringLiteral("ColumnHeader"));
     head->heightMm = 7;

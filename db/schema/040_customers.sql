@@ -154,11 +154,18 @@ CREATE TABLE t_ReceptionMst (
   ShopNo VARCHAR(10),
   ThisCardSum NUMERIC(19,4),
   SItemQs VARCHAR(60),
-  SType VARCHAR(30)
+  SType VARCHAR(30),
+  -- The points the save added to CardNo, which a re-save or delete takes
+  -- back as booked (not at the rate of that day).
+  PointsBooked NUMERIC(19,4) NOT NULL DEFAULT 0
 );
-CREATE UNIQUE INDEX ux_t_ReceptionMst_BillNo ON t_ReceptionMst (BillNo);
+CREATE UNIQUE INDEX ux_t_ReceptionMst_BillNo ON t_ReceptionMst ({CODEKEY(BillNo)});
+CREATE INDEX ix_t_ReceptionMst_Day ON t_ReceptionMst (SUBSTR(BillNo, 1, 8), LENGTH(BillNo), BillNo);
 CREATE INDEX ix_t_ReceptionMst_VIN ON t_ReceptionMst ({CODEKEY(VIN)});
+CREATE INDEX ix_t_ReceptionMst_VINDate ON t_ReceptionMst ({CODEKEY(VIN)}, BillDate);
 CREATE INDEX ix_t_ReceptionMst_CCode ON t_ReceptionMst ({CODEKEY(CCode)});
+CREATE INDEX ix_t_ReceptionMst_INtime ON t_ReceptionMst (INtime);
+CREATE INDEX ix_t_ReceptionMst_ReBillNo ON t_ReceptionMst (ReBillNo);
 
 -- Service lines of a settlement bill.
 CREATE TABLE t_ReceptionDlt (
@@ -172,7 +179,12 @@ CREATE TABLE t_ReceptionDlt (
   TimeAmount NUMERIC(19,4),
   PayType VARCHAR(10),
   Remark VARCHAR(400),
-  ShopNo VARCHAR(10)
+  ShopNo VARCHAR(10),
+  -- Worked hours of the line (the quick bill writes them).
+  TimeQty NUMERIC(19,4),
+  -- 1 when the save took one gifted use of the card for this line: a
+  -- re-save or delete gives back exactly those.
+  GiftTaken SMALLINT NOT NULL DEFAULT 0
 );
 CREATE INDEX ix_t_ReceptionDlt_BillNo ON t_ReceptionDlt (BillNo, ItemIndex);
 
@@ -197,3 +209,10 @@ CREATE TABLE t_ReceptionDlt2 (
   ShopNo VARCHAR(10)
 );
 CREATE INDEX ix_t_ReceptionDlt2_BillNo ON t_ReceptionDlt2 (BillNo, ItemIndex);
+
+-- Descriptions (说明) the bills have used, offered by the lookup.
+CREATE TABLE t_MisInfo (
+  MisInfo VARCHAR(400) NOT NULL,
+  Remark VARCHAR(200)
+);
+CREATE UNIQUE INDEX ux_t_MisInfo ON t_MisInfo ({CODEKEY(MisInfo)});

@@ -1,6 +1,7 @@
 #include "app/front/widgets/FrontWindows.h"
 
 #include "app/front/widgets/LineMasterWindows.h"
+#include "app/front/widgets/ReceptionWindows.h"
 #include "app/front/widgets/ServiceItemWindows.h"
 #include "app/front/widgets/ServicePickers.h"
 #include "app/front/widgets/WorkerWindows.h"
@@ -23,6 +24,8 @@ void RegisterFrontWindows()
     RegisterWindowClass<TFrmASItemQsEdit>(QStringLiteral("TFrmASItemQsEdit"));
     RegisterWindowClass<TFrmAWorker>(QStringLiteral("TFrmAWorker"));
     RegisterWindowClass<TFrmAWorkerEdit>(QStringLiteral("TFrmAWorkerEdit"));
+    RegisterWindowClass<TFrmReceptionRct>(QStringLiteral("TFrmReceptionRct"));
+    RegisterWindowClass<TFrmDayInWx>(QStringLiteral("TFrmDayInWx"));
 }
 
 } // namespace qz

@@ -36,7 +36,7 @@ private slots:
 
 void TestStandardTemplates::shippedFilesAreTheLayouts()
 {
-    QCOMPARE(standardTemplateKinds().size(), 6);
+    QCOMPARE(standardTemplateKinds().size(), 7);
     for (const StandardTemplateKind &kind : standardTemplateKinds()) {
         Report built;
         QVERIFY(buildStandardTemplate(kind.reportClass, built));
@@ -49,13 +49,16 @@ void TestStandardTemplates::printsBillToPdf_data()
 {
     QTest::addColumn<QString>("reportClass");
     QTest::addColumn<QString>("party");
+    QTest::addColumn<QString>("agent");
     for (const StandardTemplateKind &kind : standardTemplateKinds()) {
         const QString cls = kind.reportClass;
         const QString party = cls.startsWith(QStringLiteral("销售")) ? QStringLiteral("CName")
                               : cls.contains(QStringLiteral("盘点")) || cls.contains(QStringLiteral("调拨"))
                                   ? QString()
                                   : QStringLiteral("SName");
-        QTest::newRow(qPrintable(kind.fileName)) << cls << party;
+        const bool bill = cls == QStringLiteral("美容结算单");
+        QTest::newRow(qPrintable(kind.fileName)) << cls << (bill ? QStringLiteral("CName") : party)
+                                                 << (bill ? QStringLiteral("粤A12345") : QStringLiteral("王五"));
     }
 }
 
@@ -63,6 +66,7 @@ void TestStandardTemplates::printsBillToPdf()
 {
     QFETCH(QString, reportClass);
     QFETCH(QString, party);
+    QFETCH(QString, agent);
     // The head and lines with every column any kind prints (field names
     // are found without regard to case: Costprice is CostPrice); 10.30 =
     // 5.10 + 5.20 shows the total is the exact amount.
@@ -71,11 +75,12 @@ void TestStandardTemplates::printsBillToPdf()
                        {"SName", TFieldType::ftString, 100},
                        {"CName", TFieldType::ftString, 100},
                        {"Charger", TFieldType::ftString, 30},
+                       {"VIN", TFieldType::ftString, 30},
                        {"TotalAmount", TFieldType::ftCurrency},
                        {"Remark", TFieldType::ftString, 200}},
                       {{QStringLiteral("GJ261212007"), QDateTime(QDate(2026, 12, 12), QTime(9, 30)),
                         QStringLiteral("华南汽配"), QStringLiteral("李先生"), QStringLiteral("王五"),
-                        QVariant::fromValue(*Money::parse(QStringLiteral("10.30"))), QStringLiteral("月底结")}});
+                        QStringLiteral("粤A12345"), QVariant::fromValue(*Money::parse(QStringLiteral("10.30"))), QStringLiteral("月底结")}});
     auto lines = table({{"ItemCode", TFieldType::ftString, 30},
                         {"ItemName", TFieldType::ftString, 100},
                         {"Model", TFieldType::ftString, 60},
@@ -87,15 +92,22 @@ void TestStandardTemplates::printsBillToPdf()
                         {"CostPrice", TFieldType::ftCurrency},
                         {"StorageName1", TFieldType::ftString, 60},
                         {"StorageName2", TFieldType::ftString, 60},
-                        {"Amount", TFieldType::ftCurrency}},
+                        {"Amount", TFieldType::ftCurrency},
+                        // the settlement bill's merged lines
+                        {"O_ItemName", TFieldType::ftString, 100},
+                        {"O_Qty", TFieldType::ftCurrency},
+                        {"O_Price", TFieldType::ftCurrency},
+                        {"O_Amount", TFieldType::ftCurrency}},
                        {});
     auto money = [](const char *t) { return QVariant::fromValue(*Money::parse(QString::fromLatin1(t))); };
     lines->AppendRecord({QStringLiteral("JY001"), QStringLiteral("机油"), QStringLiteral("4L"), QStringLiteral("桶"),
                          money("1"), money("3"), money("4"), money("5.10"), money("5.10"),
-                         QStringLiteral("一号库"), QStringLiteral("二号库"), money("5.10")});
+                         QStringLiteral("一号库"), QStringLiteral("二号库"), money("5.10"), QStringLiteral("机油"), money("1"),
+                         money("5.10"), money("5.10")});
     lines->AppendRecord({QStringLiteral("LQ002"), QStringLiteral("滤清器"), QString(), QStringLiteral("个"),
                          money("2"), money("2"), money("4"), money("2.60"), money("2.60"),
-                         QStringLiteral("一号库"), QStringLiteral("二号库"), money("5.20")});
+                         QStringLiteral("一号库"), QStringLiteral("二号库"), money("5.20"), QStringLiteral("滤清器"), money("2"),
+                         money("2.60"), money("5.20")});
     lines->First();
 
     const StandardTemplateKind *kind = nullptr;
@@ -115,7 +127,7 @@ void TestStandardTemplates::printsBillToPdf()
     for (const QString &expected :
          {reportClass, QStringLiteral("GJ261212007"), QStringLiteral("2026-12-12"), QStringLiteral("10.30"),
           QStringLiteral("机油"), QStringLiteral("滤清器"), QStringLiteral("5.10"), QStringLiteral("5.20"),
-          QStringLiteral("王五"), QStringLiteral("第1页共1页")})
+          agent, QStringLiteral("第1页共1页")})
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in ") + text));
     if (!party.isEmpty())
         QVERIFY(text.contains(head->FieldByName(party)->AsString()));

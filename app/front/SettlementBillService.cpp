@@ -1,0 +1,418 @@
+#include "app/front/SettlementBillService.h"
+
+#include "app/customers/CardLedger.h"
+#include "app/documents/DocumentHead.h"
+#include "app/documents/TableShape.h"
+#include "app/stock/StockJournal.h"
+#include "app/stock/StockLedger.h"
+#include "platform/CodeRule.h"
+#include "platform/ColumnLimits.h"
+#include "platform/Database.h"
+
+namespace qz {
+
+namespace {
+
+const QString kBillNo = QStringLiteral("BillNo");
+const QString kSaveFailed = QStringLiteral("存盘失败！");
+const QString kDeleteFailed = QStringLiteral("删除失败！");
+const QString kGifted = QStringLiteral("赠送");
+const QString kGiftTaken = QStringLiteral("GiftTaken");
+const QString kPointsBooked = QStringLiteral("PointsBooked");
+
+bool isEmptyDate(const DocumentRecord &head, const QString &name)
+{
+    return !dateTimeOf(head.valueIfSet(name)).isValid();
+}
+
+// Runs a write and reports every failure but the refusals a window answers
+// (checks, card refusals, the store's own) as `failure`.
+template <class F>
+auto reportingFailures(DocumentError::Kind kind, const QString &failure, F &&f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const CardError &e) {
+        throw BillError(BillError::Check::Card, e.message());
+    } catch (const BillError &) {
+        throw;
+    } catch (const DocumentError &e) {
+        if (e.isRefusal() || e.kind() == kind)
+            throw;
+        throw DocumentError(kind, failure, e.message() + QLatin1Char(' ') + e.detail());
+    } catch (const DbError &e) {
+        throw DocumentError(kind, failure, e.message());
+    } catch (const std::exception &e) {
+        throw DocumentError(kind, failure, QString::fromUtf8(e.what()));
+    }
+}
+
+// The contact merge of the vehicle file: the bill's value goes in front
+// unless the vehicle holds it already.
+QString mergedContact(const QString &bill, const QString &stored)
+{
+    if (bill.isEmpty() || stored.contains(bill))
+        return stored;
+    return stored.isEmpty() ? bill : bill + QLatin1Char(';') + stored;
+}
+
+} // namespace
+
+BillKind BillKind::standard()
+{
+    BillKind k;
+    k.caption = QStringLiteral("美容结算单");
+    k.prefix = QStringLiteral("WX");
+    k.headTable = QStringLiteral("t_ReceptionMst");
+    k.lineTable = QStringLiteral("t_ReceptionDlt");
+    k.materialTable = QStringLiteral("t_ReceptionDlt2");
+    return k;
+}
+
+// What the stored version of a bill booked on the card.
+struct SettlementBillService::StoredBooking {
+    bool found = false;
+    QString billNo;
+    QString cardNo;
+    Money points;
+    bool settled = false;
+    QVariant settleDate;
+};
+
+struct SettlementBillService::Statements {
+    Statements(Database &db, const DocumentContext &context)
+        : store(db, context), ledger(db, context.shopNo), journal(db, ledger), cards(db)
+    {
+    }
+    SqlQuery &query(Database &db, const QString &sql)
+    {
+        std::unique_ptr<SqlQuery> &q = queries[sql];
+        if (!q)
+            q = std::make_unique<SqlQuery>(db, sql);
+        return *q;
+    }
+    DocumentStore store;
+    StockLedger ledger;
+    StockJournal journal;
+    CardLedger cards;
+    std::map<QString, std::unique_ptr<SqlQuery>> queries;
+};
+
+SettlementBillService::SettlementBillService(Database &db, DocumentContext context, BillSaveSettings settings)
+    : m_db(db), m_context(std::move(context)), m_settings(settings)
+{
+    if (m_context.shopNo.isNull())
+        m_context.shopNo = QStringLiteral("");
+    m_st = std::make_unique<Statements>(m_db, m_context);
+}
+
+SettlementBillService::~SettlementBillService() = default;
+
+void SettlementBillService::check(const BillKind &kind, SettlementBill &bill)
+{
+    using C = BillError::Check;
+    if (isEmptyDate(bill.head, QStringLiteral("INtime")))
+        throw BillError(C::EmptyInTime, QStringLiteral("进厂日期不能为空"));
+    if (isEmptyDate(bill.head, QStringLiteral("BillDate")))
+        throw BillError(C::EmptyBillDate, QStringLiteral("日期不能为空"));
+    if (bill.storageNo.trimmed().isEmpty())
+        throw BillError(C::EmptyWarehouse, QStringLiteral("仓库编码不能为空!!"));
+    const QString number = bill.head.text(kBillNo);
+    if (number.isEmpty())
+        throw BillError(C::EmptyBillNo, QString());
+    if (number != newBillNo() && !sameCode(number, bill.openBillNo.trimmed())) {
+        if (const auto stored = m_st->store.storedNumber(kind, number)) {
+            DocumentError taken(DocumentError::Kind::Exists, QStringLiteral("此单已存在!"));
+            taken.withBillNo(*stored);
+            throw taken;
+        }
+    }
+    for (int i = 0; i < bill.materials.size(); ++i) {
+        DocumentRecord &line = bill.materials[i];
+        if (line.text(QStringLiteral("ItemCode")).isEmpty()) {
+            BillError missing(C::EmptyItemCode, QStringLiteral("材料编码不能为空!"));
+            missing.withLine(i + 1);
+            throw missing;
+        }
+        line.set(QStringLiteral("ItemIndex"), i + 1);
+        line.set(QStringLiteral("ShopNo"), m_context.shopNo);
+        line.set(QStringLiteral("StorageNo"), bill.storageNo.trimmed());
+        line.set(QStringLiteral("StorageName"), bill.storageName);
+    }
+    for (int i = 0; i < bill.services.size(); ++i) {
+        DocumentRecord &line = bill.services[i];
+        if (line.text(QStringLiteral("SItemCode")).isEmpty()) {
+            BillError missing(C::EmptyServiceCode, QStringLiteral("项目编码不能为空!"));
+            missing.withLine(i + 1);
+            throw missing;
+        }
+        line.set(QStringLiteral("ItemIndex"), i + 1);
+        line.set(QStringLiteral("ShopNo"), m_context.shopNo);
+    }
+}
+
+DocumentSaveResult SettlementBillService::save(Transaction &tx, const BillKind &kind, SettlementBill &bill)
+{
+    WorkScope work(tx, m_db);
+    check(kind, bill);
+    return reportingFailures(DocumentError::Kind::SaveFailed, kSaveFailed, [&] { return write(tx, kind, bill); });
+}
+
+DocumentSaveResult SettlementBillService::save(const BillKind &kind, SettlementBill &bill)
+{
+    return inOwnUnit(m_db, DocumentError::Kind::SaveFailed, kSaveFailed,
+                     [&](Transaction &tx) { return save(tx, kind, bill); });
+}
+
+SettlementBillService::StoredBooking SettlementBillService::storedBooking(const BillKind &kind,
+                                                                          const QString &billNo)
+{
+    StoredBooking s;
+    SqlQuery &q = m_st->query(m_db, QStringLiteral("SELECT BillNo, CardNo, %1, IsSettle, SettleDate FROM %2 "
+                                                   "WHERE BillNo = ?")
+                                        .arg(kPointsBooked, TableShape::of(m_db, kind.headTable).table()));
+    q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.exec({billNo});
+    if (q.next()) {
+        s.found = true;
+        s.billNo = q.value(0).toString().trimmed();
+        s.cardNo = q.value(1).toString().trimmed();
+        s.points = Money::fromVariant(q.value(2));
+        s.settled = q.value(3).toInt() != 0;
+        s.settleDate = q.value(4);
+    }
+    q.raw().finish();
+    return s;
+}
+
+// Gives back the uses the stored lines took (GiftTaken); a card deleted
+// meanwhile has nothing to take them back.
+void SettlementBillService::takeBackCard(Transaction &tx, const BillKind &kind, const StoredBooking &stored,
+                                         const QString &billNo, Money pointsKept)
+{
+    if (!kind.booksCard || stored.cardNo.isEmpty() || !m_st->cards.balance(stored.cardNo))
+        return;
+    SqlQuery &lines = m_st->query(
+        m_db, QStringLiteral("SELECT SItemCode FROM %1 WHERE BillNo = ? AND %2 = 1 ORDER BY ItemIndex")
+                  .arg(TableShape::of(m_db, kind.lineTable).table(), kGiftTaken));
+    lines.exec({billNo});
+    QStringList codes;
+    while (lines.next())
+        codes << lines.value(0).toString().trimmed();
+    lines.raw().finish();
+    for (const QString &code : codes)
+        m_st->cards.returnGiftedUse(tx, stored.cardNo, code);
+    const Money back = stored.points - pointsKept;
+    if (back.isNegative())
+        m_st->cards.addPoints(tx, stored.cardNo, -back);
+    else if (!back.isZero() && m_st->cards.balance(stored.cardNo)->points < back)
+        // Spent on gifts meanwhile: never below 0 and never cut silently.
+        throw BillError(BillError::Check::Card,
+                        QStringLiteral("卡%1的积分已不足%2,不能退回本单积分!").arg(stored.cardNo, back.toString()));
+    else if (!back.isZero())
+        m_st->cards.takePoints(tx, stored.cardNo, back);
+}
+
+void SettlementBillService::reverse(Transaction &tx, const BillKind &kind, const QString &billNo)
+{
+    WorkScope work(tx, m_db);
+    const StoredBooking stored = storedBooking(kind, billNo);
+    if (!stored.found)
+        return;
+    takeBackCard(tx, kind, stored, stored.billNo, Money());
+    if (kind.booksStock)
+        m_st->journal.remove(tx, stored.billNo, {optype::repairOut()});
+}
+
+void SettlementBillService::remove(Transaction &tx, const BillKind &kind, const QString &billNo, qint64 headId)
+{
+    WorkScope work(tx, m_db);
+    reportingFailures(DocumentError::Kind::DeleteFailed, kDeleteFailed, [&] {
+        m_st->store.remove(tx, kind, billNo, headId, [&](Transaction &tx, const QString &number) {
+            reverse(tx, kind, number);
+            if (!kind.materialTable.isEmpty())
+                m_st->query(m_db, QStringLiteral("DELETE FROM %1 WHERE BillNo = ?")
+                                      .arg(TableShape::of(m_db, kind.materialTable).table()))
+                    .exec({number});
+        });
+    });
+}
+
+void SettlementBillService::addLookups(const DocumentRecord &head)
+{
+    struct Lookup {
+        const char *field, *table, *column;
+    };
+    static const Lookup lookups[] = {{"Model", "t_Model", "Model"},
+                                     {"MainWorker", "t_MainWorker", "MainWorker"},
+                                     {"Receiver", "t_MainWorker", "MainWorker"},
+                                     {"MisInfo", "t_MisInfo", "MisInfo"}};
+    for (const Lookup &l : lookups) {
+        const QString field = QString::fromLatin1(l.field);
+        if (!head.shape() || !head.shape()->column(field))
+            continue;
+        const QString value = head.text(field);
+        if (value.isEmpty())
+            continue;
+        const QString table = QString::fromLatin1(l.table);
+        const QString column = QString::fromLatin1(l.column);
+        const QVariant fitted = ColumnLimits::of(m_db, table).check(column, value);
+        // Two counters adding the same new value: the second adds nothing.
+        m_st->query(m_db, QStringLiteral("INSERT INTO %1 (%2) VALUES (?) ON CONFLICT DO NOTHING").arg(table, column))
+            .exec({fitted});
+    }
+}
+
+void SettlementBillService::updateVehicle(const DocumentRecord &head)
+{
+    const QString plate = head.text(QStringLiteral("VIN"));
+    if (plate.isEmpty())
+        return;
+    const Dialect &d = m_db.dialect();
+    SqlQuery &read = m_st->query(m_db, QStringLiteral("SELECT ID, LinkMen, Tel, HTel, Mileage FROM tVehicle WHERE %1%2")
+                                           .arg(d.equalsNoCase(QStringLiteral("VIN"), QStringLiteral("?")),
+                                                d.forUpdate()));
+    read.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+    read.exec({plate});
+    QList<QVariantList> rows;
+    while (read.next())
+        rows << QVariantList{read.value(0), read.value(1), read.value(2), read.value(3), read.value(4)};
+    read.raw().finish();
+    if (rows.size() != 1)
+        return;
+    const QVariantList &v = rows.first();
+    const ColumnLimits &limits = ColumnLimits::of(m_db, QStringLiteral("tVehicle"));
+    QVariantList values;
+    bool changed = false;
+    const char *contacts[] = {"LinkMen", "Tel", "HTel"};
+    for (int i = 0; i < 3; ++i) {
+        const QString column = QString::fromLatin1(contacts[i]);
+        const QString stored = v.at(i + 1).toString().trimmed();
+        QString merged = mergedContact(head.text(column), stored);
+        // A merge too long for the column keeps what the vehicle holds
+        // rather than failing the bill or cutting a number in half.
+        const ColumnLimit *limit = limits.column(column);
+        if (limit && limit->maxLength > 0 && merged.size() > limit->maxLength)
+            merged = stored;
+        changed = changed || merged != stored;
+        values << merged;
+    }
+    const QVariant mileage = head.valueIfSet(QStringLiteral("Mileage"));
+    const bool newMileage = !DocumentRecord::isEmptyValue(mileage) &&
+                            (v.at(4).isNull() || Money::fromVariant(v.at(4)) != head.money(QStringLiteral("Mileage")));
+    // A bill that brings nothing new leaves the row unwritten.
+    if (!changed && !newMileage)
+        return;
+    if (!newMileage) {
+        values << v.at(0);
+        m_st->query(m_db, QStringLiteral("UPDATE tVehicle SET LinkMen = ?, Tel = ?, HTel = ? WHERE ID = ?"))
+            .exec(values);
+    } else {
+        values << head.money(QStringLiteral("Mileage")).toVariant() << v.at(0);
+        m_st->query(m_db,
+                    QStringLiteral("UPDATE tVehicle SET LinkMen = ?, Tel = ?, HTel = ?, Mileage = ? WHERE ID = ?"))
+            .exec(values);
+    }
+}
+
+DocumentSaveResult SettlementBillService::write(Transaction &tx, const BillKind &kind, SettlementBill &bill)
+{
+    // The stored version, locked, and what it booked.
+    StoredBooking stored;
+    const QString open = bill.openBillNo.trimmed();
+    if (!open.isEmpty()) {
+        if (const auto head = lockLoadedHead(m_db, kind.headTable, open, bill.openHeadId))
+            stored = storedBooking(kind, head->billNo);
+    }
+
+    NumberedDocument doc;
+    doc.openBillNo = bill.openBillNo;
+    doc.openHeadId = bill.openHeadId;
+    doc.head = bill.head;
+    doc.lines = bill.services;
+    // SettleDate is set once: at the first save that marks the bill settled.
+    // The date is the one the number takes.
+    const bool settled = bill.head.text(QStringLiteral("IsSettle")) == QLatin1String("1") ||
+                         bill.head.valueIfSet(QStringLiteral("IsSettle")).toBool();
+    if (stored.settled)
+        doc.head.set(QStringLiteral("SettleDate"), stored.settleDate);
+    else if (settled)
+        doc.head.set(QStringLiteral("SettleDate"), QDateTime(m_context.today(), QTime(0, 0)));
+    else
+        doc.head.set(QStringLiteral("SettleDate"), QVariant());
+    doc.head.set(QStringLiteral("IsSettle"), settled ? 1 : 0);
+
+    const QString card = kind.booksCard ? bill.head.text(QStringLiteral("CardNo")) : QString();
+    const Money points = card.isEmpty() ? Money() : bill.head.money(QStringLiteral("TotalAmount")).mul(m_settings.pointsRate);
+    doc.head.set(kPointsBooked, points.toVariant());
+
+    const auto book = [&](Transaction &tx, const WrittenHead &written, QList<DocumentRecord> &lines) {
+        // Card: what the stored version took comes back first; points of
+        // the same card are settled as the difference.
+        const bool sameCard = !card.isEmpty() && stored.found && sameCode(stored.cardNo, card);
+        if (stored.found)
+            takeBackCard(tx, kind, stored, written.storedBillNo, sameCard ? qMin(points, stored.points) : Money());
+        if (!card.isEmpty()) {
+            for (DocumentRecord &line : lines) {
+                bool taken = false;
+                if (line.text(QStringLiteral("PayType")) == kGifted)
+                    taken = m_st->cards.drawGiftedUse(tx, card, line.text(QStringLiteral("SItemCode")));
+                line.set(kGiftTaken, taken ? 1 : 0);
+            }
+            const Money added = sameCard ? points - qMin(points, stored.points) : points;
+            m_st->cards.addPoints(tx, card, added);
+        } else {
+            for (DocumentRecord &line : lines)
+                line.set(kGiftTaken, 0);
+        }
+
+        if (kind.addsLookups)
+            addLookups(written.head);
+        if (kind.updatesVehicle)
+            updateVehicle(written.head);
+
+        if (kind.materialTable.isEmpty())
+            return;
+        const TableShape &materialShape = TableShape::of(m_db, kind.materialTable);
+        QList<DocumentRecord> materials;
+        for (const DocumentRecord &l : bill.materials) {
+            DocumentRecord line = DocumentRecord::of(materialShape, l);
+            line.set(kBillNo, written.billNo);
+            materials << line;
+        }
+        if (kind.booksStock) {
+            const QDateTime date = dateTimeOf(written.head.valueIfSet(QStringLiteral("BillDate")));
+            const QString brief = QStringLiteral("】给【") + written.head.text(QStringLiteral("CName")) +
+                                  QStringLiteral("】车号:") + written.head.text(QStringLiteral("VIN")) +
+                                  QLatin1Char(':') + written.head.text(QStringLiteral("MainWorker"));
+            QList<JournalEntry> rows;
+            for (const DocumentRecord &line : materials) {
+                JournalEntry e;
+                e.billNo = written.billNo;
+                e.itemCode = line.text(QStringLiteral("ItemCode"));
+                e.dates = date;
+                e.opType = optype::repairOut();
+                e.qty = line.money(QStringLiteral("Qty"));
+                e.price = line.money(QStringLiteral("CostPrice"));
+                e.costSum = e.qty.mul(e.price);
+                e.sum = line.money(QStringLiteral("Amount"));
+                e.brief = QStringLiteral("维修用料【") + line.text(QStringLiteral("ItemName")) + brief;
+                e.shopNo = m_context.shopNo;
+                e.storageNo = bill.storageNo.trimmed();
+                e.storageName = bill.storageName;
+                e.line = line;
+                rows << e;
+            }
+            m_st->journal.replace(tx, written.storedBillNo, written.billNo, {optype::repairOut()}, rows,
+                                  m_settings.bookStock);
+        }
+        if (!written.storedBillNo.isEmpty())
+            m_st->query(m_db, QStringLiteral("DELETE FROM %1 WHERE BillNo = ?").arg(materialShape.table()))
+                .exec({written.storedBillNo});
+        m_st->store.writer(kind.materialTable).insertAll(materials);
+    };
+    DocumentSaveResult result = m_st->store.save(tx, kind, doc, book);
+    return result;
+}
+
+} // namespace qz
