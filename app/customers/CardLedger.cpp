@@ -44,7 +44,7 @@ void requireCount(int n)
 
 struct CardLedger::Prepared {
     explicit Prepared(Database &db)
-        : lock(db, QStringLiteral("SELECT ID, Amount, AddVal, State FROM t_Card WHERE ") + cardIs(db.dialect())
+        : lock(db, QStringLiteral("SELECT ID, Amount, AddVal, State, CardNo FROM t_Card WHERE ") + cardIs(db.dialect())
                        + db.dialect().forUpdate()),
           read(db, QStringLiteral("SELECT ID, Amount, AddVal, State FROM t_Card WHERE ") + cardIs(db.dialect())),
           amount(db, QStringLiteral("UPDATE t_Card SET Amount = %1 WHERE ID = ?")
@@ -90,6 +90,7 @@ qlonglong CardLedger::lockCard(const QString &cardNo, CardBalance *read)
     if (!l.next())
         throw CardError(QStringLiteral("此卡号不存在!"));
     const qlonglong id = l.value(0).toLongLong();
+    m_lockedNo = l.value(4).toString();
     if (read)
         *read = {Money::fromVariant(l.value(1)), Money::fromVariant(l.value(2)), l.value(3).toString().trimmed()};
     l.raw().finish();
@@ -122,6 +123,25 @@ void CardLedger::refund(Transaction &tx, const QString &cardNo, Money amount)
     // Only a payment sets 已完卡: giving one back undoes it.
     if (card.state == Finished)
         q().state.exec({InUse, id});
+}
+
+void CardLedger::deposit(Transaction &tx, const QString &cardNo, Money amount)
+{
+    WorkScope work(tx, m_db);
+    requirePositive(amount);
+    const qlonglong id = lockCard(cardNo, nullptr);
+    q().amount.exec({amount.toVariant(), id});
+}
+
+void CardLedger::withdraw(Transaction &tx, const QString &cardNo, Money amount)
+{
+    WorkScope work(tx, m_db);
+    requirePositive(amount);
+    CardBalance card;
+    const qlonglong id = lockCard(cardNo, &card);
+    if ((card.amount - amount).isNegative())
+        throw CardError(QStringLiteral("卡余额不足!"));
+    q().amount.exec({(-amount).toVariant(), id});
 }
 
 void CardLedger::addPoints(Transaction &tx, const QString &cardNo, Money points)
@@ -183,7 +203,8 @@ void CardLedger::grantGifted(Transaction &tx, const QString &cardNo, const QStri
     last.exec({notNull(cardNo)});
     const int next = (last.next() ? last.value(0).toInt() : 0) + 1;
     last.raw().finish();
-    q().insertTime.exec({notNull(cardNo), notNull(itemCode), itemName, n, n, next});
+    // The new row carries the card's number as stored, whatever case was typed.
+    q().insertTime.exec({m_lockedNo, notNull(itemCode), itemName, n, n, next});
 }
 
 void CardLedger::revokeGifted(Transaction &tx, const QString &cardNo, const QString &itemCode, int n)

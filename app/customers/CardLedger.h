@@ -56,6 +56,12 @@ public:
     // that payment had used up (已完卡) is in use again.
     void refund(Transaction &tx, const QString &cardNo, Money amount);
 
+    // A recharge: adds amount (> 0) to the balance; the state stays.
+    void deposit(Transaction &tx, const QString &cardNo, Money amount);
+    // Takes a recharge back: amount > 0, refused when the balance is short;
+    // the state stays.
+    void withdraw(Transaction &tx, const QString &cardNo, Money amount);
+
     // Points: both take points >= 0; taking more than the card holds is refused.
     void addPoints(Transaction &tx, const QString &cardNo, Money points);
     void takePoints(Transaction &tx, const QString &cardNo, Money points);
@@ -91,6 +97,7 @@ private:
     qlonglong lockCard(const QString &cardNo, CardBalance *read);
     Database &m_db;
     std::unique_ptr<Prepared> m_q;
+    QString m_lockedNo; // the number of the card lockCard read last
 };
 
 } // namespace qz

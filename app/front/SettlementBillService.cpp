@@ -66,6 +66,8 @@ BillKind BillKind::standard()
     k.headTable = QStringLiteral("t_ReceptionMst");
     k.lineTable = QStringLiteral("t_ReceptionDlt");
     k.materialTable = QStringLiteral("t_ReceptionDlt2");
+    k.receiptTable = QStringLiteral("t_ReceptionDlt3");
+    k.dispatchTable = QStringLiteral("t_Receptiondltpg");
     return k;
 }
 
@@ -230,10 +232,26 @@ void SettlementBillService::remove(Transaction &tx, const BillKind &kind, const 
     reportingFailures(DocumentError::Kind::DeleteFailed, kDeleteFailed, [&] {
         m_st->store.remove(tx, kind, billNo, headId, [&](Transaction &tx, const QString &number) {
             reverse(tx, kind, number);
-            if (!kind.materialTable.isEmpty())
-                m_st->query(m_db, QStringLiteral("DELETE FROM %1 WHERE BillNo = ?")
-                                      .arg(TableShape::of(m_db, kind.materialTable).table()))
-                    .exec({number});
+            if (!kind.receiptTable.isEmpty()) {
+                // Card payments go back to the cards that paid them.
+                SqlQuery &paid = m_st->query(
+                    m_db, QStringLiteral("SELECT CardNo, Amount FROM %1 WHERE BillNo = ? AND acctype = ?")
+                              .arg(TableShape::of(m_db, kind.receiptTable).table()));
+                paid.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+                paid.exec({number, QStringLiteral("卡付")});
+                QList<QPair<QString, Money>> refunds;
+                while (paid.next())
+                    refunds << qMakePair(paid.value(0).toString().trimmed(), Money::fromVariant(paid.value(1)));
+                paid.raw().finish();
+                for (const auto &[card, amount] : refunds)
+                    if (!card.isEmpty() && amount > Money() && m_st->cards.balance(card))
+                        m_st->cards.refund(tx, card, amount);
+            }
+            for (const QString &table : {kind.materialTable, kind.receiptTable, kind.dispatchTable})
+                if (!table.isEmpty())
+                    m_st->query(m_db, QStringLiteral("DELETE FROM %1 WHERE BillNo = ?")
+                                          .arg(TableShape::of(m_db, table).table()))
+                        .exec({number});
         });
     });
 }

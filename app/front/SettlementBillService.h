@@ -39,6 +39,8 @@ struct BillKind : DocumentKind {
     bool booksStock = true;     // the journal rows "维修出仓" (and stock when it is on)
     bool updatesVehicle = true; // contacts and mileage of the plate
     bool addsLookups = true;    // Model, MainWorker/Receiver, MisInfo lookups
+    QString receiptTable;       // the bill's receipts (卡付 ones go back to the card on delete); empty: none
+    QString dispatchTable;      // the bill's dispatch rows, deleted with it; empty: none
 
     // "美容结算单", WX, t_ReceptionMst / t_ReceptionDlt / t_ReceptionDlt2.
     static BillKind standard();
@@ -98,7 +100,9 @@ public:
     void reverse(Transaction &tx, const BillKind &kind, const QString &billNo);
 
     // Deletes the stored bill the list loaded (number and head ID) after
-    // reversing it. "此单已被删除!" when it is gone already.
+    // reversing it: its 卡付 receipts go back to their cards, then head,
+    // lines, receipts, journal and dispatch rows go. "此单已被删除!" when it
+    // is gone already; "删除失败！" for any other failure.
     void remove(Transaction &tx, const BillKind &kind, const QString &billNo, qint64 headId);
 
 private:

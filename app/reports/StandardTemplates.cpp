@@ -180,7 +180,91 @@ void build(const Layout &layout, Report &r)
          QRectF(0, 2, width, 5), ReportAlign::Center);
 }
 
+struct TicketLine {
+    QString caption;
+    QString field;
+    bool money;
+    bool date;
+};
+
+struct Ticket {
+    QString fileName;
+    QString title;
+    QList<TicketLine> lines;
+};
+
+const QList<Ticket> &tickets()
+{
+    static const QList<Ticket> all = {
+        {QStringLiteral("CardAddRpt.qzr"), QStringLiteral("会员卡充值"),
+         {{QStringLiteral("会员卡号："), QStringLiteral("CardNo"), false, false},
+          {QStringLiteral("持卡人："), QStringLiteral("CName"), false, false},
+          {QStringLiteral("卡类型："), QStringLiteral("CardType"), false, false},
+          {QStringLiteral("原卡余："), QStringLiteral("Balance"), true, false},
+          {QStringLiteral("本次充值："), QStringLiteral("Amount"), true, false},
+          {QStringLiteral("充值日期："), QStringLiteral("BillDate"), false, true},
+          {QStringLiteral("备注："), QStringLiteral("Remark"), false, false}}},
+        {QStringLiteral("CardZsItem.qzr"), QStringLiteral("积分送礼"),
+         {{QStringLiteral("会员卡号："), QStringLiteral("CardNo"), false, false},
+          {QStringLiteral("持卡人："), QStringLiteral("CName"), false, false},
+          {QStringLiteral("卡积分："), QStringLiteral("Addval"), true, false},
+          {QStringLiteral("扣减积分："), QStringLiteral("DecVal"), true, false},
+          {QStringLiteral("赠送编码："), QStringLiteral("SItemCode"), false, false},
+          {QStringLiteral("赠送名称："), QStringLiteral("SItemName"), false, false},
+          {QStringLiteral("赠送类型："), QStringLiteral("ZsType"), false, false},
+          {QStringLiteral("日期："), QStringLiteral("BillDate"), false, true}}},
+    };
+    return all;
+}
+
+void buildTicket(const Ticket &t, Report &r)
+{
+    const double width = 70;
+    r.title = t.title;
+    r.pageSize = QPageSize(QSizeF(80, 140), QPageSize::Millimeter, QStringLiteral("Ticket"));
+    r.orientation = QPageLayout::Portrait;
+    r.marginsMm = QMarginsF(5, 5, 5, 5);
+    r.masterLink = QStringLiteral("Mstdataset");
+    r.bands.clear();
+    ReportBand *title = r.addBand(BandKind::Title, QStringLiteral("Title"));
+    title->heightMm = 10;
+    auto *caption = label(title, QStringLiteral("TicketTitle"), t.title, QRectF(0, 0, width, 8), ReportAlign::Center);
+    caption->font.pointSize = 12;
+    caption->font.bold = true;
+    ReportBand *detail = r.addBand(BandKind::Detail, QStringLiteral("Detail"));
+    detail->heightMm = 6.0 * t.lines.size();
+    double y = 0;
+    for (const TicketLine &l : t.lines) {
+        label(detail, QStringLiteral("Label") + l.field, l.caption, QRectF(0, y, 22, 5));
+        const QString e = l.date ? QStringLiteral("FORMATDATETIME(%1,'yyyy-mm-dd')").arg(l.field) : l.field;
+        expr(detail, QStringLiteral("Value") + l.field, e, QRectF(22, y, width - 22, 5),
+             l.money ? ReportAlign::Right : ReportAlign::Left, l.money ? QStringLiteral("0.00") : QString());
+        y += 6;
+    }
+}
+
 } // namespace
+
+const QStringList &ticketTemplateFiles()
+{
+    static const QStringList files = [] {
+        QStringList out;
+        for (const Ticket &t : tickets())
+            out << t.fileName;
+        return out;
+    }();
+    return files;
+}
+
+bool buildTicketTemplate(const QString &fileName, Report &report)
+{
+    for (const Ticket &t : tickets())
+        if (t.fileName == fileName) {
+            buildTicket(t, report);
+            return true;
+        }
+    return false;
+}
 
 QString StandardTemplateKind::templateName() const
 {

@@ -24,4 +24,11 @@ const QList<StandardTemplateKind> &standardTemplateKinds();
 // Builds the kind's template (the shipped file is its saved form).
 bool buildStandardTemplate(const QString &reportClass, Report &report);
 
+// The tickets the card dialogs print from the program's report folder
+// (CardAddRpt.qzr for a recharge, CardZsItem.qzr for a points-for-gift
+// bill): one row of Mstdataset on a narrow page. Shipped as their saved
+// form in app/shell/main/report.
+const QStringList &ticketTemplateFiles();
+bool buildTicketTemplate(const QString &fileName, Report &report);
+
 } // namespace qz

@@ -157,6 +157,29 @@ QMap<QString, QList<FindField>> buildPages()
         list(QStringLiteral("会员类型"), QStringLiteral("CardType"), {}, QStringLiteral("SELECT CardType FROM t_Cardtype")),
         ofKind(K::DateRange, QStringLiteral("日期"), QStringLiteral("BillDate")),
     };
+    // The card types' own columns (the card type list's 查询).
+    p[QStringLiteral("CardType")] = {
+        text(QStringLiteral("卡类型"), QStringLiteral("CardType")),
+        ofKind(K::Range, QStringLiteral("预放金额"), QStringLiteral("Amount"),
+               QStringLiteral("预放金额条件输入错误。左边数应小于等于右边数")),
+        text(QStringLiteral("说明"), QStringLiteral("Remark")),
+    };
+    // Recharges and points bills: the columns their own tables have.
+    p[QStringLiteral("CardAdd")] = {
+        text(QStringLiteral("会员卡号"), QStringLiteral("CardNo")),
+        text(QStringLiteral("持卡人"), QStringLiteral("CName")),
+        list(QStringLiteral("卡类型"), QStringLiteral("CardType"), {}, QStringLiteral("SELECT CardType FROM t_Cardtype")),
+        ofKind(K::DateRange, QStringLiteral("日期"), QStringLiteral("BillDate")),
+        text(QStringLiteral("备注"), QStringLiteral("Remark")),
+    };
+    p[QStringLiteral("CardZs")] = {
+        text(QStringLiteral("会员卡号"), QStringLiteral("CardNo")),
+        text(QStringLiteral("持卡人"), QStringLiteral("CName")),
+        list(QStringLiteral("卡类型"), QStringLiteral("CardType"), {}, QStringLiteral("SELECT CardType FROM t_Cardtype")),
+        ofKind(K::DateRange, QStringLiteral("日期"), QStringLiteral("BillDate")),
+        text(QStringLiteral("赠送项目"), QStringLiteral("SItemCode")),
+        text(QStringLiteral("赠送类型"), QStringLiteral("ZsType")),
+    };
     p[QStringLiteral("Check")] = {
         list(QStringLiteral("类型"), QStringLiteral("CheckType"), {QStringLiteral("年审"), QStringLiteral("季审")}),
         text(QStringLiteral("客户编号"), QStringLiteral("CCode")),
@@ -280,7 +303,8 @@ QStringList findPageNames()
             QStringLiteral("Out"),       QStringLiteral("DayAccount"), QStringLiteral("Stock"),
             QStringLiteral("Card"),      QStringLiteral("Check"),    QStringLiteral("OutStk"),
             QStringLiteral("ServiceItem"), QStringLiteral("Client"), QStringLiteral("Supplier"),
-            QStringLiteral("Material"),  QStringLiteral("Mcheck"),   QStringLiteral("ToolStk")};
+            QStringLiteral("Material"),  QStringLiteral("Mcheck"),   QStringLiteral("ToolStk"),
+            QStringLiteral("CardType"),  QStringLiteral("CardAdd"),  QStringLiteral("CardZs")};
 }
 
 QString findPageName(const QString &name)

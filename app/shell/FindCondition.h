@@ -12,7 +12,7 @@ namespace qz {
 
 class Dialect;
 
-// The conditions of the query-condition dialog: fifteen pages, one per kind
+// The conditions of the query-condition dialog: eighteen pages, one per kind
 // of list, each a table of fields. The dialog draws a page from its table and
 // turns what was filled in into a condition with placeholders and the values
 // to bind, which a list appends to its own SELECT.

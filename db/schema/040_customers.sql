@@ -210,6 +210,33 @@ CREATE TABLE t_ReceptionDlt2 (
 );
 CREATE INDEX ix_t_ReceptionDlt2_BillNo ON t_ReceptionDlt2 (BillNo, ItemIndex);
 
+-- Receipts of the settlement bills (WX, KX and TW numbers): one row per payment.
+CREATE TABLE t_ReceptionDlt3 (
+  ID {IDENTITY},
+  BillNo VARCHAR(20) NOT NULL,
+  ReceivTime TIMESTAMP,
+  Amount NUMERIC(19,4),
+  Remark VARCHAR(200),
+  acctype VARCHAR(10),
+  BNO VARCHAR(30),
+  CardNo VARCHAR(30),
+  ShopNo VARCHAR(10)
+);
+CREATE INDEX ix_t_ReceptionDlt3_BillNo ON t_ReceptionDlt3 (BillNo);
+
+-- Dispatch (派工): the workers of a bill's service lines.
+CREATE TABLE t_Receptiondltpg (
+  ID {IDENTITY},
+  BillNo VARCHAR(20) NOT NULL,
+  ItemIndex INTEGER,
+  SItemCode VARCHAR(30),
+  SItemName VARCHAR(100),
+  MainWorker VARCHAR(30),
+  TimeQty NUMERIC(19,4),
+  TimeAmount NUMERIC(19,4)
+);
+CREATE INDEX ix_t_Receptiondltpg_BillNo ON t_Receptiondltpg (BillNo);
+
 -- Descriptions (说明) the bills have used, offered by the lookup.
 CREATE TABLE t_MisInfo (
   MisInfo VARCHAR(400) NOT NULL,

@@ -1,6 +1,7 @@
 // Writes the standard bill templates and their index into a folder
 // (db/templates): one .qzr per bill kind, index.txt with
-// "class<TAB>name<TAB>file" lines that createAccountSet inserts from.
+// "class<TAB>name<TAB>file" lines that createAccountSet inserts from. A
+// second folder (app/shell/main/report) gets the card tickets.
 
 #include "app/reports/StandardTemplates.h"
 #include "framework/print/ReportModel.h"
@@ -14,9 +15,21 @@
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: MakeReportTemplates <folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: MakeReportTemplates <folder> [<ticket folder>]\n");
         return 2;
+    }
+    if (argc == 3) {
+        const QDir tickets(QString::fromLocal8Bit(argv[2]));
+        for (const QString &file : qz::ticketTemplateFiles()) {
+            qz::Report report;
+            qz::buildTicketTemplate(file, report);
+            QString error;
+            if (!qz::reporttemplate::saveFile(report, tickets.filePath(file), &error)) {
+                std::fprintf(stderr, "%s\n", qPrintable(error));
+                return 1;
+            }
+        }
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     QByteArray index;

@@ -1,5 +1,7 @@
 #include "app/customers/widgets/CustomerRegistration.h"
 
+#include "app/customers/widgets/CardListWindows.h"
+#include "app/customers/widgets/CardWindows.h"
 #include "app/customers/widgets/CustomerWindows.h"
 #include "app/customers/widgets/InspectionWindows.h"
 #include "app/customers/widgets/VehicleList.h"
@@ -19,6 +21,15 @@ void RegisterCustomerWindows()
     RegisterWindowClass<TFrmaSelectModel>(QStringLiteral("TFrmaSelectModel"));
     RegisterWindowClass<TFrmACheck>(QStringLiteral("TFrmACheck"));
     RegisterWindowClass<TFrmACheckEdit>(QStringLiteral("TFrmACheckEdit"));
+    RegisterWindowClass<TFrmACardTypeFileBrow>(QStringLiteral("TFrmACardTypeFileBrow"));
+    RegisterWindowClass<TFrmACardTypeFileEdit>(QStringLiteral("TFrmACardTypeFileEdit"));
+    RegisterWindowClass<TFrmACardVinEdit>(QStringLiteral("TFrmACardVinEdit"));
+    RegisterWindowClass<TFrmACardTimeEdit>(QStringLiteral("TFrmACardTimeEdit"));
+    RegisterWindowClass<TFrmACard>(QStringLiteral("TFrmACard"));
+    RegisterWindowClass<TFrmACardAdd>(QStringLiteral("TFrmACardAdd"));
+    RegisterWindowClass<TFrmACardCheck>(QStringLiteral("TFrmACardCheck"));
+    RegisterWindowClass<TFrmACardZsItem>(QStringLiteral("TFrmACardZsItem"));
+    RegisterWindowClass<TFrmACardZs>(QStringLiteral("TFrmACardZs"));
 }
 
 } // namespace qz

@@ -2,6 +2,7 @@
 
 #include "app/front/widgets/LineMasterWindows.h"
 #include "app/front/widgets/ReceptionWindows.h"
+#include "app/front/widgets/WorkOrderWindows.h"
 #include "app/front/widgets/ServiceItemWindows.h"
 #include "app/front/widgets/ServicePickers.h"
 #include "app/front/widgets/WorkerWindows.h"
@@ -26,6 +27,10 @@ void RegisterFrontWindows()
     RegisterWindowClass<TFrmAWorkerEdit>(QStringLiteral("TFrmAWorkerEdit"));
     RegisterWindowClass<TFrmReceptionRct>(QStringLiteral("TFrmReceptionRct"));
     RegisterWindowClass<TFrmDayInWx>(QStringLiteral("TFrmDayInWx"));
+    RegisterWindowClass<TFrmDayIn>(QStringLiteral("TFrmDayIn"));
+    RegisterWindowClass<TFrmReceivRecord>(QStringLiteral("TFrmReceivRecord"));
+    RegisterWindowClass<TFrmEditRptControl>(QStringLiteral("TFrmEditRptControl"));
+    RegisterWindowClass<TFrmRptControl>(QStringLiteral("TFrmRptControl"));
 }
 
 } // namespace qz

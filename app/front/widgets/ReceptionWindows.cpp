@@ -301,6 +301,13 @@ void TFrmReceptionRct::hideHeadControl(const QString &field)
         l->hide();
 }
 
+void TFrmReceptionRct::setViewOnly(bool on)
+{
+    for (const char *key : {"add", "exit", "approve", "print", "package", "history"})
+        if (QPushButton *b = m_buttons.value(QString::fromLatin1(key)))
+            b->setEnabled(!on);
+}
+
 void TFrmReceptionRct::buildGrids()
 {
     auto *split = new QSplitter(Qt::Vertical, client());

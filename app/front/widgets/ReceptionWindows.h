@@ -47,6 +47,8 @@ public:
     // The caller hides a head edit with its label (the list hides 折扣
     // while the discount is entered per line).
     Q_INVOKABLE void hideHeadControl(const QString &field);
+    // Opened to view only: nothing can save, approve, print or change the bill.
+    Q_INVOKABLE void setViewOnly(bool on);
     TQZDBGrid *serviceGrid() const { return m_serviceGrid; }
     TQZDBGrid *materialGrid() const { return m_materialGrid; }
     QLineEdit *storageNoEdit() const { return m_storageNo; }

@@ -6,3 +6,13 @@ foreach(ini INC.ini ConSQL.ini)
     file(COPY ${SRC}/${ini} DESTINATION ${DST})
   endif()
 endforeach()
+# The tickets' templates (report/*.qzr): put in place when missing, so a
+# design the user saved over one stays.
+file(MAKE_DIRECTORY ${DST}/report)
+file(GLOB _tickets ${SRC}/report/*.qzr)
+foreach(t ${_tickets})
+  get_filename_component(_name ${t} NAME)
+  if(NOT EXISTS ${DST}/report/${_name})
+    file(COPY ${t} DESTINATION ${DST}/report)
+  endif()
+endforeach()

@@ -32,6 +32,8 @@ private slots:
     void shippedFilesAreTheLayouts();
     void printsBillToPdf_data();
     void printsBillToPdf();
+    void ticketsShippedAndPrint_data();
+    void ticketsShippedAndPrint();
 };
 
 void TestStandardTemplates::shippedFilesAreTheLayouts()
@@ -131,6 +133,49 @@ void TestStandardTemplates::printsBillToPdf()
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in ") + text));
     if (!party.isEmpty())
         QVERIFY(text.contains(head->FieldByName(party)->AsString()));
+}
+
+void TestStandardTemplates::ticketsShippedAndPrint_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("recharge") << "CardAddRpt.qzr"
+                              << QStringList{"会员卡充值", "K1", "张三", "100.10", "200.20", "2025-03-10"};
+    QTest::newRow("points") << "CardZsItem.qzr" << QStringList{"积分送礼", "K1", "张三", "100.10", "200.20", "2025-03-10"};
+}
+
+// The card tickets shipped for the program's report folder are what their
+// layouts build, and each prints the saved row.
+void TestStandardTemplates::ticketsShippedAndPrint()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, expected);
+    QVERIFY(ticketTemplateFiles().contains(file));
+    Report built;
+    QVERIFY(buildTicketTemplate(file, built));
+    QFile f(qEnvironmentVariable("QZ_SOURCE_DIR") + QStringLiteral("/app/shell/main/report/") + file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    // Regenerate with tools/MakeReportTemplates <db/templates> app/shell/main/report.
+    QVERIFY(bytes == reporttemplate::save(built));
+    auto money = [](const char *t) { return QVariant::fromValue(*Money::parse(QString::fromLatin1(t))); };
+    auto row = table({{"CardNo", TFieldType::ftString, 30},
+                      {"CName", TFieldType::ftString, 60},
+                      {"Balance", TFieldType::ftCurrency},
+                      {"Addval", TFieldType::ftCurrency},
+                      {"Amount", TFieldType::ftCurrency},
+                      {"DecVal", TFieldType::ftCurrency},
+                      {"BillDate", TFieldType::ftDateTime}},
+                     {{QStringLiteral("K1"), QStringLiteral("张三"), money("100.10"), money("100.10"), money("200.20"),
+                       money("200.20"), QDateTime(QDate(2025, 3, 10), QTime(0, 0))}});
+    TemplateReport report;
+    QString why;
+    QVERIFY2(report.loadFromBytes(bytes, &why), qPrintable(why));
+    report.bindDataSets(row.get());
+    QVERIFY(report.prepare());
+    const QString text = allLines(report.pages()).join(QLatin1Char('|'));
+    for (const QString &e : expected)
+        QVERIFY2(text.contains(e), qPrintable(e + QStringLiteral(" not in ") + text));
 }
 
 QTEST_MAIN(TestStandardTemplates)

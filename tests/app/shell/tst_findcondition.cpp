@@ -262,7 +262,7 @@ void TestFindCondition::notANumber()
 
 void TestFindCondition::pageNames()
 {
-    QCOMPARE(findPageNames().size(), 15);
+    QCOMPARE(findPageNames().size(), 18);
     QCOMPARE(findPageName("in"), QStringLiteral("IN"));
     QCOMPARE(findPageName("TOOLSTK"), QStringLiteral("ToolStk"));
     QVERIFY(findPageName("nothing").isEmpty());

@@ -73,7 +73,6 @@ void createFixture(Database &db, const QDateTime &when)
         }
     db.exec(QStringLiteral("CREATE TABLE find_rows (") + QStringList(columns.values()).join(QStringLiteral(", ")) +
             QLatin1Char(')'));
-    db.exec(QStringLiteral("CREATE TABLE t_ReceptionDlt3 (BillNo VARCHAR(60), BNo VARCHAR(60), ReceivTime TIMESTAMP)"));
 
     // The row every page's filled conditions match, and its decoy.
     for (const QString &text : {kStored, kDecoy}) {
@@ -103,7 +102,7 @@ void createFixture(Database &db, const QDateTime &when)
                     QLatin1Char(')'),
                 values);
     }
-    db.exec(QStringLiteral("INSERT INTO t_ReceptionDlt3 VALUES (?,?,?)"), {kStored, kStored, when});
+    db.exec(QStringLiteral("INSERT INTO t_ReceptionDlt3 (BillNo, BNO, ReceivTime) VALUES (?,?,?)"), {kStored, kStored, when});
 }
 
 // Fills every condition of the page; returns how many values they bind.

@@ -1,0 +1,90 @@
+#include "app/customers/CardTimes.h"
+
+#include "app/customers/CustomerError.h"
+#include "platform/CodeRule.h"
+#include "platform/Database.h"
+
+namespace qz {
+
+namespace {
+
+const GiftedLine *findLine(const QList<GiftedLine> &lines, const QString &code)
+{
+    for (const GiftedLine &l : lines)
+        if (sameCode(l.code.trimmed(), code))
+            return &l;
+    return nullptr;
+}
+
+} // namespace
+
+QList<GiftedLine> CardTimeStore::load(const QString &cardNo)
+{
+    QList<GiftedLine> out;
+    SqlQuery q(m_db, QStringLiteral("SELECT SItemCode, SItemName, SZTime, STime, SYTime FROM t_CardTime WHERE ")
+                         + m_db.dialect().equalsNoCase(QStringLiteral("CardNo"), QStringLiteral("?"))
+                         + QStringLiteral(" ORDER BY ItemIndex, ID"));
+    q.exec({cardNo.trimmed()});
+    while (q.next())
+        out.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt(), q.value(4).toInt()});
+    return out;
+}
+
+void CardTimeStore::save(Transaction &tx, const QString &cardNoIn, const QList<GiftedLine> &loaded,
+                         const QList<GiftedLine> &edited)
+{
+    WorkScope work(tx, m_db);
+    QString cardNo = cardNoIn.trimmed();
+    if (cardNo.isEmpty())
+        throw CustomerError(QStringLiteral("卡号不能为空!!"));
+    // New rows carry the card's number as stored.
+    bool found = false;
+    const QVariant stored = m_db.scalar(QStringLiteral("SELECT CardNo FROM t_Card WHERE ")
+                                            + m_db.dialect().equalsNoCase(QStringLiteral("CardNo"), QStringLiteral("?")),
+                                        {cardNo}, &found);
+    if (found)
+        cardNo = stored.toString();
+    QStringList seen;
+    for (const GiftedLine &l : edited) {
+        const QString code = l.code.trimmed();
+        if (code.isEmpty())
+            throw CustomerError(QStringLiteral("配件编码不能为空!"));
+        if (l.total < 0 || l.left < 0 || l.used < 0)
+            throw CustomerError(QStringLiteral("赠送次数不能小于0!"));
+        for (const QString &s : seen)
+            if (sameCode(s, code))
+                throw CustomerError(QStringLiteral("赠送项目重复!"));
+        seen << code;
+    }
+    const Dialect &d = m_db.dialect();
+    const QString row = QStringLiteral(" WHERE %1 AND %2")
+                            .arg(d.equalsNoCase(QStringLiteral("CardNo"), QStringLiteral("?")),
+                                 d.equalsNoCase(QStringLiteral("SItemCode"), QStringLiteral("?")));
+    for (const GiftedLine &l : loaded)
+        if (!findLine(edited, l.code.trimmed()))
+            m_db.exec(QStringLiteral("DELETE FROM t_CardTime") + row, {cardNo, l.code.trimmed()});
+
+    SqlQuery add(m_db, QStringLiteral("UPDATE t_CardTime SET SItemName = ?, ItemIndex = ?, SZTime = SZTime + ?, "
+                                      "STime = STime + ?, SYTime = SYTime + ?") + row);
+    SqlQuery insert(m_db, QStringLiteral("INSERT INTO t_CardTime (CardNo, SItemCode, SItemName, SZTime, STime, SYTime, "
+                                         "ItemIndex) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    for (int i = 0; i < edited.size(); ++i) {
+        const GiftedLine &l = edited[i];
+        const QString code = l.code.trimmed();
+        const GiftedLine *before = findLine(loaded, code);
+        const GiftedLine base = before ? *before : GiftedLine{};
+        add.exec({l.name, i + 1, l.total - base.total, l.left - base.left, l.used - base.used, cardNo, code});
+        // A row removed meanwhile (or a new one) is added as entered.
+        if (add.numRowsAffected() == 0)
+            insert.exec({cardNo, code, l.name, l.total, l.left, l.used, i + 1});
+    }
+    bool negative = false;
+    m_db.scalar(QStringLiteral("SELECT 1 FROM t_CardTime WHERE ")
+                    + d.equalsNoCase(QStringLiteral("CardNo"), QStringLiteral("?"))
+                    + QStringLiteral(" AND (SZTime < 0 OR STime < 0 OR SYTime < 0)"),
+                {cardNo}, &negative);
+    if (negative)
+        throw CustomerError(QStringLiteral("赠送次数不能小于0!"));
+}
+
+} // namespace qz

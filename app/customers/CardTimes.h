@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace qz {
+
+class Database;
+class Transaction;
+
+// One gifted service count of a card as the count editor shows it.
+struct GiftedLine {
+    QString code;  // SItemCode
+    QString name;  // SItemName
+    int total = 0; // SZTime
+    int left = 0;  // STime
+    int used = 0;  // SYTime
+};
+
+// The hand editor of a card's gifted counts. The save writes each row the
+// operator changed as the difference to what the editor loaded, deletes the
+// rows removed and adds the new ones, so a bill's draw made meanwhile stays.
+// The counts are stored as entered (no relation between them is kept), but
+// never below 0.
+class CardTimeStore {
+public:
+    explicit CardTimeStore(Database &db) : m_db(db) {}
+
+    QList<GiftedLine> load(const QString &cardNo);
+    // Throws CustomerError: "卡号不能为空!!", "配件编码不能为空!", a count
+    // below 0 "赠送次数不能小于0!" (also when the result of the difference
+    // would be), a code twice "赠送项目重复!".
+    void save(Transaction &tx, const QString &cardNo, const QList<GiftedLine> &loaded, const QList<GiftedLine> &edited);
+
+private:
+    Database &m_db;
+};
+
+} // namespace qz

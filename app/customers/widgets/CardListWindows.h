@@ -1,0 +1,269 @@
+#pragma once
+
+#include "app/shell/widgets/ABase.h"
+#include "app/shell/widgets/ABusinessBase.h"
+#include "app/shell/widgets/DateListWindow.h"
+
+class QCheckBox;
+class QDateEdit;
+class QLineEdit;
+class QRadioButton;
+class QToolButton;
+
+#include <functional>
+
+namespace qz {
+
+class ReportDocument;
+class TDataSet;
+class TDataSource;
+class TQZADOQuery;
+
+// The tickets of the card dialogs, from the program's report folder.
+class CardTicket {
+public:
+    explicit CardTicket(const QString &fileName) : m_fileName(fileName) {}
+    QString path() const;
+    // Whether the template is there (打印小票 and 报表设计 wait for it).
+    bool available() const;
+    // Prints the template over the data set without preview; false when
+    // it does not load or prepares no page.
+    bool print(TDataSet *master) const;
+    // Opens the designer on the template; a save writes the file.
+    void design(QWidget *owner) const;
+
+    // Where a prepared ticket goes (tests write a PDF); the default prints
+    // on the default printer.
+    using Output = std::function<bool(const ReportDocument &)>;
+    static void setOutput(Output out);
+
+private:
+    QString m_fileName;
+};
+
+// The card list "会员卡管理": issue, edit, stop, start and delete cards.
+class TFrmACard : public TDateListWindow {
+    Q_OBJECT
+public:
+    explicit TFrmACard(QWidget *parent = nullptr);
+
+    QToolButton *BtnStop() const { return m_stop; }
+    QToolButton *BtnStart() const { return m_start; }
+
+    void BtnAddClick();
+    void BtnEditClick();
+    void BtnQueryClick();
+    void BtnDeleteClick();
+    void BtnStopClick();
+    void BtnStartClick();
+    void BtnTimesClick();
+    void BtnPrintClick();
+    void HistoryClick();
+
+protected:
+    bool FormKeyDown(QKeyEvent *event) override;
+
+private:
+    bool allowed(const QString &operation);
+    bool refuseOtherShop(const QString &message);
+    void rowChanged();
+    void setState(const QString &state, const QString &done);
+
+    QToolButton *m_stop;
+    QToolButton *m_start;
+};
+
+// The card query "会员卡查询": cards in viewing mode and the card reports.
+class TFrmACardCheck : public TDateListWindow {
+    Q_OBJECT
+public:
+    explicit TFrmACardCheck(QWidget *parent = nullptr);
+
+    void BtnTimesClick();
+    void BtnVehiclesClick();
+    void BtnQueryClick();
+    void BtnPrintClick();
+    void RunReport(const QString &reportName);
+
+protected:
+    bool FormKeyDown(QKeyEvent *event) override;
+};
+
+// The recharge list "会员卡充值".
+class TFrmACardAdd : public TDateListWindow {
+    Q_OBJECT
+public:
+    explicit TFrmACardAdd(QWidget *parent = nullptr);
+
+    void BtnAddClick();
+    void BtnEditClick();
+    void BtnDeleteClick();
+    void BtnPrintClick();
+
+protected:
+    bool mayListByDate() override;
+    bool FormKeyDown(QKeyEvent *event) override;
+};
+
+// The recharge dialog "会员卡充值": a new recharge, or a stored one whose
+// 备注 alone may change.
+class TFrmACardAddEdit : public TFrmABase {
+    Q_OBJECT
+public:
+    explicit TFrmACardAddEdit(QWidget *parent = nullptr);
+
+    // Opens a stored row (id) for its 备注; a new recharge without.
+    void openStored(qlonglong id);
+
+    QLineEdit *EdtCardNo() const { return m_cardNo; }
+    QLineEdit *EdtAmount() const { return m_amount; }
+    QLineEdit *EdtRemark() const { return m_remark; }
+    QLineEdit *EdtBalance() const { return m_balance; }
+    QCheckBox *ChkAdd() const { return m_isAdd; }
+    QCheckBox *ChkTime() const { return m_time; }
+    QCheckBox *ChkDate() const { return m_dateCard; }
+    QDateEdit *DtpBegin() const { return m_begin; }
+    QDateEdit *DtpEnd() const { return m_end; }
+
+    // Leaving 会员卡号.
+    void CardNoExit();
+    bool SaveAddClick();
+    bool SaveExitClick();
+
+    QCheckBox *ChkPrint() const { return m_print; }
+
+private:
+    bool save();
+    void startNew();
+
+    qlonglong m_storedId = -1;
+    qlonglong m_savedId = -1;
+    QLineEdit *m_cardNo, *m_name, *m_balance, *m_type, *m_amount, *m_remark;
+    QDateEdit *m_billDate, *m_begin, *m_end;
+    QCheckBox *m_isAdd, *m_time, *m_dateCard, *m_print;
+};
+
+// The gift catalogue "赠送礼品设置" with its edit page.
+class TFrmACardZsItem : public TFrmABusinessBase {
+    Q_OBJECT
+public:
+    explicit TFrmACardZsItem(QWidget *parent = nullptr);
+
+    TQZADOQuery *QryMain() const { return m_query; }
+    QLineEdit *pageEdit(int i) const { return m_page.value(i); }
+    void BtnAddClick();
+    void BtnEditClick();
+    // 保存: the edit page's values stored on the current row.
+    bool BtnSaveClick();
+    void BtnDeleteClick();
+    void BtnPrintClick();
+    void requery();
+
+protected:
+    void FormShow() override;
+    bool FormKeyDown(QKeyEvent *event) override;
+
+private:
+    void showCurrent();
+    TQZADOQuery *m_query;
+    TDataSource *m_source;
+    QList<QLineEdit *> m_page;
+    bool m_loaded = false;
+};
+
+// The entry dialog "录入赠送礼品".
+class TFrmACardZsItemEdit : public TFrmABase {
+    Q_OBJECT
+public:
+    explicit TFrmACardZsItemEdit(QWidget *parent = nullptr);
+    QLineEdit *edit(int i) const { return m_edits.value(i); }
+    // The code rule: false (after its message) for a code a stored gift has.
+    bool CheckGiftCode();
+    bool SaveAddClick();
+    bool SaveExitClick();
+
+private:
+    bool save();
+    QList<QLineEdit *> m_edits;
+};
+
+// The pick list "选择赠送项目".
+class TFrmaSelectZsItem : public TFrmABase {
+    Q_OBJECT
+public:
+    explicit TFrmaSelectZsItem(QWidget *parent = nullptr);
+
+    int Mode = 2;
+    TDataSet *TargetDataSet = nullptr;
+    QLineEdit *EdtText() const { return m_text; }
+    TQZADOQuery *QrySelect() const { return m_query; }
+    void search();
+    // Copies the current row into the target and closes.
+    void pick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool FormKeyDown(QKeyEvent *event) override;
+
+private:
+    QLineEdit *m_text;
+    TQZADOQuery *m_query;
+    TDataSource *m_source;
+};
+
+// Shows the pick list on `target`: mode 1 the redeemable service items,
+// else the catalogue.
+void SelectGiftItem(TDataSet *target, int mode, QWidget *owner = nullptr);
+
+// The points-for-gift list "积分换礼".
+class TFrmACardZs : public TDateListWindow {
+    Q_OBJECT
+public:
+    explicit TFrmACardZs(QWidget *parent = nullptr);
+
+    void BtnAddClick();
+    void BtnEditClick();
+    void BtnDeleteClick();
+    void BtnPrintClick();
+
+protected:
+    bool mayListByDate() override;
+    bool FormKeyDown(QKeyEvent *event) override;
+};
+
+// The points-for-gift dialog "积分送礼".
+class TFrmACardZsEdit : public TFrmABase {
+    Q_OBJECT
+public:
+    explicit TFrmACardZsEdit(QWidget *parent = nullptr);
+
+    void openStored(qlonglong id);
+    QLineEdit *EdtCardNo() const { return m_cardNo; }
+    QLineEdit *EdtCode() const { return m_code; }
+    QLineEdit *EdtPoints() const { return m_points; }
+    QLineEdit *EdtDecVal() const { return m_decVal; }
+    QRadioButton *RbService() const { return m_service; }
+    QRadioButton *RbGift() const { return m_gift; }
+
+    void CardNoExit();
+    // The pick action of 会员卡号: the card-number lookup, then the card.
+    void PickCardNo();
+    // The pick button of 赠送编码.
+    void PickClick();
+    bool SaveAddClick();
+    bool SaveExitClick();
+
+    QCheckBox *ChkPrint() const { return m_print; }
+
+private:
+    bool save();
+    void startNew();
+    qlonglong m_storedId = -1;
+    qlonglong m_savedId = -1;
+    QLineEdit *m_cardNo, *m_name, *m_points, *m_type, *m_tel, *m_addr, *m_code, *m_itemName, *m_decVal, *m_remark;
+    QDateEdit *m_billDate;
+    QRadioButton *m_service, *m_gift;
+    QCheckBox *m_print;
+};
+
+} // namespace qz

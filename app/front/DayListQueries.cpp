@@ -1,0 +1,118 @@
+#include "app/front/DayListQueries.h"
+
+#include "app/documents/DocumentRecord.h"
+#include "platform/Dialect.h"
+#include "platform/Money.h"
+
+namespace qz {
+
+namespace {
+
+// The first text after every number of a prefix: "WX" → "WY".
+QString prefixEnd(const QString &prefix)
+{
+    QString end = prefix;
+    end[end.size() - 1] = QChar(end.at(end.size() - 1).unicode() + 1);
+    return end;
+}
+
+QString owed()
+{
+    return Dialect::money(QStringLiteral("COALESCE(m.TotalAmount, 0) - COALESCE(m.Received, 0) - COALESCE(m.DecAmount, 0)"));
+}
+
+} // namespace
+
+DayListQueries::DayListQueries(QString table, QString prefix, Totals totals)
+    : m_table(std::move(table)), m_prefix(std::move(prefix)), m_totals(totals)
+{
+}
+
+QString DayListQueries::select(const Dialect &) const
+{
+    return QStringLiteral("SELECT m.*, %1 AS NoReceiv FROM %2 m").arg(owed(), m_table);
+}
+
+QString DayListQueries::totals(const Dialect &) const
+{
+    const auto sum = [](const QString &e) { return Dialect::money(QStringLiteral("COALESCE(SUM(%1), 0)").arg(e)); };
+    if (m_totals == Totals::CountAndLabour)
+        return QStringLiteral("SELECT COUNT(*) AS 台数, %1 AS 工时费 FROM %2 m")
+            .arg(sum(QStringLiteral("m.TimesAmount")), m_table);
+    return QStringLiteral("SELECT COUNT(*) AS 台数, %1 AS 工时费, %2 AS 材料费, %3 AS 金额, %4 AS 已收, %5 AS 挂账 FROM %6 m")
+        .arg(sum(QStringLiteral("m.TimesAmount")), sum(QStringLiteral("m.PartsAmount")),
+             sum(QStringLiteral("m.TotalAmount")), sum(QStringLiteral("m.Received")),
+             sum(QStringLiteral("COALESCE(m.TotalAmount, 0) - COALESCE(m.Received, 0) - COALESCE(m.DecAmount, 0)")),
+             m_table);
+}
+
+BoundStatement DayListQueries::where(const QString &head, const QString &condition, QVariantList values) const
+{
+    QString sql = head;
+    QString c = condition;
+    if (!m_prefix.isEmpty()) {
+        c = c.isEmpty() ? QStringLiteral("m.BillNo >= ? AND m.BillNo < ?")
+                        : QStringLiteral("(%1) AND m.BillNo >= ? AND m.BillNo < ?").arg(c);
+        values << m_prefix << prefixEnd(m_prefix);
+    }
+    if (!c.isEmpty())
+        sql += QStringLiteral(" WHERE ") + c;
+    return {sql, values};
+}
+
+BoundStatement DayListQueries::dayList(const QDate &day, const Dialect &d) const
+{
+    BoundStatement s = where(select(d), QStringLiteral("m.INtime >= ? AND m.INtime < ?"),
+                             {QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0))});
+    s.sql += QStringLiteral(" ORDER BY m.BillNo");
+    return s;
+}
+
+BoundStatement DayListQueries::dayTotals(const QDate &day, const Dialect &d) const
+{
+    return where(totals(d), QStringLiteral("m.INtime >= ? AND m.INtime < ?"),
+                 {QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0))});
+}
+
+BoundStatement DayListQueries::emptyList(const Dialect &d) const
+{
+    return {select(d) + QStringLiteral(" WHERE 1 = 0"), {}};
+}
+
+BoundStatement DayListQueries::emptyTotals(const Dialect &d) const
+{
+    return {totals(d) + QStringLiteral(" WHERE 1 = 0"), {}};
+}
+
+namespace {
+
+// The find dialog's text is " Where ..." over the head's own columns.
+QString conditionOf(const QueryCondition &c)
+{
+    QString text = c.whereClause().trimmed();
+    if (text.startsWith(QLatin1String("where"), Qt::CaseInsensitive))
+        text = text.mid(5).trimmed();
+    return text;
+}
+
+} // namespace
+
+BoundStatement DayListQueries::foundList(const QueryCondition &condition, const Dialect &d) const
+{
+    // The find dialog's condition names the head's columns unqualified.
+    BoundStatement s = where(select(d), conditionOf(condition), condition.isEmpty() ? QVariantList() : condition.values);
+    s.sql += QStringLiteral(" ORDER BY m.BillNo");
+    return s;
+}
+
+BoundStatement DayListQueries::foundTotals(const QueryCondition &condition, const Dialect &d) const
+{
+    return where(totals(d), conditionOf(condition), condition.isEmpty() ? QVariantList() : condition.values);
+}
+
+bool DayListQueries::owes(const QVariant &noReceiv)
+{
+    return !DocumentRecord::isEmptyValue(noReceiv) && Money::fromVariant(noReceiv) > Money();
+}
+
+} // namespace qz

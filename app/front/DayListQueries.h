@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/shell/BoundStatement.h"
+#include "app/shell/FindCondition.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace qz {
+
+class Dialect;
+
+// The statements of the day lists over the settlement bills (工单录入,
+// 美容派工 and the quick and special lists): the bills of one in-date, or of
+// a find condition, with NoReceiv (what is still owed) and the day's
+// totals. The prefix ("WX"; empty: every prefix) is a BillNo range and the
+// day an INtime range, both bound, so the indexes serve. Money is summed
+// and subtracted through the dialect's money expression, so a paid bill
+// shows exactly 0 owed.
+class DayListQueries {
+public:
+    // table: the head table ("t_ReceptionMst"); totals: which totals the
+    // list shows (the work-order list all six, the dispatch list 台数 and 工时费).
+    enum class Totals { Full, CountAndLabour };
+    DayListQueries(QString table, QString prefix, Totals totals = Totals::Full);
+
+    BoundStatement dayList(const QDate &day, const Dialect &d) const;
+    BoundStatement dayTotals(const QDate &day, const Dialect &d) const;
+    // A list that shows nothing (no right to 查询), with totals of 0.
+    BoundStatement emptyList(const Dialect &d) const;
+    BoundStatement emptyTotals(const Dialect &d) const;
+    // The find dialog's condition ("1": none) with the prefix added.
+    BoundStatement foundList(const QueryCondition &condition, const Dialect &d) const;
+    BoundStatement foundTotals(const QueryCondition &condition, const Dialect &d) const;
+
+    // The 金额 colour: owed (NoReceiv > 0) is red.
+    static bool owes(const QVariant &noReceiv);
+
+private:
+    QString select(const Dialect &d) const;
+    QString totals(const Dialect &d) const;
+    BoundStatement where(const QString &head, const QString &condition, QVariantList values) const;
+    QString m_table;
+    QString m_prefix;
+    Totals m_totals;
+};
+
+} // namespace qz

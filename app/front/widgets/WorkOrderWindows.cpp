@@ -1,0 +1,899 @@
+#include "app/front/widgets/WorkOrderWindows.h"
+
+#include "app/customers/CardLedger.h"
+#include "app/front/widgets/ReceptionWindows.h"
+#include "app/shell/AppOptions.h"
+#include "app/shell/AppSession.h"
+#include "app/shell/DmData.h"
+#include "app/shell/QueryLibrary.h"
+#include "app/shell/widgets/MasterWindowSupport.h"
+#include "app/shell/widgets/QZFind.h"
+#include "app/shell/widgets/Select.h"
+#include "app/shell/widgets/WindowRegistry.h"
+#include "framework/controls/QzFormUtils.h"
+#include "framework/controls/widgets/QzDBEdits.h"
+#include "framework/data/QzADODB.h"
+#include "framework/data/QzMemTable.h"
+#include "framework/data/widgets/QzDBGrid.h"
+#include "framework/data/widgets/QzDBGridColumns.h"
+#include "platform/Clock.h"
+#include "platform/DataSource.h"
+#include "platform/Database.h"
+#include "platform/Field.h"
+#include "platform/MessageService.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qz {
+
+namespace {
+
+const QString kList = QStringLiteral("工单录入");
+const QString kCardPay = QStringLiteral("卡付");
+
+} // namespace
+
+// ------------------------------------------------------------------ receipts
+
+TFrmReceivRecord::TFrmReceivRecord(QWidget *parent) : TFrmABase(parent), m_kind(BillKind::standard())
+{
+    setWindowTitle(QStringLiteral("录入收款"));
+    pnlleft()->hide();
+    m_service = std::make_unique<ReceiptService>(AccountDatabase(), appSession().currentShopNo);
+    auto *layout = new QVBoxLayout(client());
+    m_billLabel = new QLabel(client());
+    layout->addWidget(m_billLabel);
+    m_entry = new QWidget(client());
+    auto *form = new QFormLayout(m_entry);
+    m_dueLabel = new QLabel(QStringLiteral("应收："), m_entry);
+    form->addRow(QStringLiteral("应    收"), m_dueLabel);
+    m_amount = new QLineEdit(m_entry);
+    m_amount->setObjectName(QStringLiteral("edtAmount"));
+    form->addRow(QStringLiteral("本次收款"), m_amount);
+    m_payKind = new QComboBox(m_entry);
+    m_payKind->addItems({QStringLiteral("现金"), QStringLiteral("支票"), kCardPay, QStringLiteral("其他")});
+    form->addRow(QStringLiteral("付款方式"), m_payKind);
+    m_remark = new QLineEdit(m_entry);
+    form->addRow(QStringLiteral("说明"), m_remark);
+    m_date = new QDateEdit(Clock::today(), m_entry);
+    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    form->addRow(QStringLiteral("收款日期"), m_date);
+    m_voucher = new QLineEdit(m_entry);
+    form->addRow(QStringLiteral("凭证号"), m_voucher);
+    m_card = new QLineEdit(m_entry);
+    m_card->setObjectName(QStringLiteral("edtCardNo"));
+    form->addRow(QStringLiteral("会员卡号"), m_card);
+    connect(m_card, &QLineEdit::editingFinished, this, [this] { CardExit(); });
+    auto *buttons = new QHBoxLayout;
+    m_ok = new QPushButton(QStringLiteral("确定"), m_entry);
+    m_notPaid = new QPushButton(QStringLiteral("未收款"), m_entry);
+    m_ok->setAutoDefault(false);
+    m_notPaid->setAutoDefault(false);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_notPaid);
+    form->addRow(buttons);
+    connect(m_ok, &QPushButton::clicked, this, [this] {
+        if (OkClick())
+            accept();
+    });
+    connect(m_notPaid, &QPushButton::clicked, this, [this] { reject(); });
+    layout->addWidget(m_entry);
+    m_query = makeAccountQuery(this);
+    m_source = new TDataSource(this);
+    m_source->setDataSet(m_query);
+    m_grid = makeDataGrid(client(), QStringLiteral("dbgReceipts"), m_source,
+                          {{"ReceivTime", "日期"}, {"Acctype", "支付方式"}, {"Amount", "金额"}, {"CardNo", "美容卡号"},
+                           {"Remark", "说明"}, {"BNO", "凭证号"}});
+    layout->addWidget(m_grid, 1);
+    m_payKind->setCurrentIndex(0);
+    const QString layoutFile = AppFilePath(windowTitle() + m_grid->objectName() + QStringLiteral(".dbg"));
+    try {
+        if (QFile::exists(layoutFile))
+            m_grid->Columns()->LoadFromFile(layoutFile);
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+}
+
+TFrmReceivRecord::~TFrmReceivRecord() = default;
+
+QDateTime TFrmReceivRecord::workDate() const
+{
+    return QDateTime(m_date->date(), QTime(0, 0));
+}
+
+void TFrmReceivRecord::setWorkDate(const QDateTime &d)
+{
+    m_date->setDate(d.date());
+}
+
+void TFrmReceivRecord::setDueAmount(const QVariant &v)
+{
+    m_due = Money::fromVariant(v);
+    // The exact due, so paying what is proposed leaves nothing owed.
+    m_amount->setText(m_due.toString());
+    m_dueLabel->setText(QStringLiteral("应收：") + m_due.toString());
+}
+
+void TFrmReceivRecord::PrepareForBill()
+{
+    m_billLabel->setText(QStringLiteral("单号：") + m_billNo);
+    m_card->setText(m_cardNo);
+    m_payKind->setCurrentText(m_cardNo.trimmed().isEmpty() ? QStringLiteral("现金") : kCardPay);
+    try {
+        openStatement(*m_query, {QStringLiteral("SELECT * FROM t_ReceptionDlt3 WHERE BillNo = ? ORDER BY ID"), {m_billNo}});
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+    m_viewMode = m_due.isZero();
+    m_entry->setVisible(!m_viewMode);
+    if (TQZColumn *c = m_grid->Columns()->Count() > 1 ? m_grid->Columns()->GetColumn(1) : nullptr)
+        c->SetPickList({QStringLiteral("现金"), QStringLiteral("支票"), QStringLiteral("其他")});
+}
+
+void TFrmReceivRecord::CardExit()
+{
+    const QString card = m_card->text().trimmed();
+    if (card.isEmpty())
+        return;
+    CardLedger ledger(AccountDatabase());
+    const auto b = ledger.balance(card);
+    if (!b) {
+        m_card->clear();
+        return;
+    }
+    if (b->state == QStringLiteral("已完卡") || b->state == QStringLiteral("废卡")) {
+        showMessage(QString(), QStringLiteral("对不起,此卡已经用完!"));
+        m_card->clear();
+        return;
+    }
+    // The card password dialog comes with the card core; until then a card
+    // with a password is not taken.
+    if (!ledger.checkPassword(card, QString())) {
+        m_card->clear();
+        m_card->setFocus();
+        return;
+    }
+    m_cardSum = b->amount;
+}
+
+bool TFrmReceivRecord::OkClick()
+{
+    ReceiptEntry entry{m_billNo, m_amount->text(), m_payKind->currentText(), m_remark->text(), m_date->date(),
+                       m_voucher->text(), m_card->text().trimmed()};
+    try {
+        const ReceiptPlan plan = m_service->plan(entry, m_due, entry.cardNo.isEmpty() ? std::nullopt
+                                                                                     : std::optional<Money>(m_cardSum));
+        if (plan.nothingToWrite())
+            return true;
+        bool writeOff = false;
+        if (plan.asksWriteOff()) {
+            const QString r = plan.remainder.toString();
+            writeOff = askYesNo(QStringLiteral("提问"),
+                                QStringLiteral("剩余的") + r +
+                                    QStringLiteral("是否不收了,如选择\"是\"本单已结清,剩余算入零头，选择\"否\"本单还有挂账") + r);
+        }
+        m_service->record(m_kind, entry, plan.amount, writeOff);
+        return true;
+    } catch (const DocumentError &e) {
+        showMessage(QString(), e.message());
+    }
+    return false;
+}
+
+bool TFrmReceivRecord::FormKeyDown(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        reject();
+        return true;
+    }
+    if (isEnterKey(event) && focusWidget() != m_date && !m_grid->hasFocus()) {
+        focusNextControl();
+        return true;
+    }
+    return TFrmABase::FormKeyDown(event);
+}
+
+void TFrmReceivRecord::done(int result)
+{
+    if (m_viewMode) {
+        // Edits made in the grid reach the bill's Received.
+        try {
+            if (m_query->Active() && isEditState(m_query->State()))
+                m_query->Post();
+            Transaction tx(AccountDatabase());
+            m_service->refreshReceived(tx, m_kind, m_billNo);
+            tx.commit();
+        } catch (const std::exception &e) {
+            showDataError(e);
+        }
+    }
+    try {
+        m_grid->Columns()->SaveToFile(AppFilePath(windowTitle() + m_grid->objectName() + QStringLiteral(".dbg")));
+    } catch (const std::exception &) {
+        // A layout that cannot be written keeps the old file.
+    }
+    TFrmABase::done(result);
+}
+
+// ------------------------------------------------------------------ day lists
+
+TFrmDayListBase::TFrmDayListBase(const QString &caption, DayListQueries queries, const QList<Column> &columns,
+                                 const QList<QPair<QString, QString>> &totals, QWidget *parent)
+    : TFrmABusinessBase(parent), m_queries(std::move(queries))
+{
+    setWindowTitle(caption);
+    auto *layout = new QVBoxLayout(body());
+    auto *bar = new QHBoxLayout;
+    auto *prev = new QPushButton(QStringLiteral("^"), body());
+    m_date = new QDateEdit(Clock::today(), body());
+    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    auto *next = new QPushButton(QStringLiteral("V"), body());
+    prev->setAccessibleName(QStringLiteral("前一天"));
+    next->setAccessibleName(QStringLiteral("后一天"));
+    for (QPushButton *b : {prev, next})
+        b->setAutoDefault(false);
+    connect(prev, &QPushButton::clicked, this, [this] { m_date->setDate(m_date->date().addDays(-1)); });
+    connect(next, &QPushButton::clicked, this, [this] { m_date->setDate(m_date->date().addDays(1)); });
+    connect(m_date, &QDateEdit::dateChanged, this, [this] {
+        if (m_shownOnce)
+            DateFilter();
+    });
+    bar->addWidget(prev);
+    bar->addWidget(m_date);
+    bar->addWidget(next);
+    bar->addStretch(1);
+    layout->addLayout(bar);
+
+    m_query = makeAccountQuery(this);
+    m_totals = makeAccountQuery(this);
+    m_source = new TDataSource(this);
+    m_source->setDataSet(m_query);
+    m_totalSource = new TDataSource(this);
+    m_totalSource->setDataSet(m_totals);
+    QList<GridColumnDef> defs;
+    for (const Column &c : columns)
+        defs << GridColumnDef{QString::fromLatin1(c.field), QString::fromUtf8(c.title), c.visible};
+    m_grid = makeDataGrid(body(), QStringLiteral("dbgMain"), m_source, defs);
+    m_grid->OnTitleClick = [](TQZColumn *column) { sortByColumn(column); };
+    // 金额 red while something is owed, else blue.
+    m_grid->OnGetCellTextStyle = [this](QObject *, const QString &field, QString &, QColor &color) {
+        if (field.compare(QLatin1String("TotalAmount"), Qt::CaseInsensitive) != 0)
+            return;
+        const TField *owed = m_query->FindField(QStringLiteral("NoReceiv"));
+        color = DayListQueries::owes(owed ? owed->Value() : QVariant()) ? QColor(Qt::red) : QColor(Qt::blue);
+    };
+    layout->addWidget(m_grid, 1);
+    auto *totalBar = new QHBoxLayout;
+    for (const auto &[caption, field] : totals) {
+        auto *label = new QLabel(caption, body());
+        auto *edit = new TQZDBEDIT(body());
+        edit->setObjectName(QStringLiteral("edtTotal") + field);
+        edit->SetDataSource(m_totalSource);
+        edit->SetDataField(field);
+        edit->SetReadOnly(true);
+        label->setBuddy(edit);
+        totalBar->addWidget(label);
+        totalBar->addWidget(edit);
+    }
+    layout->addLayout(totalBar);
+}
+
+TFrmDayListBase::~TFrmDayListBase() = default;
+
+QToolButton *TFrmDayListBase::button(const QString &caption) const
+{
+    for (QToolButton *b : findChildren<QToolButton *>())
+        if (b->text() == caption)
+            return b;
+    return nullptr;
+}
+
+void TFrmDayListBase::FormShow()
+{
+    TFrmABusinessBase::FormShow();
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    try {
+        const QString file = layoutFileName(m_grid->objectName());
+        if (QFile::exists(file))
+            m_grid->Columns()->LoadFromFile(file);
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+    DateFilter();
+}
+
+bool TFrmDayListBase::right(const QString &operation, bool show)
+{
+    return CheckShellRight(windowTitle(), operation, show);
+}
+
+QString TFrmDayListBase::current(const QString &field) const
+{
+    if (!m_query->Active() || m_query->IsEmpty())
+        return QString();
+    TField *f = m_query->FindField(field);
+    return f ? f->AsString().trimmed() : QString();
+}
+
+void TFrmDayListBase::run(const BoundStatement &list, const BoundStatement &totals)
+{
+    m_lastList = list;
+    m_lastTotals = totals;
+    rerun();
+}
+
+void TFrmDayListBase::rerun()
+{
+    if (m_lastList.sql.isEmpty())
+        return;
+    const QString at = current(QStringLiteral("BillNo"));
+    try {
+        openStatement(*m_query, m_lastList);
+        openStatement(*m_totals, m_lastTotals);
+        for (TQZADOQuery *q : {m_query, m_totals})
+            for (TField *f : q->Fields())
+                if (f->DataType() == TFieldType::ftBCD || f->DataType() == TFieldType::ftCurrency ||
+                    f->DataType() == TFieldType::ftFMTBcd || f->DataType() == TFieldType::ftFloat)
+                    f->setDisplayFormat(QStringLiteral("0.00"));
+        if (!at.isEmpty() && !m_query->IsEmpty())
+            m_query->Locate(QStringLiteral("BillNo"), at);
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+}
+
+void TFrmDayListBase::DateFilter()
+{
+    const Dialect &d = AccountDatabase().dialect();
+    if (!right(QStringLiteral("查询"), false))
+        run(m_queries.emptyList(d), m_queries.emptyTotals(d));
+    else
+        run(m_queries.dayList(m_date->date(), d), m_queries.dayTotals(m_date->date(), d));
+}
+
+void TFrmDayListBase::BtnQueryClick()
+{
+    if (!right(QStringLiteral("查询")))
+        return;
+    const QueryCondition c = TFrmFind::Ask(QStringLiteral("Reception"), this);
+    if (c.isCancelled())
+        return;
+    const Dialect &d = AccountDatabase().dialect();
+    run(m_queries.foundList(c, d), m_queries.foundTotals(c, d));
+}
+
+void TFrmDayListBase::BtnPrintClick()
+{
+    PrintReport(windowTitle(), m_totals, m_query);
+}
+
+bool TFrmDayListBase::otherShop(const QString &message)
+{
+    const QString shop = current(QStringLiteral("ShopNo"));
+    if (!shop.isEmpty() && shop != appSession().currentShopNo) {
+        showMessage(QString(), message);
+        return true;
+    }
+    return false;
+}
+
+void TFrmDayListBase::runHistoryReport(const QString &reportName, const QString &field)
+{
+    const QString value = current(field);
+    if (value.isEmpty())
+        return;
+    const QString cs = dmdataUnit() ? dmdataUnit()->connectionText() : QString();
+    CallQueryWithCondition(cs, cs, appSession().currentUserCode, QStringLiteral("报表中心"), reportName, {value});
+}
+
+QMenu *TFrmDayListBase::historyMenu(QWidget *parent, const QList<std::tuple<QString, QString, QString>> &reports)
+{
+    auto *menu = new QMenu(parent);
+    for (const auto &[caption, report, field] : reports)
+        menu->addAction(caption, this, [this, report, field] { runHistoryReport(report, field); });
+    return menu;
+}
+
+void TFrmDayListBase::hideEvent(QHideEvent *event)
+{
+    try {
+        m_grid->Columns()->SaveToFile(layoutFileName(m_grid->objectName()));
+    } catch (const std::exception &) {
+        // A layout that cannot be written keeps the old file.
+    }
+    TFrmABusinessBase::hideEvent(event);
+}
+
+// ------------------------------------------------------------------ 工单录入
+
+TFrmDayIn::TFrmDayIn(QWidget *parent)
+    : TFrmDayListBase(kList, DayListQueries(QStringLiteral("t_ReceptionMst"), QStringLiteral("WX")),
+                      {{"State", "状态"},          {"IsSettle", "结算否"},     {"Intime", "进厂日期"},
+                       {"OutTime", "出厂日期"},    {"VIN", "车牌号码"},        {"CCode", "客户编号"},
+                       {"CName", "客户名称"},      {"LinkMen", "送车人"},      {"HTel", "手机"},
+                       {"Tel", "普通电话"},        {"BillNo", "电脑单号"},     {"RebillNo", "手工单号"},
+                       {"TimesAmount", "工时"},    {"PartsAmount", "产品"},    {"TotalAmount", "金额"},
+                       {"ShopNo", "店号"},         {"Received", "已收"},       {"NoReceiv", "挂账"},
+                       {"DecAmount", "不收零头"},  {"Model", "车型", false},   {"MarkNo", "车架", false},
+                       {"MainWorker", "主修员", false}, {"fwtype", "服务类别"}, {"Receiver", "接单", false},
+                       {"Brief", "说明"},          {"Remark", "车前检查"}},
+                      {{QStringLiteral("工时费"), QStringLiteral("工时费")},
+                       {QStringLiteral("产品费"), QStringLiteral("材料费")},
+                       {QStringLiteral("金额"), QStringLiteral("金额")},
+                       {QStringLiteral("已收"), QStringLiteral("已收")},
+                       {QStringLiteral("挂账"), QStringLiteral("挂账")},
+                       {QStringLiteral("台数"), QStringLiteral("台数")}},
+                      parent)
+{
+    BillSaveSettings settings;
+    settings.bookStock = ReadIniValue(AppFilePath(QStringLiteral("INC.ini")), QStringLiteral("参数"),
+                                      QStringLiteral("启用库存管理"), QStringLiteral("否"))
+                             .toString()
+                             .trimmed() == QStringLiteral("是");
+    settings.pointsRate = appOptions().PointsRate;
+    m_bills = std::make_unique<SettlementBillService>(AccountDatabase(),
+                                                      DocumentContext{appSession().currentShopNo, {}}, settings);
+    const auto tool = [&](const QString &caption, auto handler) {
+        QToolButton *b = addToolButton(caption);
+        connect(b, &QToolButton::clicked, this, handler);
+        return b;
+    };
+    tool(QStringLiteral("增加"), [this] { BtnAddClick(); });
+    tool(QStringLiteral("修改"), [this] { BtnEditClick(); });
+    tool(QStringLiteral("收款"), [this] { BtnReceiveClick(); });
+    tool(QStringLiteral("查询"), [this] { BtnQueryClick(); });
+    tool(QStringLiteral("删除"), [this] { BtnDeleteClick(); });
+    tool(QStringLiteral("取消审核"), [this] { BtnUnApproveClick(); });
+    tool(QStringLiteral("打印"), [this] { BtnPrintClick(); });
+    tool(QStringLiteral("派工"), [this] { BtnDispatchClick(); });
+    QToolButton *history = tool(QStringLiteral("历史查询"), [this] { RenameCustomerClick(); });
+    history->setMenu(historyMenu(history, {{QStringLiteral("美容历史工单别"), QStringLiteral("美容历史工单别"), QStringLiteral("VIN")},
+                                           {QStringLiteral("美容历史项目别"), QStringLiteral("美容历史项目别"), QStringLiteral("VIN")},
+                                           {QStringLiteral("美容历史配件别"), QStringLiteral("美容历史材料别"), QStringLiteral("VIN")},
+                                           {QStringLiteral("美容历史单位别"), QStringLiteral("美容历史单位别"), QStringLiteral("CCode")}}));
+    history->setPopupMode(QToolButton::MenuButtonPopup);
+    grid()->OnDblClick = [this](QObject *) { ViewClick(); };
+}
+
+TFrmDayIn::~TFrmDayIn() = default;
+
+void TFrmDayIn::openEditor(const QString &billNo, bool viewOnly)
+{
+    auto *editor = new TFrmReceptionRct(this);
+    editor->setAttribute(Qt::WA_DeleteOnClose, true);
+    editor->setWorkDate(QDateTime(dateEdit()->date(), QTime(0, 0)));
+    editor->setOldBillNo(billNo);
+    const AppOptions &o = appOptions();
+    if (!o.WorkDiscountOnTotal) {
+        editor->hideHeadControl(QStringLiteral("XZhe"));
+        QFile::remove(AppFilePath(QStringLiteral("美容结算单dbgdetail1.dbg")));
+    }
+    if (!o.MaterialDiscountOnTotal) {
+        editor->hideHeadControl(QStringLiteral("CZhe"));
+        QFile::remove(AppFilePath(QStringLiteral("美容结算单dbgdetail2.dbg")));
+    }
+    if (CheckShellRight(QStringLiteral("美容结算单"), QStringLiteral("材料成本"), false))
+        QFile::remove(AppFilePath(QStringLiteral("美容结算单dbgdetail2.dbg")));
+    editor->setViewOnly(viewOnly);
+    editor->exec();
+    rerun();
+}
+
+void TFrmDayIn::BtnAddClick()
+{
+    if (right(QStringLiteral("增加")))
+        openEditor(QString(), false);
+}
+
+void TFrmDayIn::BtnEditClick()
+{
+    if (!right(QStringLiteral("修改")) || current(QStringLiteral("BillNo")).isEmpty())
+        return;
+    if (otherShop(QStringLiteral("非本店数据,不能修改")))
+        return;
+    if (current(QStringLiteral("State")) == QStringLiteral("已审核")) {
+        showMessage(QString(), QStringLiteral("已审核不得修改"));
+        return;
+    }
+    openEditor(current(QStringLiteral("BillNo")), false);
+}
+
+void TFrmDayIn::ViewClick()
+{
+    if (!right(QStringLiteral("查询")) || current(QStringLiteral("BillNo")).isEmpty())
+        return;
+    openEditor(current(QStringLiteral("BillNo")), true);
+}
+
+void TFrmDayIn::BtnReceiveClick()
+{
+    if (!right(QStringLiteral("收款")) || current(QStringLiteral("BillNo")).isEmpty())
+        return;
+    TFrmReceivRecord dialog(this);
+    dialog.setProperty("BillNo", current(QStringLiteral("BillNo")));
+    dialog.setDueAmount(Money::fromVariant(QryMain()->FieldByName(QStringLiteral("NoReceiv"))->Value()).toVariant());
+    dialog.PrepareForBill();
+    dialog.setWorkDate(QDateTime(dateEdit()->date(), QTime(0, 0)));
+    dialog.exec();
+    rerun();
+}
+
+void TFrmDayIn::BtnDeleteClick()
+{
+    if (!right(QStringLiteral("删除")) || current(QStringLiteral("BillNo")).isEmpty())
+        return;
+    if (otherShop(QStringLiteral("非本店数据,不能删除!")))
+        return;
+    if (!askOkCancel(QStringLiteral("询问"), QStringLiteral("是否要删除。"), false))
+        return;
+    try {
+        Transaction tx(AccountDatabase());
+        m_bills->remove(tx, BillKind::standard(), current(QStringLiteral("BillNo")),
+                        QryMain()->FieldByName(QStringLiteral("ID"))->Value().toLongLong());
+        tx.commit();
+    } catch (const DocumentError &e) {
+        showMessage(QString(), e.message());
+    } catch (const std::exception &) {
+        showMessage(QString(), QStringLiteral("删除失败！"));
+    }
+    rerun();
+}
+
+void TFrmDayIn::BtnUnApproveClick()
+{
+    if (!right(QStringLiteral("取消审核")) || current(QStringLiteral("BillNo")).isEmpty())
+        return;
+    try {
+        AccountDatabase().exec(QStringLiteral("UPDATE t_ReceptionMst SET State = NULL WHERE BillNo = ?"),
+                               {current(QStringLiteral("BillNo"))});
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+    rerun();
+}
+
+void TFrmDayIn::BtnDispatchClick()
+{
+    if (!right(QStringLiteral("派工")) || current(QStringLiteral("BillNo")).isEmpty())
+        return;
+    if (otherShop(QStringLiteral("非本店数据,不能派工!")))
+        return;
+    TFrmEditRptControl editor(this);
+    editor.setProperty("WorkDate", QDateTime(dateEdit()->date(), QTime(0, 0)));
+    editor.setProperty("OldBillNo", current(QStringLiteral("BillNo")));
+    editor.exec();
+    rerun();
+}
+
+void TFrmDayIn::RenameCustomerClick()
+{
+    const QString code = current(QStringLiteral("CCode"));
+    if (code.isEmpty())
+        return;
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(this, QStringLiteral("改车主名称"), QStringLiteral("请输入车主名称"), QLineEdit::Normal, code, &ok)
+            .trimmed();
+    if (!ok || answer.isEmpty() || answer == code)
+        return;
+    try {
+        AccountDatabase().exec(QStringLiteral("UPDATE t_ReceptionMst SET CCode = ? WHERE CCode = ?"), {answer, code});
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+    rerun();
+}
+
+bool TFrmDayIn::FormKeyDown(QKeyEvent *event)
+{
+    if (TFrmDayListBase::FormKeyDown(event))
+        return true;
+    switch (event->key()) {
+    case Qt::Key_F2:
+        BtnAddClick();
+        return true;
+    case Qt::Key_F3:
+        BtnEditClick();
+        return true;
+    case Qt::Key_F4:
+        BtnReceiveClick();
+        return true;
+    case Qt::Key_F5:
+        BtnQueryClick();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ------------------------------------------------------------------ dispatch
+
+TFrmEditRptControl::TFrmEditRptControl(QWidget *parent) : TFrmABase(parent)
+{
+    setWindowTitle(QStringLiteral("美容派工单"));
+    pnlleft()->hide();
+    m_service = std::make_unique<DispatchService>(AccountDatabase(), appSession().currentShopNo);
+    auto *layout = new QVBoxLayout(client());
+    auto *title = new QLabel(windowTitle(), client());
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    auto *tools = new QHBoxLayout;
+    const auto button = [&](const QString &text, auto handler) {
+        auto *b = new QPushButton(text, client());
+        b->setAutoDefault(false);
+        tools->addWidget(b);
+        connect(b, &QPushButton::clicked, this, handler);
+    };
+    button(QStringLiteral("取消退出"), [this] {
+        if (askOkCancel(QStringLiteral("询问"), QStringLiteral("是否取消退出。"), false))
+            reject();
+    });
+    button(QStringLiteral("保存退出"), [this] {
+        if (SaveDispatch())
+            accept();
+    });
+    button(QStringLiteral("打印"), [this] { PrintClick(); });
+    m_printAfterSave = new QCheckBox(QStringLiteral("保存后立即打印"), client());
+    tools->addWidget(m_printAfterSave);
+    tools->addStretch(1);
+    layout->addLayout(tools);
+
+    m_head = makeAccountQuery(this);
+    m_headSource = new TDataSource(this);
+    m_headSource->setDataSet(m_head);
+    auto *form = new QFormLayout;
+    for (const auto &[caption, field] : {std::pair{"维修单号", "BillNo"}, {"车牌号", "VIN"}, {"进厂", "INtime"},
+                                         {"出厂", "Outtime"}, {"客户名称", "CName"}, {"车型", "Model"},
+                                         {"车架", "MarkNo"}, {"引擎", "EngineNo"}})
+        addFieldRow(form, QString::fromUtf8(caption), m_headSource, QString::fromLatin1(field))->SetReadOnly(true);
+    layout->addLayout(form);
+
+    m_lines = makeAccountQuery(this);
+    m_lineSource = new TDataSource(this);
+    m_lineSource->setDataSet(m_lines);
+    m_lineGrid = makeDataGrid(client(), QStringLiteral("dbgdetail1"), m_lineSource,
+                              {{"SItemCode", "项目编号"}, {"SItemName", "项目名称"}, {"TimeAmount", "工时费"}});
+    layout->addWidget(m_lineGrid, 1);
+    m_lines->BeforeScroll = [this](TDataSet *) { mergeBack(); };
+    m_lines->AfterScroll = [this](TDataSet *) { fillWorkers(); };
+
+    m_workers = new TQzMemTable(this);
+    m_workers->FieldDefs().Add(QStringLiteral("MainWorker"), TFieldType::ftString, 30);
+    m_workers->FieldDefs().Add(QStringLiteral("TimeQty"), TFieldType::ftBCD, 4);
+    m_workers->FieldDefs().Add(QStringLiteral("TimeAmount"), TFieldType::ftBCD, 4);
+    m_workers->CreateTable();
+    m_workers->Open();
+    for (TField *f : m_workers->Fields())
+        if (f->DataType() == TFieldType::ftBCD)
+            f->setDisplayFormat(QStringLiteral("0.00"));
+    m_workerSource = new TDataSource(this);
+    m_workerSource->setDataSet(m_workers);
+    m_workerGrid = new TQZDBGrid(client());
+    m_workerGrid->setObjectName(QStringLiteral("dbgWorkers"));
+    m_workerGrid->Columns()->BeginUpdate();
+    for (const auto &[field, caption] : {std::pair{"MainWorker", "员工姓名"}, {"TimeQty", "分配工时"}, {"TimeAmount", "分配提成"}}) {
+        TQZColumn *c = m_workerGrid->Columns()->Add();
+        c->SetFieldName(QString::fromLatin1(field));
+        c->Title()->SetCaption(QString::fromUtf8(caption));
+        c->SetButtonStyle(TQZColumn::cbsEllipsis);
+    }
+    m_workerGrid->Columns()->EndUpdate();
+    m_workerGrid->SetDataSource(m_workerSource);
+    const auto pick = [this](QObject *) {
+        TField *f = m_workerGrid->SelectedField();
+        if (f && f->FieldName() == QLatin1String("MainWorker"))
+            SelectStaffName(QStringLiteral("MainWorker"), f);
+    };
+    m_workerGrid->OnEditButtonClick = pick;
+    m_workerGrid->OnDblClick = pick;
+    layout->addWidget(m_workerGrid, 1);
+}
+
+TFrmEditRptControl::~TFrmEditRptControl() = default;
+
+void TFrmEditRptControl::showEvent(QShowEvent *event)
+{
+    TFrmABase::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    for (TQZDBGrid *g : {m_lineGrid, m_workerGrid}) {
+        const QString file = AppFilePath(windowTitle() + g->objectName() + QStringLiteral(".dbg"));
+        try {
+            if (QFile::exists(file))
+                g->Columns()->LoadFromFile(file);
+        } catch (const std::exception &e) {
+            showDataError(e);
+        }
+    }
+    try {
+        m_sheet = m_service->load(m_billNo);
+        openStatement(*m_head, {QStringLiteral("SELECT * FROM t_ReceptionMst WHERE BillNo = ?"), {m_billNo.trimmed()}});
+        m_lineCode.clear();
+        openStatement(*m_lines, {QStringLiteral("SELECT * FROM t_ReceptionDlt WHERE BillNo = ? ORDER BY ItemIndex, ID"),
+                                 {m_billNo.trimmed()}});
+        fillWorkers();
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+}
+
+// The current line's workers go back into the sheet.
+void TFrmEditRptControl::mergeBack()
+{
+    if (m_lineCode.isEmpty())
+        return;
+    if (isEditState(m_workers->State()))
+        m_workers->Post();
+    QList<DispatchRow> rows;
+    TField *w = m_workers->FieldByName(QStringLiteral("MainWorker"));
+    TField *q = m_workers->FieldByName(QStringLiteral("TimeQty"));
+    TField *a = m_workers->FieldByName(QStringLiteral("TimeAmount"));
+    for (int r = 0; r < m_workers->viewRowCount(); ++r) {
+        const QString name = m_workers->viewValue(r, w).toString().trimmed();
+        const Money qty = Money::fromVariant(m_workers->viewValue(r, q));
+        const Money amount = Money::fromVariant(m_workers->viewValue(r, a));
+        if (name.isEmpty() && qty.isZero() && amount.isZero())
+            continue;
+        rows << DispatchRow{name, qty, amount};
+    }
+    m_sheet.setRowsOf(m_lineCode, rows);
+}
+
+void TFrmEditRptControl::fillWorkers()
+{
+    m_workers->EmptyTable();
+    m_lineCode = m_lines->Active() && !m_lines->IsEmpty()
+                     ? m_lines->FieldByName(QStringLiteral("SItemCode"))->AsString().trimmed()
+                     : QString();
+    if (m_lineCode.isEmpty())
+        return;
+    for (const DispatchRow &r : m_sheet.rowsOf(m_lineCode)) {
+        m_workers->Append();
+        m_workers->FieldByName(QStringLiteral("MainWorker"))->setAsString(r.mainWorker);
+        m_workers->FieldByName(QStringLiteral("TimeQty"))->setAsCurrency(r.timeQty);
+        m_workers->FieldByName(QStringLiteral("TimeAmount"))->setAsCurrency(r.timeAmount);
+        m_workers->Post();
+    }
+    m_workers->First();
+}
+
+bool TFrmEditRptControl::SaveDispatch()
+{
+    try {
+        mergeBack();
+        Transaction tx(AccountDatabase());
+        m_service->save(tx, m_sheet);
+        tx.commit();
+    } catch (const DocumentError &e) {
+        showMessage(QString(), e.message());
+        return false;
+    } catch (const std::exception &) {
+        showMessage(QString(), QStringLiteral("存盘失败！"));
+        return false;
+    }
+    if (m_printAfterSave->isChecked())
+        PrintClick();
+    return true;
+}
+
+void TFrmEditRptControl::PrintClick()
+{
+    if (!CheckShellRight(windowTitle(), QStringLiteral("打印"), true))
+        return;
+    PrintReport(windowTitle(), m_head, m_lines, m_workers);
+}
+
+bool TFrmEditRptControl::FormKeyDown(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (askOkCancel(QStringLiteral("询问"), QStringLiteral("是否取消退出。"), false))
+            reject();
+        return true;
+    case Qt::Key_F3:
+        if (SaveDispatch())
+            accept();
+        return true;
+    case Qt::Key_F9:
+        PrintClick();
+        return true;
+    case Qt::Key_F5:
+        m_lineGrid->setFocus();
+        return true;
+    case Qt::Key_F6:
+        m_workerGrid->setFocus();
+        m_workerGrid->SetSelectedIndex(0);
+        return true;
+    default:
+        return TFrmABase::FormKeyDown(event);
+    }
+}
+
+void TFrmEditRptControl::done(int result)
+{
+    for (TQZDBGrid *g : {m_lineGrid, m_workerGrid}) {
+        try {
+            g->Columns()->SaveToFile(AppFilePath(windowTitle() + g->objectName() + QStringLiteral(".dbg")));
+        } catch (const std::exception &) {
+            // A layout that cannot be written keeps the old file.
+        }
+    }
+    TFrmABase::done(result);
+}
+
+// ------------------------------------------------------------------ 美容派工
+
+TFrmRptControl::TFrmRptControl(QWidget *parent)
+    : TFrmDayListBase(QStringLiteral("美容派工"),
+                      DayListQueries(QStringLiteral("t_ReceptionMst"), QString(), DayListQueries::Totals::CountAndLabour),
+                      {{"State", "状态"},        {"Intime", "进厂日期"},  {"OutTime", "出厂日期"}, {"VIN", "车牌号码"},
+                       {"CName", "客户名称"},    {"BillNo", "维修单号"},  {"Model", "车型", false},
+                       {"MarkNo", "车架", false}, {"Receiver", "负责人", false}, {"TimesAmount", "工时费"},
+                       {"ShopNo", "店号"}},
+                      {{QStringLiteral("工时费"), QStringLiteral("工时费")}, {QStringLiteral("台数"), QStringLiteral("台数")}},
+                      parent)
+{
+    const auto tool = [&](const QString &caption, auto handler) {
+        QToolButton *b = addToolButton(caption);
+        connect(b, &QToolButton::clicked, this, handler);
+        return b;
+    };
+    tool(QStringLiteral("派工"), [this] { BtnDispatchClick(); });
+    tool(QStringLiteral("查询"), [this] { BtnQueryClick(); });
+    tool(QStringLiteral("打印"), [this] { BtnPrintClick(); });
+    QToolButton *other = tool(QStringLiteral("辅助"), [] {});
+    other->setMenu(historyMenu(other, {{QStringLiteral("维修历史工单别"), QStringLiteral("维修历史工单别"), QStringLiteral("VIN")},
+                                       {QStringLiteral("维修历史项目别"), QStringLiteral("维修历史项目别"), QStringLiteral("VIN")},
+                                       {QStringLiteral("维修历史配件别"), QStringLiteral("维修历史配件别"), QStringLiteral("VIN")},
+                                       {QStringLiteral("维修历史单位别"), QStringLiteral("维修历史单位别"), QStringLiteral("CCode")}}));
+    other->setPopupMode(QToolButton::InstantPopup);
+    grid()->OnDblClick = [this](QObject *) { BtnDispatchClick(); };
+}
+
+void TFrmRptControl::BtnDispatchClick()
+{
+    if (!right(QStringLiteral("派工")) || current(QStringLiteral("BillNo")).isEmpty())
+        return;
+    if (otherShop(QStringLiteral("非本店数据,不能派工!")))
+        return;
+    TFrmEditRptControl editor(this);
+    editor.setProperty("WorkDate", QDateTime(dateEdit()->date(), QTime(0, 0)));
+    editor.setProperty("OldBillNo", current(QStringLiteral("BillNo")));
+    editor.exec();
+    rerun();
+}
+
+bool TFrmRptControl::FormKeyDown(QKeyEvent *event)
+{
+    if (TFrmDayListBase::FormKeyDown(event))
+        return true;
+    switch (event->key()) {
+    case Qt::Key_F3:
+        BtnDispatchClick();
+        return true;
+    case Qt::Key_F5:
+        BtnQueryClick();
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace qz

@@ -1,0 +1,474 @@
+#include "app/customers/CardIssue.h"
+#include "app/customers/CardLedger.h"
+#include "app/customers/CardTimes.h"
+#include "app/customers/CardTypes.h"
+#include "app/customers/CustomerError.h"
+#include "platform/Database.h"
+#include "tests/app/customers/CustomersTestSupport.h"
+
+#include <QtTest>
+
+using namespace qz;
+using namespace qz::test;
+
+// The card editor's, the type editor's and the count editor's saves on both
+// engines.
+class TestCardIssue : public QObject {
+    Q_OBJECT
+private slots:
+    void issueByKind_data();
+    void issueByKind();
+    void resaveKeepsCountsAndRewritesIssueRow_data() { addEngineRows(); }
+    void resaveKeepsCountsAndRewritesIssueRow();
+    void balanceEditedAsDifference_data();
+    void balanceEditedAsDifference();
+    void saveChecks_data();
+    void saveChecks();
+    void customerCardNo_data() { addEngineRows(); }
+    void customerCardNo();
+    void failedLastStepLeavesAll_data() { addEngineRows(); }
+    void failedLastStepLeavesAll();
+    void kindBoxes();
+    void typeRenameCarries_data() { addEngineRows(); }
+    void typeRenameCarries();
+    void typeSaveRules_data() { addEngineRows(); }
+    void typeSaveRules();
+    void countEditorKeepsDraws_data() { addEngineRows(); }
+    void countEditorKeepsDraws();
+    void countEditorRefusals_data();
+    void countEditorRefusals();
+};
+
+namespace {
+
+const QDate Today(2025, 3, 10);
+
+Money m(const char *text)
+{
+    return *Money::parse(QString::fromLatin1(text));
+}
+
+void addType(Database &db, const QString &name, const QString &amount, bool time, bool date, int months)
+{
+    db.exec(QStringLiteral("INSERT INTO t_cardtype (CardType, Amount, XZhe, CZhe, Rebate, IsTimeCard, IsDateCard, MonQty) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {name, Money::parse(amount)->toVariant(), m("9").toVariant(), m("8.5").toVariant(), m("1.25").toVariant(),
+             time ? 1 : 0, date ? 1 : 0, months});
+    db.exec(QStringLiteral("INSERT INTO t_cardtypedlt (CardType, SItemCode, SItemName, STime, ItemIndex) VALUES "
+                           "(?, 'XC', '洗车', 3, 1), (?, 'DL', '打蜡', 2, 2)"),
+            {name, name});
+}
+
+// A new card's head as the editor builds it from the type.
+CardEdit newCard(CardTypeStore &types, const QString &no, const QString &type)
+{
+    CardEdit e;
+    e.head = CardHeadRules::newCard(Today, QStringLiteral("01"));
+    e.head.set(QStringLiteral("CardNo"), no);
+    e.head.set(QStringLiteral("CardType"), type);
+    e.head.set(QStringLiteral("CName"), QStringLiteral("张三"));
+    if (const auto p = types.preset(type)) {
+        const DocumentRecord applied = CardHeadRules::typeApplied(*p, Today);
+        for (const auto &f : applied.fields())
+            e.head.set(f.first, f.second);
+    }
+    e.shopNo = QStringLiteral("01");
+    return e;
+}
+
+// An edit of the stored card as the editor loads it.
+CardEdit storedCard(CardStore &cards, const QString &no)
+{
+    CardEdit e;
+    e.openingNo = no;
+    e.head = cards.loadCard(no);
+    e.vehicles = cards.loadVehicles(no);
+    e.loadedAmount = e.head.money(QStringLiteral("Amount"));
+    e.confirmPassword = e.head.value(QStringLiteral("PassWord")).toString();
+    e.shopNo = QStringLiteral("01");
+    return e;
+}
+
+QString saveIn(Database &db, const std::function<void(Transaction &)> &step)
+{
+    try {
+        Transaction tx(db);
+        step(tx);
+        tx.commit();
+    } catch (const CustomerError &e) {
+        return e.message();
+    } catch (const CardError &e) {
+        return e.message();
+    } catch (const std::exception &) {
+        return QStringLiteral("存盘失败！");
+    }
+    return QString();
+}
+
+QString cardRow(Database &db, const QString &no)
+{
+    SqlQuery q(db, QStringLiteral("SELECT FirstSum, Amount, IsTimeCard, IsDateCard, EndDate, State, XZhe FROM t_Card WHERE CardNo = ?"));
+    q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.exec({no});
+    if (!q.next())
+        return QStringLiteral("none");
+    return QStringLiteral("%1/%2/%3%4/%5/%6/%7")
+        .arg(Money::fromVariant(q.value(0)).toString(), Money::fromVariant(q.value(1)).toString(), q.value(2).toString(),
+             q.value(3).toString(), dateTimeOf(q.value(4)).date().toString(Qt::ISODate), q.value(5).toString(),
+             Money::fromVariant(q.value(6)).toString());
+}
+
+QString issueRows(Database &db, const QString &no)
+{
+    QStringList out;
+    SqlQuery q(db, QStringLiteral("SELECT Amount, Balance, Remark FROM t_CardAdd WHERE CardNo = ? ORDER BY ID"));
+    q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.exec({no});
+    while (q.next())
+        out << Money::fromVariant(q.value(0)).toString() + QLatin1Char('/') + Money::fromVariant(q.value(1)).toString()
+                   + QLatin1Char('/') + q.value(2).toString();
+    return out.join(QLatin1Char(','));
+}
+
+QString counts(Database &db, const QString &no)
+{
+    return orderedColumn(db, QStringLiteral("SELECT SItemCode || ':' || CAST(SZTime AS VARCHAR(10)) || '/' || "
+                                            "CAST(STime AS VARCHAR(10)) || '/' || CAST(SYTime AS VARCHAR(10)) "
+                                            "FROM t_CardTime WHERE CardNo = ? ORDER BY ItemIndex"),
+                         {no});
+}
+
+} // namespace
+
+void TestCardIssue::issueByKind_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("timeCard");
+    QTest::addColumn<bool>("dateCard");
+    QTest::addColumn<QString>("card");  // FirstSum/Amount/flags/EndDate/State/XZhe
+    QTest::addColumn<QString>("issue"); // Amount/Balance/Remark
+    for (const QString &e : engines()) {
+        engineRow(e, "value card") << false << false << "500.3000/500.3000/00/2026-03-10/使用/9.0000"
+                                   << "500.3000/500.3000/美容卡预收";
+        engineRow(e, "times card") << true << false << "500.3000/0.0000/10/2026-03-10/使用/9.0000"
+                                   << "500.3000/0.0000/美容卡预收";
+        engineRow(e, "period card") << false << true << "500.3000/0.0000/01/2025-09-10/使用/9.0000"
+                                    << "500.3000/0.0000/美容卡预收";
+        engineRow(e, "both flags") << true << true << "500.3000/0.0000/11/2025-09-10/使用/9.0000"
+                                   << "500.3000/0.0000/美容卡预收";
+    }
+}
+
+// A new card takes its type's presets by kind, the type's gifted services
+// and one issue row.
+void TestCardIssue::issueByKind()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, timeCard);
+    QFETCH(bool, dateCard);
+    QFETCH(QString, card);
+    QFETCH(QString, issue);
+    ScratchDatabase scratch(engine, true);
+    Database &db = scratch.db();
+    addType(db, QStringLiteral("金卡"), QStringLiteral("500.30"), timeCard, dateCard, 6);
+    CardTypeStore types(db);
+    CardStore cards(db);
+    const CardEdit e = newCard(types, QStringLiteral("K1"), QStringLiteral("金卡"));
+    QCOMPARE(saveIn(db, [&](Transaction &tx) { cards.save(tx, e); }), QString());
+    QCOMPARE(cardRow(db, QStringLiteral("K1")), card);
+    QCOMPARE(issueRows(db, QStringLiteral("K1")), issue);
+    QCOMPARE(counts(db, QStringLiteral("K1")), QStringLiteral("XC:3/3/0,DL:2/2/0"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT AddVal FROM t_Card WHERE CardNo = 'K1'")).toInt(), 0);
+}
+
+// Saving a stored card again keeps the counts the bills changed and writes
+// its one issue row with the balance as it stands.
+void TestCardIssue::resaveKeepsCountsAndRewritesIssueRow()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase scratch(engine, true);
+    Database &db = scratch.db();
+    addType(db, QStringLiteral("金卡"), QStringLiteral("500.30"), false, false, 0);
+    CardTypeStore types(db);
+    CardStore cards(db);
+    QCOMPARE(saveIn(db, [&](Transaction &tx) { cards.save(tx, newCard(types, "K1", "金卡")); }), QString());
+    CardLedger ledger(db);
+    QCOMPARE(saveIn(db, [&](Transaction &tx) {
+                 ledger.pay(tx, "K1", m("100.10"));
+                 ledger.drawGiftedUse(tx, "K1", "XC");
+             }),
+             QString());
+    db.exec(QStringLiteral("INSERT INTO t_CardAdd (CardNo, Amount, Balance, Remark) VALUES ('K1', 50, 400.20, '充值')"));
+    CardEdit e = storedCard(cards, QStringLiteral("K1"));
+    e.head.set(QStringLiteral("Remark"), QStringLiteral("改过"));
+    e.vehicles << DocumentRecord{{QStringLiteral("VIN"), QStringLiteral("粤A1")}};
+    QCOMPARE(saveIn(db, [&](Transaction &tx) { cards.save(tx, e); }), QString());
+    QCOMPARE(counts(db, QStringLiteral("K1")), QStringLiteral("XC:3/2/1,DL:2/2/0"));
+    QCOMPARE(issueRows(db, QStringLiteral("K1")), QStringLiteral("50.0000/400.2000/充值,500.3000/400.2000/美容卡预收"));
+    QCOMPARE(orderedColumn(db, QStringLiteral("SELECT VIN FROM t_CardVin WHERE CardNo = 'K1'")), QStringLiteral("粤A1"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_Card")).toInt(), 1);
+}
+
+void TestCardIssue::balanceEditedAsDifference_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("typed");    // 卡余额 as the operator leaves it
+    QTest::addColumn<QString>("expected"); // after another counter paid 30.20 meanwhile
+    for (const QString &e : engines()) {
+        engineRow(e, "unchanged keeps the payment") << "100.50" << "70.3000";
+        engineRow(e, "raised by 10.30") << "110.80" << "80.6000";
+        engineRow(e, "lowered below what is left refused") << "20.10" << "70.3000";
+    }
+}
+
+// The editor held 100.50 while a second connection paid 30.20: the save
+// writes only what the operator changed.
+void TestCardIssue::balanceEditedAsDifference()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    ScratchDatabase scratch(engine, true);
+    Database &db = scratch.db();
+    db.exec(QStringLiteral("INSERT INTO t_Card (CardNo, CardType, Amount, AddVal, State) VALUES ('K1', '金卡', 100.50, 7, '使用')"));
+    CardStore cards(db);
+    CardEdit e = storedCard(cards, QStringLiteral("K1"));
+    auto other = scratch.connectAgain();
+    {
+        Transaction tx(*other);
+        CardLedger(*other).pay(tx, QStringLiteral("K1"), m("30.20"));
+        tx.commit();
+    }
+    e.head.set(QStringLiteral("Amount"), Money::parse(typed)->toVariant());
+    saveIn(db, [&](Transaction &tx) { cards.save(tx, e); });
+    QCOMPARE(CardLedger(db).balance(QStringLiteral("K1"))->amount.toString(), expected);
+    QCOMPARE(CardLedger(db).balance(QStringLiteral("K1"))->points.toString(), QStringLiteral("7.0000"));
+}
+
+void TestCardIssue::saveChecks_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    for (const QString &e : engines()) {
+        engineRow(e, "no number") << "CardNo" << "" << "卡号不能为空!!";
+        engineRow(e, "no type") << "CardType" << "" << "卡类型不能为空!!";
+        engineRow(e, "number taken, other case") << "CardNo" << "k0" << "此卡号已存在,请重新录入!";
+        engineRow(e, "passwords differ") << "PassWord" << "abc" << "两次录入密码不一致,不能保存!!";
+        engineRow(e, "vehicle without plate") << "VIN" << "" << "车号不能为空!";
+        engineRow(e, "all given") << "Remark" << "x" << "";
+    }
+}
+
+void TestCardIssue::saveChecks()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    ScratchDatabase scratch(engine, true);
+    Database &db = scratch.db();
+    addType(db, QStringLiteral("金卡"), QStringLiteral("1"), false, false, 0);
+    db.exec(QStringLiteral("INSERT INTO t_Card (CardNo) VALUES ('K0')"));
+    CardTypeStore types(db);
+    CardStore cards(db);
+    CardEdit e = newCard(types, QStringLiteral("K1"), QStringLiteral("金卡"));
+    e.vehicles << DocumentRecord{{QStringLiteral("VIN"), QStringLiteral("粤A1")}};
+    if (field == QLatin1String("VIN"))
+        e.vehicles << DocumentRecord{{QStringLiteral("VIN"), value}};
+    else
+        e.head.set(field, value);
+    QCOMPARE(saveIn(db, [&](Transaction &tx) { cards.save(tx, e); }), message);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_Card")).toInt(), message.isEmpty() ? 2 : 1);
+}
+
+// The customer's card number names the card; moving the card to another
+// customer clears the previous one's only where it named this card.
+void TestCardIssue::customerCardNo()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase scratch(engine, true);
+    Database &db = scratch.db();
+    addType(db, QStringLiteral("金卡"), QStringLiteral("1"), false, false, 0);
+    db.exec(QStringLiteral("INSERT INTO t_Client (CCode, CardNo) VALUES ('A', ''), ('B', 'OLD'), ('C', 'K9')"));
+    CardTypeStore types(db);
+    CardStore cards(db);
+    CardEdit e = newCard(types, QStringLiteral("K1"), QStringLiteral("金卡"));
+    e.head.set(QStringLiteral("CCode"), QStringLiteral("a"));
+    QCOMPARE(saveIn(db, [&](Transaction &tx) { cards.save(tx, e); }), QString());
+    CardEdit e2 = newCard(types, QStringLiteral("K9"), QStringLiteral("金卡"));
+    e2.head.set(QStringLiteral("CCode"), QStringLiteral("C"));
+    QCOMPARE(saveIn(db, [&](Transaction &tx) { cards.save(tx, e2); }), QString());
+    db.exec(QStringLiteral("UPDATE t_Client SET CardNo = 'OTHER' WHERE CCode = 'C'"));
+    // K1 moves from A to B; K9 moves from C (which names another card now) to A.
+    CardEdit s = storedCard(cards, QStringLiteral("K1"));
+    s.head.set(QStringLiteral("CCode"), QStringLiteral("B"));
+    QCOMPARE(saveIn(db, [&](Transaction &tx) { cards.save(tx, s); }), QString());
+    CardEdit s2 = storedCard(cards, QStringLiteral("K9"));
+    s2.head.set(QStringLiteral("CCode"), QStringLiteral("A"));
+    QCOMPARE(saveIn(db, [&](Transaction &tx) { cards.save(tx, s2); }), QString());
+    QCOMPARE(orderedColumn(db, QStringLiteral("SELECT CCode || '=' || COALESCE(CardNo, '') FROM t_Client ORDER BY CCode")),
+             QStringLiteral("A=K9,B=K1,C=OTHER"));
+}
+
+// A failure in the last write of the save leaves card, vehicles, counts and
+// issue row as they were.
+void TestCardIssue::failedLastStepLeavesAll()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase scratch(engine, true);
+    Database &db = scratch.db();
+    addType(db, QStringLiteral("金卡"), QStringLiteral("500"), false, false, 0);
+    db.exec(QStringLiteral("INSERT INTO t_Client (CCode) VALUES ('A')"));
+    CardTypeStore types(db);
+    CardStore cards(db);
+    failWritesTo(db, QStringLiteral("t_Client"));
+    CardEdit e = newCard(types, QStringLiteral("K1"), QStringLiteral("金卡"));
+    e.head.set(QStringLiteral("CCode"), QStringLiteral("A"));
+    e.vehicles << DocumentRecord{{QStringLiteral("VIN"), QStringLiteral("粤A1")}};
+    QCOMPARE(saveIn(db, [&](Transaction &tx) { cards.save(tx, e); }), QStringLiteral("存盘失败！"));
+    for (const char *table : {"t_Card", "t_CardVin", "t_CardTime", "t_CardAdd"})
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt(), 0);
+}
+
+// The kind boxes and the type's months.
+void TestCardIssue::kindBoxes()
+{
+    CardTypePreset p;
+    p.amount = m("500.30");
+    p.monQty = 3;
+    const auto text = [](const DocumentRecord &r) {
+        return r.money(QStringLiteral("Amount")).toString() + QLatin1Char('/') + r.text(QStringLiteral("EndDate"));
+    };
+    QCOMPARE(text(CardHeadRules::kindApplied(true, false, m("500.30"), p, Today)), QStringLiteral("0.0000/2026-03-10"));
+    QCOMPARE(text(CardHeadRules::kindApplied(false, true, m("500.30"), p, Today)), QStringLiteral("0.0000/2025-06-10"));
+    QCOMPARE(text(CardHeadRules::kindApplied(false, false, m("500.30"), p, Today)), QStringLiteral("500.3000/2026-03-10"));
+    QCOMPARE(text(CardHeadRules::kindApplied(false, false, m("500.30"), std::nullopt, Today)), QStringLiteral("500.3000/"));
+}
+
+// Renaming a type replaces it and its cards carry the new name; deleting
+// a type leaves its cards.
+void TestCardIssue::typeRenameCarries()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase scratch(engine, true);
+    Database &db = scratch.db();
+    addType(db, QStringLiteral("金卡"), QStringLiteral("10.30"), false, false, 0);
+    db.exec(QStringLiteral("INSERT INTO t_Card (CardNo, CardType) VALUES ('K1', '金卡'), ('K2', '银卡')"));
+    CardTypeStore types(db);
+    CardTypeRecord r = types.load(QStringLiteral("金卡"));
+    r.head.set(QStringLiteral("CardType"), QStringLiteral("白金卡"));
+    QString opening = QStringLiteral("金卡");
+    QCOMPARE(saveIn(db, [&](Transaction &tx) {
+                 QCOMPARE(types.save(tx, opening, r.head, r.lines), CardTypeStore::Outcome::Saved);
+             }),
+             QString());
+    QCOMPARE(opening, QStringLiteral("白金卡"));
+    QCOMPARE(orderedColumn(db, QStringLiteral("SELECT CardType FROM t_cardtype")), QStringLiteral("白金卡"));
+    QCOMPARE(orderedColumn(db, QStringLiteral("SELECT CardType || ':' || SItemCode FROM t_cardtypedlt ORDER BY ItemIndex")),
+             QStringLiteral("白金卡:XC,白金卡:DL"));
+    QCOMPARE(orderedColumn(db, QStringLiteral("SELECT CardType FROM t_Card ORDER BY CardNo")), QStringLiteral("白金卡,银卡"));
+    QCOMPARE(types.preset(QStringLiteral("白金卡"))->rebate.toString(), QStringLiteral("1.2500"));
+    QCOMPARE(saveIn(db, [&](Transaction &tx) { types.remove(tx, QStringLiteral("白金卡")); }), QString());
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_cardtypedlt")).toInt(), 0);
+    QCOMPARE(orderedColumn(db, QStringLiteral("SELECT CardType FROM t_Card ORDER BY CardNo")), QStringLiteral("白金卡,银卡"));
+}
+
+// The type save's checks: an empty name, a line without code, a name
+// another type has (the editor then opens that one).
+void TestCardIssue::typeSaveRules()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase scratch(engine, true);
+    Database &db = scratch.db();
+    addType(db, QStringLiteral("金卡"), QStringLiteral("10"), false, false, 0);
+    addType(db, QStringLiteral("银卡"), QStringLiteral("5"), false, false, 0);
+    CardTypeStore types(db);
+    QString opening = QStringLiteral("银卡");
+    CardTypeRecord r = types.load(opening);
+    r.head.set(QStringLiteral("CardType"), QStringLiteral(""));
+    QCOMPARE(saveIn(db, [&](Transaction &tx) { types.save(tx, opening, r.head, r.lines); }), QStringLiteral("卡类型不能为空!!"));
+    r.head.set(QStringLiteral("CardType"), QStringLiteral("银卡"));
+    r.lines[1].set(QStringLiteral("SItemCode"), QStringLiteral(" "));
+    QCOMPARE(saveIn(db, [&](Transaction &tx) { types.save(tx, opening, r.head, r.lines); }), QStringLiteral("赠送编码不能为空!"));
+    r.lines[1].set(QStringLiteral("SItemCode"), QStringLiteral("BY"));
+    r.head.set(QStringLiteral("CardType"), QStringLiteral(" 金卡 "));
+    QVERIFY(types.isOtherStored(QStringLiteral("金卡"), opening));
+    QVERIFY(!types.isOtherStored(QStringLiteral("银卡"), opening));
+    CardTypeStore::Outcome outcome = CardTypeStore::Outcome::Saved;
+    QCOMPARE(saveIn(db, [&](Transaction &tx) { outcome = types.save(tx, opening, r.head, r.lines); }), QString());
+    QCOMPARE(outcome, CardTypeStore::Outcome::OtherExists);
+    QCOMPARE(opening, QStringLiteral("金卡"));
+    QCOMPARE(types.preset(QStringLiteral("金卡"))->amount.toString(), QStringLiteral("10.0000"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_cardtype")).toInt(), 2);
+}
+
+// The count editor writes differences: a draw made meanwhile stays, a
+// removed row goes, a new row is added.
+void TestCardIssue::countEditorKeepsDraws()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase scratch(engine, true);
+    Database &db = scratch.db();
+    db.exec(QStringLiteral("INSERT INTO t_Card (CardNo, State) VALUES ('K1', '使用')"));
+    db.exec(QStringLiteral("INSERT INTO t_CardTime (CardNo, SItemCode, SItemName, SZTime, STime, SYTime, ItemIndex) VALUES "
+                           "('K1', 'XC', '洗车', 5, 5, 0, 1), ('K1', 'DL', '打蜡', 2, 2, 0, 2)"));
+    CardTimeStore store(db);
+    const QList<GiftedLine> loaded = store.load(QStringLiteral("K1"));
+    QCOMPARE(loaded.size(), 2);
+    {
+        auto other = scratch.connectAgain();
+        Transaction tx(*other);
+        QVERIFY(CardLedger(*other).drawGiftedUse(tx, QStringLiteral("K1"), QStringLiteral("XC")));
+        tx.commit();
+    }
+    QList<GiftedLine> edited = {loaded[0], {QStringLiteral("PM"), QStringLiteral("抛光"), 1, 1, 0}};
+    edited[0].total = 8; // three more granted by hand
+    edited[0].left = 8;
+    QCOMPARE(saveIn(db, [&](Transaction &tx) { store.save(tx, QStringLiteral("k1"), loaded, edited); }), QString());
+    QCOMPARE(counts(db, QStringLiteral("K1")), QStringLiteral("XC:8/7/1,PM:1/1/0"));
+}
+
+void TestCardIssue::countEditorRefusals_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<QString>("message");
+    for (const QString &e : engines()) {
+        engineRow(e, "no card") << "" << "XC" << 1 << "卡号不能为空!!";
+        engineRow(e, "no code") << "K1" << " " << 1 << "配件编码不能为空!";
+        engineRow(e, "negative count") << "K1" << "XC" << -1 << "赠送次数不能小于0!";
+        engineRow(e, "difference below 0 after draws") << "K1" << "XC" << 0 << "赠送次数不能小于0!";
+        engineRow(e, "code twice") << "K1" << "dl" << 1 << "赠送项目重复!";
+    }
+}
+
+void TestCardIssue::countEditorRefusals()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, card);
+    QFETCH(QString, code);
+    QFETCH(int, left);
+    QFETCH(QString, message);
+    ScratchDatabase scratch(engine, true);
+    Database &db = scratch.db();
+    db.exec(QStringLiteral("INSERT INTO t_CardTime (CardNo, SItemCode, SZTime, STime, SYTime, ItemIndex) VALUES "
+                           "('K1', 'XC', 2, 2, 0, 1), ('K1', 'DL', 1, 1, 0, 2)"));
+    CardTimeStore store(db);
+    const QList<GiftedLine> loaded = store.load(QStringLiteral("K1"));
+    // Two uses drawn meanwhile: setting 左 to 0 from the loaded 2 would give -2.
+    db.exec(QStringLiteral("UPDATE t_CardTime SET STime = 0, SYTime = 2 WHERE SItemCode = 'XC'"));
+    QList<GiftedLine> edited = loaded;
+    edited[0].code = code;
+    edited[0].left = left;
+    if (message == QLatin1String("赠送项目重复!"))
+        edited[0] = loaded[0], edited << GiftedLine{code, QString(), 1, 1, 0};
+    QCOMPARE(saveIn(db, [&](Transaction &tx) { store.save(tx, card, loaded, edited); }), message);
+    QCOMPARE(counts(db, QStringLiteral("K1")), QStringLiteral("XC:2/0/2,DL:1/1/0"));
+}
+
+QTEST_MAIN(TestCardIssue)
+#include "tst_cardissue.moc"

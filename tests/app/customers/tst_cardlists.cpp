@@ -1,0 +1,262 @@
+#include "app/customers/widgets/CardListWindows.h"
+#include "app/customers/widgets/CardWindows.h"
+#include "app/customers/widgets/CustomerRegistration.h"
+#include "app/shell/QueryLibrary.h"
+#include "app/shell/widgets/AMain.h"
+#include "app/shell/widgets/Select.h"
+#include "framework/data/QzADODB.h"
+#include "platform/Clock.h"
+#include "platform/Field.h"
+#include "tests/app/customers/CustomersTestSupport.h"
+#include "tests/app/shell/ShellWindowSupport.h"
+#include "tests/framework/print/ReportTestData.h"
+#include "framework/controls/QzFormUtils.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace qz;
+using namespace qz::test;
+
+// The card list windows over both engines.
+class TestCardLists : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void opensFromMenu_data();
+    void opensFromMenu();
+    void dayListAndTotals_data() { addEngineRows(); }
+    void dayListAndTotals();
+    void stopStartAndOtherShop_data() { addEngineRows(); }
+    void stopStartAndOtherShop();
+    void rechargeDialog_data() { addEngineRows(); }
+    void rechargeDialog();
+    void pointsDialog_data() { addEngineRows(); }
+    void pointsDialog();
+    void rechargeTicket_data() { addEngineRows(); }
+    void rechargeTicket();
+
+private:
+    std::unique_ptr<TempAppDir> m_appDir;
+};
+
+namespace {
+
+std::unique_ptr<TFrmAMain> makeMain()
+{
+    auto main = std::make_unique<TFrmAMain>();
+    main->setLoginRunner([] { appSession().currentUserCode = QStringLiteral("u1"); });
+    main->FormShowFirst();
+    return main;
+}
+
+QToolButton *toolButton(QWidget *w, const QString &text)
+{
+    for (QToolButton *b : w->findChildren<QToolButton *>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+void TestCardLists::initTestCase()
+{
+    m_appDir = std::make_unique<TempAppDir>();
+    SetQueryLibraryPath(QStringLiteral("/nonexistent/libControl.so"));
+}
+
+void TestCardLists::init()
+{
+    RegisterCustomerWindows();
+    Clock::set(QDateTime(QDate(2025, 3, 10), QTime(9, 0)));
+}
+
+void TestCardLists::opensFromMenu_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("right");
+    for (const char *c : {"会员卡管理", "会员卡查询", "赠送礼品设置", "积分换礼"})
+        QTest::newRow(c) << QString::fromUtf8(c) << QStringLiteral("主-") + QString::fromUtf8(c);
+    QTest::newRow("会员卡充值") << "会员卡充值" << "主-会员卡充值";
+}
+
+void TestCardLists::opensFromMenu()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, right);
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    f.granted << QStringLiteral("主-会员管理") << right;
+    auto main = makeMain();
+    ScriptedMessages msgs;
+    QAction *action = main->actionOf(caption);
+    QVERIFY(action);
+    QVERIFY(action->isEnabled());
+    action->trigger();
+    QCOMPARE(main->childForms().size(), 1);
+    QCOMPARE(main->childForms().first()->windowTitle(), caption);
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+}
+
+// The list opens on today's cards with their sums; another date lists
+// that day's.
+void TestCardLists::dayListAndTotals()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    f.db().exec(QStringLiteral("INSERT INTO t_Card (CardNo, BillDate, Amount, AddVal) VALUES "
+                               "('K1', '2025-03-10 00:00:00', 5.10, 1), ('K2', '2025-03-10 15:30:00', 5.20, 2.5), "
+                               "('K3', '2025-03-09 00:00:00', 7, 0)"));
+    ScriptedMessages msgs;
+    TFrmACard list;
+    list.setAttribute(Qt::WA_DeleteOnClose, false);
+    list.show();
+    QCOMPARE(list.QryMain()->RecordCount(), 2);
+    QCOMPARE(list.totalsText(), QStringLiteral("卡金额: 10.30    卡积分: 3.50"));
+    list.dtpDate()->setDate(QDate(2025, 3, 9));
+    QCOMPARE(list.QryMain()->RecordCount(), 1);
+    QCOMPARE(list.totalsText(), QStringLiteral("卡金额: 7.00    卡积分: 0.00"));
+    list.dtpDate()->setDate(QDate(2025, 3, 8));
+    QCOMPARE(list.totalsText(), QStringLiteral("卡金额: 0.00    卡积分: 0.00"));
+}
+
+// 停用/启用 follow the row's state; another shop's card is refused for
+// 修改, 修改赠次 and 删除 but not for 停用.
+void TestCardLists::stopStartAndOtherShop()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = QStringLiteral("01");
+    for (const char *r : {"会员卡管理-修改", "会员卡管理-修改赠次", "会员卡管理-删除", "会员卡管理-停用", "会员卡管理-启用"})
+        f.granted << QString::fromUtf8(r);
+    f.db().exec(QStringLiteral("INSERT INTO t_Card (CardNo, BillDate, State, ShopNo) VALUES ('K1', '2025-03-10 00:00:00', '已完卡', '02')"));
+    ScriptedMessages msgs;
+    TFrmACard list;
+    list.setAttribute(Qt::WA_DeleteOnClose, false);
+    list.show();
+    QVERIFY(list.BtnStart()->isEnabled());
+    QVERIFY(!list.BtnStop()->isEnabled());
+    list.BtnEditClick();
+    list.BtnTimesClick();
+    list.BtnDeleteClick();
+    QCOMPARE(msgs.texts(), (QStringList{"非本店卡,不能修改", "非本店卡,不能修改", "非本店卡,不能删除"}));
+    msgs.clear();
+    list.BtnStartClick();
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT State FROM t_Card")).toString(), QStringLiteral("使用"));
+    QVERIFY(list.BtnStop()->isEnabled());
+    list.BtnStopClick();
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT State FROM t_Card")).toString(), QStringLiteral("停用"));
+    QCOMPARE(msgs.texts(), (QStringList{"卡号:K1的卡已经启用!", "卡号:K1的卡已经停用!"}));
+}
+
+// The recharge dialog: leaving the number shows the card and proposes the
+// type's amount; an empty or zero amount is refused; the save adds to the
+// balance read in the save.
+void TestCardLists::rechargeDialog()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    f.db().exec(QStringLiteral("INSERT INTO t_Card (CardNo, CName, CardType, Amount) VALUES ('K1', '张三', '金卡', 100.10)"));
+    f.db().exec(QStringLiteral("INSERT INTO t_cardtype (CardType, Amount) VALUES ('金卡', 200.20)"));
+    ScriptedMessages msgs;
+    TFrmACardAddEdit d;
+    d.EdtCardNo()->setText(QStringLiteral("nope"));
+    d.CardNoExit();
+    QVERIFY(d.EdtCardNo()->text().isEmpty());
+    d.EdtCardNo()->setText(QStringLiteral("K1"));
+    d.CardNoExit();
+    QCOMPARE(d.EdtBalance()->text(), QStringLiteral("100.10"));
+    QCOMPARE(d.EdtAmount()->text(), QStringLiteral("200.20"));
+    QVERIFY(d.ChkAdd()->isChecked());
+    d.EdtAmount()->setText(QStringLiteral("0"));
+    QVERIFY(!d.SaveAddClick());
+    d.EdtAmount()->clear();
+    QVERIFY(!d.SaveAddClick());
+    QCOMPARE(msgs.texts(), (QStringList{"充值金额必须大于0!", "卡号和充值金额不能为空!"}));
+    f.db().exec(QStringLiteral("UPDATE t_Card SET Amount = 90 WHERE CardNo = 'K1'")); // paid meanwhile
+    d.EdtAmount()->setText(QStringLiteral("200.20"));
+    QVERIFY(d.SaveAddClick());
+    QCOMPARE(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT Amount FROM t_Card"))).toString(), QStringLiteral("290.2000"));
+    QCOMPARE(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT Balance FROM t_CardAdd"))).toString(), QStringLiteral("90.0000"));
+    QVERIFY(d.EdtCardNo()->text().isEmpty());
+}
+
+// The points dialog: the card's points, the pick of a service, the check
+// on the points.
+void TestCardLists::pointsDialog()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    f.db().exec(QStringLiteral("INSERT INTO t_Card (CardNo, CName, AddVal) VALUES ('K1', '张三', 100)"));
+    f.db().exec(QStringLiteral("INSERT INTO tServiceItem (SItemCode, SItemName, AddVal, IsJfItem) VALUES ('S1', '洗车', 100.01, 1)"));
+    ScriptedMessages msgs;
+    TFrmACardZsEdit d;
+    d.EdtCardNo()->setText(QStringLiteral("nope"));
+    d.CardNoExit();
+    QVERIFY(d.EdtCardNo()->text().isEmpty());
+    whenShown<TFrmAselect>([](TFrmAselect *p) {
+        QCOMPARE(p->rowCount(), 1);
+        p->selectRow(0);
+        p->chooseCurrent(true);
+    });
+    d.PickCardNo();
+    QCOMPARE(d.EdtCardNo()->text(), QStringLiteral("K1"));
+    QCOMPARE(d.EdtPoints()->text(), QStringLiteral("100.00"));
+    QVERIFY(d.RbService()->isChecked());
+    whenShown<TFrmaSelectZsItem>([](TFrmaSelectZsItem *p) {
+        QCOMPARE(p->QrySelect()->RecordCount(), 1);
+        p->pick();
+    });
+    d.PickClick();
+    QCOMPARE(d.EdtCode()->text(), QStringLiteral("S1"));
+    QCOMPARE(d.EdtDecVal()->text(), QStringLiteral("100.01"));
+    QVERIFY(!d.SaveExitClick());
+    QCOMPARE(msgs.texts(), QStringList{"卡积分余额不够扣减,不能保存!"});
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_CardZs")).toInt(), 0);
+}
+
+// With the ticket's template in the report folder, 打印小票 prints the
+// saved recharge without preview and 报表设计 is offered.
+void TestCardLists::rechargeTicket()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    f.db().exec(QStringLiteral("INSERT INTO t_Card (CardNo, CName, Amount) VALUES ('K1', '张三', 100.10)"));
+    QDir().mkpath(AppFilePath(QStringLiteral("report")));
+    const QString target = AppFilePath(QStringLiteral("report/CardAddRpt.qzr"));
+    QFile::remove(target);
+    QVERIFY(QFile::copy(qEnvironmentVariable("QZ_SOURCE_DIR") + QStringLiteral("/app/shell/main/report/CardAddRpt.qzr"), target));
+    QStringList printed;
+    CardTicket::setOutput([&printed](const ReportDocument &doc) {
+        printed << reporttest::allLines(doc).join(QLatin1Char('|'));
+        return true;
+    });
+    ScriptedMessages msgs;
+    TFrmACardAddEdit d;
+    QVERIFY(d.ChkPrint()->isEnabled());
+    QVERIFY(d.findChild<QPushButton *>(QStringLiteral("BtnDesign"))->isEnabled());
+    d.ChkPrint()->setChecked(true);
+    d.EdtCardNo()->setText(QStringLiteral("K1"));
+    d.CardNoExit();
+    d.EdtAmount()->setText(QStringLiteral("200.20"));
+    QVERIFY(d.SaveExitClick());
+    CardTicket::setOutput({});
+    QFile::remove(target);
+    QCOMPARE(printed.size(), 1);
+    for (const char *e : {"K1", "张三", "100.10", "200.20"})
+        QVERIFY2(printed.first().contains(QString::fromUtf8(e)), qPrintable(printed.first()));
+    QVERIFY(msgs.texts().isEmpty());
+}
+
+QTEST_MAIN(TestCardLists)
+#include "tst_cardlists.moc"

@@ -1,0 +1,329 @@
+#include "app/customers/widgets/CardWindows.h"
+#include "app/customers/widgets/CustomerRegistration.h"
+#include "app/shell/QueryLibrary.h"
+#include "app/shell/widgets/ABase.h"
+#include "app/shell/widgets/AMain.h"
+#include "app/shell/widgets/Select.h"
+#include "framework/controls/widgets/QzDBEdits.h"
+#include "framework/data/QzADODB.h"
+#include "framework/data/QzMemTable.h"
+#include "platform/Clock.h"
+#include "platform/Field.h"
+#include "tests/app/customers/CustomersTestSupport.h"
+#include "tests/app/shell/ShellWindowSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace qz;
+using namespace qz::test;
+
+class TestCardWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void opensFromMenu_data();
+    void opensFromMenu();
+    void cardEditorNewCard_data() { addEngineRows(); }
+    void cardEditorNewCard();
+    void typeLookupAppliesPresets_data() { addEngineRows(); }
+    void typeLookupAppliesPresets();
+    void storedCardSurvivesTypeTab_data() { addEngineRows(); }
+    void storedCardSurvivesTypeTab();
+    void cardAudit_data();
+    void cardAudit();
+    void viewingSavesNothing_data() { addEngineRows(); }
+    void viewingSavesNothing();
+    void typeEditorOpensOtherType_data() { addEngineRows(); }
+    void typeEditorOpensOtherType();
+    void countEditorSaves_data() { addEngineRows(); }
+    void countEditorSaves();
+
+private:
+    std::unique_ptr<TempAppDir> m_appDir;
+};
+
+namespace {
+
+void pressKey(QWidget *w, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+std::unique_ptr<TFrmAMain> makeMain()
+{
+    auto main = std::make_unique<TFrmAMain>();
+    main->setLoginRunner([] { appSession().currentUserCode = QStringLiteral("u1"); });
+    main->FormShowFirst();
+    return main;
+}
+
+void addType(Database &db, const QString &name, const QString &amount, int timeCard)
+{
+    db.exec(QStringLiteral("INSERT INTO t_cardtype (CardType, Amount, XZhe, IsTimeCard, MonQty) VALUES (?, ?, 9, ?, 3)"),
+            {name, Money::parse(amount)->toVariant(), timeCard});
+    db.exec(QStringLiteral("INSERT INTO t_cardtypedlt (CardType, SItemCode, SItemName, STime, ItemIndex) VALUES (?, 'XC', '洗车', 2, 1)"),
+            {name});
+}
+
+QString fieldText(TDataSet *ds, const char *name)
+{
+    TField *f = ds->FindField(QString::fromLatin1(name));
+    return f ? f->AsString() : QStringLiteral("?");
+}
+
+void setText(TDataSet *ds, const char *name, const QString &text)
+{
+    if (!isEditState(ds->State()))
+        ds->Edit();
+    ds->FindField(QString::fromLatin1(name))->setText(text);
+}
+
+} // namespace
+
+void TestCardWindows::initTestCase()
+{
+    m_appDir = std::make_unique<TempAppDir>(); // layout files go here
+    SetQueryLibraryPath(QStringLiteral("/nonexistent/libControl.so"));
+}
+
+void TestCardWindows::init()
+{
+    RegisterCustomerWindows();
+    Clock::set(QDateTime(QDate(2025, 3, 10), QTime(9, 0)));
+}
+
+void TestCardWindows::opensFromMenu_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("会员卡类型") << "会员卡类型" << "主-会员卡类型" << "会员卡类型";
+    QTest::newRow("会员卡发卡") << "会员卡发卡" << "会员卡管理-发卡" << "会员卡";
+}
+
+// The card type list opens as a child from 会员管理; 会员卡发卡 opens the
+// card editor on a new card.
+void TestCardWindows::opensFromMenu()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, right);
+    QFETCH(QString, title);
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    f.granted << QStringLiteral("主-会员管理") << right;
+    auto main = makeMain();
+    ScriptedMessages msgs;
+    QAction *action = main->actionOf(caption);
+    QVERIFY(action);
+    QVERIFY(action->isEnabled());
+    QString seen;
+    whenShown<TFrmACardVinEdit>([&seen](TFrmACardVinEdit *d) {
+        seen = d->windowTitle() + QLatin1Char('|') + fieldText(d->head(), "State");
+        d->CancelExitClick();
+    });
+    action->trigger();
+    if (main->childForms().isEmpty())
+        QCOMPARE(seen, title + QStringLiteral("|使用"));
+    else
+        QCOMPARE(main->childForms().first()->windowTitle(), title);
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+}
+
+// A new card: the editor's defaults, the type's presets when the type is
+// left, the save with its gifted counts.
+void TestCardWindows::cardEditorNewCard()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = QStringLiteral("01");
+    addType(f.db(), QStringLiteral("次卡"), QStringLiteral("500.30"), 1);
+    ScriptedMessages msgs;
+    TFrmACardVinEdit editor;
+    editor.show();
+    QCOMPARE(fieldText(editor.head(), "BeginDate").left(10), QStringLiteral("2025-03-10"));
+    QCOMPARE(fieldText(editor.head(), "EndDate").left(10), QStringLiteral("2026-03-10"));
+    QCOMPARE(fieldText(editor.head(), "ShopNo"), QStringLiteral("01"));
+    setText(editor.head(), "CardNo", QStringLiteral("K1"));
+    setText(editor.head(), "CardType", QStringLiteral("次卡"));
+    editor.CardTypeExit();
+    QVERIFY(editor.ChkTimeCard()->isChecked());
+    QCOMPARE(Money::fromVariant(editor.head()->FindField(QStringLiteral("Amount"))->Value()).toString(), QStringLiteral("0.0000"));
+    QCOMPARE(Money::fromVariant(editor.head()->FindField(QStringLiteral("FirstSum"))->Value()).toString(), QStringLiteral("500.3000"));
+    // The user clears 次数卡: the balance becomes the prepayment.
+    editor.ChkTimeCard()->click();
+    QCOMPARE(Money::fromVariant(editor.head()->FindField(QStringLiteral("Amount"))->Value()).toString(), QStringLiteral("500.3000"));
+    QVERIFY(editor.SaveCard());
+    QCOMPARE(msgs.texts(), QStringList());
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT STime FROM t_CardTime WHERE CardNo = 'K1'")).toInt(), 2);
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT IsTimeCard FROM t_Card WHERE CardNo = 'K1'")).toInt(), 0);
+}
+
+// The lookup button of 卡类型 writes the chosen type and applies it.
+void TestCardWindows::typeLookupAppliesPresets()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    addType(f.db(), QStringLiteral("金卡"), QStringLiteral("300.30"), 0);
+    ScriptedMessages msgs;
+    TFrmACardVinEdit editor;
+    editor.show();
+    whenShown<TFrmAselect>([](TFrmAselect *d) {
+        QCOMPARE(d->rowCount(), 1);
+        d->selectRow(0);
+        d->chooseCurrent(true);
+    });
+    editor.PickCardType();
+    QCOMPARE(fieldText(editor.head(), "CardType"), QStringLiteral("金卡"));
+    QCOMPARE(Money::fromVariant(editor.head()->FindField(QStringLiteral("Amount"))->Value()).toString(), QStringLiteral("300.3000"));
+}
+
+// Tabbing through 卡类型 of a stored card keeps its balance and dates; the
+// save keeps a payment another counter made meanwhile.
+void TestCardWindows::storedCardSurvivesTypeTab()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    addType(f.db(), QStringLiteral("金卡"), QStringLiteral("500"), 0);
+    f.db().exec(QStringLiteral("INSERT INTO t_Card (CardNo, CardType, Amount, FirstSum, EndDate, State) "
+                               "VALUES ('K1', '金卡', 120.30, 500, '2030-01-01 00:00:00', '使用')"));
+    ScriptedMessages msgs;
+    TFrmACardVinEdit editor;
+    editor.OpeningKey = QStringLiteral("K1");
+    editor.show();
+    QVERIFY(editor.edit(QStringLiteral("CardNo"))->GetReadOnly());
+    editor.CardTypeExit();
+    QCOMPARE(Money::fromVariant(editor.head()->FindField(QStringLiteral("Amount"))->Value()).toString(), QStringLiteral("120.3000"));
+    // 状态 offers 使用 and 停用.
+    QCOMPARE(editor.CbState()->count(), 2);
+    editor.CbState()->setCurrentIndex(1);
+    emit editor.CbState()->activated(1);
+    f.db().exec(QStringLiteral("UPDATE t_Card SET Amount = 100.10 WHERE CardNo = 'K1'")); // a payment of 20.20
+    QVERIFY(editor.SaveCard());
+    QCOMPARE(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT Amount FROM t_Card WHERE CardNo = 'K1'"))).toString(),
+             QStringLiteral("100.1000"));
+    QCOMPARE(dateTimeOf(f.db().scalar(QStringLiteral("SELECT EndDate FROM t_Card WHERE CardNo = 'K1'"))).date(), QDate(2030, 1, 1));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT State FROM t_Card WHERE CardNo = 'K1'")).toString(), QStringLiteral("停用"));
+}
+
+void TestCardWindows::cardAudit_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("granted");
+    QTest::addColumn<QString>("state");
+    for (const QString &e : engines()) {
+        engineRow(e, "with the right") << true << "已审核";
+        engineRow(e, "without") << false << "使用";
+    }
+}
+
+// F4 approves with 会员卡-审核 and closes; without the right nothing changes.
+void TestCardWindows::cardAudit()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, granted);
+    QFETCH(QString, state);
+    ShellServicesFixture f(engine);
+    if (granted)
+        f.granted << QStringLiteral("会员卡-审核");
+    else
+        f.granted << QStringLiteral("会员卡-打印");
+    f.db().exec(QStringLiteral("INSERT INTO t_Card (CardNo, CardType, State) VALUES ('K1', '金卡', '使用')"));
+    ScriptedMessages msgs;
+    TFrmACardVinEdit editor;
+    editor.OpeningKey = QStringLiteral("K1");
+    editor.show();
+    pressKey(&editor, Qt::Key_F4);
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT State FROM t_Card WHERE CardNo = 'K1'")).toString(), state);
+    QCOMPARE(editor.BtnAudit()->isVisible(), false);
+}
+
+// The viewing mode of the card query: no key saves or approves.
+void TestCardWindows::viewingSavesNothing()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    f.granted << QStringLiteral("会员卡-审核");
+    f.db().exec(QStringLiteral("INSERT INTO t_Card (CardNo, CardType, State) VALUES ('K1', '金卡', '使用')"));
+    f.db().exec(QStringLiteral("INSERT INTO t_CardTime (CardNo, SItemCode, SZTime, STime) VALUES ('K1', 'XC', 2, 2)"));
+    ScriptedMessages msgs;
+    for (int which = 0; which < 2; ++which) {
+        std::unique_ptr<THeadLinesEditor> editor;
+        if (which == 0)
+            editor = std::make_unique<TFrmACardVinEdit>();
+        else
+            editor = std::make_unique<TFrmACardTimeEdit>();
+        editor->OpeningKey = QStringLiteral("K1");
+        editor->setViewing(true);
+        editor->show();
+        QVERIFY(!editor->content()->isEnabled());
+        QVERIFY(!editor->BtnSaveExit()->isVisible());
+        if (TField *s = editor->head()->FindField(QStringLiteral("State")))
+            s->setAsString(QStringLiteral("停用"));
+        for (int key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4})
+            pressKey(editor.get(), key);
+        QVERIFY(editor->isVisible());
+    }
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT State FROM t_Card")).toString(), QStringLiteral("使用"));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT STime FROM t_CardTime")).toInt(), 2);
+    QVERIFY(msgs.texts().isEmpty());
+}
+
+// Typing the name of another stored type opens that type; the save of a
+// renamed type carries the name to its cards.
+void TestCardWindows::typeEditorOpensOtherType()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    addType(f.db(), QStringLiteral("金卡"), QStringLiteral("10.30"), 0);
+    addType(f.db(), QStringLiteral("银卡"), QStringLiteral("5.10"), 1);
+    f.db().exec(QStringLiteral("INSERT INTO t_Card (CardNo, CardType) VALUES ('K1', '银卡')"));
+    ScriptedMessages msgs;
+    TFrmACardTypeFileEdit editor;
+    editor.show();
+    QVERIFY(!editor.ChkTimeCard()->isChecked());
+    setText(editor.head(), "CardType", QStringLiteral("银卡"));
+    QCOMPARE(msgs.texts(), QStringList{"此类型已存在!"});
+    QTRY_COMPARE(editor.OpeningKey, QStringLiteral("银卡"));
+    QTRY_COMPARE(fieldText(editor.lines(), "SItemCode"), QStringLiteral("XC"));
+    QVERIFY(editor.ChkTimeCard()->isChecked());
+    setText(editor.head(), "CardType", QStringLiteral("白银卡"));
+    QVERIFY(editor.SaveCardType());
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT CardType FROM t_Card")).toString(), QStringLiteral("白银卡"));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_cardtype")).toInt(), 2);
+}
+
+// The count editor: a line added, F3 saves the difference.
+void TestCardWindows::countEditorSaves()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    f.db().exec(QStringLiteral("INSERT INTO t_Card (CardNo, State) VALUES ('K1', '使用')"));
+    f.db().exec(QStringLiteral("INSERT INTO t_CardTime (CardNo, SItemCode, SItemName, SZTime, STime, ItemIndex) "
+                               "VALUES ('K1', 'XC', '洗车', 2, 2, 1)"));
+    ScriptedMessages msgs;
+    TFrmACardTimeEdit editor;
+    editor.OpeningKey = QStringLiteral("K1");
+    editor.show();
+    QCOMPARE(fieldText(editor.head(), "CardNo"), QStringLiteral("K1"));
+    QVERIFY(!editor.BtnSaveAdd()->isVisible());
+    editor.lines()->Append();
+    setText(editor.lines(), "SItemCode", QStringLiteral("DL"));
+    setText(editor.lines(), "SZTime", QStringLiteral("1"));
+    setText(editor.lines(), "STime", QStringLiteral("1"));
+    pressKey(&editor, Qt::Key_F3);
+    QVERIFY(msgs.texts().isEmpty());
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(orderedColumn(f.db(), QStringLiteral("SELECT SItemCode FROM t_CardTime ORDER BY ItemIndex")), QStringLiteral("XC,DL"));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT CardNo FROM t_CardTime WHERE SItemCode = 'DL'")).toString(), QStringLiteral("K1"));
+}
+
+QTEST_MAIN(TestCardWindows)
+#include "tst_cardwindows.moc"

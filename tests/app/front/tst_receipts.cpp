@@ -1,0 +1,323 @@
+#include "app/front/DayListQueries.h"
+#include "app/front/ReceiptService.h"
+#include "app/front/SettlementBillService.h"
+#include "tests/app/front/BillTestSupport.h"
+
+#include <QtTest>
+
+using namespace qz;
+using namespace qz::test;
+
+class TestReceipts : public QObject {
+    Q_OBJECT
+private slots:
+    void receipts_data();
+    void receipts();
+    void refusedAmounts_data();
+    void refusedAmounts();
+    void receivedCountsOtherCounters_data() { addEngineRows(); }
+    void receivedCountsOtherCounters();
+    void deletedBillGetsNoReceipt_data() { addEngineRows(); }
+    void deletedBillGetsNoReceipt();
+    void viewModeRefreshesReceived_data() { addEngineRows(); }
+    void viewModeRefreshesReceived();
+    void dayList_data() { addEngineRows(); }
+    void dayList();
+    void deleteGivesEverythingBack_data();
+    void deleteGivesEverythingBack();
+};
+
+namespace {
+
+void addBill(Database &db, const QString &no, const char *total, const char *received = "0", const char *dec = "0",
+             const QString &card = QString(), const char *cardSum = "0")
+{
+    db.exec(QStringLiteral("INSERT INTO t_ReceptionMst (BillNo, INtime, TotalAmount, Received, DecAmount, CardNo, CardSum, "
+                           "ShopNo) VALUES (?, ?, ?, ?, ?, ?, ?, '01')"),
+            {no, QDateTime(QDate(2024, 3, 9), QTime(10, 0)), m(total).toVariant(), m(received).toVariant(),
+             m(dec).toVariant(), card, m(cardSum).toVariant()});
+}
+
+ReceiptEntry entry(const QString &bill, const QString &amount, const QString &kind = QStringLiteral("现金"),
+                   const QString &card = QString())
+{
+    return ReceiptEntry{bill, amount, kind, QString(), QDate(2024, 3, 9), QString(), card};
+}
+
+QString headState(Database &db, const QString &bill)
+{
+    SqlQuery q(db, QStringLiteral("SELECT Received, DecAmount, ThisCardSum FROM t_ReceptionMst WHERE BillNo = ?"));
+    q.exec({bill});
+    if (!q.next())
+        return QStringLiteral("none");
+    return Money::fromVariant(q.value(0)).toString() + '/' + Money::fromVariant(q.value(1)).toString() + '/' +
+           (q.value(2).isNull() ? QStringLiteral("-") : Money::fromVariant(q.value(2)).toString());
+}
+
+} // namespace
+
+void TestReceipts::receipts_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QString>("dec");
+    QTest::addColumn<QStringList>("payments"); // kind:amount:writeOff(y/n)
+    QTest::addColumn<QString>("expected");     // Received/DecAmount/ThisCardSum card Amount state
+    for (const QString &e : engines()) {
+        engineRow(e, "180 of 200, written off") << "200" << "0" << "0" << QStringList{"现金:180:y"}
+                                                << "180.0000/20.0000/- 500.0000 使用";
+        engineRow(e, "180 of 200, owed") << "200" << "0" << "0" << QStringList{"现金:180:n"}
+                                         << "180.0000/0.0000/- 500.0000 使用";
+        engineRow(e, "card pays its whole balance") << "150" << "0" << "0" << QStringList{"卡付:150:n"}
+                                                    << "150.0000/0.0000/0.0000 0.0000 已完卡";
+        engineRow(e, "0.1 + 0.2 on 0.3 is exactly 0") << "0.30" << "0" << "0" << QStringList{"卡付:0.1:n", "卡付:0.2:n"}
+                                                      << "0.3000/0.0000/0.0000 0.0000 已完卡";
+        engineRow(e, "a second payment keeps DecAmount") << "200" << "150" << "20" << QStringList{"现金:10.30:y"}
+                                                         << "160.3000/20.0000/- 500.0000 使用";
+        engineRow(e, "due of 26.664 paid as proposed") << "26.664" << "0" << "0" << QStringList{"现金:26.664:n"}
+                                                       << "26.6640/0.0000/- 500.0000 使用";
+    }
+}
+
+void TestReceipts::receipts()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, total);
+    QFETCH(QString, received);
+    QFETCH(QString, dec);
+    QFETCH(QStringList, payments);
+    QFETCH(QString, expected);
+    ScratchDatabase s(engine, true);
+    Database &db = s.db();
+    addBillFixture(db);
+    if (QTest::currentDataTag() && QByteArray(QTest::currentDataTag()).contains("card pays"))
+        db.exec("UPDATE t_Card SET Amount = 150 WHERE CardNo = 'C1'");
+    if (QTest::currentDataTag() && QByteArray(QTest::currentDataTag()).contains("0.3"))
+        db.exec("UPDATE t_Card SET Amount = 0.3 WHERE CardNo = 'C1'");
+    addBill(db, "WX1", qPrintable(total), qPrintable(received), qPrintable(dec), "C1", "500");
+    if (!m(received.toLatin1().constData()).isZero())
+        db.exec("INSERT INTO t_ReceptionDlt3 (BillNo, Amount, acctype) VALUES ('WX1', ?, '现金')", {m("150").toVariant()});
+    ReceiptService service(db, kShop);
+    for (const QString &p : payments) {
+        const QStringList parts = p.split(':');
+        const bool card = parts[0] == "卡付";
+        const ReceiptEntry e = entry("WX1", parts[1], parts[0], card ? QStringLiteral("C1") : QString());
+        const Money due = m(qPrintable(total)) - service.receivedTotal("WX1") -
+                          Money::fromVariant(db.scalar("SELECT DecAmount FROM t_ReceptionMst"));
+        const auto balance = card ? std::optional<Money>(Money::fromVariant(db.scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")))
+                                  : std::nullopt;
+        const ReceiptPlan plan = service.plan(e, due, balance);
+        QCOMPARE(plan.asksWriteOff(), !plan.remainder.isZero() && plan.remainder > Money());
+        service.record(BillKind::standard(), e, plan.amount, plan.asksWriteOff() && parts[2] == "y");
+    }
+    const QString card = Money::fromVariant(db.scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")).toString() + ' ' +
+                         db.scalar("SELECT State FROM t_Card WHERE CardNo = 'C1'").toString();
+    QCOMPARE(headState(db, "WX1") + ' ' + card, expected);
+}
+
+void TestReceipts::refusedAmounts_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("message");
+    for (const QString &e : engines()) {
+        engineRow(e, "not a number") << "现金" << "abc" << "收款金额不正确: abc";
+        engineRow(e, "negative") << "现金" << "-5" << "收款金额不正确: -5";
+        engineRow(e, "card above its balance") << "卡付" << "160" << "卡金额不足,不能收款!";
+        engineRow(e, "卡付 without a card") << "卡付 " << "10" << "没有会员卡号,请选择其他付款方式,否则不能收款!";
+    }
+}
+
+void TestReceipts::refusedAmounts()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, kind);
+    QFETCH(QString, amount);
+    QFETCH(QString, message);
+    ScratchDatabase s(engine, true);
+    Database &db = s.db();
+    addBillFixture(db);
+    db.exec("UPDATE t_Card SET Amount = 150 WHERE CardNo = 'C1'");
+    addBill(db, "WX1", "200");
+    ReceiptService service(db, kShop);
+    const bool noCard = kind.endsWith(' ');
+    const ReceiptEntry e = entry("WX1", amount, kind.trimmed(), noCard ? QString() : QStringLiteral("C1"));
+    try {
+        service.plan(e, m("200"), m("150"));
+        QFAIL("accepted");
+    } catch (const ReceiptError &err) {
+        QCOMPARE(err.message(), message);
+    }
+    // Under lock too: the card ledger refuses what the dialog's balance missed.
+    if (kind == "卡付") {
+        try {
+            service.record(BillKind::standard(), e, m("160"), false);
+            QFAIL("recorded");
+        } catch (const DocumentError &err) {
+            QCOMPARE(err.message(), QStringLiteral("卡金额不足,不能收款!"));
+        }
+    }
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM t_ReceptionDlt3").toInt(), 0);
+    QCOMPARE(headState(db, "WX1"), QStringLiteral("0.0000/0.0000/-"));
+}
+
+void TestReceipts::receivedCountsOtherCounters()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase s(engine, true);
+    addBill(s.db(), "WX1", "100");
+    auto other = s.connectAgain();
+    ReceiptService mine(s.db(), kShop), theirs(*other, kShop);
+    theirs.record(BillKind::standard(), entry("WX1", "5.10"), m("5.10"), false);
+    mine.record(BillKind::standard(), entry("WX1", "5.20"), m("5.20"), false);
+    QCOMPARE(headState(s.db(), "WX1"), QStringLiteral("10.3000/0.0000/-"));
+}
+
+void TestReceipts::deletedBillGetsNoReceipt()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase s(engine, true);
+    ReceiptService service(s.db(), kShop);
+    try {
+        service.record(BillKind::standard(), entry("WX1", "5"), m("5"), false);
+        QFAIL("recorded");
+    } catch (const DocumentError &e) {
+        QCOMPARE(e.message(), QStringLiteral("存盘失败！"));
+    }
+    QCOMPARE(s.db().scalar("SELECT COUNT(*) FROM t_ReceptionDlt3").toInt(), 0);
+}
+
+void TestReceipts::viewModeRefreshesReceived()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase s(engine, true);
+    addBill(s.db(), "WX1", "100", "100");
+    s.db().exec("INSERT INTO t_ReceptionDlt3 (BillNo, Amount) VALUES ('WX1', 90.70)");
+    ReceiptService service(s.db(), kShop);
+    Transaction tx(s.db());
+    service.refreshReceived(tx, BillKind::standard(), "WX1");
+    tx.commit();
+    QCOMPARE(headState(s.db(), "WX1"), QStringLiteral("90.7000/0.0000/-"));
+}
+
+void TestReceipts::dayList()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase s(engine, true);
+    Database &db = s.db();
+    const QString head = QStringLiteral("INSERT INTO t_ReceptionMst (BillNo, INtime, TotalAmount, Received, DecAmount, "
+                                        "TimesAmount) VALUES (?, ?, ?, ?, ?, ?)");
+    db.exec(head, {"WX240309001", QDateTime(QDate(2024, 3, 9), QTime(23, 0)), m("0.3").toVariant(), m("0.1").toVariant(),
+                   m("0.2").toVariant(), m("5.10").toVariant()});
+    db.exec(head, {"WX240309002", QDateTime(QDate(2024, 3, 9), QTime(0, 0)), m("10.30").toVariant(), m("5.10").toVariant(),
+                   Money().toVariant(), m("5.20").toVariant()});
+    db.exec(head, {"KX240309001", QDateTime(QDate(2024, 3, 9), QTime(9, 0)), m("7").toVariant(), Money().toVariant(),
+                   Money().toVariant(), Money().toVariant()});
+    db.exec(head, {"WX240310001", QDateTime(QDate(2024, 3, 10), QTime(0, 0)), m("1").toVariant(), Money().toVariant(),
+                   Money().toVariant(), Money().toVariant()});
+    const DayListQueries wx(QStringLiteral("t_ReceptionMst"), QStringLiteral("WX"));
+    const auto rows = [&](const BoundStatement &st) {
+        QStringList out;
+        SqlQuery q(db, st.sql);
+        q.exec(st.values);
+        while (q.next())
+            out << q.value(QStringLiteral("BillNo")).toString() + '=' + Money::fromVariant(q.value(QStringLiteral("NoReceiv"))).toString();
+        return out;
+    };
+    QCOMPARE(rows(wx.dayList(QDate(2024, 3, 9), db.dialect())),
+             QStringList({"WX240309001=0.0000", "WX240309002=5.2000"}));
+    QVERIFY(!DayListQueries::owes(m("0").toVariant()));
+    QVERIFY(DayListQueries::owes(m("5.2").toVariant()));
+    const BoundStatement totals = wx.dayTotals(QDate(2024, 3, 9), db.dialect());
+    SqlQuery t(db, totals.sql);
+    t.exec(totals.values);
+    QVERIFY(t.next());
+    QCOMPARE(t.value(0).toInt(), 2);
+    QCOMPARE(Money::fromVariant(t.value(1)), m("10.30"));
+    QCOMPARE(Money::fromVariant(t.value(5)), m("5.20"));
+    QCOMPARE(rows(wx.emptyList(db.dialect())), QStringList());
+    const BoundStatement none = wx.emptyTotals(db.dialect());
+    SqlQuery z(db, none.sql);
+    z.exec(none.values);
+    QVERIFY(z.next());
+    QCOMPARE(z.value(0).toInt(), 0);
+    QCOMPARE(Money::fromVariant(z.value(3)), Money());
+    QueryCondition all{QStringLiteral("1"), {}};
+    QCOMPARE(rows(wx.foundList(all, db.dialect())).size(), 3);
+    QueryCondition some{QStringLiteral(" Where TotalAmount > ?"), {m("5").toVariant()}};
+    QCOMPARE(rows(wx.foundList(some, db.dialect())), QStringList{"WX240309002=5.2000"});
+}
+
+// A bill paid 50 by card, with a gifted line that took a use, one that took
+// none, a paid line and a material line with stock on, and dispatch rows:
+// the delete gives everything back and leaves nothing of the bill.
+void TestReceipts::deleteGivesEverythingBack_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("failLast");
+    for (const QString &e : engines()) {
+        engineRow(e, "deleted") << false;
+        engineRow(e, "failure at the last step") << true;
+    }
+}
+
+void TestReceipts::deleteGivesEverythingBack()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, failLast);
+    ScratchDatabase s(engine, true);
+    Database &db = s.db();
+    addBillFixture(db);
+    const QString start = bookedState(db);
+    SettlementBillService bills(db, DocumentContext{kShop, [] { return QDate(2024, 3, 9); }}, BillSaveSettings{true, m("0.1")});
+    SettlementBill b = newBill("C1", "80.30");
+    b.services << serviceLine("S1", "赠送", "0") << serviceLine("S0", "赠送", "0") << serviceLine("S2", "客付", "40");
+    b.materials << materialLine("M1", "2", "15");
+    const DocumentSaveResult saved = bills.save(BillKind::standard(), b);
+    db.exec("INSERT INTO t_Receptiondltpg (BillNo, ItemIndex, SItemCode, MainWorker) VALUES (?, 1, 'S2', '王五')",
+            {saved.billNo});
+    ReceiptService receipts(db, kShop);
+    receipts.record(BillKind::standard(), entry(saved.billNo, "50", "卡付", "C1"), m("50"), false);
+    QCOMPARE(Money::fromVariant(db.scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")), m("450"));
+    const double costBefore = db.scalar("SELECT CostPrice FROM t_Stock WHERE ItemCode = 'M1'").toDouble();
+    if (failLast) {
+        const QString before = bookedState(db);
+        if (db.dialect().isSQLite()) {
+            db.exec("CREATE TRIGGER t_boom BEFORE DELETE ON t_Receptiondltpg BEGIN SELECT RAISE(ABORT, 'boom'); END");
+        } else {
+            db.exec("CREATE FUNCTION boom() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'boom'; END $$ LANGUAGE plpgsql");
+            db.exec("CREATE TRIGGER t_boom BEFORE DELETE ON t_Receptiondltpg FOR EACH ROW EXECUTE FUNCTION boom()");
+        }
+        try {
+            Transaction tx(db);
+            bills.remove(tx, BillKind::standard(), saved.billNo, saved.headId);
+            tx.commit();
+            QFAIL("deleted");
+        } catch (const DocumentError &e) {
+            QCOMPARE(e.message(), QStringLiteral("删除失败！"));
+        }
+        QCOMPARE(bookedState(db), before);
+        QCOMPARE(Money::fromVariant(db.scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")), m("450"));
+        for (const char *t : {"t_ReceptionMst", "t_ReceptionDlt3", "t_Receptiondltpg"})
+            QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).toInt(), 1);
+        return;
+    }
+    {
+        Transaction tx(db);
+        bills.remove(tx, BillKind::standard(), saved.billNo, saved.headId);
+        tx.commit();
+    }
+    QCOMPARE(bookedState(db), start);
+    QCOMPARE(Money::fromVariant(db.scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")), m("500"));
+    QCOMPARE(db.scalar("SELECT CostPrice FROM t_Stock WHERE ItemCode = 'M1'").toDouble(), costBefore);
+    QCOMPARE(columnOf(db, "SELECT STime || '/' || SYTime FROM t_CardTime WHERE CardNo = 'C1' ORDER BY SItemCode"),
+             QStringList({"0/0", "3/0"}));
+    for (const char *t : {"t_ReceptionMst", "t_ReceptionDlt", "t_ReceptionDlt2", "t_ReceptionDlt3", "t_Receptiondltpg",
+                          "tGsInOutDlt"})
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).toInt(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestReceipts)
+#include "tst_receipts.moc"
