@@ -33,6 +33,8 @@ public:
     virtual void addVehicle(const QString &plate) = 0;
     // CheckRight (module, operation), the refusal shown when asked.
     virtual bool checkRight(const QString &module, const QString &operation, bool showRefusal) = 0;
+    // The customer editor on a new customer with this code; returns when it closed.
+    virtual void addCustomer(const QString &code) { Q_UNUSED(code); }
     // Puts the focus on the head edit of a field.
     virtual void focusField(const QString &field) { Q_UNUSED(field); }
 };
@@ -54,6 +56,32 @@ struct BillEntryOptions {
     // A gifted use on the card makes a service line 赠送 on entry (the quick
     // bill asks its ChkDec box instead).
     std::function<bool()> giftsByCard;
+
+    // The bill's three tables (the special bill has its own).
+    QString headTable = QStringLiteral("t_ReceptionMst");
+    QString serviceTable = QStringLiteral("t_ReceptionDlt");
+    QString materialTable = QStringLiteral("t_ReceptionDlt2");
+    bool newBillSettled = true; // IsSettle of a new head
+    // Quick bill: the card gives the head's XZhe only (no per-line discount)
+    // and a times or date card calls tickGiftMode; the head's totals are
+    // those of the chosen quick item set (SItemQs).
+    bool quickSet = false;
+    std::function<void()> tickGiftMode;
+    // Service lines without card gifts: 赠送 is free without asking the
+    // card, and 客付 prices the item by the line's own discount.
+    bool cardGifts = true;
+    // The vehicle editor gets the typed plate preset.
+    bool presetPlate = true;
+    // A customer code without vehicle offers to add one, an unknown one to
+    // add the customer.
+    bool offersCustomer = false;
+    // Leaving a discount edit also recomputes the management fee and the
+    // total.
+    bool leaveDiscountTotals = false;
+
+    // The quick and special bills' options.
+    static BillEntryOptions quick(BillEntryOptions base);
+    static BillEntryOptions special(BillEntryOptions base);
 };
 
 // The settlement bill while it is entered: the head and both kinds of
@@ -111,6 +139,12 @@ public:
     void vehicleRule(const QString &field, const QString &text);
     // The card rule for a card number.
     void cardRule(const QString &cardNo);
+    // Quick bill: the set chosen, and the head's totals from its lines
+    // (in gift mode without the lines the card still has a use for).
+    void chooseSet(const QString &setCode);
+    void recalcItemTotals();
+    // Quick bill: ChkDec ticked and a card entered.
+    bool giftMode() const;
 
     // The bill as the save takes it, and the numbers it hands back.
     SettlementBill bill() const;
@@ -124,6 +158,7 @@ private:
     void newLine(TDataSet *line, bool service);
     void totalOfHead();
     void clearCard();
+    void customerRule(const QString &code);
     bool giftedOnCard(const QString &itemCode, int *left = nullptr, bool *found = nullptr);
     void materialCost();
     void setMoney(TDataSet *table, const QString &field, Money value);
