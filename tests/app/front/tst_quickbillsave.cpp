@@ -1,4 +1,5 @@
 #include "app/front/QuickBillService.h"
+#include "app/front/ReceiptService.h"
 #include "tests/app/front/BillTestSupport.h"
 
 #include <QtTest>
@@ -265,6 +266,14 @@ void TestQuickBillSave::deleteGivesBackWhatWasTaken()
     f.save(b, true);
     QCOMPARE(f.uses(), QStringLiteral("0/1"));
     QCOMPARE(f.points(), m("2.277"));
+    ReceiptEntry paid;
+    paid.billNo = b.openBillNo;
+    paid.payKind = QStringLiteral("卡付");
+    paid.cardNo = QStringLiteral("C1");
+    paid.date = QDate(2024, 3, 9);
+    ReceiptService(f.db(), kShop).record(BillKind::quick(), paid, m("10.10"), false);
+    f.db().exec("INSERT INTO t_Receptiondltpg (BillNo, SItemCode) VALUES (?, 'S1')", {b.openBillNo});
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")), m("489.90"));
     {
         Transaction tx(f.db());
         f.bills->remove(tx, BillKind::quick(), b.openBillNo, b.openHeadId);
@@ -272,6 +281,9 @@ void TestQuickBillSave::deleteGivesBackWhatWasTaken()
     }
     QCOMPARE(f.uses(), QStringLiteral("1/0"));
     QCOMPARE(f.points(), Money());
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")), m("500"));
+    for (const char *t : {"t_ReceptionDlt3", "t_Receptiondltpg"})
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).toInt(), 0);
     QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM t_ReceptionMst").toInt(), 0);
     QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM t_ReceptionDlt").toInt(), 0);
 }

@@ -1,3 +1,4 @@
+#include "app/front/ReceiptService.h"
 #include "app/front/SettlementBillService.h"
 #include "tests/app/front/BillTestSupport.h"
 
@@ -17,6 +18,8 @@ private slots:
     void unpaidMaterialsAtZero();
     void deleteRemovesAllRows_data() { addEngineRows(); }
     void deleteRemovesAllRows();
+    void receiptsAndDelete_data() { addEngineRows(); }
+    void receiptsAndDelete();
 };
 
 namespace {
@@ -179,6 +182,40 @@ void TestSpecialBillSave::deleteRemovesAllRows()
     QCOMPARE(f.untouched(), before);
     for (const char *t : {"t_RctOtherMst", "t_RctOtherDlt", "t_RctOtherDlt2"})
         QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).toInt(), 0);
+}
+
+// Receipts of a special bill book on its own head; a delete gives its card
+// payments back and removes its receipts.
+void TestSpecialBillSave::receiptsAndDelete()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    SettlementBill b = specialBill();
+    f.save(b);
+    ReceiptService receipts(f.db(), kShop);
+    const auto pay = [&](const QString &kind, const QString &card, const char *amount) {
+        ReceiptEntry e;
+        e.billNo = b.openBillNo;
+        e.amountText = QString::fromLatin1(amount);
+        e.payKind = kind;
+        e.cardNo = card;
+        e.date = QDate(2024, 3, 9);
+        receipts.record(BillKind::special(), e, m(amount), false);
+    };
+    pay(QStringLiteral("现金"), QString(), "50.10");
+    pay(QStringLiteral("卡付"), QStringLiteral("C1"), "20.20");
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Received FROM t_RctOtherMst")), m("70.30"));
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")), m("479.80"));
+    // A settlement bill of the same number is not touched.
+    QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM t_ReceptionMst").toInt(), 0);
+    {
+        Transaction tx(f.db());
+        f.service->remove(tx, BillKind::special(), b.openBillNo, b.openHeadId);
+        tx.commit();
+    }
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")), m("500"));
+    QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM t_ReceptionDlt3").toInt(), 0);
+    QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM t_RctOtherMst").toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSpecialBillSave)
