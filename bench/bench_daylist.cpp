@@ -1,5 +1,5 @@
 // Opening one day of the work-order list (the day's WX bills with NoReceiv
-// and the day's totals) through the day-list statements and TQZADOQuery,
+// through TQZADOQuery, and the day's totals row as the list fills it),
 // against the bare indexed SELECT of the same rows and columns on a raw
 // SqlQuery. The account set holds QZ_BENCH_BILLS generated bills (default
 // 1,000,000), about 300 a day, made with one WITH RECURSIVE INSERT.
@@ -9,6 +9,7 @@
 #include "BenchReport.h"
 #include "app/front/DayListQueries.h"
 #include "framework/data/QzADODB.h"
+#include "framework/data/QzMemTable.h"
 #include "platform/AdoConnection.h"
 #include "platform/Database.h"
 #include "tests/support/TestSupport.h"
@@ -82,9 +83,10 @@ void dayList(benchmark::State &state, const std::string &engine)
     TADOConnection connection;
     connection.setParams(set.scratch->params());
     connection.Open();
-    TQZADOQuery list, totals;
+    TQZADOQuery list;
+    TQzMemTable totals;
     list.setConnection(&connection);
-    totals.setConnection(&connection);
+    DayTotals sums(connection.database());
     const DayListQueries queries(QStringLiteral("t_ReceptionMst"), QStringLiteral("WX"));
     const Dialect &d = connection.dialect();
     const auto open = [](TADOQuery &q, const BoundStatement &st) {
@@ -96,7 +98,7 @@ void dayList(benchmark::State &state, const std::string &engine)
     };
     for (auto _ : state) {
         open(list, queries.dayList(set.day, d));
-        open(totals, queries.dayTotals(set.day, d));
+        sums.fill(queries.dayTotals(set.day, d), &totals);
         benchmark::DoNotOptimize(list.RecordCount());
     }
     state.counters["rows"] = list.RecordCount();

@@ -1,7 +1,12 @@
 #include "app/front/DayListQueries.h"
 
 #include "app/documents/DocumentRecord.h"
+#include "platform/Database.h"
 #include "platform/Dialect.h"
+#include "framework/data/QzMemTable.h"
+#include "platform/Field.h"
+
+#include <QSqlRecord>
 #include "platform/Money.h"
 
 namespace qz {
@@ -108,6 +113,57 @@ BoundStatement DayListQueries::foundList(const QueryCondition &condition, const 
 BoundStatement DayListQueries::foundTotals(const QueryCondition &condition, const Dialect &d) const
 {
     return where(totals(d), conditionOf(condition), condition.isEmpty() ? QVariantList() : condition.values);
+}
+
+QHash<QString, QString> DayListQueries::dictionaryCaptions(Database &db, const QString &table)
+{
+    QHash<QString, QString> out;
+    SqlQuery q(db, QStringLiteral("SELECT FieldName, CFieldName FROM tDictDlt WHERE %1")
+                       .arg(db.dialect().equalsNoCase(QStringLiteral("TableName"), QStringLiteral("?"))));
+    q.exec({table});
+    while (q.next())
+        if (!q.value(1).toString().trimmed().isEmpty())
+            out.insert(q.value(0).toString().trimmed().toLower(), q.value(1).toString().trimmed());
+    return out;
+}
+
+DayTotals::DayTotals(Database &db) : m_db(db) {}
+
+DayTotals::~DayTotals() = default;
+
+void DayTotals::fill(const BoundStatement &totals, TQzMemTable *target)
+{
+    std::unique_ptr<SqlQuery> &q = m_statements[totals.sql];
+    if (!q) {
+        q = std::make_unique<SqlQuery>(m_db, totals.sql);
+        q->raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+    }
+    q->exec(totals.values);
+    const QSqlRecord r = q->raw().record();
+    if (!target->Active()) {
+        // 台数 a count, every other total an exact amount shown "0.00".
+        target->FieldDefs().Clear();
+        for (int i = 0; i < r.count(); ++i)
+            target->FieldDefs().Add(r.fieldName(i), i == 0 ? TFieldType::ftInteger : TFieldType::ftBCD, i == 0 ? 0 : 4);
+        target->CreateTable();
+        target->Open();
+        for (TField *f : target->Fields())
+            if (f->DataType() == TFieldType::ftBCD)
+                f->setDisplayFormat(QStringLiteral("0.00"));
+    }
+    target->EmptyTable();
+    target->Append();
+    if (q->next()) {
+        const QList<TField *> &fields = target->Fields();
+        for (int i = 0; i < r.count() && i < fields.size(); ++i) {
+            if (i == 0)
+                fields[i]->setValue(q->value(i).toLongLong());
+            else
+                fields[i]->setAsCurrency(Money::fromVariant(q->value(i)));
+        }
+    }
+    target->Post();
+    q->raw().finish();
 }
 
 bool DayListQueries::owes(const QVariant &noReceiv)

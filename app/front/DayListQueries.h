@@ -4,11 +4,17 @@
 #include "app/shell/FindCondition.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <map>
+#include <memory>
 
 namespace qz {
 
+class Database;
+class SqlQuery;
+class TQzMemTable;
 class Dialect;
 
 // The statements of the day lists over the settlement bills (工单录入,
@@ -37,6 +43,10 @@ public:
     // The 金额 colour: owed (NoReceiv > 0) is red.
     static bool owes(const QVariant &noReceiv);
 
+    // The data dictionary's captions of a table's fields, read in one
+    // query: field name (lower case) -> CFieldName.
+    static QHash<QString, QString> dictionaryCaptions(Database &db, const QString &table);
+
 private:
     QString select(const Dialect &d) const;
     QString totals(const Dialect &d) const;
@@ -44,6 +54,20 @@ private:
     QString m_table;
     QString m_prefix;
     Totals m_totals;
+};
+
+// The totals row of a day list: the totals statement runs on a statement
+// prepared once per text (a list re-run every date change prepares nothing
+// again) and its row goes into a one-row memory table, amounts exact.
+class DayTotals {
+public:
+    explicit DayTotals(Database &db);
+    ~DayTotals();
+    void fill(const BoundStatement &totals, TQzMemTable *target);
+
+private:
+    Database &m_db;
+    std::map<QString, std::unique_ptr<SqlQuery>> m_statements;
 };
 
 } // namespace qz

@@ -70,7 +70,7 @@ BillEntryOptions BillEntryOptions::special(BillEntryOptions o)
     o.cardGifts = false;
     o.newBillSettled = false;
     o.presetPlate = false;
-    o.offersCustomer = true;
+    o.createsFromCustomerCode = true;
     o.leaveDiscountTotals = true;
     // Its cost is always computed and stored.
     o.costRight = true;
@@ -434,6 +434,7 @@ void SettlementBillModel::vehicleRule(const QString &field, const QString &value
               {value}, &rows);
     ensureEdit(m_head);
     if (rows == 1) {
+        // ClientType only where the head has it (the special bill's).
         for (const char *name : {"Model", "EngineNo", "MileageUnit", "CCode", "LinkMen", "Tel", "MarkNo", "HTel",
                                  "CName", "VIN", "ClientType"}) {
             TField *f = m_head->FindField(QString::fromLatin1(name));
@@ -452,25 +453,18 @@ void SettlementBillModel::vehicleRule(const QString &field, const QString &value
             cardRule(card.text(QStringLiteral("CardNo")));
         return;
     }
+    if (rows == 0 && !byPlate) {
+        if (m_options.createsFromCustomerCode)
+            customerWithoutVehicle(value);
+        return;
+    }
     if (rows == 0) {
-        if (!byPlate && !m_options.offersCustomer)
-            return;
-        bool customer = byPlate;
-        if (!byPlate)
-            m_db.scalar(QStringLiteral("SELECT 1 FROM t_Client WHERE %1")
-                            .arg(d.equalsNoCase(QStringLiteral("CCode"), QStringLiteral("?"))),
-                        {value}, &customer);
-        if (!customer) {
-            customerRule(value);
-            return;
-        }
         // The special bill's question says 车号号, as its users know it.
-        const QString question =
-            byPlate ? (m_options.presetPlate ? QStringLiteral("车辆档案中车号") : QStringLiteral("车辆档案中车号号")) +
-                          value + QStringLiteral("不存在，是否现在增加！")
-                    : QStringLiteral("车辆档案中客户号") + value + QStringLiteral("不存在车辆，是否现在增加！");
-        if (!askOkCancel(QStringLiteral("提示"), question, false)) {
-            m_head->FieldByName(byPlate ? QStringLiteral("VIN") : QStringLiteral("CCode"))->setAsString(QString());
+        if (!askOkCancel(QStringLiteral("提示"),
+                         (m_options.presetPlate ? QStringLiteral("车辆档案中车号") : QStringLiteral("车辆档案中车号号")) +
+                             value + QStringLiteral("不存在，是否现在增加！"),
+                         false)) {
+            m_head->FieldByName(QStringLiteral("VIN"))->setAsString(QString());
             return;
         }
         if (!m_ui.checkRight(QStringLiteral("车辆档案"), QStringLiteral("增加"), true))
@@ -478,8 +472,7 @@ void SettlementBillModel::vehicleRule(const QString &field, const QString &value
         m_ui.addVehicle(m_options.presetPlate ? value : QString());
         int added = 0;
         const DocumentRecord v = rowOf(QStringLiteral("SELECT * FROM tVehicle WHERE %1")
-                                           .arg(d.equalsNoCase(byPlate ? QStringLiteral("VIN") : QStringLiteral("CCode"),
-                                                               QStringLiteral("?"))),
+                                           .arg(d.equalsNoCase(QStringLiteral("VIN"), QStringLiteral("?"))),
                                        {value}, &added);
         if (added == 0)
             return;
@@ -500,20 +493,46 @@ void SettlementBillModel::vehicleRule(const QString &field, const QString &value
     m_ui.selectVehicle(m_head, text(m_head, "CCode"), 2);
 }
 
-void SettlementBillModel::customerRule(const QString &code)
+void SettlementBillModel::customerWithoutVehicle(const QString &code)
 {
-    if (!askOkCancel(QStringLiteral("提示"),
-                     QStringLiteral("客户档案中客户号") + code + QStringLiteral("不存在，是否现在增加！"), false)) {
+    const Dialect &d = m_db.dialect();
+    const QString where = d.equalsNoCase(QStringLiteral("CCode"), QStringLiteral("?"));
+    int clients = 0;
+    rowOf(QStringLiteral("SELECT CCode FROM t_Client WHERE %1").arg(where), {code}, &clients);
+    if (clients > 0) {
+        if (!askOkCancel(QStringLiteral("提示"), QStringLiteral("车辆档案中客户号") + code +
+                                                   QStringLiteral("不存在车辆，是否现在增加！"),
+                         false)) {
+            m_head->FieldByName(QStringLiteral("CCode"))->setAsString(QString());
+            return;
+        }
+        if (!m_ui.checkRight(QStringLiteral("车辆档案"), QStringLiteral("增加"), true))
+            return;
+        m_ui.addVehicle(QString());
+        int added = 0;
+        const DocumentRecord v = rowOf(QStringLiteral("SELECT * FROM tVehicle WHERE %1").arg(where), {code}, &added);
+        if (added == 0)
+            return;
+        ensureEdit(m_head);
+        for (const char *name : {"Model", "EngineNo", "MileageUnit", "CCode", "LinkMen", "Tel", "MarkNo", "HTel",
+                                 "CName", "VIN", "ClientType"}) {
+            TField *f = m_head->FindField(QString::fromLatin1(name));
+            if (f && isTextField(f))
+                f->setAsString(v.text(QString::fromLatin1(name)));
+        }
+        return;
+    }
+    if (!askOkCancel(QStringLiteral("提示"), QStringLiteral("客户档案中客户号") + code + QStringLiteral("不存在，是否现在增加！"),
+                     false)) {
         m_head->FieldByName(QStringLiteral("CCode"))->setAsString(QString());
         return;
     }
     if (!m_ui.checkRight(QStringLiteral("客户档案"), QStringLiteral("增加"), true))
         return;
     m_ui.addCustomer(code);
-    const DocumentRecord c = rowOf(QStringLiteral("SELECT CCode, CName, LinkMen, Tel, HTel FROM t_Client WHERE %1")
-                                       .arg(m_db.dialect().equalsNoCase(QStringLiteral("CCode"), QStringLiteral("?"))),
-                                   {code});
-    if (c.names().isEmpty())
+    int added = 0;
+    const DocumentRecord c = rowOf(QStringLiteral("SELECT * FROM t_Client WHERE %1").arg(where), {code}, &added);
+    if (added == 0)
         return;
     ensureEdit(m_head);
     for (const char *name : {"CCode", "CName", "LinkMen", "Tel", "HTel"})
@@ -809,14 +828,20 @@ void SettlementBillModel::addPackage(const QString &multiCode)
 void SettlementBillModel::fillPrintFields()
 {
     ensureEdit(m_head);
+    fillBillPrintFields(m_head);
+}
+
+void fillBillPrintFields(TDataSet *head)
+{
     // Positions of "X-YYYY-MM-DD"-like hand numbers; a short number leaves
     // the rest empty instead of reading past its end.
-    const QString re = text(m_head, "ReBillNo");
+    const TField *hand = head->FindField(QStringLiteral("ReBillNo"));
+    const QString re = hand ? hand->AsString().trimmed() : QString();
     QString in;
-    if (TField *f = m_head->FindField(QStringLiteral("INtime")); f && !f->IsNull())
+    if (TField *f = head->FindField(QStringLiteral("INtime")); f && !f->IsNull())
         in = f->AsDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
     const auto put = [&](const char *field, const QString &from, int start, int count, int keep) {
-        m_head->FieldByName(QString::fromLatin1(field))->setAsString(from.mid(start - 1, count).left(keep));
+        head->FieldByName(QString::fromLatin1(field))->setAsString(from.mid(start - 1, count).left(keep));
     };
     put("B1", re, 4, 1, 1);
     put("B2", re, 6, 2, 2);

@@ -31,10 +31,11 @@ public:
     virtual void selectVehicle(TDataSet *head, const QString &text, int mode) = 0;
     // The vehicle editor on a new vehicle with this plate; returns when it closed.
     virtual void addVehicle(const QString &plate) = 0;
+    // The customer editor on a new customer with this code (the special
+    // bill's customer creation); returns when it closed.
+    virtual void addCustomer(const QString &code) { Q_UNUSED(code); }
     // CheckRight (module, operation), the refusal shown when asked.
     virtual bool checkRight(const QString &module, const QString &operation, bool showRefusal) = 0;
-    // The customer editor on a new customer with this code; returns when it closed.
-    virtual void addCustomer(const QString &code) { Q_UNUSED(code); }
     // Puts the focus on the head edit of a field.
     virtual void focusField(const QString &field) { Q_UNUSED(field); }
 };
@@ -56,6 +57,10 @@ struct BillEntryOptions {
     // A gifted use on the card makes a service line 赠送 on entry (the quick
     // bill asks its ChkDec box instead).
     std::function<bool()> giftsByCard;
+    // A customer code without vehicles offers to add a vehicle (customer on
+    // file) or the customer (not on file), as the special bill does; off:
+    // nothing happens for such a code.
+    bool createsFromCustomerCode = false;
 
     // The bill's three tables (the special bill has its own).
     QString headTable = QStringLiteral("t_ReceptionMst");
@@ -72,9 +77,6 @@ struct BillEntryOptions {
     bool cardGifts = true;
     // The vehicle editor gets the typed plate preset.
     bool presetPlate = true;
-    // A customer code without vehicle offers to add one, an unknown one to
-    // add the customer.
-    bool offersCustomer = false;
     // Leaving a discount edit also recomputes the management fee and the
     // total.
     bool leaveDiscountTotals = false;
@@ -158,8 +160,8 @@ private:
     void newLine(TDataSet *line, bool service);
     void totalOfHead();
     void clearCard();
-    void customerRule(const QString &code);
     bool giftedOnCard(const QString &itemCode, int *left = nullptr, bool *found = nullptr);
+    void customerWithoutVehicle(const QString &code);
     void materialCost();
     void setMoney(TDataSet *table, const QString &field, Money value);
     Money money(TDataSet *table, const QString &field) const;
@@ -176,5 +178,9 @@ private:
     qint64 m_headId = 0;
     bool m_loading = false;
 };
+
+// P: B1…B4 from the trimmed 手工单号 and D1…D3 from 进厂 of a head in edit
+// mode that has those fields (the bill and the dispatch print).
+void fillBillPrintFields(TDataSet *head);
 
 } // namespace qz

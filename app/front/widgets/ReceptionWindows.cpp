@@ -1,5 +1,6 @@
 #include "app/front/widgets/ReceptionWindows.h"
 
+#include "app/customers/widgets/CardPassword.h"
 #include "app/customers/widgets/CustomerWindows.h"
 #include "app/customers/widgets/VehicleWindows.h"
 #include "app/front/widgets/ServicePickers.h"
@@ -615,10 +616,7 @@ void TFrmReceptionRct::gridPick(bool service)
 
 bool TFrmReceptionRct::askCardPassword(const QString &cardNo)
 {
-    // The card password dialog comes with the card core; until then a card
-    // with a password is not taken (never taken unchecked).
-    Q_UNUSED(cardNo);
-    return false;
+    return AskCardPassword(cardNo, this);
 }
 
 void TFrmReceptionRct::pickServiceItems(TDataSet *lines, const QString &text)

@@ -1,6 +1,8 @@
 #include "app/front/widgets/WorkOrderWindows.h"
 
 #include "app/customers/CardLedger.h"
+#include "app/customers/widgets/CardPassword.h"
+#include "app/front/SettlementBillModel.h"
 #include "app/front/widgets/ReceptionWindows.h"
 #include "app/shell/AppOptions.h"
 #include "app/shell/AppSession.h"
@@ -16,6 +18,7 @@
 #include "framework/data/QzMemTable.h"
 #include "framework/data/widgets/QzDBGrid.h"
 #include "framework/data/widgets/QzDBGridColumns.h"
+#include "framework/data/widgets/QzDBGridServices.h"
 #include "platform/Clock.h"
 #include "platform/DataSource.h"
 #include "platform/Database.h"
@@ -140,6 +143,16 @@ void TFrmReceivRecord::PrepareForBill()
     }
     m_viewMode = m_due.isZero();
     m_entry->setVisible(!m_viewMode);
+    // A card payment's amount and card are the card's: not changed here.
+    const auto lockCardRows = [this](TDataSet *) {
+        const TField *kind = m_query->Active() ? m_query->FindField(QStringLiteral("acctype")) : nullptr;
+        const bool card = kind && kind->AsString().trimmed() == kCardPay;
+        for (const char *field : {"Amount", "CardNo"})
+            if (TQZColumn *c = FindColumnByFieldName(m_grid, QString::fromLatin1(field)))
+                c->SetReadOnly(card);
+    };
+    m_query->AfterScroll = lockCardRows;
+    lockCardRows(m_query);
     if (TQZColumn *c = m_grid->Columns()->Count() > 1 ? m_grid->Columns()->GetColumn(1) : nullptr)
         c->SetPickList({QStringLiteral("现金"), QStringLiteral("支票"), QStringLiteral("其他")});
 }
@@ -160,14 +173,14 @@ void TFrmReceivRecord::CardExit()
         m_card->clear();
         return;
     }
-    // The card password dialog comes with the card core; until then a card
-    // with a password is not taken.
-    if (!ledger.checkPassword(card, QString())) {
+    // Every card is asked (an empty entry confirms one without password).
+    if (!AskCardPassword(card, this)) {
         m_card->clear();
         m_card->setFocus();
         return;
     }
-    m_cardSum = b->amount;
+    if (const auto now = ledger.balance(card))
+        m_cardSum = now->amount;
 }
 
 bool TFrmReceivRecord::OkClick()
@@ -212,9 +225,10 @@ void TFrmReceivRecord::done(int result)
     if (m_viewMode) {
         // Edits made in the grid reach the bill's Received.
         try {
+            // The last grid edit and the bill's Received in one unit.
+            Transaction tx(AccountDatabase());
             if (m_query->Active() && isEditState(m_query->State()))
                 m_query->Post();
-            Transaction tx(AccountDatabase());
             m_service->refreshReceived(tx, m_kind, m_billNo);
             tx.commit();
         } catch (const std::exception &e) {
@@ -233,7 +247,7 @@ void TFrmReceivRecord::done(int result)
 
 TFrmDayListBase::TFrmDayListBase(const QString &caption, DayListQueries queries, const QList<Column> &columns,
                                  const QList<QPair<QString, QString>> &totals, QWidget *parent)
-    : TFrmABusinessBase(parent), m_queries(std::move(queries))
+    : TFrmABusinessBase(parent), m_queries(std::move(queries)), m_dayTotals(AccountDatabase())
 {
     setWindowTitle(caption);
     auto *layout = new QVBoxLayout(body());
@@ -259,7 +273,8 @@ TFrmDayListBase::TFrmDayListBase(const QString &caption, DayListQueries queries,
     layout->addLayout(bar);
 
     m_query = makeAccountQuery(this);
-    m_totals = makeAccountQuery(this);
+    m_totals = new TQzMemTable(this);
+    m_totals->setObjectName(QStringLiteral("QryTotal"));
     m_source = new TDataSource(this);
     m_source->setDataSet(m_query);
     m_totalSource = new TDataSource(this);
@@ -345,14 +360,28 @@ void TFrmDayListBase::rerun()
     const QString at = current(QStringLiteral("BillNo"));
     try {
         openStatement(*m_query, m_lastList);
-        openStatement(*m_totals, m_lastTotals);
-        for (TQZADOQuery *q : {m_query, m_totals})
-            for (TField *f : q->Fields())
-                if (f->DataType() == TFieldType::ftBCD || f->DataType() == TFieldType::ftCurrency ||
-                    f->DataType() == TFieldType::ftFMTBcd || f->DataType() == TFieldType::ftFloat)
-                    f->setDisplayFormat(QStringLiteral("0.00"));
+        m_dayTotals.fill(m_lastTotals, m_totals);
+        for (TField *f : m_query->Fields())
+            if (f->DataType() == TFieldType::ftBCD || f->DataType() == TFieldType::ftCurrency ||
+                f->DataType() == TFieldType::ftFMTBcd || f->DataType() == TFieldType::ftFloat)
+                f->setDisplayFormat(QStringLiteral("0.00"));
         if (!at.isEmpty() && !m_query->IsEmpty())
             m_query->Locate(QStringLiteral("BillNo"), at);
+        if (!m_dictionaryAdded) {
+            // Every field no column shows, as a hidden column captioned from
+            // the data dictionary (one read for the table).
+            m_dictionaryAdded = true;
+            const QHash<QString, QString> captions =
+                DayListQueries::dictionaryCaptions(AccountDatabase(), QStringLiteral("t_ReceptionMst"));
+            for (TField *f : m_query->Fields()) {
+                if (FindColumnByFieldName(m_grid, f->FieldName()))
+                    continue;
+                TQZColumn *c = m_grid->Columns()->Add();
+                c->SetFieldName(f->FieldName());
+                c->Title()->SetCaption(captions.value(f->FieldName().toLower(), f->FieldName()));
+                c->SetVisible(false);
+            }
+        }
     } catch (const std::exception &e) {
         showDataError(e);
     }
@@ -797,7 +826,49 @@ void TFrmEditRptControl::PrintClick()
 {
     if (!CheckShellRight(windowTitle(), QStringLiteral("打印"), true))
         return;
-    PrintReport(windowTitle(), m_head, m_lines, m_workers);
+    try {
+        mergeBack();
+        // The head with the print fields B1…D3 (rule P of the bill).
+        TQzMemTable head;
+        for (TField *f : m_head->Fields())
+            head.FieldDefs().Add(f->FieldName(), f->DataType(), isStringType(f->DataType()) ? f->Size() : 0);
+        const QList<QPair<const char *, int>> print{{"B1", 1}, {"B2", 2}, {"B3", 2}, {"B4", 3},
+                                                    {"D1", 1}, {"D2", 2}, {"D3", 2}};
+        for (const auto &p : print)
+            head.FieldDefs().Add(QString::fromLatin1(p.first), TFieldType::ftString, p.second);
+        head.CreateTable();
+        head.Open();
+        head.Append();
+        if (!m_head->IsEmpty())
+            for (TField *f : m_head->Fields())
+                head.FieldByName(f->FieldName())->setValue(f->Value());
+        fillBillPrintFields(&head);
+        head.Post();
+        // The dispatch rows of the whole bill, merged beside its service lines.
+        TQzMemTable rows;
+        rows.FieldDefs().Add(QStringLiteral("SItemCode"), TFieldType::ftString, 30);
+        rows.FieldDefs().Add(QStringLiteral("SItemName"), TFieldType::ftString, 100);
+        rows.FieldDefs().Add(QStringLiteral("MainWorker"), TFieldType::ftString, 30);
+        rows.FieldDefs().Add(QStringLiteral("TimeQty"), TFieldType::ftBCD, 4);
+        rows.FieldDefs().Add(QStringLiteral("TimeAmount"), TFieldType::ftBCD, 4);
+        rows.CreateTable();
+        rows.Open();
+        for (const DispatchSheet::Numbered &n : m_sheet.numbered()) {
+            rows.Append();
+            rows.FieldByName(QStringLiteral("SItemCode"))->setAsString(n.itemCode);
+            rows.FieldByName(QStringLiteral("SItemName"))->setAsString(n.itemName);
+            rows.FieldByName(QStringLiteral("MainWorker"))->setAsString(n.row.mainWorker);
+            rows.FieldByName(QStringLiteral("TimeQty"))->setAsCurrency(n.row.timeQty);
+            rows.FieldByName(QStringLiteral("TimeAmount"))->setAsCurrency(n.row.timeAmount);
+            rows.Post();
+        }
+        TQzMemTable merged;
+        if (TdmdataUnit *dm = dmdataUnit())
+            dm->MergeDetailTables(m_lines, &rows, &merged);
+        PrintReport(windowTitle(), &head, &merged, m_lines, &rows);
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
 }
 
 bool TFrmEditRptControl::FormKeyDown(QKeyEvent *event)

@@ -107,7 +107,7 @@ public:
 
     QDateEdit *dateEdit() const { return m_date; }
     TQZADOQuery *QryMain() const { return m_query; }
-    TQZADOQuery *QryTotal() const { return m_totals; }
+    TQzMemTable *QryTotal() const { return m_totals; }
     TQZDBGrid *grid() const { return m_grid; }
     QToolButton *button(const QString &caption) const;
 
@@ -130,12 +130,15 @@ protected:
 private:
     void run(const BoundStatement &list, const BoundStatement &totals);
     DayListQueries m_queries;
+    DayTotals m_dayTotals;
     QDateEdit *m_date;
-    TQZADOQuery *m_query, *m_totals;
+    TQZADOQuery *m_query;
+    TQzMemTable *m_totals;
     TDataSource *m_source, *m_totalSource;
     TQZDBGrid *m_grid;
     BoundStatement m_lastList, m_lastTotals;
     bool m_shownOnce = false;
+    bool m_dictionaryAdded = false;
 };
 
 // The work-order list "工单录入": the WX bills of one in-date, and from it

@@ -1,3 +1,4 @@
+#include "app/customers/widgets/CardPassword.h"
 #include "app/front/ServiceHistory.h"
 #include "app/front/widgets/FrontWindows.h"
 #include "app/front/widgets/ReceptionWindows.h"
@@ -26,6 +27,8 @@ private slots:
     void enterAndSaveExit();
     void escAsksFirst_data() { addEngineRows(); }
     void escAsksFirst();
+    void cardPasswordAsked_data();
+    void cardPasswordAsked();
     void historyStatements_data() { addEngineRows(); }
     void historyStatements();
     void historyWindowRights_data() { addEngineRows(); }
@@ -96,6 +99,41 @@ void TestReceptionWindows::escAsksFirst()
     QTest::keyClick(&editor, Qt::Key_Escape);
     QVERIFY(!editor.isVisible());
     QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM t_ReceptionMst").toInt(), 0);
+}
+
+// A card with a password is taken only once the password dialog confirmed it.
+void TestReceptionWindows::cardPasswordAsked_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("card");
+    for (const QString &e : engines()) {
+        engineRow(e, "right password") << "pw1" << "C1";
+        engineRow(e, "dialog closed") << "" << "";
+    }
+}
+
+void TestReceptionWindows::cardPasswordAsked()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, typed);
+    QFETCH(QString, card);
+    ShellServicesFixture f(engine);
+    addBillFixture(f.db());
+    f.db().exec("UPDATE t_Card SET PassWord = 'pw1' WHERE CardNo = 'C1'");
+    ScriptedMessages messages;
+    TFrmReceptionRct editor;
+    editor.show();
+    whenShown<TFrmReaderpw>([typed](TFrmReaderpw *d) {
+        if (typed.isEmpty()) {
+            d->reject();
+            return;
+        }
+        d->EdtPassword()->setText(typed);
+        d->BtnOkClick();
+    });
+    editor.model()->head()->FieldByName("CardNo")->setText("C1");
+    QCOMPARE(editor.model()->head()->FieldByName("CardNo")->AsString(), card);
 }
 
 void TestReceptionWindows::historyStatements()

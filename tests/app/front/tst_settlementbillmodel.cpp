@@ -17,6 +17,8 @@ private slots:
     void cardRule();
     void plate_data();
     void plate();
+    void customerCodeWithoutVehicle_data();
+    void customerCodeWithoutVehicle();
     void giftedService_data();
     void giftedService();
     void materialAmounts_data() { addEngineRows(); }
@@ -60,7 +62,19 @@ struct ScriptedUi : BillEntryUi {
         if (onSelectVehicle)
             onSelectVehicle(head);
     }
-    void addVehicle(const QString &plate) override { calls << "add " + plate; }
+    void addVehicle(const QString &plate) override
+    {
+        calls << "add " + plate;
+        if (onAddVehicle)
+            onAddVehicle();
+    }
+    void addCustomer(const QString &code) override
+    {
+        calls << "customer " + code;
+        if (onAddCustomer)
+            onAddCustomer();
+    }
+    std::function<void()> onAddVehicle, onAddCustomer;
     bool checkRight(const QString &module, const QString &op, bool) override
     {
         calls << "right " + module + "-" + op;
@@ -209,6 +223,45 @@ void TestSettlementBillModel::plate()
     }
     const QString got = f.head("VIN")->AsString() + '|' + f.head("CCode")->AsString() + '|' +
                         f.head("LinkMen")->AsString() + '|' + f.head("CardNo")->AsString() + '|' + f.ui.calls.join(',');
+    QCOMPARE(got, expected);
+}
+
+void TestSettlementBillModel::customerCodeWithoutVehicle_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("creates");
+    QTest::addColumn<bool>("clientOnFile");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("expected"); // CCode|CName|calls|question
+    for (const QString &e : engines()) {
+        engineRow(e, "standard bill: nothing") << false << true << int(MsgOk) << "K9|||";
+        engineRow(e, "customer on file, vehicle added") << true << true << int(MsgOk)
+                                                        << "K9|王二|right 车辆档案-增加,add |车辆档案中客户号K9不存在车辆，是否现在增加！";
+        engineRow(e, "customer not on file, added") << true << false << int(MsgOk)
+                                                    << "K9|新客户|right 客户档案-增加,customer K9|客户档案中客户号K9不存在，是否现在增加！";
+        engineRow(e, "customer not on file, cancelled") << true << false << int(MsgCancel)
+                                                        << "|||客户档案中客户号K9不存在，是否现在增加！";
+    }
+}
+
+void TestSettlementBillModel::customerCodeWithoutVehicle()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, creates);
+    QFETCH(bool, clientOnFile);
+    QFETCH(int, answer);
+    QFETCH(QString, expected);
+    BillEntryOptions o;
+    o.createsFromCustomerCode = creates;
+    Fixture f(engine, o);
+    if (clientOnFile)
+        f.db().exec("INSERT INTO t_Client (CCode, CName) VALUES ('K9', '王二')");
+    f.ui.onAddVehicle = [&] { f.db().exec("INSERT INTO tVehicle (VIN, CCode, CName) VALUES ('粤K9', 'K9', '王二')"); };
+    f.ui.onAddCustomer = [&] { f.db().exec("INSERT INTO t_Client (CCode, CName, Tel) VALUES ('K9', '新客户', '222')"); };
+    f.messages.answer(answer);
+    f.type("CCode", "K9");
+    const QString got = f.head("CCode")->AsString() + '|' + f.head("CName")->AsString() + '|' +
+                        f.ui.calls.join(',') + '|' + f.messages.texts().join(',');
     QCOMPARE(got, expected);
 }
 

@@ -1,7 +1,12 @@
 #include "app/front/widgets/FrontWindows.h"
 #include "app/front/widgets/WorkOrderWindows.h"
+#include "app/shell/widgets/ABase.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/data/QzADODB.h"
+#include "framework/data/QzMemTable.h"
+#include "framework/data/widgets/QzDBGrid.h"
+#include "framework/data/widgets/QzDBGridColumns.h"
+#include "framework/data/widgets/QzDBGridServices.h"
 #include "platform/Clock.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
@@ -10,6 +15,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -27,6 +33,10 @@ private slots:
     void receiptWithWriteOff();
     void paidBillOnlyShowsReceipts_data() { addEngineRows(); }
     void paidBillOnlyShowsReceipts();
+    void listButtons_data() { addEngineRows(); }
+    void listButtons();
+    void dispatchPrintsFieldsAndWorkers_data() { addEngineRows(); }
+    void dispatchPrintsFieldsAndWorkers();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -61,9 +71,16 @@ void TestWorkOrderWindows::dayListNeedsItsRight()
         QCOMPARE(list.QryTotal()->FieldByName("台数")->AsInteger(), 0);
     }
     f.granted << "工单录入-查询";
+    f.db().exec("INSERT INTO tDictDlt (TableName, FieldName, CFieldName) VALUES ('t_ReceptionMst', 'CardNo', '会员卡号')");
     TFrmDayIn list;
     list.show();
     QCOMPARE(list.QryMain()->RecordCount(), 1);
+    // Fields no column shows are hidden columns with the dictionary's caption.
+    TQZColumn *card = FindColumnByFieldName(list.grid(), "CardNo");
+    QVERIFY(card);
+    QCOMPARE(card->Title()->Caption(), QStringLiteral("会员卡号"));
+    QVERIFY(!card->Visible());
+    QCOMPARE(FindColumnByFieldName(list.grid(), "Slave")->Title()->Caption(), QStringLiteral("Slave"));
     QCOMPARE(list.current("BillNo"), QStringLiteral("WX240309001"));
     list.dateEdit()->setDate(QDate(2024, 3, 10));
     QCOMPARE(list.QryMain()->RecordCount(), 0);
@@ -99,7 +116,7 @@ void TestWorkOrderWindows::paidBillOnlyShowsReceipts()
     ShellServicesFixture f(engine);
     f.db().exec("INSERT INTO t_ReceptionMst (BillNo, TotalAmount, Received, DecAmount) VALUES ('WX1', 10.30, 10.30, 0)");
     f.db().exec("INSERT INTO t_ReceptionDlt3 (BillNo, Amount, acctype) VALUES ('WX1', 5.10, '现金')");
-    f.db().exec("INSERT INTO t_ReceptionDlt3 (BillNo, Amount, acctype) VALUES ('WX1', 5.10, '现金')");
+    f.db().exec("INSERT INTO t_ReceptionDlt3 (BillNo, Amount, acctype, CardNo) VALUES ('WX1', 5.10, '卡付', 'C1')");
     ScriptedMessages messages;
     TFrmReceivRecord dialog;
     dialog.setProperty("BillNo", QStringLiteral("WX1"));
@@ -107,8 +124,86 @@ void TestWorkOrderWindows::paidBillOnlyShowsReceipts()
     dialog.PrepareForBill();
     QVERIFY(dialog.isViewMode());
     QCOMPARE(dialog.query()->RecordCount(), 2);
+    // The cash row can be corrected; the card row's amount cannot.
+    TQZColumn *amount = FindColumnByFieldName(dialog.grid(), "Amount");
+    QVERIFY(!amount->ReadOnly());
+    dialog.query()->Last();
+    QVERIFY(amount->ReadOnly());
+    dialog.query()->First();
+    dialog.query()->Edit();
+    dialog.query()->FieldByName("Amount")->setAsCurrency(m("5.00"));
     dialog.reject(); // closing brings Received to the receipts' sum
-    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Received FROM t_ReceptionMst")), m("10.20"));
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Received FROM t_ReceptionMst")), m("10.10"));
+}
+
+// 修改 of an approved bill is refused until 取消审核; the rename reaches every
+// bill of the customer code; 删除 asks first and removes the bill.
+void TestWorkOrderWindows::listButtons()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = kShop;
+    for (const char *r : {"工单录入-查询", "工单录入-修改", "工单录入-删除", "工单录入-取消审核"})
+        f.granted << QString::fromUtf8(r);
+    const QString head = QStringLiteral("INSERT INTO t_ReceptionMst (BillNo, INtime, CCode, State, ShopNo) VALUES (?, ?, ?, ?, '01')");
+    f.db().exec(head, {"WX240309001", QDateTime(QDate(2024, 3, 9), QTime(9, 0)), "C001", "已审核"});
+    f.db().exec(head, {"WX240301001", QDateTime(QDate(2024, 3, 1), QTime(9, 0)), "C001", QVariant()});
+    FixedClock clock(QDate(2024, 3, 9));
+    ScriptedMessages messages;
+    TFrmDayIn list;
+    list.show();
+    QCOMPARE(list.QryMain()->RecordCount(), 1);
+    list.BtnEditClick();
+    QCOMPARE(messages.texts(), QStringList{"已审核不得修改"});
+    list.BtnUnApproveClick();
+    QVERIFY(f.db().scalar("SELECT State FROM t_ReceptionMst WHERE BillNo = 'WX240309001'").isNull());
+
+    whenShown<QInputDialog>([](QInputDialog *d) {
+        d->setTextValue(QStringLiteral("C002"));
+        d->accept();
+    });
+    list.RenameCustomerClick();
+    QCOMPARE(columnOf(f.db(), "SELECT CCode FROM t_ReceptionMst ORDER BY BillNo"), QStringList({"C002", "C002"}));
+
+    messages.clear();
+    messages.answer(MsgOk);
+    list.BtnDeleteClick();
+    QCOMPARE(messages.texts(), QStringList{"是否要删除。"});
+    QCOMPARE(columnOf(f.db(), "SELECT BillNo FROM t_ReceptionMst"), QStringList{"WX240301001"});
+    QCOMPARE(list.QryMain()->RecordCount(), 0);
+}
+
+// The dispatch print hands the head with B1…D3 and the bill's workers
+// merged beside its service lines to the report dialog.
+void TestWorkOrderWindows::dispatchPrintsFieldsAndWorkers()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = kShop;
+    f.granted << "美容派工单-打印";
+    f.db().exec("INSERT INTO t_ReceptionMst (BillNo, ReBillNo, INtime, ShopNo) VALUES ('WX1', 'NO.4-03-09-12345', ?, '01')",
+                {QDateTime(QDate(2024, 3, 9), QTime(0, 0))});
+    f.db().exec("INSERT INTO t_ReceptionDlt (BillNo, ItemIndex, SItemCode, SItemName) VALUES ('WX1', 1, 'S1', '洗车')");
+    f.db().exec("INSERT INTO t_Receptiondltpg (BillNo, ItemIndex, SItemCode, SItemName, MainWorker, TimeQty, TimeAmount) "
+                "VALUES ('WX1', 1, 'S1', '洗车', '王五', 1, 5.10)");
+    QStringList got;
+    SetReportDialog([&](const QString &cls, QWidget *, const QString &, const QList<TDataSet *> &sets) {
+        TDataSet *head = sets.value(0);
+        TDataSet *merged = sets.value(1);
+        merged->First();
+        got << cls << head->FieldByName("B1")->AsString() + head->FieldByName("B2")->AsString() +
+                          head->FieldByName("B3")->AsString() + head->FieldByName("B4")->AsString() +
+                          head->FieldByName("D1")->AsString() + head->FieldByName("D2")->AsString() +
+                          head->FieldByName("D3")->AsString()
+            << merged->FieldByName("SItemName")->AsString() + "/" + merged->FieldByName("O_MainWorker")->AsString();
+    });
+    ScriptedMessages messages;
+    TFrmEditRptControl editor;
+    editor.setProperty("OldBillNo", QStringLiteral("WX1"));
+    editor.show();
+    editor.PrintClick();
+    SetReportDialog({});
+    QCOMPARE(got, QStringList({"美容派工单", "40309123" "40309", "洗车/王五"}));
 }
 
 QTEST_MAIN(TestWorkOrderWindows)
