@@ -287,19 +287,34 @@ TFrmReceptionRct::TFrmReceptionRct(QWidget *parent, const ReceptionVariant &vari
         m_labels.insert(field.toLower(), label);
         return edit;
     };
-    total(QStringLiteral("项目合计"), QStringLiteral("STimesAmount"));
-    total(QStringLiteral("折扣"), QStringLiteral("XZhe"));
-    total(QStringLiteral("会员价"), QStringLiteral("TimesAmount"));
-    total(QStringLiteral("成本："), QStringLiteral("CostAmount"))->SetReadOnly(true);
-    total(QStringLiteral("材料合计"), QStringLiteral("SPartsAmount"));
-    total(QStringLiteral("折扣"), QStringLiteral("CZhe"));
-    total(QStringLiteral("会员价"), QStringLiteral("PartsAmount"));
-    total(QStringLiteral("行管费："), QStringLiteral("ManaAmount"));
-    total(QStringLiteral("托车费"), QStringLiteral("tcAmount"));
-    total(QStringLiteral("年审费"), QStringLiteral("nsAmount"));
-    total(QStringLiteral("其他费"), QStringLiteral("otherAmount"));
-    total(QStringLiteral("税金"), QStringLiteral("TaxAmount"));
-    total(QStringLiteral("总计"), QStringLiteral("TotalAmount"));
+    if (special) {
+        total(QStringLiteral("维修标准价"), QStringLiteral("STimesAmount"));
+        total(QStringLiteral("折扣"), QStringLiteral("XZhe"));
+        total(QStringLiteral("维修优惠价"), QStringLiteral("TimesAmount"));
+        total(QStringLiteral("配件标准价"), QStringLiteral("SPartsAmount"));
+        total(QStringLiteral("折扣"), QStringLiteral("CZhe"));
+        total(QStringLiteral("配件优惠价"), QStringLiteral("PartsAmount"));
+        total(QStringLiteral("托车费"), QStringLiteral("tcAmount"));
+        total(QStringLiteral("年审费"), QStringLiteral("nsAmount"));
+        total(QStringLiteral("其他费"), QStringLiteral("otherAmount"));
+        total(QStringLiteral("税金"), QStringLiteral("TaxAmount"));
+        total(QStringLiteral("行管费"), QStringLiteral("ManaAmount"));
+        total(QStringLiteral("维修结算"), QStringLiteral("TotalAmount"));
+    } else {
+        total(QStringLiteral("项目合计"), QStringLiteral("STimesAmount"));
+        total(QStringLiteral("折扣"), QStringLiteral("XZhe"));
+        total(QStringLiteral("会员价"), QStringLiteral("TimesAmount"));
+        total(QStringLiteral("成本："), QStringLiteral("CostAmount"))->SetReadOnly(true);
+        total(QStringLiteral("材料合计"), QStringLiteral("SPartsAmount"));
+        total(QStringLiteral("折扣"), QStringLiteral("CZhe"));
+        total(QStringLiteral("会员价"), QStringLiteral("PartsAmount"));
+        total(QStringLiteral("行管费："), QStringLiteral("ManaAmount"));
+        total(QStringLiteral("托车费"), QStringLiteral("tcAmount"));
+        total(QStringLiteral("年审费"), QStringLiteral("nsAmount"));
+        total(QStringLiteral("其他费"), QStringLiteral("otherAmount"));
+        total(QStringLiteral("税金"), QStringLiteral("TaxAmount"));
+        total(QStringLiteral("总计"), QStringLiteral("TotalAmount"));
+    }
     layout->addLayout(totals);
     auto *help = new QLabel(special ? QStringLiteral("ESC 取消退出  F2 保存增加 F3 保存退出 [F4] 审核  [+] 或双击选取数据  "
                                                      "F5维修项目 F6 维修配件 F9 打印")
@@ -365,13 +380,25 @@ void TFrmReceptionRct::buildGrids()
     m_serviceSource->setDataSet(m_model->services());
     m_materialSource = new TDataSource(this);
     m_materialSource->setDataSet(m_model->materials());
-    m_serviceGrid = makeGrid(QStringLiteral("dbgdetail1"), m_serviceSource,
-                             {{"SItemCode", "项目编号"}, {"SItemName", "项目名称"}, {"TimePrice", "工时价"},
-                              {"Discount", "折扣"}, {"TimeAmount", "工时费"}, {"PayType", "结算方式"}, {"Remark", "备注"}});
-    m_materialGrid = makeGrid(QStringLiteral("dbgdetail2"), m_materialSource,
-                              {{"ItemCode", "材料编号"}, {"ItemName", "材料名称"}, {"Qty", "数量"}, {"UnitCode", "单位"},
-                               {"Price", "单价"}, {"Discount", "折扣"}, {"Amount", "金额"}, {"costprice", "成本价"},
-                               {"PayType", "结算方式"}, {"Scode", "领料人"}});
+    if (m_variant.specialBill) {
+        m_serviceGrid = makeGrid(QStringLiteral("dbgdetail1"), m_serviceSource,
+                                 {{"SItemCode", "项目编号"}, {"SItemName", "项目名称"}, {"TimePrice", "工时价"},
+                                  {"Discount", "折扣"}, {"TimeAmount", "工时费"}, {"PayType", "结算方式"},
+                                  {"Scode", "服务人员"}});
+        m_materialGrid = makeGrid(QStringLiteral("dbgdetail2"), m_materialSource,
+                                  {{"ItemCode", "配件编号"}, {"ItemName", "名称"}, {"UnitCode", "单位"}, {"Qty", "数量"},
+                                   {"Price", "单价"}, {"Amount", "金额"}, {"PayType", "结算方式"}});
+        if (TQZColumn *c = FindColumnByFieldName(m_serviceGrid, QStringLiteral("Scode")))
+            c->SetVisible(false);
+    } else {
+        m_serviceGrid = makeGrid(QStringLiteral("dbgdetail1"), m_serviceSource,
+                                 {{"SItemCode", "项目编号"}, {"SItemName", "项目名称"}, {"TimePrice", "工时价"},
+                                  {"Discount", "折扣"}, {"TimeAmount", "工时费"}, {"PayType", "结算方式"}, {"Remark", "备注"}});
+        m_materialGrid = makeGrid(QStringLiteral("dbgdetail2"), m_materialSource,
+                                  {{"ItemCode", "材料编号"}, {"ItemName", "材料名称"}, {"Qty", "数量"}, {"UnitCode", "单位"},
+                                   {"Price", "单价"}, {"Discount", "折扣"}, {"Amount", "金额"}, {"costprice", "成本价"},
+                                   {"PayType", "结算方式"}, {"Scode", "领料人"}});
+    }
     if (TQZColumn *c = FindColumnByFieldName(m_serviceGrid, QStringLiteral("PayType")))
         c->SetPickList({QStringLiteral("客付"), QStringLiteral("赠送"), QStringLiteral("自用"), QStringLiteral("返修")});
     if (TQZColumn *c = FindColumnByFieldName(m_materialGrid, QStringLiteral("PayType")))
@@ -468,7 +495,8 @@ void TFrmReceptionRct::applyRightsAndOptions()
             c->SetVisible(false);
         hideHeadControl(QStringLiteral("CostAmount"));
     }
-    if (o.workDiscountOnTotal)
+    // The special bill keeps its lines' 折扣 whatever the options.
+    if (o.workDiscountOnTotal && !m_variant.specialBill)
         if (TQZColumn *c = FindColumnByFieldName(m_serviceGrid, QStringLiteral("Discount")))
             c->SetVisible(false);
     if (o.materialDiscountOnTotal)
