@@ -737,6 +737,10 @@ void TFrmDayRctOther::openEditor(const QString &billNo, bool viewOnly)
     if (!appOptions().WorkDiscountOnTotal)
         editor.hideHeadControl(QStringLiteral("XZhe"));
     editor.setViewOnly(viewOnly);
+    if (viewOnly) {
+        editor.serviceGrid()->SetReadOnly(true);
+        editor.materialGrid()->SetReadOnly(true);
+    }
     editor.exec();
     rerun();
 }
