@@ -25,7 +25,6 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -509,47 +508,23 @@ TFrmRctOtherEdit::TFrmRctOtherEdit(QWidget *parent) : TFrmReceptionRct(parent, R
 // ------------------------------------------------------------------ quick list
 
 TFrmDayInQs::TFrmDayInQs(QWidget *parent)
-    : TFrmDayListBase(kQuickList, DayListQueries(QStringLiteral("t_ReceptionMst"), QStringLiteral("KX")),
-                      {{"State", "状态"},
-                       {"Intime", "进厂日期"},
-                       {"VIN", "车牌号码"},
-                       {"BillNo", "电脑单号"},
-                       {"TotalAmount", "金额"},
-                       {"Received", "已收"},
-                       {"NoReceiv", "挂账"},
-                       {"DecAmount", "不收零头"}},
-                      {{QStringLiteral("金额"), QStringLiteral("金额")},
-                       {QStringLiteral("已收"), QStringLiteral("已收")},
-                       {QStringLiteral("挂账"), QStringLiteral("挂账")},
-                       {QStringLiteral("台数"), QStringLiteral("台数")}},
-                      parent)
+    : TFrmDayIn(kQuickList, BillKind::quick(), DayListQueries(QStringLiteral("t_ReceptionMst"), QStringLiteral("KX")),
+                {{"State", "状态"},
+                 {"Intime", "进厂日期"},
+                 {"VIN", "车牌号码"},
+                 {"BillNo", "电脑单号"},
+                 {"TotalAmount", "金额"},
+                 {"Received", "已收"},
+                 {"NoReceiv", "挂账"},
+                 {"DecAmount", "不收零头"}},
+                {{QStringLiteral("金额"), QStringLiteral("金额")},
+                 {QStringLiteral("已收"), QStringLiteral("已收")},
+                 {QStringLiteral("挂账"), QStringLiteral("挂账")},
+                 {QStringLiteral("台数"), QStringLiteral("台数")}},
+                parent)
 {
-    m_bills = std::make_unique<SettlementBillService>(AccountDatabase(),
-                                                      DocumentContext{appSession().currentShopNo, {}},
-                                                      quickSaveSettings());
-    const auto tool = [&](const QString &caption, auto handler) {
-        QToolButton *b = addToolButton(caption);
-        connect(b, &QToolButton::clicked, this, handler);
-        return b;
-    };
-    tool(QStringLiteral("增加"), [this] { BtnAddClick(); });
-    tool(QStringLiteral("修改"), [this] { BtnEditClick(); });
-    tool(QStringLiteral("收款"), [this] { BtnReceiveClick(); });
-    tool(QStringLiteral("查询"), [this] { BtnQueryClick(); });
-    tool(QStringLiteral("删除"), [this] { BtnDeleteClick(); });
-    tool(QStringLiteral("取消审核"), [this] { BtnUnApproveClick(); });
-    tool(QStringLiteral("打印"), [this] { BtnPrintClick(); });
-    tool(QStringLiteral("派工"), [this] { BtnDispatchClick(); });
-    QToolButton *history = tool(QStringLiteral("历史查询"), [this] { RenameCustomerClick(); });
-    history->setMenu(historyMenu(history, {{QStringLiteral("美容历史工单别"), QStringLiteral("美容历史工单别"), QStringLiteral("VIN")},
-                                           {QStringLiteral("美容历史项目别"), QStringLiteral("美容历史项目别"), QStringLiteral("VIN")},
-                                           {QStringLiteral("美容历史配件别"), QStringLiteral("美容历史材料别"), QStringLiteral("VIN")},
-                                           {QStringLiteral("美容历史单位别"), QStringLiteral("美容历史单位别"), QStringLiteral("CCode")}}));
-    history->setPopupMode(QToolButton::MenuButtonPopup);
-    grid()->OnDblClick = [this](QObject *) { ViewClick(); };
+    m_editOtherShop = QStringLiteral("非本店数据,不能修改!");
 }
-
-TFrmDayInQs::~TFrmDayInQs() = default;
 
 void TFrmDayInQs::openEditor(const QString &billNo, bool viewOnly)
 {
@@ -562,172 +537,31 @@ void TFrmDayInQs::openEditor(const QString &billNo, bool viewOnly)
     rerun();
 }
 
-void TFrmDayInQs::BtnAddClick()
-{
-    if (right(QStringLiteral("增加")))
-        openEditor(QString(), false);
-}
-
-void TFrmDayInQs::BtnEditClick()
-{
-    if (!right(QStringLiteral("修改")) || current(QStringLiteral("BillNo")).isEmpty())
-        return;
-    if (otherShop(QStringLiteral("非本店数据,不能修改!")))
-        return;
-    if (current(QStringLiteral("State")) == QStringLiteral("已审核")) {
-        showMessage(QString(), QStringLiteral("已审核不得修改"));
-        return;
-    }
-    openEditor(current(QStringLiteral("BillNo")), false);
-}
-
-void TFrmDayInQs::ViewClick()
-{
-    if (!right(QStringLiteral("查询")) || current(QStringLiteral("BillNo")).isEmpty())
-        return;
-    openEditor(current(QStringLiteral("BillNo")), true);
-}
-
-void TFrmDayInQs::BtnReceiveClick()
-{
-    if (!right(QStringLiteral("收款")) || current(QStringLiteral("BillNo")).isEmpty())
-        return;
-    TFrmReceivRecord dialog(this);
-    dialog.setBillKind(BillKind::quick());
-    dialog.setProperty("BillNo", current(QStringLiteral("BillNo")));
-    dialog.setDueAmount(Money::fromVariant(QryMain()->FieldByName(QStringLiteral("NoReceiv"))->Value()).toVariant());
-    dialog.PrepareForBill();
-    dialog.setWorkDate(QDateTime(dateEdit()->date(), QTime(0, 0)));
-    dialog.exec();
-    rerun();
-}
-
-void TFrmDayInQs::BtnDeleteClick()
-{
-    if (!right(QStringLiteral("删除")) || current(QStringLiteral("BillNo")).isEmpty())
-        return;
-    if (otherShop(QStringLiteral("非本店数据,不能删除!")))
-        return;
-    if (!askOkCancel(QStringLiteral("询问"), QStringLiteral("是否要删除。"), false))
-        return;
-    try {
-        Transaction tx(AccountDatabase());
-        m_bills->remove(tx, BillKind::quick(), current(QStringLiteral("BillNo")),
-                        QryMain()->FieldByName(QStringLiteral("ID"))->Value().toLongLong());
-        tx.commit();
-    } catch (const DocumentError &e) {
-        showMessage(QString(), e.message());
-    } catch (const std::exception &) {
-        showMessage(QString(), QStringLiteral("删除失败！"));
-    }
-    rerun();
-}
-
-void TFrmDayInQs::BtnUnApproveClick()
-{
-    if (!right(QStringLiteral("取消审核")) || current(QStringLiteral("BillNo")).isEmpty())
-        return;
-    try {
-        AccountDatabase().exec(QStringLiteral("UPDATE t_ReceptionMst SET State = NULL WHERE BillNo = ?"),
-                               {current(QStringLiteral("BillNo"))});
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-    rerun();
-}
-
-void TFrmDayInQs::BtnDispatchClick()
-{
-    if (!right(QStringLiteral("派工")) || current(QStringLiteral("BillNo")).isEmpty())
-        return;
-    if (otherShop(QStringLiteral("非本店数据,不能派工!")))
-        return;
-    TFrmEditRptControl editor(this);
-    editor.setProperty("WorkDate", QDateTime(dateEdit()->date(), QTime(0, 0)));
-    editor.setProperty("OldBillNo", current(QStringLiteral("BillNo")));
-    editor.exec();
-    rerun();
-}
-
-void TFrmDayInQs::RenameCustomerClick()
-{
-    const QString code = current(QStringLiteral("CCode"));
-    if (code.isEmpty())
-        return;
-    bool ok = false;
-    const QString answer =
-        QInputDialog::getText(this, QStringLiteral("改车主名称"), QStringLiteral("请输入车主名称"), QLineEdit::Normal, code, &ok)
-            .trimmed();
-    if (!ok || answer.isEmpty() || answer == code)
-        return;
-    try {
-        AccountDatabase().exec(QStringLiteral("UPDATE t_ReceptionMst SET CCode = ? WHERE CCode = ?"), {answer, code});
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-    rerun();
-}
-
-bool TFrmDayInQs::FormKeyDown(QKeyEvent *event)
-{
-    if (TFrmDayListBase::FormKeyDown(event))
-        return true;
-    switch (event->key()) {
-    case Qt::Key_F2:
-        BtnAddClick();
-        return true;
-    case Qt::Key_F3:
-        BtnEditClick();
-        return true;
-    case Qt::Key_F4:
-        BtnReceiveClick();
-        return true;
-    case Qt::Key_F5:
-        BtnQueryClick();
-        return true;
-    default:
-        return false;
-    }
-}
-
 // ------------------------------------------------------------------ special list
 
 TFrmDayRctOther::TFrmDayRctOther(QWidget *parent)
-    : TFrmDayListBase(kSpecialList, DayListQueries(QStringLiteral("t_RctOtherMst"), QString()),
-                      {{"State", "状态"},          {"Intime", "进厂日期"},     {"OutTime", "出厂日期"},
-                       {"VIN", "车牌号码"},        {"CCode", "客户编号"},     {"CName", "客户名称"},
-                       {"LinkMen", "送修人"},      {"HTel", "手机"},          {"Tel", "普通电话"},
-                       {"BillNo", "电脑单号"},     {"RebillNo", "手工单号"},  {"TimesAmount", "工时"},
-                       {"PartsAmount", "产品"},    {"TotalAmount", "金额"},   {"Remark", "车前检查"},
-                       {"Model", "车型", false},   {"MarkNo", "车架", false}, {"MainWorker", "主修员", false},
-                       {"Receiver", "接单", false}, {"ShopNo", "店号"},       {"Brief", "说明"},
-                       {"ClientType", "客户类型"}},
-                      {{QStringLiteral("工时费"), QStringLiteral("工时费")},
-                       {QStringLiteral("产品费"), QStringLiteral("材料费")},
-                       {QStringLiteral("金额"), QStringLiteral("金额")},
-                       {QStringLiteral("已收"), QStringLiteral("已收")},
-                       {QStringLiteral("挂账"), QStringLiteral("挂账")},
-                       {QStringLiteral("台数"), QStringLiteral("台数")}},
-                      parent)
+    : TFrmDayIn(kSpecialList, BillKind::special(), DayListQueries(QStringLiteral("t_RctOtherMst"), QString()),
+                {{"State", "状态"},          {"Intime", "进厂日期"},     {"OutTime", "出厂日期"},
+                 {"VIN", "车牌号码"},        {"CCode", "客户编号"},     {"CName", "客户名称"},
+                 {"LinkMen", "送修人"},      {"HTel", "手机"},          {"Tel", "普通电话"},
+                 {"BillNo", "电脑单号"},     {"RebillNo", "手工单号"},  {"TimesAmount", "工时"},
+                 {"PartsAmount", "产品"},    {"TotalAmount", "金额"},   {"Remark", "车前检查"},
+                 {"Model", "车型", false},   {"MarkNo", "车架", false}, {"MainWorker", "主修员", false},
+                 {"Receiver", "接单", false}, {"ShopNo", "店号"},       {"Brief", "说明"},
+                 {"ClientType", "客户类型"}},
+                {{QStringLiteral("工时费"), QStringLiteral("工时费")},
+                 {QStringLiteral("产品费"), QStringLiteral("材料费")},
+                 {QStringLiteral("金额"), QStringLiteral("金额")},
+                 {QStringLiteral("已收"), QStringLiteral("已收")},
+                 {QStringLiteral("挂账"), QStringLiteral("挂账")},
+                 {QStringLiteral("台数"), QStringLiteral("台数")}},
+                parent)
 {
-    m_bills = std::make_unique<SettlementBillService>(AccountDatabase(),
-                                                      DocumentContext{appSession().currentShopNo, {}}, BillSaveSettings{});
-    const auto tool = [&](const QString &caption, auto handler) {
-        QToolButton *b = addToolButton(caption);
-        connect(b, &QToolButton::clicked, this, handler);
-        return b;
-    };
-    tool(QStringLiteral("增加"), [this] { BtnAddClick(); });
-    tool(QStringLiteral("修改"), [this] { BtnEditClick(); });
-    tool(QStringLiteral("收款"), [this] { BtnReceiveClick(); })->hide();
-    tool(QStringLiteral("查询"), [this] { BtnQueryClick(); });
-    tool(QStringLiteral("删除"), [this] { BtnDeleteClick(); });
-    tool(QStringLiteral("取消审核"), [this] { BtnUnApproveClick(); });
-    tool(QStringLiteral("打印"), [this] { BtnPrintClick(); });
-    grid()->OnDblClick = [this](QObject *) { ViewClick(); };
+    m_editOtherShop = QStringLiteral("非本店数据,不能修改!");
+    for (const char *hidden : {"收款", "派工", "历史查询"})
+        if (QToolButton *b = button(QString::fromUtf8(hidden)))
+            b->hide();
 }
-
-TFrmDayRctOther::~TFrmDayRctOther() = default;
 
 void TFrmDayRctOther::openEditor(const QString &billNo, bool viewOnly)
 {
@@ -743,103 +577,6 @@ void TFrmDayRctOther::openEditor(const QString &billNo, bool viewOnly)
     }
     editor.exec();
     rerun();
-}
-
-void TFrmDayRctOther::BtnAddClick()
-{
-    if (right(QStringLiteral("增加")))
-        openEditor(QString(), false);
-}
-
-void TFrmDayRctOther::BtnEditClick()
-{
-    // An empty list has nothing to change, whatever its shop.
-    if (!right(QStringLiteral("修改")) || current(QStringLiteral("BillNo")).isEmpty())
-        return;
-    if (otherShop(QStringLiteral("非本店数据,不能修改!")))
-        return;
-    if (current(QStringLiteral("State")) == QStringLiteral("已审核")) {
-        showMessage(QString(), QStringLiteral("已审核不得修改"));
-        return;
-    }
-    openEditor(current(QStringLiteral("BillNo")), false);
-}
-
-void TFrmDayRctOther::ViewClick()
-{
-    if (!right(QStringLiteral("查询")) || current(QStringLiteral("BillNo")).isEmpty())
-        return;
-    openEditor(current(QStringLiteral("BillNo")), true);
-}
-
-void TFrmDayRctOther::BtnReceiveClick()
-{
-    if (!right(QStringLiteral("收款")) || current(QStringLiteral("BillNo")).isEmpty())
-        return;
-    TFrmReceivRecord dialog(this);
-    dialog.setBillKind(BillKind::special());
-    dialog.setProperty("BillNo", current(QStringLiteral("BillNo")));
-    dialog.setDueAmount(Money::fromVariant(QryMain()->FieldByName(QStringLiteral("NoReceiv"))->Value()).toVariant());
-    dialog.PrepareForBill();
-    dialog.setWorkDate(QDateTime(dateEdit()->date(), QTime(0, 0)));
-    dialog.exec();
-    rerun();
-}
-
-void TFrmDayRctOther::BtnDeleteClick()
-{
-    if (!right(QStringLiteral("删除")) || current(QStringLiteral("BillNo")).isEmpty())
-        return;
-    if (otherShop(QStringLiteral("非本店数据,不能删除!")))
-        return;
-    if (!askOkCancel(QStringLiteral("询问"), QStringLiteral("是否要删除。"), false))
-        return;
-    try {
-        Transaction tx(AccountDatabase());
-        m_bills->remove(tx, BillKind::special(), current(QStringLiteral("BillNo")),
-                        QryMain()->FieldByName(QStringLiteral("ID"))->Value().toLongLong());
-        tx.commit();
-    } catch (const DocumentError &e) {
-        showMessage(QString(), e.message());
-    } catch (const std::exception &) {
-        showMessage(QString(), QStringLiteral("删除失败！"));
-    }
-    rerun();
-}
-
-void TFrmDayRctOther::BtnUnApproveClick()
-{
-    if (!right(QStringLiteral("取消审核")) || current(QStringLiteral("BillNo")).isEmpty())
-        return;
-    try {
-        AccountDatabase().exec(QStringLiteral("UPDATE t_RctOtherMst SET State = NULL WHERE BillNo = ?"),
-                               {current(QStringLiteral("BillNo"))});
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-    rerun();
-}
-
-bool TFrmDayRctOther::FormKeyDown(QKeyEvent *event)
-{
-    if (TFrmDayListBase::FormKeyDown(event))
-        return true;
-    switch (event->key()) {
-    case Qt::Key_F2:
-        BtnAddClick();
-        return true;
-    case Qt::Key_F3:
-        BtnEditClick();
-        return true;
-    case Qt::Key_F4:
-        BtnReceiveClick();
-        return true;
-    case Qt::Key_F5:
-        BtnQueryClick();
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace qz

@@ -114,50 +114,26 @@ public:
     explicit TFrmRctOtherEdit(QWidget *parent = nullptr);
 };
 
-// The quick bill list "快速工单录入": the KX bills of one in-date.
-class TFrmDayInQs : public TFrmDayListBase {
+// The quick bill list "快速工单录入": the KX bills of one in-date, with the
+// work-order list's buttons, keys and actions on the quick kind.
+class TFrmDayInQs : public TFrmDayIn {
     Q_OBJECT
 public:
     explicit TFrmDayInQs(QWidget *parent = nullptr);
-    ~TFrmDayInQs() override;
-
-    void BtnAddClick();
-    void BtnEditClick();
-    void ViewClick();
-    void BtnReceiveClick();
-    void BtnDeleteClick();
-    void BtnUnApproveClick();
-    void BtnDispatchClick();
-    void RenameCustomerClick();
 
 protected:
-    bool FormKeyDown(QKeyEvent *event) override;
-
-private:
-    void openEditor(const QString &billNo, bool viewOnly);
-    std::unique_ptr<SettlementBillService> m_bills;
+    void openEditor(const QString &billNo, bool viewOnly) override;
 };
 
-// The special bill list "特殊工单": the special bills of one in-date.
-class TFrmDayRctOther : public TFrmDayListBase {
+// The special bill list "特殊工单": the special bills of one in-date, any
+// number; 收款 is hidden (F4 still takes a receipt), no 派工 or 历史查询.
+class TFrmDayRctOther : public TFrmDayIn {
     Q_OBJECT
 public:
     explicit TFrmDayRctOther(QWidget *parent = nullptr);
-    ~TFrmDayRctOther() override;
-
-    void BtnAddClick();
-    void BtnEditClick();
-    void ViewClick();
-    void BtnReceiveClick();
-    void BtnDeleteClick();
-    void BtnUnApproveClick();
 
 protected:
-    bool FormKeyDown(QKeyEvent *event) override;
-
-private:
-    void openEditor(const QString &billNo, bool viewOnly);
-    std::unique_ptr<SettlementBillService> m_bills;
+    void openEditor(const QString &billNo, bool viewOnly) override;
 };
 
 } // namespace qz

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace qz;
@@ -197,6 +198,10 @@ void TestQuickSpecialWindows::specialList()
     TFrmDayRctOther list;
     list.show();
     QCOMPARE(list.windowTitle(), QStringLiteral("特殊工单"));
+    QCOMPARE(list.billKind().headTable, QStringLiteral("t_RctOtherMst"));
+    for (const char *hidden : {"收款", "派工", "历史查询"})
+        QVERIFY2(list.button(QString::fromUtf8(hidden))->isHidden(), hidden);
+    QVERIFY(!list.button(QStringLiteral("删除"))->isHidden());
     QCOMPARE(list.QryMain()->RecordCount(), 2);
     QCOMPARE(Money::fromVariant(list.QryTotal()->FieldByName("挂账")->Value()), m("10.40"));
     list.QryMain()->First();
