@@ -9,6 +9,7 @@
 #include "tests/app/shell/ShellWindowSupport.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -29,6 +30,8 @@ private slots:
     void quickList();
     void specialList_data() { addEngineRows(); }
     void specialList();
+    void setPicker_data() { addEngineRows(); }
+    void setPicker();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -212,6 +215,30 @@ void TestQuickSpecialWindows::specialList()
     list.BtnUnApproveClick();
     QVERIFY(f.db().scalar("SELECT State FROM t_RctOtherMst WHERE BillNo = 'TW240309001'").isNull());
     QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM t_RctOtherMst WHERE State IS NULL").toInt(), 1);
+}
+
+// The filter is a bound LIKE with the typed text escaped; Pick takes the
+// current row's set.
+void TestQuickSpecialWindows::setPicker()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    for (const char *set : {"洗车套", "打蜡套", "全套_A"})
+        f.db().exec("INSERT INTO t_SItemqs (SItemqsCode) VALUES (?)", {QString::fromUtf8(set)});
+    ScriptedMessages messages;
+    TFrmASelectSItemks picker;
+    picker.show();
+    QCOMPARE(picker.query()->RecordCount(), 3);
+    picker.filterEdit()->setText(QStringLiteral("蜡"));
+    QCOMPARE(picker.query()->RecordCount(), 1);
+    picker.filterEdit()->setText(QStringLiteral("_"));
+    QCOMPARE(picker.query()->RecordCount(), 1);
+    picker.filterEdit()->setText(QStringLiteral("%"));
+    QCOMPARE(picker.query()->RecordCount(), 0);
+    picker.filterEdit()->setText(QStringLiteral("洗车"));
+    picker.Pick();
+    QCOMPARE(picker.PickedCode, QStringLiteral("洗车套"));
+    QCOMPARE(messages.texts(), QStringList());
 }
 
 QTEST_MAIN(TestQuickSpecialWindows)
