@@ -112,7 +112,8 @@ void ReceiptService::record(Transaction &tx, const BillKind &kind, const Receipt
     const Money received = receivedTotal(billNo);
     QString set = QStringLiteral("Received = ?");
     QVariantList values{received.toVariant()};
-    if (cardLeft.isValid()) {
+    // The special bills' head keeps no card balance.
+    if (cardLeft.isValid() && TableShape::of(m_db, kind.headTable).column(QStringLiteral("ThisCardSum"))) {
         set += QStringLiteral(", ThisCardSum = ?");
         values << cardLeft;
     }

@@ -1,6 +1,7 @@
 #include "app/front/SettlementBillModel.h"
 
 #include "app/documents/TableShape.h"
+#include "app/front/QuickBillService.h"
 #include "platform/CodeRule.h"
 #include "platform/Clock.h"
 #include "platform/ColumnLimits.h"
@@ -15,9 +16,6 @@ namespace qz {
 
 namespace {
 
-const QString kHeadTable = QStringLiteral("t_ReceptionMst");
-const QString kServiceTable = QStringLiteral("t_ReceptionDlt");
-const QString kMaterialTable = QStringLiteral("t_ReceptionDlt2");
 const QString kPaid = QStringLiteral("客付");
 const QString kGifted = QStringLiteral("赠送");
 
@@ -54,6 +52,30 @@ SettlementBillModel::SettlementBillModel(Database &db, BillEntryUi &ui, BillEntr
 }
 
 SettlementBillModel::~SettlementBillModel() = default;
+
+BillEntryOptions BillEntryOptions::quick(BillEntryOptions o)
+{
+    o.quickSet = true;
+    o.workDiscountOnTotal = true;
+    o.leaveDiscountTotals = true;
+    return o;
+}
+
+BillEntryOptions BillEntryOptions::special(BillEntryOptions o)
+{
+    o.headTable = QStringLiteral("t_RctOtherMst");
+    o.serviceTable = QStringLiteral("t_RctOtherDlt");
+    o.materialTable = QStringLiteral("t_RctOtherDlt2");
+    o.takesCard = false;
+    o.cardGifts = false;
+    o.newBillSettled = false;
+    o.presetPlate = false;
+    o.createsFromCustomerCode = true;
+    o.leaveDiscountTotals = true;
+    // Its cost is always computed and stored.
+    o.costRight = true;
+    return o;
+}
 
 // The memory table's definitions from the table's own columns: text keeps
 // its declared size, amounts are exact (BCD), yes/no and counts whole numbers.
@@ -158,9 +180,9 @@ void SettlementBillModel::LoadBill()
     for (TQzMemTable *t : {m_head, m_services, m_materials})
         if (t->Active() && isEditState(t->State()))
             t->Cancel();
-    fillTable(m_head, kHeadTable, true);
-    fillTable(m_services, kServiceTable, false);
-    fillTable(m_materials, kMaterialTable, false);
+    fillTable(m_head, m_options.headTable, true);
+    fillTable(m_services, m_options.serviceTable, false);
+    fillTable(m_materials, m_options.materialTable, false);
     bindRules();
     m_materials->First();
     storageNo = m_materials->IsEmpty() ? QString() : text(m_materials, "StorageNo");
@@ -203,9 +225,10 @@ void SettlementBillModel::newHeadRecord()
     m_head->FieldByName(QStringLiteral("BillDate"))->setValue(QDateTime(WorkDate.date(), QTime(0, 0)));
     m_head->FieldByName(QStringLiteral("INtime"))->setValue(QDateTime(WorkDate.date(), QTime(0, 0)));
     m_head->FieldByName(QStringLiteral("MileageUnit"))->setAsString(QStringLiteral("公里"));
-    m_head->FieldByName(QStringLiteral("IsSettle"))->setValue(1);
+    m_head->FieldByName(QStringLiteral("IsSettle"))->setValue(m_options.newBillSettled ? 1 : 0);
     m_head->FieldByName(QStringLiteral("ShopNo"))->setAsString(m_options.shopNo);
-    m_head->FieldByName(QStringLiteral("FwType"))->setAsString(m_options.serviceKind);
+    if (TField *f = m_head->FindField(QStringLiteral("FwType")))
+        f->setAsString(m_options.serviceKind);
     m_loading = wasLoading;
     m_ui.focusField(QStringLiteral("ReBillNo"));
 }
@@ -215,8 +238,9 @@ void SettlementBillModel::newLine(TDataSet *line, bool service)
     line->FieldByName(QStringLiteral("BillNo"))->setAsString(text(m_head, "BillNo"));
     line->FieldByName(QStringLiteral("PayType"))->setAsString(kPaid);
     const Money zhe = service ? CardWorkDiscount : CardMaterialDiscount;
-    line->FieldByName(QStringLiteral("discount"))->setAsCurrency(fractionOf(zhe));
-    line->FieldByName(QStringLiteral("ShopNo"))->setAsString(m_options.shopNo);
+    setMoney(line, QStringLiteral("discount"), fractionOf(zhe));
+    if (TField *f = line->FindField(QStringLiteral("ShopNo")))
+        f->setAsString(m_options.shopNo);
 }
 
 QString SettlementBillModel::text(TDataSet *table, const QString &field) const
@@ -289,8 +313,9 @@ void SettlementBillModel::HeadFieldSetText(TField *field, const QString &typed)
             return;
         // The bill's own stored row is not another bill with that number.
         bool found = false;
-        m_db.scalar(QStringLiteral("SELECT 1 FROM t_ReceptionMst WHERE %1 AND ID <> ?")
-                        .arg(d.equalsNoCase(QStringLiteral("ReBillNo"), QStringLiteral("?"))),
+        m_db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 AND ID <> ?")
+                        .arg(TableShape::of(m_db, m_options.headTable).table(),
+                             d.equalsNoCase(QStringLiteral("ReBillNo"), QStringLiteral("?"))),
                     {value, m_headId}, &found);
         if (found)
             showMessage(QString(), QStringLiteral("手工单号已存在,请修改!"));
@@ -305,7 +330,10 @@ void SettlementBillModel::HeadFieldSetText(TField *field, const QString &typed)
 
 void SettlementBillModel::clearCard()
 {
-    m_head->FieldByName(QStringLiteral("CardNo"))->setAsString(QString());
+    if (TField *f = m_head->FindField(QStringLiteral("CardNo")))
+        f->setAsString(QString());
+    if (m_options.quickSet)
+        setMoney(m_head, QStringLiteral("XZhe"), Money());
     CardWorkDiscount = CardMaterialDiscount = Money();
 }
 
@@ -317,7 +345,8 @@ void SettlementBillModel::cardRule(const QString &cardNo)
     }
     const Dialect &d = m_db.dialect();
     const DocumentRecord card =
-        rowOf(QStringLiteral("SELECT CardNo, CCode, CName, State, PassWord, XZhe, CZhe, Amount, CardType FROM t_Card "
+        rowOf(QStringLiteral("SELECT CardNo, CCode, CName, State, PassWord, XZhe, CZhe, Amount, CardType, IsTimeCard, "
+                             "IsDateCard FROM t_Card "
                              "WHERE %1")
                   .arg(d.equalsNoCase(QStringLiteral("CardNo"), QStringLiteral("?"))),
               {cardNo.trimmed()});
@@ -348,6 +377,17 @@ void SettlementBillModel::cardRule(const QString &cardNo)
     m_head->FieldByName(QStringLiteral("CName"))->setAsString(card.text(QStringLiteral("CName")));
     const Money xzhe = card.money(QStringLiteral("XZhe"));
     const Money czhe = card.money(QStringLiteral("CZhe"));
+    if (m_options.quickSet) {
+        setMoney(m_head, QStringLiteral("XZhe"), xzhe);
+        setMoney(m_head, QStringLiteral("CardSum"), card.money(QStringLiteral("Amount")));
+        m_head->FieldByName(QStringLiteral("CardType"))->setAsString(card.text(QStringLiteral("CardType")));
+        if ((card.valueIfSet(QStringLiteral("IsTimeCard")).toInt() != 0 ||
+             card.valueIfSet(QStringLiteral("IsDateCard")).toInt() != 0) &&
+            m_options.tickGiftMode)
+            m_options.tickGiftMode();
+        recalcItemTotals();
+        return;
+    }
     if (m_options.workDiscountOnTotal) {
         setMoney(m_head, QStringLiteral("XZhe"), xzhe);
     } else {
@@ -401,6 +441,8 @@ void SettlementBillModel::vehicleRule(const QString &field, const QString &value
             if (f && isTextField(f))
                 f->setAsString(vehicle.text(QString::fromLatin1(name)));
         }
+        if (!m_options.takesCard)
+            return;
         const DocumentRecord card = rowOf(QStringLiteral("SELECT CardNo, Amount, CardType FROM V_CardVin WHERE %1")
                                               .arg(d.equalsNoCase(QStringLiteral("VIN"), QStringLiteral("?"))),
                                           {text(m_head, "VIN")});
@@ -417,15 +459,17 @@ void SettlementBillModel::vehicleRule(const QString &field, const QString &value
         return;
     }
     if (rows == 0) {
-        if (!askOkCancel(QStringLiteral("提示"), QStringLiteral("车辆档案中车号") + value +
-                                                   QStringLiteral("不存在，是否现在增加！"),
+        // The special bill's question says 车号号, as its users know it.
+        if (!askOkCancel(QStringLiteral("提示"),
+                         (m_options.presetPlate ? QStringLiteral("车辆档案中车号") : QStringLiteral("车辆档案中车号号")) +
+                             value + QStringLiteral("不存在，是否现在增加！"),
                          false)) {
             m_head->FieldByName(QStringLiteral("VIN"))->setAsString(QString());
             return;
         }
         if (!m_ui.checkRight(QStringLiteral("车辆档案"), QStringLiteral("增加"), true))
             return;
-        m_ui.addVehicle(value);
+        m_ui.addVehicle(m_options.presetPlate ? value : QString());
         int added = 0;
         const DocumentRecord v = rowOf(QStringLiteral("SELECT * FROM tVehicle WHERE %1")
                                            .arg(d.equalsNoCase(QStringLiteral("VIN"), QStringLiteral("?"))),
@@ -496,6 +540,36 @@ void SettlementBillModel::customerWithoutVehicle(const QString &code)
             f->setAsString(c.text(QString::fromLatin1(name)));
 }
 
+// ---- quick item set
+
+bool SettlementBillModel::giftMode() const
+{
+    return m_options.giftsByCard && m_options.giftsByCard() && !text(m_head, "CardNo").isEmpty();
+}
+
+void SettlementBillModel::chooseSet(const QString &setCode)
+{
+    if (setCode.trimmed().isEmpty())
+        return;
+    ensureEdit(m_head);
+    m_head->FieldByName(QStringLiteral("SItemQs"))->setAsString(setCode.trimmed());
+    recalcItemTotals();
+}
+
+void SettlementBillModel::recalcItemTotals()
+{
+    const QString set = text(m_head, "SItemQs");
+    if (set.isEmpty())
+        return;
+    const Money sum = QuickBillService::setTotal(m_db, set, text(m_head, "CardNo"), giftMode());
+    ensureEdit(m_head);
+    setMoney(m_head, QStringLiteral("STimesAmount"), sum);
+    const Money zhe = money(m_head, "XZhe");
+    const Money times = zhe > Money() ? sum.mul(fractionOf(zhe)) : sum;
+    setMoney(m_head, QStringLiteral("TimesAmount"), times);
+    setMoney(m_head, QStringLiteral("TotalAmount"), times);
+}
+
 // ---- service lines
 
 bool SettlementBillModel::giftedOnCard(const QString &itemCode, int *left, bool *found)
@@ -536,7 +610,18 @@ void SettlementBillModel::ItemFieldSetText(TField *field, const QString &typed)
         setMoney(line, QStringLiteral("TimeAmount"), Money());
         line->FieldByName(QStringLiteral("PayType"))->setAsString(kGifted);
     };
-    if (is(field, "PayType")) {
+    if (is(field, "PayType") && !m_options.cardGifts) {
+        if (value == kPaid) {
+            const DocumentRecord it = item(code);
+            const Money disc = money(line, "discount");
+            if (!it.names().isEmpty())
+                setMoney(line, QStringLiteral("TimeAmount"),
+                         disc.isZero() ? it.money(QStringLiteral("TimeAmount"))
+                                       : it.money(QStringLiteral("TimeAmount")).mul(disc));
+        } else if (value == kGifted || value == QStringLiteral("自用") || value == QStringLiteral("返修")) {
+            setMoney(line, QStringLiteral("TimeAmount"), Money());
+        }
+    } else if (is(field, "PayType")) {
         if (value == kPaid) {
             const DocumentRecord it = item(code);
             if (!it.names().isEmpty() && !CardWorkDiscount.isZero())
@@ -687,8 +772,14 @@ void SettlementBillModel::leaveDiscount(bool labour)
     ensureEdit(m_head);
     const Money zhe = money(m_head, labour ? "XZhe" : "CZhe");
     const Money sum = money(m_head, labour ? "STimesAmount" : "SPartsAmount");
-    setMoney(m_head, labour ? QStringLiteral("TimesAmount") : QStringLiteral("PartsAmount"),
-             zhe.isZero() ? sum : sum.mul(fractionOf(zhe)));
+    const Money after = zhe.isZero() ? sum : sum.mul(fractionOf(zhe));
+    setMoney(m_head, labour ? QStringLiteral("TimesAmount") : QStringLiteral("PartsAmount"), after);
+    if (!m_options.leaveDiscountTotals)
+        return;
+    // The total follows the discount at once; the fee follows the parts.
+    if (!labour)
+        setMoney(m_head, QStringLiteral("ManaAmount"), after.mul(m_options.mgmtFeeRate));
+    totalOfHead();
 }
 
 // ---- package and print

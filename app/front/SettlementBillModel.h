@@ -61,6 +61,29 @@ struct BillEntryOptions {
     // file) or the customer (not on file), as the special bill does; off:
     // nothing happens for such a code.
     bool createsFromCustomerCode = false;
+
+    // The bill's three tables (the special bill has its own).
+    QString headTable = QStringLiteral("t_ReceptionMst");
+    QString serviceTable = QStringLiteral("t_ReceptionDlt");
+    QString materialTable = QStringLiteral("t_ReceptionDlt2");
+    bool newBillSettled = true; // IsSettle of a new head
+    // Quick bill: the card gives the head's XZhe only (no per-line discount)
+    // and a times or date card calls tickGiftMode; the head's totals are
+    // those of the chosen quick item set (SItemQs).
+    bool quickSet = false;
+    std::function<void()> tickGiftMode;
+    // Service lines without card gifts: 赠送 is free without asking the
+    // card, and 客付 prices the item by the line's own discount.
+    bool cardGifts = true;
+    // The vehicle editor gets the typed plate preset.
+    bool presetPlate = true;
+    // Leaving a discount edit also recomputes the management fee and the
+    // total.
+    bool leaveDiscountTotals = false;
+
+    // The quick and special bills' options.
+    static BillEntryOptions quick(BillEntryOptions base);
+    static BillEntryOptions special(BillEntryOptions base);
 };
 
 // The settlement bill while it is entered: the head and both kinds of
@@ -118,6 +141,12 @@ public:
     void vehicleRule(const QString &field, const QString &text);
     // The card rule for a card number.
     void cardRule(const QString &cardNo);
+    // Quick bill: the set chosen, and the head's totals from its lines
+    // (in gift mode without the lines the card still has a use for).
+    void chooseSet(const QString &setCode);
+    void recalcItemTotals();
+    // Quick bill: ChkDec ticked and a card entered.
+    bool giftMode() const;
 
     // The bill as the save takes it, and the numbers it hands back.
     SettlementBill bill() const;

@@ -71,6 +71,40 @@ BillKind BillKind::standard()
     return k;
 }
 
+BillKind BillKind::quick()
+{
+    BillKind k = standard();
+    k.caption = QStringLiteral("快速美容结算单");
+    k.prefix = QStringLiteral("KX");
+    k.materialTable.clear();
+    k.booksStock = false;
+    k.updatesVehicle = false;
+    k.addsLookups = false;
+    k.needsWarehouse = false;
+    return k;
+}
+
+BillKind BillKind::special()
+{
+    BillKind k;
+    k.caption = QStringLiteral("特殊美容单");
+    k.prefix = QStringLiteral("TW");
+    k.headTable = QStringLiteral("t_RctOtherMst");
+    k.lineTable = QStringLiteral("t_RctOtherDlt");
+    k.materialTable = QStringLiteral("t_RctOtherDlt2");
+    k.booksCard = false;
+    k.booksStock = false;
+    k.updatesVehicle = false;
+    k.addsLookups = false;
+    k.needsBillDate = false;
+    k.needsWarehouse = false;
+    k.emptyMaterialCode = QStringLiteral("配件编码不能为空!");
+    k.zeroUnpaidMaterials = true;
+    // Its receipts are filed with the settlement bills' receipts.
+    k.receiptTable = QStringLiteral("t_ReceptionDlt3");
+    return k;
+}
+
 // What the stored version of a bill booked on the card.
 struct SettlementBillService::StoredBooking {
     bool found = false;
@@ -115,9 +149,9 @@ void SettlementBillService::check(const BillKind &kind, SettlementBill &bill)
     using C = BillError::Check;
     if (isEmptyDate(bill.head, QStringLiteral("INtime")))
         throw BillError(C::EmptyInTime, QStringLiteral("进厂日期不能为空"));
-    if (isEmptyDate(bill.head, QStringLiteral("BillDate")))
+    if (kind.needsBillDate && isEmptyDate(bill.head, QStringLiteral("BillDate")))
         throw BillError(C::EmptyBillDate, QStringLiteral("日期不能为空"));
-    if (bill.storageNo.trimmed().isEmpty())
+    if (kind.needsWarehouse && bill.storageNo.trimmed().isEmpty())
         throw BillError(C::EmptyWarehouse, QStringLiteral("仓库编码不能为空!!"));
     const QString number = bill.head.text(kBillNo);
     if (number.isEmpty())
@@ -132,14 +166,21 @@ void SettlementBillService::check(const BillKind &kind, SettlementBill &bill)
     for (int i = 0; i < bill.materials.size(); ++i) {
         DocumentRecord &line = bill.materials[i];
         if (line.text(QStringLiteral("ItemCode")).isEmpty()) {
-            BillError missing(C::EmptyItemCode, QStringLiteral("材料编码不能为空!"));
+            BillError missing(C::EmptyItemCode, kind.emptyMaterialCode);
             missing.withLine(i + 1);
             throw missing;
         }
         line.set(QStringLiteral("ItemIndex"), i + 1);
         line.set(QStringLiteral("ShopNo"), m_context.shopNo);
-        line.set(QStringLiteral("StorageNo"), bill.storageNo.trimmed());
-        line.set(QStringLiteral("StorageName"), bill.storageName);
+        const QString payType = line.text(QStringLiteral("PayType"));
+        if (kind.zeroUnpaidMaterials && !payType.isEmpty() && payType != QStringLiteral("客付")) {
+            line.set(QStringLiteral("Price"), Money().toVariant());
+            line.set(QStringLiteral("Amount"), Money().toVariant());
+        }
+        if (kind.needsWarehouse) {
+            line.set(QStringLiteral("StorageNo"), bill.storageNo.trimmed());
+            line.set(QStringLiteral("StorageName"), bill.storageName);
+        }
     }
     for (int i = 0; i < bill.services.size(); ++i) {
         DocumentRecord &line = bill.services[i];
@@ -170,9 +211,15 @@ SettlementBillService::StoredBooking SettlementBillService::storedBooking(const 
                                                                           const QString &billNo)
 {
     StoredBooking s;
-    SqlQuery &q = m_st->query(m_db, QStringLiteral("SELECT BillNo, CardNo, %1, IsSettle, SettleDate FROM %2 "
-                                                   "WHERE BillNo = ?")
-                                        .arg(kPointsBooked, TableShape::of(m_db, kind.headTable).table()));
+    // A kind without card has neither card nor points columns; one without
+    // SettleDate keeps none.
+    const TableShape &shape = TableShape::of(m_db, kind.headTable);
+    const auto columnOrNull = [&](const QString &column) {
+        return shape.column(column) ? column : QStringLiteral("NULL");
+    };
+    SqlQuery &q = m_st->query(m_db, QStringLiteral("SELECT BillNo, %1, %2, IsSettle, %3 FROM %4 WHERE BillNo = ?")
+                                        .arg(columnOrNull(QStringLiteral("CardNo")), columnOrNull(kPointsBooked),
+                                             columnOrNull(QStringLiteral("SettleDate")), shape.table()));
     q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
     q.exec({billNo});
     if (q.next()) {

@@ -41,9 +41,20 @@ struct BillKind : DocumentKind {
     bool addsLookups = true;    // Model, MainWorker/Receiver, MisInfo lookups
     QString receiptTable;       // the bill's receipts (卡付 ones go back to the card on delete); empty: none
     QString dispatchTable;      // the bill's dispatch rows, deleted with it; empty: none
+    bool needsBillDate = true;  // "日期不能为空"
+    bool needsWarehouse = true; // "仓库编码不能为空!!"
+    QString emptyMaterialCode = QStringLiteral("材料编码不能为空!");
+    // A material line paid other than 客付 (or empty) is stored at price 0.
+    bool zeroUnpaidMaterials = false;
 
     // "美容结算单", WX, t_ReceptionMst / t_ReceptionDlt / t_ReceptionDlt2.
     static BillKind standard();
+    // "快速美容结算单", KX in the standard tables: service lines only, the
+    // card's uses and points, nothing else.
+    static BillKind quick();
+    // "特殊美容单", TW in t_RctOtherMst / t_RctOtherDlt / t_RctOtherDlt2:
+    // the bill's own rows and nothing else.
+    static BillKind special();
 };
 
 // A bill as the editor hands it over: head and both kinds of lines copied
@@ -85,6 +96,7 @@ public:
     SettlementBillService(Database &db, DocumentContext context, BillSaveSettings settings);
     ~SettlementBillService();
 
+    Database &database() const { return m_db; }
     void setSettings(const BillSaveSettings &settings) { m_settings = settings; }
     const BillSaveSettings &settings() const { return m_settings; }
 

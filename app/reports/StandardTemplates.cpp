@@ -23,6 +23,9 @@ struct Layout {
     bool linesAreMaster = false;
     QString agentLabel = QStringLiteral("经手人：");
     QString agentField = QStringLiteral("Charger");
+    // The bill prints its head only: the columns are head fields, printed
+    // once above the total.
+    bool headOnly = false;
 };
 
 const QList<Column> kGoodsColumns = {
@@ -91,6 +94,27 @@ const QList<Layout> &layouts()
          false,
          QStringLiteral("车牌号："),
          QStringLiteral("VIN")},
+        {QStringLiteral("特殊美容单"), QStringLiteral("客户："), QStringLiteral("CName"),
+         {{QStringLiteral("项目名称"), QStringLiteral("SItemName"), 40, false},
+          {QStringLiteral("结算方式"), QStringLiteral("PayType"), 16, false},
+          {QStringLiteral("工时费"), QStringLiteral("TimeAmount"), 22, true},
+          {QStringLiteral("配件名称"), QStringLiteral("O_ItemName"), 40, false},
+          {QStringLiteral("数量"), QStringLiteral("O_Qty"), 16, true},
+          {QStringLiteral("单价"), QStringLiteral("O_Price"), 20, true},
+          {QStringLiteral("金额"), QStringLiteral("O_Amount"), 22, true}},
+         false,
+         QStringLiteral("车牌号："),
+         QStringLiteral("VIN")},
+        {QStringLiteral("快速美容结算单"), QStringLiteral("客户："), QStringLiteral("CName"),
+         {{QStringLiteral("快速美容项目"), QStringLiteral("SItemQs"), 60, false},
+          {QStringLiteral("会员卡号"), QStringLiteral("CardNo"), 34, false},
+          {QStringLiteral("合计金额"), QStringLiteral("STimesAmount"), 30, true},
+          {QStringLiteral("折扣"), QStringLiteral("XZhe"), 20, true},
+          {QStringLiteral("折后价"), QStringLiteral("TimesAmount"), 36, true}},
+         false,
+         QStringLiteral("车牌号："),
+         QStringLiteral("VIN"),
+         true},
     };
     return all;
 }
@@ -107,6 +131,8 @@ const QHash<QString, QString> &fileNames()
         {QStringLiteral("期初入库单"), QStringLiteral("opening-stock.qzr")},
         {QStringLiteral("支出证明"), QStringLiteral("payment-voucher.qzr")},
         {QStringLiteral("美容结算单"), QStringLiteral("settlement-bill.qzr")},
+        {QStringLiteral("特殊美容单"), QStringLiteral("special-bill.qzr")},
+        {QStringLiteral("快速美容结算单"), QStringLiteral("quick-bill.qzr")},
     };
     return names;
 }
@@ -148,7 +174,9 @@ void build(const Layout &layout, Report &r)
     r.pageSize = QPageSize(QPageSize::A4);
     r.orientation = QPageLayout::Portrait;
     r.marginsMm = QMarginsF(10, 15, 10, 15);
-    r.masterLink = layout.linesAreMaster ? QStringLiteral("Mstdataset") : QStringLiteral("DltDataset1");
+    r.masterLink = layout.linesAreMaster ? QStringLiteral("Mstdataset")
+                   : layout.headOnly     ? QString()
+                                         : QStringLiteral("DltDataset1");
     r.bands.clear();
     double width = 0;
     for (const Column &c : layout.columns)
@@ -181,14 +209,25 @@ void build(const Layout &layout, Report &r)
 
     ReportBand *head = r.addBand(BandKind::ColumnHeader, QStringLiteral("ColumnHeader"));
     head->heightMm = 7;
-    ReportBand *detail = r.addBand(BandKind::Detail, QStringLiteral("Detail"));
-    detail->heightMm = 6;
+    // A head-only bill prints its one row of values in the summary.
+    ReportBand *summary = nullptr;
+    ReportBand *detail = nullptr;
+    if (layout.headOnly) {
+        summary = r.addBand(BandKind::Summary, QStringLiteral("Summary"));
+        summary->heightMm = 22;
+        detail = summary;
+    } else {
+        detail = r.addBand(BandKind::Detail, QStringLiteral("Detail"));
+        detail->heightMm = 6;
+    }
+    const QString source = layout.headOnly ? QStringLiteral("Mstdataset.") : QString();
+    const double base = layout.headOnly ? 6 : 0;
     double x = 0;
     for (const Column &c : layout.columns) {
         auto *h = label(head, QStringLiteral("Head") + c.field, c.title, QRectF(x, 0, c.widthMm, 7),
                         ReportAlign::Center);
         h->frame = boxed();
-        auto *v = expr(detail, QStringLiteral("Line") + c.field, c.field, QRectF(x, 0, c.widthMm, 6),
+        auto *v = expr(detail, QStringLiteral("Line") + c.field, source + c.field, QRectF(x, 0, c.widthMm, 6),
                        c.number ? ReportAlign::Right : ReportAlign::Left, c.number ? QStringLiteral("0.00") : QString());
         v->frame = boxed();
         v->wordWrap = false;
@@ -196,13 +235,17 @@ void build(const Layout &layout, Report &r)
     }
 
     if (!layout.linesAreMaster) {
-        ReportBand *summary = r.addBand(BandKind::Summary, QStringLiteral("Summary"));
-        summary->heightMm = 16;
-        label(summary, QStringLiteral("TotalLabel"), QStringLiteral("合计金额："), QRectF(width - 70, 2, 22, 6));
-        expr(summary, QStringLiteral("Total"), QStringLiteral("Mstdataset.TotalAmount"), QRectF(width - 48, 2, 48, 6),
-             ReportAlign::Right, QStringLiteral("0.00"));
-        label(summary, QStringLiteral("RemarkLabel"), QStringLiteral("备注："), QRectF(0, 9, 14, 6));
-        expr(summary, QStringLiteral("Remark"), QStringLiteral("Mstdataset.Remark"), QRectF(14, 9, width - 14, 6));
+        if (!summary) {
+            summary = r.addBand(BandKind::Summary, QStringLiteral("Summary"));
+            summary->heightMm = 16;
+        }
+        label(summary, QStringLiteral("TotalLabel"), QStringLiteral("合计金额："), QRectF(width - 70, base + 2, 22, 6));
+        expr(summary, QStringLiteral("Total"), QStringLiteral("Mstdataset.TotalAmount"),
+             QRectF(width - 48, base + 2, 48, 6), ReportAlign::Right, QStringLiteral("0.00"));
+        label(summary, QStringLiteral("RemarkLabel"), QStringLiteral("备注："), QRectF(0, base + 9, 14, 6));
+        expr(summary, QStringLiteral("Remark"),
+             QStringLiteral("Mstdataset.") + (layout.headOnly ? QStringLiteral("Brief") : QStringLiteral("Remark")),
+             QRectF(14, base + 9, width - 14, 6));
     }
 
     ReportBand *footer = r.addBand(BandKind::PageFooter, QStringLiteral("PageFooter"));

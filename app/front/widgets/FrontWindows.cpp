@@ -1,6 +1,7 @@
 #include "app/front/widgets/FrontWindows.h"
 
 #include "app/front/widgets/LineMasterWindows.h"
+#include "app/front/widgets/QuickSpecialWindows.h"
 #include "app/front/widgets/ReceptionWindows.h"
 #include "app/front/widgets/WorkOrderWindows.h"
 #include "app/front/widgets/ServiceItemWindows.h"
@@ -31,6 +32,11 @@ void RegisterFrontWindows()
     RegisterWindowClass<TFrmReceivRecord>(QStringLiteral("TFrmReceivRecord"));
     RegisterWindowClass<TFrmEditRptControl>(QStringLiteral("TFrmEditRptControl"));
     RegisterWindowClass<TFrmRptControl>(QStringLiteral("TFrmRptControl"));
+    RegisterWindowClass<TFrmDayInQs>(QStringLiteral("TFrmDayInQs"));
+    RegisterWindowClass<TFrmReceptionRctks>(QStringLiteral("TFrmReceptionRctks"));
+    RegisterWindowClass<TFrmASelectSItemks>(QStringLiteral("TFrmASelectSItemks"));
+    RegisterWindowClass<TFrmDayRctOther>(QStringLiteral("TFrmDayRctOther"));
+    RegisterWindowClass<TFrmRctOtherEdit>(QStringLiteral("TFrmRctOtherEdit"));
 }
 
 } // namespace qz

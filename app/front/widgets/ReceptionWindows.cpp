@@ -43,7 +43,6 @@ namespace qz {
 
 namespace {
 
-const QString kCaption = QStringLiteral("美容结算单");
 
 bool isBlankRecord(TDataSet *ds)
 {
@@ -66,7 +65,7 @@ void postPending(TDataSet *ds)
         ds->Post();
 }
 
-BillEntryOptions entryOptions()
+BillEntryOptions entryOptions(const ReceptionVariant &variant)
 {
     const AppOptions &o = appOptions();
     BillEntryOptions e;
@@ -75,10 +74,14 @@ BillEntryOptions entryOptions()
     e.useMgmtFee = o.UseMgmtFee;
     e.mgmtFeeRate = o.MgmtFeeRate;
     e.shopNo = appSession().currentShopNo;
-    e.costRight = CheckShellRight(kCaption, QStringLiteral("材料成本"), false);
+    e.costRight = CheckShellRight(variant.caption, QStringLiteral("材料成本"), false);
     e.platePrefix = ReadIniValue(AppFilePath(QStringLiteral("INC.ini")), QStringLiteral("联系公司"),
                                  QStringLiteral("车牌前导"), QStringLiteral("粤"))
                         .toString();
+    if (variant.specialBill) {
+        e = BillEntryOptions::special(e);
+        e.costRight = CheckShellRight(variant.caption, QStringLiteral("配件成本"), false);
+    }
     return e;
 }
 
@@ -102,12 +105,26 @@ struct GridColumn {
 
 // ------------------------------------------------------------------ editor
 
-TFrmReceptionRct::TFrmReceptionRct(QWidget *parent) : TFrmABase(parent)
+ReceptionVariant ReceptionVariant::special()
 {
+    ReceptionVariant v;
+    v.caption = QStringLiteral("特殊美容单");
+    v.kind = BillKind::special();
+    v.specialBill = true;
+    return v;
+}
+
+TFrmReceptionRct::TFrmReceptionRct(QWidget *parent) : TFrmReceptionRct(parent, ReceptionVariant{}) {}
+
+TFrmReceptionRct::TFrmReceptionRct(QWidget *parent, const ReceptionVariant &variant)
+    : TFrmABase(parent), m_variant(variant)
+{
+    const QString kCaption = m_variant.caption;
+    const bool special = m_variant.specialBill;
     setWindowTitle(kCaption);
     setWindowState(windowState() | Qt::WindowMaximized);
     Database &db = AccountDatabase();
-    m_model = new SettlementBillModel(db, *this, entryOptions(), this);
+    m_model = new SettlementBillModel(db, *this, entryOptions(m_variant), this);
     m_model->WorkDate = QDateTime(Clock::today(), QTime(0, 0));
     m_service = std::make_unique<SettlementBillService>(
         db, DocumentContext{appSession().currentShopNo, {}}, saveSettings());
@@ -138,6 +155,10 @@ TFrmReceptionRct::TFrmReceptionRct(QWidget *parent) : TFrmABase(parent)
     button(QStringLiteral("历史查询"), QStringLiteral("history"), [this] { HistoryClick(); });
     QPushButton *receive = button(QStringLiteral("收款"), QStringLiteral("receive"), [this] { ReceiveClick(); });
     receive->hide();
+    if (special) {
+        m_buttons.value(QStringLiteral("package"))->hide();
+        m_buttons.value(QStringLiteral("history"))->hide();
+    }
     m_printAfterSave = new QCheckBox(QStringLiteral("保存后立即打印"), client());
     tools->addWidget(m_printAfterSave);
     tools->addStretch(1);
@@ -149,15 +170,20 @@ TFrmReceptionRct::TFrmReceptionRct(QWidget *parent) : TFrmABase(parent)
     int r = 0;
     addEdit(QStringLiteral("工单号"), QStringLiteral("BillNo"), r, 0)->SetReadOnly(true);
     addEdit(QStringLiteral("手工单号"), QStringLiteral("ReBillNo"), r, 1);
-    addEdit(QStringLiteral("会员卡号"), QStringLiteral("CardNo"), r, 2);
-    addEdit(QStringLiteral("卡余额"), QStringLiteral("CardSum"), r, 3)->SetReadOnly(true);
-    addEdit(QStringLiteral("卡类型"), QStringLiteral("CardType"), ++r, 0)->SetReadOnly(true);
+    if (!special) {
+        addEdit(QStringLiteral("会员卡号"), QStringLiteral("CardNo"), r, 2);
+        addEdit(QStringLiteral("卡余额"), QStringLiteral("CardSum"), r, 3)->SetReadOnly(true);
+        addEdit(QStringLiteral("卡类型"), QStringLiteral("CardType"), ++r, 0)->SetReadOnly(true);
+    } else {
+        addEdit(QStringLiteral("客户类型"), QStringLiteral("ClientType"), r, 2)->SetReadOnly(true);
+        ++r;
+    }
     addEdit(QStringLiteral("日期"), QStringLiteral("BillDate"), r, 1)->setDataType(edtDate);
     addEdit(QStringLiteral("车牌号"), QStringLiteral("VIN"), r, 2)->setDataType(edtFind);
     addEdit(QStringLiteral("客户号"), QStringLiteral("CCode"), r, 3)->setDataType(edtFind);
     addEdit(QStringLiteral("车型"), QStringLiteral("Model"), ++r, 0)->setDataType(edtFind);
     addEdit(QStringLiteral("客户名称"), QStringLiteral("CName"), r, 1)->setDataType(edtFind);
-    addEdit(QStringLiteral("送车人"), QStringLiteral("LinkMen"), r, 2);
+    addEdit(special ? QStringLiteral("送修人") : QStringLiteral("送车人"), QStringLiteral("LinkMen"), r, 2);
     addEdit(QStringLiteral("手机"), QStringLiteral("HTel"), r, 3);
     addEdit(QStringLiteral("电话"), QStringLiteral("Tel"), ++r, 0);
     addEdit(QStringLiteral("里程"), QStringLiteral("Mileage"), r, 1);
@@ -216,9 +242,14 @@ TFrmReceptionRct::TFrmReceptionRct(QWidget *parent) : TFrmABase(parent)
             h->Edit();
         h->FieldByName(QStringLiteral("IsSettle"))->setValue(on ? 1 : 0);
     });
+    if (special) {
+        for (QWidget *w : std::initializer_list<QWidget *>{fwLabel, m_fwType, storeNoLabel, m_storageNo, storeButton,
+                                                           storeNameLabel, m_storageName, settled})
+            w->hide();
+    }
     m_headSource->OnDataChange = [this, settled](TDataSource *, TField *) {
         TQzMemTable *h = m_model->head();
-        if (h->Active() && h->FindField(QStringLiteral("IsSettle"))) {
+        if (h->Active() && h->FindField(QStringLiteral("IsSettle")) && h->FindField(QStringLiteral("FwType"))) {
             QSignalBlocker block(settled);
             settled->setChecked(h->FieldByName(QStringLiteral("IsSettle"))->AsInteger() != 0);
             block.unblock();
@@ -229,6 +260,8 @@ TFrmReceptionRct::TFrmReceptionRct(QWidget *parent) : TFrmABase(parent)
     connect(m_fwType, &QComboBox::currentTextChanged, this, [this](const QString &t) {
         TQzMemTable *h = m_model->head();
         if (!h->Active())
+            return;
+        if (!h->FindField(QStringLiteral("FwType")))
             return;
         if (!isEditState(h->State()))
             h->Edit();
@@ -254,22 +287,39 @@ TFrmReceptionRct::TFrmReceptionRct(QWidget *parent) : TFrmABase(parent)
         m_labels.insert(field.toLower(), label);
         return edit;
     };
-    total(QStringLiteral("项目合计"), QStringLiteral("STimesAmount"));
-    total(QStringLiteral("折扣"), QStringLiteral("XZhe"));
-    total(QStringLiteral("会员价"), QStringLiteral("TimesAmount"));
-    total(QStringLiteral("成本："), QStringLiteral("CostAmount"))->SetReadOnly(true);
-    total(QStringLiteral("材料合计"), QStringLiteral("SPartsAmount"));
-    total(QStringLiteral("折扣"), QStringLiteral("CZhe"));
-    total(QStringLiteral("会员价"), QStringLiteral("PartsAmount"));
-    total(QStringLiteral("行管费："), QStringLiteral("ManaAmount"));
-    total(QStringLiteral("托车费"), QStringLiteral("tcAmount"));
-    total(QStringLiteral("年审费"), QStringLiteral("nsAmount"));
-    total(QStringLiteral("其他费"), QStringLiteral("otherAmount"));
-    total(QStringLiteral("税金"), QStringLiteral("TaxAmount"));
-    total(QStringLiteral("总计"), QStringLiteral("TotalAmount"));
+    if (special) {
+        total(QStringLiteral("维修标准价"), QStringLiteral("STimesAmount"));
+        total(QStringLiteral("折扣"), QStringLiteral("XZhe"));
+        total(QStringLiteral("维修优惠价"), QStringLiteral("TimesAmount"));
+        total(QStringLiteral("配件标准价"), QStringLiteral("SPartsAmount"));
+        total(QStringLiteral("折扣"), QStringLiteral("CZhe"));
+        total(QStringLiteral("配件优惠价"), QStringLiteral("PartsAmount"));
+        total(QStringLiteral("托车费"), QStringLiteral("tcAmount"));
+        total(QStringLiteral("年审费"), QStringLiteral("nsAmount"));
+        total(QStringLiteral("其他费"), QStringLiteral("otherAmount"));
+        total(QStringLiteral("税金"), QStringLiteral("TaxAmount"));
+        total(QStringLiteral("行管费"), QStringLiteral("ManaAmount"));
+        total(QStringLiteral("维修结算"), QStringLiteral("TotalAmount"));
+    } else {
+        total(QStringLiteral("项目合计"), QStringLiteral("STimesAmount"));
+        total(QStringLiteral("折扣"), QStringLiteral("XZhe"));
+        total(QStringLiteral("会员价"), QStringLiteral("TimesAmount"));
+        total(QStringLiteral("成本："), QStringLiteral("CostAmount"))->SetReadOnly(true);
+        total(QStringLiteral("材料合计"), QStringLiteral("SPartsAmount"));
+        total(QStringLiteral("折扣"), QStringLiteral("CZhe"));
+        total(QStringLiteral("会员价"), QStringLiteral("PartsAmount"));
+        total(QStringLiteral("行管费："), QStringLiteral("ManaAmount"));
+        total(QStringLiteral("托车费"), QStringLiteral("tcAmount"));
+        total(QStringLiteral("年审费"), QStringLiteral("nsAmount"));
+        total(QStringLiteral("其他费"), QStringLiteral("otherAmount"));
+        total(QStringLiteral("税金"), QStringLiteral("TaxAmount"));
+        total(QStringLiteral("总计"), QStringLiteral("TotalAmount"));
+    }
     layout->addLayout(totals);
-    auto *help = new QLabel(QStringLiteral("ESC 取消退出  F2 保存增加 F3 保存退出 [F4] 审核  [+] 或双击选取数据  F5美容项目 "
-                                           "F6 美容材料 F9 打印"),
+    auto *help = new QLabel(special ? QStringLiteral("ESC 取消退出  F2 保存增加 F3 保存退出 [F4] 审核  [+] 或双击选取数据  "
+                                                     "F5维修项目 F6 维修配件 F9 打印")
+                                    : QStringLiteral("ESC 取消退出  F2 保存增加 F3 保存退出 [F4] 审核  [+] 或双击选取数据  F5美容项目 "
+                                                     "F6 美容材料 F9 打印"),
                             client());
     help->setObjectName(QStringLiteral("lblHelp"));
     layout->addWidget(help);
@@ -330,13 +380,25 @@ void TFrmReceptionRct::buildGrids()
     m_serviceSource->setDataSet(m_model->services());
     m_materialSource = new TDataSource(this);
     m_materialSource->setDataSet(m_model->materials());
-    m_serviceGrid = makeGrid(QStringLiteral("dbgdetail1"), m_serviceSource,
-                             {{"SItemCode", "项目编号"}, {"SItemName", "项目名称"}, {"TimePrice", "工时价"},
-                              {"Discount", "折扣"}, {"TimeAmount", "工时费"}, {"PayType", "结算方式"}, {"Remark", "备注"}});
-    m_materialGrid = makeGrid(QStringLiteral("dbgdetail2"), m_materialSource,
-                              {{"ItemCode", "材料编号"}, {"ItemName", "材料名称"}, {"Qty", "数量"}, {"UnitCode", "单位"},
-                               {"Price", "单价"}, {"Discount", "折扣"}, {"Amount", "金额"}, {"costprice", "成本价"},
-                               {"PayType", "结算方式"}, {"Scode", "领料人"}});
+    if (m_variant.specialBill) {
+        m_serviceGrid = makeGrid(QStringLiteral("dbgdetail1"), m_serviceSource,
+                                 {{"SItemCode", "项目编号"}, {"SItemName", "项目名称"}, {"TimePrice", "工时价"},
+                                  {"Discount", "折扣"}, {"TimeAmount", "工时费"}, {"PayType", "结算方式"},
+                                  {"Scode", "服务人员"}});
+        m_materialGrid = makeGrid(QStringLiteral("dbgdetail2"), m_materialSource,
+                                  {{"ItemCode", "配件编号"}, {"ItemName", "名称"}, {"UnitCode", "单位"}, {"Qty", "数量"},
+                                   {"Price", "单价"}, {"Amount", "金额"}, {"PayType", "结算方式"}});
+        if (TQZColumn *c = FindColumnByFieldName(m_serviceGrid, QStringLiteral("Scode")))
+            c->SetVisible(false);
+    } else {
+        m_serviceGrid = makeGrid(QStringLiteral("dbgdetail1"), m_serviceSource,
+                                 {{"SItemCode", "项目编号"}, {"SItemName", "项目名称"}, {"TimePrice", "工时价"},
+                                  {"Discount", "折扣"}, {"TimeAmount", "工时费"}, {"PayType", "结算方式"}, {"Remark", "备注"}});
+        m_materialGrid = makeGrid(QStringLiteral("dbgdetail2"), m_materialSource,
+                                  {{"ItemCode", "材料编号"}, {"ItemName", "材料名称"}, {"Qty", "数量"}, {"UnitCode", "单位"},
+                                   {"Price", "单价"}, {"Discount", "折扣"}, {"Amount", "金额"}, {"costprice", "成本价"},
+                                   {"PayType", "结算方式"}, {"Scode", "领料人"}});
+    }
     if (TQZColumn *c = FindColumnByFieldName(m_serviceGrid, QStringLiteral("PayType")))
         c->SetPickList({QStringLiteral("客付"), QStringLiteral("赠送"), QStringLiteral("自用"), QStringLiteral("返修")});
     if (TQZColumn *c = FindColumnByFieldName(m_materialGrid, QStringLiteral("PayType")))
@@ -407,10 +469,10 @@ void TFrmReceptionRct::showEvent(QShowEvent *event)
         q.exec();
         while (q.next())
             kinds << q.value(0).toString();
-        {
+        if (TField *fw = m_model->head()->FindField(QStringLiteral("FwType"))) {
             QSignalBlocker block(m_fwType);
             m_fwType->addItems(kinds);
-            m_fwType->setCurrentText(m_model->head()->FieldByName(QStringLiteral("FwType"))->AsString());
+            m_fwType->setCurrentText(fw->AsString());
         }
         QStringList units;
         SqlQuery u(AccountDatabase(), QStringLiteral("SELECT DISTINCT UnitCode FROM tMaterial WHERE UnitCode IS NOT NULL"));
@@ -433,7 +495,8 @@ void TFrmReceptionRct::applyRightsAndOptions()
             c->SetVisible(false);
         hideHeadControl(QStringLiteral("CostAmount"));
     }
-    if (o.workDiscountOnTotal)
+    // The special bill keeps its lines' 折扣 whatever the options.
+    if (o.workDiscountOnTotal && !m_variant.specialBill)
         if (TQZColumn *c = FindColumnByFieldName(m_serviceGrid, QStringLiteral("Discount")))
             c->SetVisible(false);
     if (o.materialDiscountOnTotal)
@@ -445,7 +508,7 @@ void TFrmReceptionRct::applyRightsAndOptions()
 
 QString TFrmReceptionRct::layoutFile(const QString &grid, bool costVariant) const
 {
-    return AppFilePath(kCaption + grid + (costVariant ? QStringLiteral("c.dbg") : QStringLiteral(".dbg")));
+    return AppFilePath(m_variant.caption + grid + (costVariant ? QStringLiteral("c.dbg") : QStringLiteral(".dbg")));
 }
 
 void TFrmReceptionRct::loadLayouts()
@@ -609,6 +672,14 @@ void TFrmReceptionRct::addVehicle(const QString &plate)
     editor.exec();
 }
 
+void TFrmReceptionRct::addCustomer(const QString &code)
+{
+    Q_UNUSED(code);
+    TFrmAClientFileEdit editor(this);
+    editor.editNew(nullptr);
+    editor.exec();
+}
+
 bool TFrmReceptionRct::checkRight(const QString &module, const QString &operation, bool showRefusal)
 {
     return CheckShellRight(module, operation, showRefusal);
@@ -632,7 +703,7 @@ bool TFrmReceptionRct::SaveBill()
             m_model->head()->UpdateRecord();
         m_service->setSettings(saveSettings());
         SettlementBill bill = m_model->bill();
-        const BillKind kind = BillKind::standard();
+        const BillKind &kind = m_variant.kind;
         try {
             m_service->check(kind, bill);
         } catch (const DocumentError &e) {
@@ -659,6 +730,9 @@ bool TFrmReceptionRct::SaveBill()
 
 void TFrmReceptionRct::receiptHandOff()
 {
+    // No receipt follows a special bill's save.
+    if (m_variant.specialBill)
+        return;
     ReceiveClick();
 }
 
@@ -695,7 +769,7 @@ void TFrmReceptionRct::SaveExitClick()
 
 void TFrmReceptionRct::SaveApproveClick()
 {
-    if (!CheckShellRight(kCaption, QStringLiteral("保存审核"), true))
+    if (!CheckShellRight(m_variant.caption, QStringLiteral("保存审核"), true))
         return;
     TQzMemTable *h = m_model->head();
     if (!isEditState(h->State()))
@@ -706,14 +780,14 @@ void TFrmReceptionRct::SaveApproveClick()
 
 void TFrmReceptionRct::PrintClick()
 {
-    if (!CheckShellRight(kCaption, QStringLiteral("打印"), true))
+    if (!CheckShellRight(m_variant.caption, QStringLiteral("打印"), true))
         return;
     try {
         postLines();
         m_model->fillPrintFields();
         if (TdmdataUnit *dm = dmdataUnit())
             dm->MergeDetailTables(m_model->services(), m_model->materials(), m_printDetail);
-        PrintReport(kCaption, m_model->head(), m_printDetail, m_model->services(), m_model->materials());
+        PrintReport(m_variant.caption, m_model->head(), m_printDetail, m_model->services(), m_model->materials());
     } catch (const std::exception &e) {
         showDataError(e);
     }

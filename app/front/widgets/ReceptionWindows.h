@@ -25,6 +25,15 @@ class TQZDBEDIT;
 class TQZDBGrid;
 class TQzMemTable;
 
+// What the editor edits: the settlement bill, or the special bill on its
+// own tables (no card, warehouse, package, history or receipt).
+struct ReceptionVariant {
+    QString caption = QStringLiteral("美容结算单");
+    BillKind kind = BillKind::standard();
+    bool specialBill = false;
+    static ReceptionVariant special();
+};
+
 // The settlement bill editor "美容结算单": the caller sets WorkDate and
 // OldBillNo (empty: a new bill) and shows it modally. The rules are the
 // model's; the save is the bill service's.
@@ -34,6 +43,7 @@ class TFrmReceptionRct : public TFrmABase, private BillEntryUi {
     Q_PROPERTY(QString OldBillNo READ oldBillNo WRITE setOldBillNo)
 public:
     explicit TFrmReceptionRct(QWidget *parent = nullptr);
+    TFrmReceptionRct(QWidget *parent, const ReceptionVariant &variant);
     ~TFrmReceptionRct() override;
 
     QDateTime workDate() const { return m_model->WorkDate; }
@@ -78,6 +88,7 @@ private:
     void pickStockItems(TDataSet *lines, const QString &text, const QString &storageNo) override;
     void selectVehicle(TDataSet *head, const QString &text, int mode) override;
     void addVehicle(const QString &plate) override;
+    void addCustomer(const QString &code) override;
     bool checkRight(const QString &module, const QString &operation, bool showRefusal) override;
     void focusField(const QString &field) override;
 
@@ -93,6 +104,7 @@ private:
     QString layoutFile(const QString &grid, bool costVariant) const;
     void receiptHandOff();
 
+    ReceptionVariant m_variant;
     SettlementBillModel *m_model;
     std::unique_ptr<SettlementBillService> m_service;
     TDataSource *m_headSource, *m_serviceSource, *m_materialSource;

@@ -2,6 +2,7 @@
 
 #include "app/customers/CardLedger.h"
 #include "app/customers/widgets/CardPassword.h"
+#include "app/documents/TableShape.h"
 #include "app/front/SettlementBillModel.h"
 #include "app/front/widgets/ReceptionWindows.h"
 #include "app/shell/AppOptions.h"
@@ -452,7 +453,7 @@ void TFrmDayListBase::hideEvent(QHideEvent *event)
 // ------------------------------------------------------------------ 工单录入
 
 TFrmDayIn::TFrmDayIn(QWidget *parent)
-    : TFrmDayListBase(kList, DayListQueries(QStringLiteral("t_ReceptionMst"), QStringLiteral("WX")),
+    : TFrmDayIn(kList, BillKind::standard(), DayListQueries(QStringLiteral("t_ReceptionMst"), QStringLiteral("WX")),
                       {{"State", "状态"},          {"IsSettle", "结算否"},     {"Intime", "进厂日期"},
                        {"OutTime", "出厂日期"},    {"VIN", "车牌号码"},        {"CCode", "客户编号"},
                        {"CName", "客户名称"},      {"LinkMen", "送车人"},      {"HTel", "手机"},
@@ -468,7 +469,13 @@ TFrmDayIn::TFrmDayIn(QWidget *parent)
                        {QStringLiteral("已收"), QStringLiteral("已收")},
                        {QStringLiteral("挂账"), QStringLiteral("挂账")},
                        {QStringLiteral("台数"), QStringLiteral("台数")}},
-                      parent)
+                parent)
+{
+}
+
+TFrmDayIn::TFrmDayIn(const QString &caption, const BillKind &kind, DayListQueries queries,
+                     const QList<Column> &columns, const QList<QPair<QString, QString>> &totals, QWidget *parent)
+    : TFrmDayListBase(caption, std::move(queries), columns, totals, parent), m_kind(kind)
 {
     BillSaveSettings settings;
     settings.bookStock = ReadIniValue(AppFilePath(QStringLiteral("INC.ini")), QStringLiteral("参数"),
@@ -534,7 +541,7 @@ void TFrmDayIn::BtnEditClick()
 {
     if (!right(QStringLiteral("修改")) || current(QStringLiteral("BillNo")).isEmpty())
         return;
-    if (otherShop(QStringLiteral("非本店数据,不能修改")))
+    if (otherShop(m_editOtherShop))
         return;
     if (current(QStringLiteral("State")) == QStringLiteral("已审核")) {
         showMessage(QString(), QStringLiteral("已审核不得修改"));
@@ -555,6 +562,7 @@ void TFrmDayIn::BtnReceiveClick()
     if (!right(QStringLiteral("收款")) || current(QStringLiteral("BillNo")).isEmpty())
         return;
     TFrmReceivRecord dialog(this);
+    dialog.setBillKind(m_kind);
     dialog.setProperty("BillNo", current(QStringLiteral("BillNo")));
     dialog.setDueAmount(Money::fromVariant(QryMain()->FieldByName(QStringLiteral("NoReceiv"))->Value()).toVariant());
     dialog.PrepareForBill();
@@ -573,7 +581,7 @@ void TFrmDayIn::BtnDeleteClick()
         return;
     try {
         Transaction tx(AccountDatabase());
-        m_bills->remove(tx, BillKind::standard(), current(QStringLiteral("BillNo")),
+        m_bills->remove(tx, m_kind, current(QStringLiteral("BillNo")),
                         QryMain()->FieldByName(QStringLiteral("ID"))->Value().toLongLong());
         tx.commit();
     } catch (const DocumentError &e) {
@@ -589,7 +597,8 @@ void TFrmDayIn::BtnUnApproveClick()
     if (!right(QStringLiteral("取消审核")) || current(QStringLiteral("BillNo")).isEmpty())
         return;
     try {
-        AccountDatabase().exec(QStringLiteral("UPDATE t_ReceptionMst SET State = NULL WHERE BillNo = ?"),
+        AccountDatabase().exec(QStringLiteral("UPDATE %1 SET State = NULL WHERE BillNo = ?")
+                                   .arg(TableShape::of(AccountDatabase(), m_kind.headTable).table()),
                                {current(QStringLiteral("BillNo"))});
     } catch (const std::exception &e) {
         showDataError(e);

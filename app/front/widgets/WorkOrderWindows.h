@@ -149,6 +149,7 @@ class TFrmDayIn : public TFrmDayListBase {
 public:
     explicit TFrmDayIn(QWidget *parent = nullptr);
     ~TFrmDayIn() override;
+    const BillKind &billKind() const { return m_kind; }
 
     void BtnAddClick();
     void BtnEditClick();
@@ -160,10 +161,19 @@ public:
     void RenameCustomerClick();
 
 protected:
+    // The lists of the other bill kinds (快速工单录入, 特殊工单): their own
+    // caption, kind, day statements and columns; the same buttons, keys and
+    // actions on their kind.
+    TFrmDayIn(const QString &caption, const BillKind &kind, DayListQueries queries, const QList<Column> &columns,
+              const QList<QPair<QString, QString>> &totals, QWidget *parent);
     bool FormKeyDown(QKeyEvent *event) override;
+    // Opens the kind's editor on a bill (empty: a new one) and re-runs the list.
+    virtual void openEditor(const QString &billNo, bool viewOnly);
+    // The refusal of 修改 for another shop's bill.
+    QString m_editOtherShop = QStringLiteral("非本店数据,不能修改");
 
 private:
-    void openEditor(const QString &billNo, bool viewOnly);
+    BillKind m_kind;
     std::unique_ptr<SettlementBillService> m_bills;
 };
 

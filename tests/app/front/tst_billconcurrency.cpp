@@ -5,6 +5,7 @@
 // taken still add up to what it was granted, its points are the sum of the
 // points the bills booked, and each stock row is its start less its journal.
 
+#include "app/front/QuickBillService.h"
 #include "app/front/SettlementBillService.h"
 #include "tests/app/front/BillTestSupport.h"
 
@@ -49,6 +50,18 @@ int runWorker(const QStringList &args)
     db.open(params);
     SettlementBillService service(db, DocumentContext{kShop, [] { return QDate(2024, 3, 9); }},
                                   BillSaveSettings{true, m("0.1")});
+    QuickBillService quick(service);
+    // A quick bill of the set and a special bill, saved and re-saved beside
+    // each settlement bill.
+    const auto saveTwice = [&](SettlementBill b, const BillKind *kind) {
+        const auto once = [&](SettlementBill &x) { return kind ? service.save(*kind, x) : quick.save(x, false); };
+        const DocumentSaveResult saved = once(b);
+        b.openBillNo = saved.billNo;
+        b.openHeadId = saved.headId;
+        b.head.set("BillNo", saved.billNo);
+        once(b);
+    };
+    const BillKind special = BillKind::special();
     std::string go;
     std::getline(std::cin, go); // both workers start together
     try {
@@ -60,6 +73,14 @@ int runWorker(const QStringList &args)
             changed.openHeadId = saved.headId;
             changed.head.set("BillNo", saved.billNo);
             service.save(BillKind::standard(), changed);
+
+            SettlementBill q = newBill(QString(), "0");
+            q.head.set("SItemQs", QStringLiteral("小套"));
+            q.head.set("Remark", QStringLiteral("K%1/%2").arg(worker).arg(i));
+            saveTwice(q, nullptr);
+            SettlementBill t = billOf(worker, i, 1);
+            t.head.set("CardNo", QString());
+            saveTwice(t, &special);
         }
     } catch (const DocumentError &e) {
         std::cerr << e.message().toStdString() << ' ' << e.detail().toStdString() << std::endl;
@@ -86,6 +107,7 @@ void TestBillConcurrency::twoCounters()
     db.exec("UPDATE t_CardTime SET SZTime = 1000, STime = 1000 WHERE CardNo = 'C1' AND SItemCode = 'S1'");
     db.exec("INSERT INTO t_Stock (ItemCode, StorageNo, StorageName, ShopNo, Qty, CostPrice) "
             "VALUES ('M2', 'W1', '总仓', '01', 100, 3)");
+    db.exec("INSERT INTO t_SItemqsDlt (SItemqsCode, SItemCode, TimeAmount, ItemIndex) VALUES ('小套', 'S2', 5.10, 1)");
 
     QList<QProcess *> workers;
     for (int w = 1; w <= kWorkers; ++w) {
@@ -106,9 +128,15 @@ void TestBillConcurrency::twoCounters()
     }
 
     const int bills = kWorkers * kBills;
-    QCOMPARE(db.scalar("SELECT COUNT(*) FROM t_ReceptionMst").toInt(), bills);
-    QCOMPARE(db.scalar("SELECT COUNT(DISTINCT BillNo) FROM t_ReceptionMst").toInt(), bills);
-    QCOMPARE(db.scalar("SELECT COUNT(DISTINCT Remark) FROM t_ReceptionMst").toInt(), bills);
+    // WX and KX bills in one table, TW bills in their own.
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM t_ReceptionMst").toInt(), 2 * bills);
+    QCOMPARE(db.scalar("SELECT COUNT(DISTINCT BillNo) FROM t_ReceptionMst").toInt(), 2 * bills);
+    QCOMPARE(db.scalar("SELECT COUNT(DISTINCT Remark) FROM t_ReceptionMst").toInt(), 2 * bills);
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM t_ReceptionMst WHERE BillNo LIKE 'KX%'").toInt(), bills);
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM t_ReceptionDlt WHERE BillNo LIKE 'KX%'").toInt(), bills);
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM t_RctOtherMst").toInt(), bills);
+    QCOMPARE(db.scalar("SELECT COUNT(DISTINCT BillNo) FROM t_RctOtherMst").toInt(), bills);
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM t_RctOtherDlt2").toInt(), 2 * bills);
     // One use per bill, taken once; STime + SYTime unchanged.
     QCOMPARE(columnOf(db, "SELECT STime || '/' || SYTime FROM t_CardTime WHERE CardNo = 'C1' AND SItemCode = 'S1'"),
              QStringList{QStringLiteral("%1/%2").arg(1000 - bills).arg(bills)});

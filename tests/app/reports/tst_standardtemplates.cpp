@@ -38,7 +38,7 @@ private slots:
 
 void TestStandardTemplates::shippedFilesAreTheLayouts()
 {
-    QCOMPARE(standardTemplateKinds().size(), 9);
+    QCOMPARE(standardTemplateKinds().size(), 11);
     for (const StandardTemplateKind &kind : standardTemplateKinds()) {
         Report built;
         QVERIFY(buildStandardTemplate(kind.reportClass, built));
@@ -60,7 +60,7 @@ void TestStandardTemplates::printsBillToPdf_data()
                                       cls.contains(QStringLiteral("期初"))
                                   ? QString()
                                   : QStringLiteral("SName");
-        const bool bill = cls == QStringLiteral("美容结算单");
+        const bool bill = cls.contains(QStringLiteral("美容"));
         QTest::newRow(qPrintable(kind.fileName)) << cls << (bill ? QStringLiteral("CName") : party)
                                                  << (bill ? QStringLiteral("粤A12345") : QStringLiteral("王五"));
     }
@@ -82,11 +82,21 @@ void TestStandardTemplates::printsBillToPdf()
                        {"VIN", TFieldType::ftString, 30},
                        {"TotalAmount", TFieldType::ftCurrency},
                        {"Remark", TFieldType::ftString, 200},
-                       {"Billtype", TFieldType::ftString, 20}},
+                       {"Billtype", TFieldType::ftString, 20},
+                       // the quick bill prints its head only
+                       {"SItemQs", TFieldType::ftString, 60},
+                       {"CardNo", TFieldType::ftString, 30},
+                       {"STimesAmount", TFieldType::ftCurrency},
+                       {"XZhe", TFieldType::ftCurrency},
+                       {"TimesAmount", TFieldType::ftCurrency},
+                       {"Brief", TFieldType::ftString, 200}},
                       {{QStringLiteral("GJ261212007"), QDateTime(QDate(2026, 12, 12), QTime(9, 30)),
                         QStringLiteral("华南汽配"), QStringLiteral("李先生"), QStringLiteral("王五"),
                         QStringLiteral("粤A12345"), QVariant::fromValue(*Money::parse(QStringLiteral("10.30"))),
-                        QStringLiteral("月底结"), QStringLiteral("现付")}});
+                        QStringLiteral("月底结"), QStringLiteral("现付"), QStringLiteral("机油滤清器"), QStringLiteral("K1"),
+                        QVariant::fromValue(*Money::parse(QStringLiteral("5.10"))),
+                        QVariant::fromValue(*Money::parse(QStringLiteral("9"))),
+                        QVariant::fromValue(*Money::parse(QStringLiteral("5.20"))), QStringLiteral("月底结")}});
     auto lines = table({{"ItemCode", TFieldType::ftString, 30},
                         {"ItemName", TFieldType::ftString, 100},
                         {"Model", TFieldType::ftString, 60},
