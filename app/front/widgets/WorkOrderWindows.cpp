@@ -127,9 +127,10 @@ void TFrmReceivRecord::setWorkDate(const QDateTime &d)
 void TFrmReceivRecord::setDueAmount(const QVariant &v)
 {
     m_due = Money::fromVariant(v);
-    // The exact due, so paying what is proposed leaves nothing owed.
-    m_amount->setText(m_due.toString());
-    m_dueLabel->setText(QStringLiteral("应收：") + m_due.toString());
+    // The exact due (two places, more only where the amount has them), so
+    // paying what is proposed leaves nothing owed.
+    m_amount->setText(m_due.format(QStringLiteral("0.00##")));
+    m_dueLabel->setText(QStringLiteral("应收：") + m_due.format(QStringLiteral("0.00##")));
 }
 
 void TFrmReceivRecord::PrepareForBill()
@@ -195,7 +196,7 @@ bool TFrmReceivRecord::OkClick()
             return true;
         bool writeOff = false;
         if (plan.asksWriteOff()) {
-            const QString r = plan.remainder.toString();
+            const QString r = plan.remainder.format(QStringLiteral("0.00##"));
             writeOff = askYesNo(QStringLiteral("提问"),
                                 QStringLiteral("剩余的") + r +
                                     QStringLiteral("是否不收了,如选择\"是\"本单已结清,剩余算入零头，选择\"否\"本单还有挂账") + r);

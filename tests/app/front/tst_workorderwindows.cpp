@@ -100,12 +100,12 @@ void TestWorkOrderWindows::receiptWithWriteOff()
     dialog.setProperty("DueAmount", m("200").toVariant());
     dialog.PrepareForBill();
     QVERIFY(!dialog.isViewMode());
-    QCOMPARE(dialog.amountEdit()->text(), QStringLiteral("200.0000"));
+    QCOMPARE(dialog.amountEdit()->text(), QStringLiteral("200.00"));
     QCOMPARE(dialog.payKind()->currentText(), QStringLiteral("现金"));
     dialog.amountEdit()->setText("180");
     QVERIFY(dialog.OkClick());
     QCOMPARE(messages.texts().size(), 1);
-    QVERIFY(messages.texts().first().startsWith("剩余的20.0000是否不收了"));
+    QVERIFY(messages.texts().first().startsWith("剩余的20.00是否不收了"));
     QCOMPARE(Money::fromVariant(f.db().scalar("SELECT DecAmount FROM t_ReceptionMst")), m("20"));
     QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Received FROM t_ReceptionMst")), m("180"));
 }
