@@ -7,7 +7,7 @@
 // PostgreSQL (wall time: the server does part of the work).
 
 #include "app/front/SettlementBillService.h"
-#include "BenchReport.h"
+#include "EnginePairMain.h"
 #include "platform/Database.h"
 #include "tests/support/TestSupport.h"
 
@@ -159,23 +159,9 @@ void rawInserts(benchmark::State &state, const std::string &engine)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    std::vector<std::string> engines;
-    for (const QString &engine : test::engines())
-        engines.push_back(engine.toStdString());
-    for (const std::string &e : engines) {
-        benchmark::RegisterBenchmark(("service/" + e).c_str(), serviceSave, e)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("raw/" + e).c_str(), rawInserts, e)->Unit(benchmark::kMicrosecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter(true);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const std::string &e : engines) {
-        const double service = reporter.time("service/" + e), raw = reporter.time("raw/" + e);
-        if (service > 0 && raw > 0)
-            std::printf("%-9s service %.0f bills/s, raw %.0f bills/s, ratio %.2f (target >= 0.50)\n", e.c_str(),
-                        1e6 / service, 1e6 / raw, raw / service);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return bench::runEnginePairs(argc, argv, "service", serviceSave, "raw", rawInserts,
+                                 [](const std::string &e, double service, double raw) {
+                                     std::printf("%-9s service %.0f bills/s, raw %.0f bills/s, ratio %.2f (target >= 0.50)\n",
+                                                 e.c_str(), 1e6 / service, 1e6 / raw, raw / service);
+                                 });
 }

@@ -6,7 +6,7 @@
 // Target: <= 2x the bare SELECT on SQLite and, when QZ_TEST_PGHOST names a
 // server, on PostgreSQL (wall time).
 
-#include "BenchReport.h"
+#include "EnginePairMain.h"
 #include "app/front/DayListQueries.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/QzMemTable.h"
@@ -131,24 +131,11 @@ void bareSelect(benchmark::State &state, const std::string &engine)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    std::vector<std::string> engines;
-    for (const QString &engine : test::engines())
-        engines.push_back(engine.toStdString());
-    for (const std::string &e : engines) {
-        benchmark::RegisterBenchmark(("daylist/" + e).c_str(), dayList, e)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("bare/" + e).c_str(), bareSelect, e)->Unit(benchmark::kMicrosecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter(true);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const std::string &e : engines) {
-        const double list = reporter.time("daylist/" + e), bare = reporter.time("bare/" + e);
-        if (list > 0 && bare > 0)
+    return bench::runEnginePairs(
+        argc, argv, "daylist", dayList, "bare", bareSelect,
+        [](const std::string &e, double list, double bare) {
             std::printf("%-9s %d bills: day list %.0f us, bare SELECT %.0f us, ratio %.2f (target <= 2.00)\n", e.c_str(),
                         billCount(), list, bare, list / bare);
-    }
-    sets().clear();
-    benchmark::Shutdown();
-    return 0;
+        },
+        [] { sets().clear(); });
 }

@@ -58,7 +58,7 @@ bool isBlankRecord(TDataSet *ds)
     return true;
 }
 
-void postPending(TDataSet *ds)
+void postPendingEdit(TDataSet *ds)
 {
     if (!isEditState(ds->State()))
         return;
@@ -75,47 +75,37 @@ void postPending(TDataSet *ds)
 
 LineMasterEditor::LineMasterEditor(const LineMasterKind &kind, const QString &caption, const QList<Column> &headFields,
                                    const QList<Grid> &grids, QWidget *parent)
-    : TFrmABase(parent), m_kind(kind), m_gridDefs(grids), m_head(new TQzMemTable(this))
+    : THeadLinesEditor(caption, parent), m_kind(kind), m_gridDefs(grids)
 {
-    setWindowTitle(caption);
     setWindowState(windowState() | Qt::WindowMaximized);
-    pnlleft()->hide();
-    auto *layout = new QVBoxLayout(client());
-    auto *title = new QLabel(caption, client());
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
-
-    auto *headSource = new TDataSource(this);
-    headSource->setDataSet(m_head);
-    auto *form = new QFormLayout;
+    legend()->hide();
     for (const Column &c : headFields)
-        addFieldRow(form, QString::fromUtf8(c.title), headSource, QString::fromLatin1(c.field));
-    layout->addLayout(form);
+        addFieldRow(headForm(), QString::fromUtf8(c.title), headSource(), QString::fromLatin1(c.field));
 
-    auto *buttons = new QHBoxLayout;
-    const auto button = [&](const QString &text) {
-        auto *b = new QPushButton(text, client());
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-        return b;
-    };
-    connect(button(QStringLiteral("保存增加(F2)")), &QPushButton::clicked, this, [this] { SaveAddClick(); });
-    connect(button(QStringLiteral("保存退出(F3)")), &QPushButton::clicked, this, [this] { SaveExitClick(); });
-    connect(button(QStringLiteral("打印(F9)")), &QPushButton::clicked, this, [this] { PrintClick(); });
-    connect(button(QStringLiteral("退出(Esc)")), &QPushButton::clicked, this, [this] {
+    BtnSaveAdd()->setText(QStringLiteral("保存增加(F2)"));
+    BtnSaveExit()->setText(QStringLiteral("保存退出(F3)"));
+    BtnPrint()->setText(QStringLiteral("打印(F9)"));
+    BtnCancel()->setText(QStringLiteral("退出(Esc)"));
+    // 打印 prints the merged lines with its right; 退出 asks first.
+    disconnect(BtnPrint(), &QPushButton::clicked, nullptr, nullptr);
+    connect(BtnPrint(), &QPushButton::clicked, this, [this] { PrintClick(); });
+    disconnect(BtnCancel(), &QPushButton::clicked, nullptr, nullptr);
+    connect(BtnCancel(), &QPushButton::clicked, this, [this] {
         if (askOkCancel(QStringLiteral("询问"), QStringLiteral("是否取消退出。"), false))
             reject();
     });
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
 
-    auto *split = new QSplitter(Qt::Vertical, client());
     for (int i = 0; i < grids.size(); ++i) {
-        auto *table = new TQzMemTable(this);
+        // The first line table and grid are the editor's own.
+        TQzMemTable *table = i == 0 ? THeadLinesEditor::lines() : new TQzMemTable(this);
+        TQZDBGrid *grid = i == 0 ? THeadLinesEditor::grid() : new TQZDBGrid(content());
         m_lines << table;
-        auto *source = new TDataSource(this);
-        source->setDataSet(table);
-        auto *grid = new TQZDBGrid(split);
+        if (i > 0) {
+            auto *source = new TDataSource(this);
+            source->setDataSet(table);
+            grid->SetDataSource(source);
+            static_cast<QVBoxLayout *>(content()->layout())->addWidget(grid, 1);
+        }
         grid->setObjectName(QString::fromLatin1(grids[i].name));
         grid->Columns()->BeginUpdate();
         for (int c = 0; c < grids[i].columns.size(); ++c) {
@@ -126,25 +116,13 @@ LineMasterEditor::LineMasterEditor(const LineMasterKind &kind, const QString &ca
                 col->SetButtonStyle(TQZColumn::cbsEllipsis);
         }
         grid->Columns()->EndUpdate();
-        grid->SetDataSource(source);
         grid->OnEditButtonClick = [this, i](QObject *) { pickInto(i); };
         grid->OnDblClick = [this, i](QObject *) { pickInto(i); };
         m_grids << grid;
     }
-    layout->addWidget(split, 1);
 }
 
 LineMasterEditor::~LineMasterEditor() = default;
-
-void LineMasterEditor::showEvent(QShowEvent *event)
-{
-    TFrmABase::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    loadGridLayouts(this, windowTitle());
-    LoadRecord();
-}
 
 void LineMasterEditor::buildTable(TQzMemTable *table, const QString &sqlTable)
 {
@@ -187,19 +165,19 @@ void LineMasterEditor::LoadRecord()
         for (TQzMemTable *t : m_lines)
             if (isEditState(t->State()))
                 t->Cancel();
-        if (isEditState(m_head->State()))
-            m_head->Cancel();
+        if (isEditState(head()->State()))
+            head()->Cancel();
         fillUnitList();
-        fillTable(m_head, m_kind.headTable);
+        fillTable(head(), m_kind.headTable);
         for (int i = 0; i < m_lines.size(); ++i)
             fillTable(m_lines[i], m_kind.lines.at(m_gridDefs[i].kindLine).table);
-        bindRules(m_head, -1);
+        bindRules(head(), -1);
         for (int i = 0; i < m_lines.size(); ++i)
             bindRules(m_lines[i], i);
-        if (m_head->IsEmpty())
-            m_head->Append();
+        if (head()->IsEmpty())
+            head()->Append();
         else
-            m_head->Edit();
+            head()->Edit();
     } catch (const std::exception &e) {
         showDataError(e);
     }
@@ -315,18 +293,18 @@ bool LineMasterEditor::SaveRecord()
 {
     Database &db = AccountDatabase();
     try {
-        postPending(m_head);
+        postPendingEdit(head());
         QList<QList<DocumentRecord>> lines;
         for (int s = 0; s < m_kind.lines.size(); ++s)
             lines << QList<DocumentRecord>{};
         for (int i = 0; i < m_lines.size(); ++i) {
             TQzMemTable *t = m_lines[i];
-            postPending(t);
+            postPendingEdit(t);
             for (t->First(); !t->Eof(); t->Next())
                 lines[m_gridDefs[i].kindLine] << recordOf(t);
         }
         Transaction tx(db);
-        const auto outcome = LineMasterStore(db, m_kind).save(tx, OldCode, recordOf(m_head), lines);
+        const auto outcome = LineMasterStore(db, m_kind).save(tx, OldCode, recordOf(head()), lines);
         if (outcome == LineMasterStore::Outcome::Saved)
             tx.commit();
         if (outcome == LineMasterStore::Outcome::OtherExists) {
@@ -334,7 +312,7 @@ bool LineMasterEditor::SaveRecord()
             LoadRecord();
         }
         if (outcome != LineMasterStore::Outcome::Saved) {
-            m_head->Edit();
+            head()->Edit();
             return false;
         }
     } catch (const MasterError &e) {
@@ -347,25 +325,6 @@ bool LineMasterEditor::SaveRecord()
     return true;
 }
 
-bool LineMasterEditor::SaveAddClick()
-{
-    if (!SaveRecord())
-        return false;
-    OldCode.clear();
-    LoadRecord();
-    return true;
-}
-
-bool LineMasterEditor::SaveExitClick()
-{
-    if (!SaveRecord())
-        return false;
-    OldCode.clear();
-    saveGridLayouts(this, windowTitle());
-    accept();
-    return true;
-}
-
 void LineMasterEditor::PrintClick()
 {
     if (!CheckShellRight(windowTitle(), QStringLiteral("打印")))
@@ -374,22 +333,14 @@ void LineMasterEditor::PrintClick()
     if (!m_print)
         m_print = new TQzMemTable(this);
     TdmdataUnit *dm = dmdataUnit();
-    if (!dm || !dm->MergeDetailTables(m_head, m_lines.value(0), m_print))
+    if (!dm || !dm->MergeDetailTables(head(), m_lines.value(0), m_print))
         return;
-    PrintReport(windowTitle(), m_head, m_lines.value(0), m_print);
+    PrintReport(windowTitle(), head(), m_lines.value(0), m_print);
 }
 
 bool LineMasterEditor::FormKeyDown(QKeyEvent *event)
 {
-    if (TFrmABase::FormKeyDown(event))
-        return true;
     switch (event->key()) {
-    case Qt::Key_F2:
-        SaveAddClick();
-        return true;
-    case Qt::Key_F3:
-        SaveExitClick();
-        return true;
     case Qt::Key_F4: // 保存审核: nothing to approve here
         return true;
     case Qt::Key_F5:
@@ -404,14 +355,9 @@ bool LineMasterEditor::FormKeyDown(QKeyEvent *event)
     case Qt::Key_F9:
         PrintClick();
         return true;
-    case Qt::Key_Escape:
-        if (askOkCancel(QStringLiteral("询问"), QStringLiteral("是否取消退出。"), false)) {
-            saveGridLayouts(this, windowTitle());
-            reject();
-        }
-        return true;
     default:
-        return false;
+        // F2, F3 and Esc: the editor's save and close.
+        return THeadLinesEditor::FormKeyDown(event);
     }
 }
 

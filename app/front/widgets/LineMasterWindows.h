@@ -2,6 +2,7 @@
 
 #include "app/shell/widgets/ABase.h"
 #include "app/shell/widgets/ABusinessBase.h"
+#include "app/shell/widgets/HeadLinesEditor.h"
 
 #include <QList>
 
@@ -18,9 +19,11 @@ class TQzMemTable;
 struct LineMasterKind;
 
 // The editor of a master record with line tables (packages, quick item
-// sets): the head and the lines in memory tables, each field's rule, and
-// the save of the whole record in one unit (LineMasterStore).
-class LineMasterEditor : public TFrmABase {
+// sets) on the head-and-lines editor: the head and the lines in memory
+// tables, each field's rule, and the save of the whole record in one unit
+// (LineMasterStore). The first grid is the editor's own; a second line
+// table gets a grid below it.
+class LineMasterEditor : public THeadLinesEditor {
     Q_OBJECT
 public:
     struct Column {
@@ -39,24 +42,20 @@ public:
                      const QList<Grid> &grids, QWidget *parent);
     ~LineMasterEditor() override;
 
-    QString OldCode; // the stored record being edited; "" for a new one
+    QString &OldCode = OpeningKey; // the stored record being edited; "" for a new one
 
-    TQzMemTable *head() const { return m_head; }
     // The line table of a grid (in the order of the grids given).
     TQzMemTable *lines(int grid) const { return m_lines.at(grid); }
     TQZDBGrid *grid(int i) const { return m_grids.at(i); }
 
     // Fills the memory tables from the stored record OldCode and puts the
     // head into edit (a new record for an empty code).
-    void LoadRecord();
+    void LoadRecord() override;
     // Saves; false (after its message) when nothing was saved.
-    bool SaveRecord();
-    bool SaveAddClick();
-    bool SaveExitClick();
+    bool SaveRecord() override;
     void PrintClick();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool FormKeyDown(QKeyEvent *event) override;
 
 private:
@@ -71,13 +70,10 @@ private:
 
     const LineMasterKind &m_kind;
     QList<Grid> m_gridDefs;
-    TQzMemTable *m_head;
     TQzMemTable *m_print = nullptr;
     QList<TQzMemTable *> m_lines;
     QList<TQZDBGrid *> m_grids;
-    QList<QLineEdit *> m_headEdits;
     bool m_loading = false;
-    bool m_shown = false;
 };
 
 // The package editor "服务套餐编辑".

@@ -40,13 +40,6 @@ const QString kQuickCaption = QStringLiteral("快速美容结算单");
 const QString kQuickList = QStringLiteral("快速工单录入");
 const QString kSpecialList = QStringLiteral("特殊工单");
 
-BillSaveSettings quickSaveSettings()
-{
-    BillSaveSettings s;
-    s.pointsRate = appOptions().PointsRate;
-    return s;
-}
-
 } // namespace
 
 // ------------------------------------------------------------------ set picker
@@ -149,9 +142,8 @@ bool TFrmASelectSItemks::FormKeyDown(QKeyEvent *event)
 
 // ------------------------------------------------------------------ quick bill
 
-TFrmReceptionRctks::TFrmReceptionRctks(QWidget *parent) : TFrmABase(parent)
+TFrmReceptionRctks::TFrmReceptionRctks(QWidget *parent) : TBillEntryWindow(kQuickCaption, BillKind::quick(), parent)
 {
-    setWindowTitle(kQuickCaption);
     Database &db = AccountDatabase();
     const AppOptions &o = appOptions();
     BillEntryOptions e;
@@ -162,11 +154,9 @@ TFrmReceptionRctks::TFrmReceptionRctks(QWidget *parent) : TFrmABase(parent)
     e.mgmtFeeRate = o.MgmtFeeRate;
     e.giftsByCard = [this] { return m_chkDec->isChecked(); };
     e.tickGiftMode = [this] { m_chkDec->setChecked(true); };
-    m_model = new SettlementBillModel(db, *this, BillEntryOptions::quick(e), this);
+    setModel(new SettlementBillModel(db, *this, BillEntryOptions::quick(e), this));
     m_model->WorkDate = QDateTime(Clock::today(), QTime(0, 0));
-    m_bills = std::make_unique<SettlementBillService>(db, DocumentContext{appSession().currentShopNo, {}},
-                                                      quickSaveSettings());
-    m_service = std::make_unique<QuickBillService>(*m_bills);
+    m_quick = std::make_unique<QuickBillService>(*m_service);
 
     auto *layout = new QVBoxLayout(client());
     auto *title = new QLabel(kQuickCaption, client());
@@ -174,25 +164,11 @@ TFrmReceptionRctks::TFrmReceptionRctks(QWidget *parent) : TFrmABase(parent)
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
     auto *tools = new QHBoxLayout;
-    const auto button = [&](const QString &text, const QString &key, auto handler) {
-        auto *b = new QPushButton(text, client());
-        b->setAutoDefault(false);
-        tools->addWidget(b);
-        m_buttons.insert(key, b);
-        connect(b, &QPushButton::clicked, this, handler);
-        return b;
-    };
-    button(QStringLiteral("取消退出"), QStringLiteral("cancel"), [this] { CancelExitClick(); });
-    button(QStringLiteral("保存增加"), QStringLiteral("add"), [this] { SaveAddClick(); });
-    button(QStringLiteral("保存退出"), QStringLiteral("exit"), [this] { SaveExitClick(); });
-    button(QStringLiteral("保存审核"), QStringLiteral("approve"), [this] { SaveApproveClick(); });
-    button(QStringLiteral("打印"), QStringLiteral("print"), [this] { PrintClick(); });
-    button(QStringLiteral("收款"), QStringLiteral("receive"), [this] { ReceiveClick(); })->hide();
+    addBillButtons(tools);
+    addButton(tools, QStringLiteral("收款"), QStringLiteral("receive"), [this] { ReceiveClick(); })->hide();
     tools->addStretch(1);
     layout->addLayout(tools);
 
-    m_headSource = new TDataSource(this);
-    m_headSource->setDataSet(m_model->head());
     auto *grid = new QGridLayout;
     int cell = 0;
     const auto place = [&](const QString &caption, const QString &field) {
@@ -217,6 +193,7 @@ TFrmReceptionRctks::TFrmReceptionRctks(QWidget *parent) : TFrmABase(parent)
     place(QStringLiteral("卡类型"), QStringLiteral("CardType"))->SetReadOnly(true);
     auto *times = new QPushButton(QStringLiteral("查询卡余次"), client());
     times->setAutoDefault(false);
+    m_buttons.insert(QStringLiteral("cardTimes"), times);
     connect(times, &QPushButton::clicked, this, [this] { CardTimesClick(); });
     grid->addWidget(times, cell / 4, (cell % 4) * 2 + 1);
     cell = (cell / 4 + 1) * 4;
@@ -228,30 +205,14 @@ TFrmReceptionRctks::TFrmReceptionRctks(QWidget *parent) : TFrmABase(parent)
     layout->addLayout(grid);
     m_chkDec = new QCheckBox(QStringLiteral("扣减项目明细项的赠送次数"), client());
     m_chkDec->setObjectName(QStringLiteral("ChkDec"));
-    m_printAfterSave = new QCheckBox(QStringLiteral("保存后立即打印"), client());
-    m_printAfterSave->setObjectName(QStringLiteral("ChkPrint"));
     layout->addWidget(m_chkDec);
     layout->addWidget(m_printAfterSave);
     layout->addStretch(1);
 
-    const auto onButton = [this](const QString &field, auto handler) {
-        if (TQZDBEDIT *e = m_edits.value(field.toLower()))
-            connect(e, &TQZEdit::buttonClicked, this, handler);
-    };
-    onButton(QStringLiteral("VIN"), [this] {
-        SelectVehicle(m_model->head(), m_edits.value("vin")->text(), 1, this);
-        m_model->vehicleRule(QStringLiteral("VIN"), m_model->head()->FieldByName(QStringLiteral("VIN"))->AsString());
-    });
-    onButton(QStringLiteral("CCode"), [this] {
-        SelectClient(m_model->head(), this);
-        const QString card = m_model->head()->FieldByName(QStringLiteral("CardNo"))->AsString().trimmed();
-        if (!card.isEmpty())
-            m_model->cardRule(card);
-    });
-    onButton(QStringLiteral("Model"), [this] { SelectModel(m_model->head(), this); });
-    onButton(QStringLiteral("SItemQs"), [this] { ChooseSetClick(); });
-    onButton(QStringLiteral("Settler"),
-             [this] { ShowFieldLookup(m_model->head()->FieldByName(QStringLiteral("Settler"))); });
+    wireVehicleAndCustomerPickers();
+    onHeadButton(QStringLiteral("SItemQs"), [this] { ChooseSetClick(); });
+    onHeadButton(QStringLiteral("Settler"),
+                 [this] { ShowFieldLookup(m_model->head()->FieldByName(QStringLiteral("Settler"))); });
     m_edits.value(QStringLiteral("xzhe"))->installEventFilter(this);
     m_edits.value(QStringLiteral("cardno"))->installEventFilter(this);
 }
@@ -260,12 +221,8 @@ TFrmReceptionRctks::~TFrmReceptionRctks() = default;
 
 TQZDBEDIT *TFrmReceptionRctks::addEdit(const QString &caption, const QString &field)
 {
-    auto *edit = new TQZDBEDIT(client());
-    edit->setObjectName(QStringLiteral("edt") + field);
+    TQZDBEDIT *edit = makeHeadEdit(field);
     edit->setAccessibleName(caption.simplified());
-    edit->SetDataSource(m_headSource);
-    edit->SetDataField(field);
-    m_edits.insert(field.toLower(), edit);
     return edit;
 }
 
@@ -301,42 +258,6 @@ bool TFrmReceptionRctks::eventFilter(QObject *watched, QEvent *event)
     return TFrmABase::eventFilter(watched, event);
 }
 
-void TFrmReceptionRctks::setViewOnly(bool on)
-{
-    for (const char *key : {"add", "exit", "approve", "print"})
-        m_buttons.value(QString::fromLatin1(key))->setEnabled(!on);
-}
-
-bool TFrmReceptionRctks::FormKeyDown(QKeyEvent *event)
-{
-    const auto press = [&](const QString &key) {
-        if (QPushButton *b = m_buttons.value(key); b && b->isEnabled())
-            b->click();
-        return true;
-    };
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        CancelExitClick();
-        return true;
-    case Qt::Key_F2:
-        return press(QStringLiteral("add"));
-    case Qt::Key_F3:
-        return press(QStringLiteral("exit"));
-    case Qt::Key_F4:
-        return press(QStringLiteral("approve"));
-    case Qt::Key_F9:
-        return press(QStringLiteral("print"));
-    default:
-        return TFrmABase::FormKeyDown(event);
-    }
-}
-
-void TFrmReceptionRctks::CancelExitClick()
-{
-    if (askOkCancel(QStringLiteral("询问"), QStringLiteral("是否取消退出。"), false))
-        reject();
-}
-
 void TFrmReceptionRctks::ChooseSetClick()
 {
     TFrmASelectSItemks picker(this);
@@ -359,82 +280,22 @@ void TFrmReceptionRctks::CardTimesClick()
     times.exec();
 }
 
-bool TFrmReceptionRctks::SaveBill()
+void TFrmReceptionRctks::prepareBill(SettlementBill &bill)
 {
-    try {
-        TQzMemTable *h = m_model->head();
-        if (isEditState(h->State()))
-            h->UpdateRecord();
-        m_bills->setSettings(quickSaveSettings());
-        SettlementBill bill = m_model->bill();
-        bill.head.set(QStringLiteral("INtime"), bill.head.valueIfSet(QStringLiteral("BillDate")));
-        try {
-            m_bills->check(BillKind::quick(), bill);
-        } catch (const DocumentError &e) {
-            if (!e.message().isEmpty())
-                showMessage(QString(), e.message());
-            if (e.kind() == DocumentError::Kind::Exists) {
-                m_model->OldBillNo = e.billNo();
-                m_model->ReloadBill();
-            }
-            return false;
-        }
-        Transaction tx(AccountDatabase());
-        const DocumentSaveResult result = m_service->save(tx, bill, m_chkDec->isChecked());
-        tx.commit();
-        m_model->saved(result);
-        // The head as saved: the totals the set gave inside the save.
-        for (const char *f : {"STimesAmount", "TimesAmount", "TotalAmount"})
-            h->FieldByName(QString::fromLatin1(f))->setAsCurrency(bill.head.money(QString::fromLatin1(f)));
-        return true;
-    } catch (const DocumentError &e) {
-        showMessage(QString(), e.message());
-    } catch (const std::exception &) {
-        showMessage(QString(), QStringLiteral("存盘失败！"));
-    }
-    return false;
+    bill.head.set(QStringLiteral("INtime"), bill.head.valueIfSet(QStringLiteral("BillDate")));
 }
 
-void TFrmReceptionRctks::SaveAddClick()
+DocumentSaveResult TFrmReceptionRctks::writeBill(Transaction &tx, SettlementBill &bill)
 {
-    if (!SaveBill())
-        return;
-    TQzMemTable *h = m_model->head();
-    const Money total = h->FieldByName(QStringLiteral("TotalAmount"))->AsCurrency();
-    const Money received = h->FieldByName(QStringLiteral("Received"))->AsCurrency();
-    m_model->OldBillNo.clear();
-    if (total > received)
-        ReceiveClick();
-    if (m_printAfterSave->isChecked())
-        PrintClick();
-    m_model->startNewBill();
+    return m_quick->save(tx, bill, m_chkDec->isChecked());
 }
 
-void TFrmReceptionRctks::SaveExitClick()
+void TFrmReceptionRctks::afterSave(const SettlementBill &bill)
 {
-    if (!SaveBill())
-        return;
+    // The head as saved: the totals the set gave inside the save.
     TQzMemTable *h = m_model->head();
-    const Money total = h->FieldByName(QStringLiteral("TotalAmount"))->AsCurrency();
-    const Money received = h->FieldByName(QStringLiteral("Received"))->AsCurrency();
-    const Money written = h->FieldByName(QStringLiteral("DecAmount"))->AsCurrency();
-    m_model->OldBillNo.clear();
-    if (total - written > received)
-        ReceiveClick();
-    if (m_printAfterSave->isChecked())
-        PrintClick();
-    accept();
-}
-
-void TFrmReceptionRctks::SaveApproveClick()
-{
-    if (!CheckShellRight(kQuickCaption, QStringLiteral("保存审核"), true))
-        return;
-    TQzMemTable *h = m_model->head();
-    if (!isEditState(h->State()))
-        h->Edit();
-    h->FieldByName(QStringLiteral("State"))->setAsString(QStringLiteral("已审核"));
-    SaveExitClick();
+    for (const char *f : {"STimesAmount", "TimesAmount", "TotalAmount"})
+        h->FieldByName(QString::fromLatin1(f))->setAsCurrency(bill.head.money(QString::fromLatin1(f)));
 }
 
 void TFrmReceptionRctks::PrintClick()
@@ -447,58 +308,6 @@ void TFrmReceptionRctks::PrintClick()
     } catch (const std::exception &e) {
         showDataError(e);
     }
-}
-
-void TFrmReceptionRctks::ReceiveClick()
-{
-    TFrmReceivRecord dialog(this);
-    dialog.setBillKind(BillKind::quick());
-    TQzMemTable *h = m_model->head();
-    const Money due = h->FieldByName(QStringLiteral("TotalAmount"))->AsCurrency() -
-                      h->FieldByName(QStringLiteral("Received"))->AsCurrency() -
-                      h->FieldByName(QStringLiteral("DecAmount"))->AsCurrency();
-    dialog.setWorkDate(m_model->WorkDate);
-    dialog.setProperty("BillNo", h->FieldByName(QStringLiteral("BillNo"))->AsString().trimmed());
-    const QString card = h->FieldByName(QStringLiteral("CardNo"))->AsString().trimmed();
-    if (!card.isEmpty()) {
-        dialog.setProperty("CardNo", card);
-        dialog.setProperty("PayType", QStringLiteral("卡付"));
-        dialog.setCardSum(h->FieldByName(QStringLiteral("CardSum"))->AsCurrency().toVariant());
-    }
-    dialog.setDueAmount(due.toVariant());
-    dialog.PrepareForBill();
-    dialog.exec();
-}
-
-bool TFrmReceptionRctks::askCardPassword(const QString &cardNo)
-{
-    return AskCardPassword(cardNo, this);
-}
-
-void TFrmReceptionRctks::selectVehicle(TDataSet *head, const QString &text, int mode)
-{
-    SelectVehicle(head, text, mode, this);
-}
-
-void TFrmReceptionRctks::addVehicle(const QString &plate)
-{
-    TFrmAVehicleEdit editor(this);
-    editor.editNew(nullptr);
-    if (TDataSet *ds = editor.dataSet())
-        if (TField *f = ds->FindField(QStringLiteral("VIN")))
-            f->setAsString(plate);
-    editor.exec();
-}
-
-bool TFrmReceptionRctks::checkRight(const QString &module, const QString &operation, bool showRefusal)
-{
-    return CheckShellRight(module, operation, showRefusal);
-}
-
-void TFrmReceptionRctks::focusField(const QString &field)
-{
-    if (TQZDBEDIT *e = m_edits.value(field.toLower()))
-        e->setFocus();
 }
 
 // ------------------------------------------------------------------ special bill

@@ -2,6 +2,7 @@
 
 #include "app/front/QuickBillService.h"
 #include "app/front/SettlementBillModel.h"
+#include "app/front/widgets/BillEntryWindow.h"
 #include "app/front/widgets/ReceptionWindows.h"
 #include "app/front/widgets/WorkOrderWindows.h"
 #include "app/shell/widgets/ABase.h"
@@ -50,59 +51,30 @@ private:
 // The quick bill editor "快速美容结算单": one quick item set instead of
 // lines. The caller sets WorkDate, OldBillNo and ChkDec (the stored bill's
 // SType is 赠送) and shows it modally.
-class TFrmReceptionRctks : public TFrmABase, private BillEntryUi {
+class TFrmReceptionRctks : public TBillEntryWindow {
     Q_OBJECT
-    Q_PROPERTY(QDateTime WorkDate READ workDate WRITE setWorkDate)
-    Q_PROPERTY(QString OldBillNo READ oldBillNo WRITE setOldBillNo)
 public:
     explicit TFrmReceptionRctks(QWidget *parent = nullptr);
     ~TFrmReceptionRctks() override;
 
-    QDateTime workDate() const { return m_model->WorkDate; }
-    void setWorkDate(const QDateTime &d) { m_model->WorkDate = d; }
-    QString oldBillNo() const { return m_model->OldBillNo; }
-    void setOldBillNo(const QString &no) { m_model->OldBillNo = no; }
     QCheckBox *chkDec() const { return m_chkDec; }
-    QCheckBox *printAfterSave() const { return m_printAfterSave; }
-    SettlementBillModel *model() const { return m_model; }
-    TQZDBEDIT *headEdit(const QString &field) const { return m_edits.value(field.toLower()); }
-    QPushButton *button(const QString &key) const { return m_buttons.value(key); }
-    // Opened to view only: 保存增加, 保存退出, 保存审核 and 打印 are disabled,
-    // so their keys do nothing either.
-    void setViewOnly(bool on);
 
-    bool SaveBill();
-    void SaveAddClick();
-    void SaveExitClick();
-    void SaveApproveClick();
-    void PrintClick();
-    void ReceiveClick();
-    void CancelExitClick();
+    void PrintClick() override;
     void ChooseSetClick();
     void CardTimesClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool FormKeyDown(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void prepareBill(SettlementBill &bill) override;
+    DocumentSaveResult writeBill(Transaction &tx, SettlementBill &bill) override;
+    void afterSave(const SettlementBill &bill) override;
 
 private:
-    bool askCardPassword(const QString &cardNo) override;
-    void pickServiceItems(TDataSet *, const QString &) override {}
-    void pickStockItems(TDataSet *, const QString &, const QString &) override {}
-    void selectVehicle(TDataSet *head, const QString &text, int mode) override;
-    void addVehicle(const QString &plate) override;
-    bool checkRight(const QString &module, const QString &operation, bool showRefusal) override;
-    void focusField(const QString &field) override;
     TQZDBEDIT *addEdit(const QString &caption, const QString &field);
 
-    SettlementBillModel *m_model;
-    std::unique_ptr<SettlementBillService> m_bills;
-    std::unique_ptr<QuickBillService> m_service;
-    TDataSource *m_headSource;
-    QHash<QString, TQZDBEDIT *> m_edits;
-    QHash<QString, QPushButton *> m_buttons;
-    QCheckBox *m_chkDec, *m_printAfterSave;
+    std::unique_ptr<QuickBillService> m_quick;
+    QCheckBox *m_chkDec;
     bool m_shown = false;
 };
 

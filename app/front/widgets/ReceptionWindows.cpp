@@ -85,17 +85,6 @@ BillEntryOptions entryOptions(const ReceptionVariant &variant)
     return e;
 }
 
-BillSaveSettings saveSettings()
-{
-    BillSaveSettings s;
-    s.bookStock = ReadIniValue(AppFilePath(QStringLiteral("INC.ini")), QStringLiteral("参数"),
-                               QStringLiteral("启用库存管理"), QStringLiteral("否"))
-                      .toString()
-                      .trimmed() == QStringLiteral("是");
-    s.pointsRate = appOptions().PointsRate;
-    return s;
-}
-
 struct GridColumn {
     const char *field;
     const char *title;
@@ -117,17 +106,14 @@ ReceptionVariant ReceptionVariant::special()
 TFrmReceptionRct::TFrmReceptionRct(QWidget *parent) : TFrmReceptionRct(parent, ReceptionVariant{}) {}
 
 TFrmReceptionRct::TFrmReceptionRct(QWidget *parent, const ReceptionVariant &variant)
-    : TFrmABase(parent), m_variant(variant)
+    : TBillEntryWindow(variant.caption, variant.kind, parent), m_variant(variant)
 {
     const QString kCaption = m_variant.caption;
     const bool special = m_variant.specialBill;
-    setWindowTitle(kCaption);
     setWindowState(windowState() | Qt::WindowMaximized);
     Database &db = AccountDatabase();
-    m_model = new SettlementBillModel(db, *this, entryOptions(m_variant), this);
+    setModel(new SettlementBillModel(db, *this, entryOptions(m_variant), this));
     m_model->WorkDate = QDateTime(Clock::today(), QTime(0, 0));
-    m_service = std::make_unique<SettlementBillService>(
-        db, DocumentContext{appSession().currentShopNo, {}}, saveSettings());
     m_printDetail = new TQzMemTable(this);
     m_printDetail->setObjectName(QStringLiteral("TblPrintDetail"));
 
@@ -138,34 +124,18 @@ TFrmReceptionRct::TFrmReceptionRct(QWidget *parent, const ReceptionVariant &vari
     layout->addWidget(title);
 
     auto *tools = new QHBoxLayout;
-    const auto button = [&](const QString &text, const QString &key, auto handler) {
-        auto *b = new QPushButton(text, client());
-        b->setAutoDefault(false);
-        tools->addWidget(b);
-        m_buttons.insert(key, b);
-        connect(b, &QPushButton::clicked, this, handler);
-        return b;
-    };
-    button(QStringLiteral("取消退出"), QStringLiteral("cancel"), [this] { CancelExitClick(); });
-    button(QStringLiteral("保存增加"), QStringLiteral("add"), [this] { SaveAddClick(); });
-    button(QStringLiteral("保存退出"), QStringLiteral("exit"), [this] { SaveExitClick(); });
-    button(QStringLiteral("保存审核"), QStringLiteral("approve"), [this] { SaveApproveClick(); });
-    button(QStringLiteral("打印"), QStringLiteral("print"), [this] { PrintClick(); });
-    button(QStringLiteral("选择套餐"), QStringLiteral("package"), [this] { PackageClick(); });
-    button(QStringLiteral("历史查询"), QStringLiteral("history"), [this] { HistoryClick(); });
-    QPushButton *receive = button(QStringLiteral("收款"), QStringLiteral("receive"), [this] { ReceiveClick(); });
-    receive->hide();
+    addBillButtons(tools);
+    addButton(tools, QStringLiteral("选择套餐"), QStringLiteral("package"), [this] { PackageClick(); });
+    addButton(tools, QStringLiteral("历史查询"), QStringLiteral("history"), [this] { HistoryClick(); });
+    addButton(tools, QStringLiteral("收款"), QStringLiteral("receive"), [this] { ReceiveClick(); })->hide();
     if (special) {
         m_buttons.value(QStringLiteral("package"))->hide();
         m_buttons.value(QStringLiteral("history"))->hide();
     }
-    m_printAfterSave = new QCheckBox(QStringLiteral("保存后立即打印"), client());
     tools->addWidget(m_printAfterSave);
     tools->addStretch(1);
     layout->addLayout(tools);
 
-    m_headSource = new TDataSource(this);
-    m_headSource->setDataSet(m_model->head());
     auto *head = new QGridLayout;
     int r = 0;
     addEdit(QStringLiteral("工单号"), QStringLiteral("BillNo"), r, 0)->SetReadOnly(true);
@@ -275,15 +245,11 @@ TFrmReceptionRct::TFrmReceptionRct(QWidget *parent, const ReceptionVariant &vari
     int c = 0;
     const auto total = [&](const QString &caption, const QString &field) {
         auto *label = new QLabel(caption, client());
-        auto *edit = new TQZDBEDIT(client());
-        edit->setObjectName(QStringLiteral("edt") + field);
-        edit->SetDataSource(m_headSource);
-        edit->SetDataField(field);
+        TQZDBEDIT *edit = makeHeadEdit(field);
         label->setBuddy(edit);
         totals->addWidget(label, c / 8, c % 8);
         totals->addWidget(edit, c / 8, c % 8 + 1);
         c += 2;
-        m_edits.insert(field.toLower(), edit);
         m_labels.insert(field.toLower(), label);
         return edit;
     };
@@ -331,12 +297,8 @@ TFrmReceptionRct::~TFrmReceptionRct() = default;
 TQZDBEDIT *TFrmReceptionRct::addEdit(const QString &caption, const QString &field, int row, int column)
 {
     auto *label = new QLabel(caption, client());
-    auto *edit = new TQZDBEDIT(client());
-    edit->setObjectName(QStringLiteral("edt") + field);
-    edit->SetDataSource(m_headSource);
-    edit->SetDataField(field);
+    TQZDBEDIT *edit = makeHeadEdit(field);
     label->setBuddy(edit);
-    m_edits.insert(field.toLower(), edit);
     m_labels.insert(field.toLower(), label);
     // Placed by the caller's grid: row and column pairs.
     edit->setProperty("row", row);
@@ -350,13 +312,6 @@ void TFrmReceptionRct::hideHeadControl(const QString &field)
         e->hide();
     if (QLabel *l = m_labels.value(field.toLower()))
         l->hide();
-}
-
-void TFrmReceptionRct::setViewOnly(bool on)
-{
-    for (const char *key : {"add", "exit", "approve", "print", "package", "history"})
-        if (QPushButton *b = m_buttons.value(QString::fromLatin1(key)))
-            b->setEnabled(!on);
 }
 
 void TFrmReceptionRct::buildGrids()
@@ -426,25 +381,11 @@ void TFrmReceptionRct::wireHead()
         head->addWidget(m_labels.value(it.key()), row, column * 2);
         head->addWidget(e, row, column * 2 + 1);
     }
-    const auto onButton = [this](const QString &field, auto handler) {
-        if (TQZDBEDIT *e = m_edits.value(field.toLower()))
-            connect(e, &TQZEdit::buttonClicked, this, handler);
-    };
-    onButton(QStringLiteral("VIN"), [this] {
-        SelectVehicle(m_model->head(), m_edits.value("vin")->text(), 1, this);
-        m_model->vehicleRule(QStringLiteral("VIN"), m_model->head()->FieldByName(QStringLiteral("VIN"))->AsString());
-    });
-    onButton(QStringLiteral("CCode"), [this] {
-        SelectClient(m_model->head(), this);
-        const QString card = m_model->head()->FieldByName(QStringLiteral("CardNo"))->AsString().trimmed();
-        if (!card.isEmpty())
-            m_model->cardRule(card);
-    });
-    onButton(QStringLiteral("CName"), [this] { SelectVehicle(m_model->head(), QString(), 1, this); });
-    onButton(QStringLiteral("Model"), [this] { SelectModel(m_model->head(), this); });
+    wireVehicleAndCustomerPickers();
+    onHeadButton(QStringLiteral("CName"), [this] { SelectVehicle(m_model->head(), QString(), 1, this); });
     for (const char *f : {"checker", "MainWorker", "Receiver", "Settler", "MisInfo", "ClientEvent"}) {
         const QString field = QString::fromLatin1(f);
-        onButton(field, [this, field] { ShowFieldLookup(m_model->head()->FieldByName(field)); });
+        onHeadButton(field, [this, field] { ShowFieldLookup(m_model->head()->FieldByName(field)); });
     }
     for (const char *f : {"XZhe", "CZhe"}) {
         const bool labour = QLatin1String(f) == QLatin1String("XZhe");
@@ -556,23 +497,7 @@ void TFrmReceptionRct::done(int result)
 
 bool TFrmReceptionRct::FormKeyDown(QKeyEvent *event)
 {
-    const auto press = [&](const QString &key) {
-        if (QPushButton *b = m_buttons.value(key); b && b->isEnabled())
-            b->click();
-        return true;
-    };
     switch (event->key()) {
-    case Qt::Key_Escape:
-        CancelExitClick();
-        return true;
-    case Qt::Key_F2:
-        return press(QStringLiteral("add"));
-    case Qt::Key_F3:
-        return press(QStringLiteral("exit"));
-    case Qt::Key_F4:
-        return press(QStringLiteral("approve"));
-    case Qt::Key_F9:
-        return press(QStringLiteral("print"));
     case Qt::Key_F5:
     case Qt::Key_F6: {
         TQZDBGrid *grid = event->key() == Qt::Key_F5 ? m_serviceGrid : m_materialGrid;
@@ -596,13 +521,7 @@ bool TFrmReceptionRct::FormKeyDown(QKeyEvent *event)
     default:
         break;
     }
-    return TFrmABase::FormKeyDown(event);
-}
-
-void TFrmReceptionRct::CancelExitClick()
-{
-    if (askOkCancel(QStringLiteral("询问"), QStringLiteral("是否取消退出。"), false))
-        reject();
+    return TBillEntryWindow::FormKeyDown(event);
 }
 
 void TFrmReceptionRct::postLines()
@@ -642,11 +561,6 @@ void TFrmReceptionRct::gridPick(bool service)
 
 // ---- BillEntryUi
 
-bool TFrmReceptionRct::askCardPassword(const QString &cardNo)
-{
-    return AskCardPassword(cardNo, this);
-}
-
 void TFrmReceptionRct::pickServiceItems(TDataSet *lines, const QString &text)
 {
     SelectServiceItems(lines, text, this);
@@ -657,21 +571,6 @@ void TFrmReceptionRct::pickStockItems(TDataSet *lines, const QString &text, cons
     SelectStockItems(lines, text, storageNo, this);
 }
 
-void TFrmReceptionRct::selectVehicle(TDataSet *head, const QString &text, int mode)
-{
-    SelectVehicle(head, text, mode, this);
-}
-
-void TFrmReceptionRct::addVehicle(const QString &plate)
-{
-    TFrmAVehicleEdit editor(this);
-    editor.editNew(nullptr);
-    if (TDataSet *ds = editor.dataSet())
-        if (TField *f = ds->FindField(QStringLiteral("VIN")))
-            f->setAsString(plate);
-    editor.exec();
-}
-
 void TFrmReceptionRct::addCustomer(const QString &code)
 {
     Q_UNUSED(code);
@@ -680,102 +579,20 @@ void TFrmReceptionRct::addCustomer(const QString &code)
     editor.exec();
 }
 
-bool TFrmReceptionRct::checkRight(const QString &module, const QString &operation, bool showRefusal)
-{
-    return CheckShellRight(module, operation, showRefusal);
-}
-
-void TFrmReceptionRct::focusField(const QString &field)
-{
-    if (TQZDBEDIT *e = m_edits.value(field.toLower()))
-        e->setFocus();
-}
-
 // ---- save
 
-bool TFrmReceptionRct::SaveBill()
+void TFrmReceptionRct::beforeSave()
 {
-    try {
-        postLines();
-        m_model->storageNo = m_storageNo->text();
-        m_model->storageName = m_storageName->text();
-        if (isEditState(m_model->head()->State()))
-            m_model->head()->UpdateRecord();
-        m_service->setSettings(saveSettings());
-        SettlementBill bill = m_model->bill();
-        const BillKind &kind = m_variant.kind;
-        try {
-            m_service->check(kind, bill);
-        } catch (const DocumentError &e) {
-            if (!e.message().isEmpty())
-                showMessage(QString(), e.message());
-            if (e.kind() == DocumentError::Kind::Exists) {
-                m_model->OldBillNo = e.billNo();
-                m_model->ReloadBill();
-            }
-            return false;
-        }
-        Transaction tx(AccountDatabase());
-        const DocumentSaveResult result = m_service->save(tx, kind, bill);
-        tx.commit();
-        m_model->saved(result);
-        return true;
-    } catch (const DocumentError &e) {
-        showMessage(QString(), e.message());
-    } catch (const std::exception &e) {
-        showMessage(QString(), QStringLiteral("存盘失败！"));
-    }
-    return false;
+    postLines();
+    m_model->storageNo = m_storageNo->text();
+    m_model->storageName = m_storageName->text();
 }
 
-void TFrmReceptionRct::receiptHandOff()
+bool TFrmReceptionRct::receiptFollowsSave() const
 {
-    // No receipt follows a special bill's save.
-    if (m_variant.specialBill)
-        return;
-    ReceiveClick();
-}
-
-void TFrmReceptionRct::SaveAddClick()
-{
-    if (!SaveBill())
-        return;
-    TQzMemTable *h = m_model->head();
-    const Money total = h->FieldByName(QStringLiteral("TotalAmount"))->AsCurrency();
-    const Money received = h->FieldByName(QStringLiteral("Received"))->AsCurrency();
-    m_model->OldBillNo.clear();
-    if (CheckShellRight(QStringLiteral("工单录入"), QStringLiteral("收款"), false) && received < total)
-        receiptHandOff();
-    if (m_printAfterSave->isChecked())
-        PrintClick();
-    m_model->startNewBill();
-}
-
-void TFrmReceptionRct::SaveExitClick()
-{
-    if (!SaveBill())
-        return;
-    TQzMemTable *h = m_model->head();
-    const Money total = h->FieldByName(QStringLiteral("TotalAmount"))->AsCurrency();
-    const Money received = h->FieldByName(QStringLiteral("Received"))->AsCurrency();
-    const Money written = h->FieldByName(QStringLiteral("DecAmount"))->AsCurrency();
-    m_model->OldBillNo.clear();
-    if (CheckShellRight(QStringLiteral("工单录入"), QStringLiteral("收款"), false) && total - written > received)
-        receiptHandOff();
-    if (m_printAfterSave->isChecked())
-        PrintClick();
-    accept();
-}
-
-void TFrmReceptionRct::SaveApproveClick()
-{
-    if (!CheckShellRight(m_variant.caption, QStringLiteral("保存审核"), true))
-        return;
-    TQzMemTable *h = m_model->head();
-    if (!isEditState(h->State()))
-        h->Edit();
-    h->FieldByName(QStringLiteral("State"))->setAsString(QStringLiteral("已审核"));
-    SaveExitClick();
+    // No receipt follows a special bill's save; the settlement bill's
+    // needs the list's 收款 right (asked silently).
+    return !m_variant.specialBill && CheckShellRight(QStringLiteral("工单录入"), QStringLiteral("收款"), false);
 }
 
 void TFrmReceptionRct::PrintClick()
@@ -818,41 +635,6 @@ void TFrmReceptionRct::HistoryClick()
     TFrmDayInWx history(this);
     history.setVehicle(plate, m_model->head()->FieldByName(QStringLiteral("CCode"))->AsString().trimmed());
     history.exec();
-}
-
-void TFrmReceptionRct::ReceiveClick()
-{
-    // The receipt dialog belongs to the work-order list; it takes the
-    // bill through its properties and PrepareForBill.
-    const QString receipt = QStringLiteral("TFrmReceivRecord");
-    if (!IsWindowClassRegistered(receipt))
-        return;
-    QWidget *w = CreateRegisteredWindow(receipt, this);
-    auto *dialog = qobject_cast<QDialog *>(w);
-    if (!dialog) {
-        delete w;
-        return;
-    }
-    TQzMemTable *h = m_model->head();
-    const Money due = h->FieldByName(QStringLiteral("TotalAmount"))->AsCurrency() -
-                      h->FieldByName(QStringLiteral("Received"))->AsCurrency() -
-                      h->FieldByName(QStringLiteral("DecAmount"))->AsCurrency();
-    dialog->setProperty("WorkDate", m_model->WorkDate);
-    dialog->setProperty("BillNo", h->FieldByName(QStringLiteral("BillNo"))->AsString().trimmed());
-    const QString card = h->FieldByName(QStringLiteral("CardNo"))->AsString().trimmed();
-    if (!card.isEmpty()) {
-        dialog->setProperty("CardNo", card);
-        dialog->setProperty("PayType", QStringLiteral("卡付"));
-        TQZDBEDIT *sum = m_edits.value(QStringLiteral("cardsum"));
-        dialog->setProperty("CardSum", (sum && !sum->text().trimmed().isEmpty()
-                                            ? h->FieldByName(QStringLiteral("CardSum"))->AsCurrency()
-                                            : Money())
-                                           .toVariant());
-    }
-    dialog->setProperty("DueAmount", due.toVariant());
-    QMetaObject::invokeMethod(dialog, "PrepareForBill");
-    dialog->setAttribute(Qt::WA_DeleteOnClose, true);
-    dialog->exec();
 }
 
 // ------------------------------------------------------------------ history

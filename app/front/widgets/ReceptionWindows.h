@@ -2,6 +2,7 @@
 
 #include "app/front/ServiceHistory.h"
 #include "app/front/SettlementBillModel.h"
+#include "app/front/widgets/BillEntryWindow.h"
 #include "app/shell/widgets/ABase.h"
 
 #include <QDateTime>
@@ -37,60 +38,37 @@ struct ReceptionVariant {
 // The settlement bill editor "美容结算单": the caller sets WorkDate and
 // OldBillNo (empty: a new bill) and shows it modally. The rules are the
 // model's; the save is the bill service's.
-class TFrmReceptionRct : public TFrmABase, private BillEntryUi {
+class TFrmReceptionRct : public TBillEntryWindow {
     Q_OBJECT
-    Q_PROPERTY(QDateTime WorkDate READ workDate WRITE setWorkDate)
-    Q_PROPERTY(QString OldBillNo READ oldBillNo WRITE setOldBillNo)
 public:
     explicit TFrmReceptionRct(QWidget *parent = nullptr);
     TFrmReceptionRct(QWidget *parent, const ReceptionVariant &variant);
     ~TFrmReceptionRct() override;
 
-    QDateTime workDate() const { return m_model->WorkDate; }
-    void setWorkDate(const QDateTime &d) { m_model->WorkDate = d; }
-    QString oldBillNo() const { return m_model->OldBillNo; }
-    void setOldBillNo(const QString &no) { m_model->OldBillNo = no; }
-
-    SettlementBillModel *model() const { return m_model; }
-    // The head edit of a field (nullptr when the window has none).
-    TQZDBEDIT *headEdit(const QString &field) const { return m_edits.value(field.toLower()); }
     // The caller hides a head edit with its label (the list hides 折扣
     // while the discount is entered per line).
     Q_INVOKABLE void hideHeadControl(const QString &field);
-    // Opened to view only: nothing can save, approve, print or change the bill.
-    Q_INVOKABLE void setViewOnly(bool on);
     TQZDBGrid *serviceGrid() const { return m_serviceGrid; }
     TQZDBGrid *materialGrid() const { return m_materialGrid; }
     QLineEdit *storageNoEdit() const { return m_storageNo; }
     QLineEdit *storageNameEdit() const { return m_storageName; }
-    QCheckBox *printAfterSave() const { return m_printAfterSave; }
 
-    // The save with its checks and messages; true when written and committed.
-    bool SaveBill();
-    void SaveAddClick();
-    void SaveExitClick();
-    void SaveApproveClick();
-    void PrintClick();
+    void PrintClick() override;
     void PackageClick();
     void HistoryClick();
-    void ReceiveClick();
-    void CancelExitClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
     bool FormKeyDown(QKeyEvent *event) override;
     void done(int result) override;
+    void beforeSave() override;
+    bool receiptFollowsSave() const override;
 
 private:
     // BillEntryUi
-    bool askCardPassword(const QString &cardNo) override;
     void pickServiceItems(TDataSet *lines, const QString &text) override;
     void pickStockItems(TDataSet *lines, const QString &text, const QString &storageNo) override;
-    void selectVehicle(TDataSet *head, const QString &text, int mode) override;
-    void addVehicle(const QString &plate) override;
     void addCustomer(const QString &code) override;
-    bool checkRight(const QString &module, const QString &operation, bool showRefusal) override;
-    void focusField(const QString &field) override;
 
     TQZDBEDIT *addEdit(const QString &caption, const QString &field, int row, int column);
     void buildGrids();
@@ -102,20 +80,14 @@ private:
     void loadLayouts();
     void saveLayouts();
     QString layoutFile(const QString &grid, bool costVariant) const;
-    void receiptHandOff();
 
     ReceptionVariant m_variant;
-    SettlementBillModel *m_model;
-    std::unique_ptr<SettlementBillService> m_service;
-    TDataSource *m_headSource, *m_serviceSource, *m_materialSource;
-    QHash<QString, TQZDBEDIT *> m_edits;
+    TDataSource *m_serviceSource, *m_materialSource;
     QHash<QString, QLabel *> m_labels;
     TQZDBGrid *m_serviceGrid = nullptr;
     TQZDBGrid *m_materialGrid = nullptr;
     QLineEdit *m_storageNo, *m_storageName;
     QComboBox *m_fwType;
-    QCheckBox *m_printAfterSave;
-    QHash<QString, QPushButton *> m_buttons;
     TQzMemTable *m_printDetail;
     bool m_shown = false;
     bool m_layoutsSaved = false;

@@ -451,6 +451,26 @@ void TFrmDayListBase::hideEvent(QHideEvent *event)
     TFrmABusinessBase::hideEvent(event);
 }
 
+QToolButton *TFrmDayListBase::addTool(const QString &caption, std::function<void()> handler)
+{
+    QToolButton *b = addToolButton(caption);
+    connect(b, &QToolButton::clicked, this, [handler = std::move(handler)] { handler(); });
+    return b;
+}
+
+void TFrmDayListBase::dispatchCurrent()
+{
+    if (!right(QStringLiteral("派工")) || current(QStringLiteral("BillNo")).isEmpty())
+        return;
+    if (otherShop(QStringLiteral("非本店数据,不能派工!")))
+        return;
+    TFrmEditRptControl editor(this);
+    editor.setProperty("WorkDate", QDateTime(dateEdit()->date(), QTime(0, 0)));
+    editor.setProperty("OldBillNo", current(QStringLiteral("BillNo")));
+    editor.exec();
+    rerun();
+}
+
 // ------------------------------------------------------------------ 工单录入
 
 TFrmDayIn::TFrmDayIn(QWidget *parent)
@@ -486,20 +506,15 @@ TFrmDayIn::TFrmDayIn(const QString &caption, const BillKind &kind, DayListQuerie
     settings.pointsRate = appOptions().PointsRate;
     m_bills = std::make_unique<SettlementBillService>(AccountDatabase(),
                                                       DocumentContext{appSession().currentShopNo, {}}, settings);
-    const auto tool = [&](const QString &caption, auto handler) {
-        QToolButton *b = addToolButton(caption);
-        connect(b, &QToolButton::clicked, this, handler);
-        return b;
-    };
-    tool(QStringLiteral("增加"), [this] { BtnAddClick(); });
-    tool(QStringLiteral("修改"), [this] { BtnEditClick(); });
-    tool(QStringLiteral("收款"), [this] { BtnReceiveClick(); });
-    tool(QStringLiteral("查询"), [this] { BtnQueryClick(); });
-    tool(QStringLiteral("删除"), [this] { BtnDeleteClick(); });
-    tool(QStringLiteral("取消审核"), [this] { BtnUnApproveClick(); });
-    tool(QStringLiteral("打印"), [this] { BtnPrintClick(); });
-    tool(QStringLiteral("派工"), [this] { BtnDispatchClick(); });
-    QToolButton *history = tool(QStringLiteral("历史查询"), [this] { RenameCustomerClick(); });
+    addTool(QStringLiteral("增加"), [this] { BtnAddClick(); });
+    addTool(QStringLiteral("修改"), [this] { BtnEditClick(); });
+    addTool(QStringLiteral("收款"), [this] { BtnReceiveClick(); });
+    addTool(QStringLiteral("查询"), [this] { BtnQueryClick(); });
+    addTool(QStringLiteral("删除"), [this] { BtnDeleteClick(); });
+    addTool(QStringLiteral("取消审核"), [this] { BtnUnApproveClick(); });
+    addTool(QStringLiteral("打印"), [this] { BtnPrintClick(); });
+    addTool(QStringLiteral("派工"), [this] { BtnDispatchClick(); });
+    QToolButton *history = addTool(QStringLiteral("历史查询"), [this] { RenameCustomerClick(); });
     history->setMenu(historyMenu(history, {{QStringLiteral("美容历史工单别"), QStringLiteral("美容历史工单别"), QStringLiteral("VIN")},
                                            {QStringLiteral("美容历史项目别"), QStringLiteral("美容历史项目别"), QStringLiteral("VIN")},
                                            {QStringLiteral("美容历史配件别"), QStringLiteral("美容历史材料别"), QStringLiteral("VIN")},
@@ -609,15 +624,7 @@ void TFrmDayIn::BtnUnApproveClick()
 
 void TFrmDayIn::BtnDispatchClick()
 {
-    if (!right(QStringLiteral("派工")) || current(QStringLiteral("BillNo")).isEmpty())
-        return;
-    if (otherShop(QStringLiteral("非本店数据,不能派工!")))
-        return;
-    TFrmEditRptControl editor(this);
-    editor.setProperty("WorkDate", QDateTime(dateEdit()->date(), QTime(0, 0)));
-    editor.setProperty("OldBillNo", current(QStringLiteral("BillNo")));
-    editor.exec();
-    rerun();
+    dispatchCurrent();
 }
 
 void TFrmDayIn::RenameCustomerClick()
@@ -931,15 +938,10 @@ TFrmRptControl::TFrmRptControl(QWidget *parent)
                       {{QStringLiteral("工时费"), QStringLiteral("工时费")}, {QStringLiteral("台数"), QStringLiteral("台数")}},
                       parent)
 {
-    const auto tool = [&](const QString &caption, auto handler) {
-        QToolButton *b = addToolButton(caption);
-        connect(b, &QToolButton::clicked, this, handler);
-        return b;
-    };
-    tool(QStringLiteral("派工"), [this] { BtnDispatchClick(); });
-    tool(QStringLiteral("查询"), [this] { BtnQueryClick(); });
-    tool(QStringLiteral("打印"), [this] { BtnPrintClick(); });
-    QToolButton *other = tool(QStringLiteral("辅助"), [] {});
+    addTool(QStringLiteral("派工"), [this] { BtnDispatchClick(); });
+    addTool(QStringLiteral("查询"), [this] { BtnQueryClick(); });
+    addTool(QStringLiteral("打印"), [this] { BtnPrintClick(); });
+    QToolButton *other = addTool(QStringLiteral("辅助"), [] {});
     other->setMenu(historyMenu(other, {{QStringLiteral("维修历史工单别"), QStringLiteral("维修历史工单别"), QStringLiteral("VIN")},
                                        {QStringLiteral("维修历史项目别"), QStringLiteral("维修历史项目别"), QStringLiteral("VIN")},
                                        {QStringLiteral("维修历史配件别"), QStringLiteral("维修历史配件别"), QStringLiteral("VIN")},
@@ -950,15 +952,7 @@ TFrmRptControl::TFrmRptControl(QWidget *parent)
 
 void TFrmRptControl::BtnDispatchClick()
 {
-    if (!right(QStringLiteral("派工")) || current(QStringLiteral("BillNo")).isEmpty())
-        return;
-    if (otherShop(QStringLiteral("非本店数据,不能派工!")))
-        return;
-    TFrmEditRptControl editor(this);
-    editor.setProperty("WorkDate", QDateTime(dateEdit()->date(), QTime(0, 0)));
-    editor.setProperty("OldBillNo", current(QStringLiteral("BillNo")));
-    editor.exec();
-    rerun();
+    dispatchCurrent();
 }
 
 bool TFrmRptControl::FormKeyDown(QKeyEvent *event)

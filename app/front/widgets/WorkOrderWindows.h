@@ -8,6 +8,7 @@
 #include "platform/Money.h"
 
 #include <QDateTime>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -124,6 +125,11 @@ protected:
     void hideEvent(QHideEvent *event) override;
     bool right(const QString &operation, bool show = true);
     bool otherShop(const QString &message);
+    // A tool button of the list that runs `handler`.
+    QToolButton *addTool(const QString &caption, std::function<void()> handler);
+    // 派工: the dispatch editor on the current bill (with the right, of
+    // this shop), then the list again.
+    void dispatchCurrent();
     void runHistoryReport(const QString &reportName, const QString &field);
     QMenu *historyMenu(QWidget *parent, const QList<std::tuple<QString, QString, QString>> &reports);
 

@@ -4,8 +4,11 @@
 // item S1 with three gifted uses, S0 with none), card C2, vehicle 粤A1,
 // material M1 with 10 in stock in warehouse W1 of shop 01.
 
+#include "app/front/SettlementBillModel.h"
 #include "app/front/SettlementBillService.h"
 #include "tests/app/front/FrontTestSupport.h"
+
+#include <functional>
 
 namespace qz::test {
 
@@ -59,6 +62,49 @@ inline SettlementBill newBill(const QString &card, const char *total)
     b.storageName = QStringLiteral("总仓");
     return b;
 }
+
+// The bill editor's window side, scripted: every call is noted in `calls`
+// ("password C1", "vehicle K1 2", "add vehicle 粤B9", "add customer K8",
+// "right 车辆档案-增加", …); the hooks stand for what the dialogs would do.
+struct ScriptedBillEntryUi : BillEntryUi {
+    bool password = true;
+    QStringList calls;
+    std::function<void(TDataSet *)> onSelectVehicle;
+    std::function<void()> onAddVehicle, onAddCustomer;
+    bool askCardPassword(const QString &cardNo) override
+    {
+        calls << QStringLiteral("password ") + cardNo;
+        return password;
+    }
+    void pickServiceItems(TDataSet *, const QString &text) override { calls << QStringLiteral("services ") + text; }
+    void pickStockItems(TDataSet *, const QString &text, const QString &storage) override
+    {
+        calls << QStringLiteral("stock ") + text + QLatin1Char(' ') + storage;
+    }
+    void selectVehicle(TDataSet *head, const QString &text, int mode) override
+    {
+        calls << QStringLiteral("vehicle %1 %2").arg(text).arg(mode);
+        if (onSelectVehicle)
+            onSelectVehicle(head);
+    }
+    void addVehicle(const QString &plate) override
+    {
+        calls << QStringLiteral("add vehicle ") + plate;
+        if (onAddVehicle)
+            onAddVehicle();
+    }
+    void addCustomer(const QString &code) override
+    {
+        calls << QStringLiteral("add customer ") + code;
+        if (onAddCustomer)
+            onAddCustomer();
+    }
+    bool checkRight(const QString &module, const QString &op, bool) override
+    {
+        calls << QStringLiteral("right ") + module + QLatin1Char('-') + op;
+        return true;
+    }
+};
 
 // Card, stock and journal as one text: "STime/SYTime AddVal | Qty | journal rows".
 inline QString bookedState(Database &db)

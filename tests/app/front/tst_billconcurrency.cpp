@@ -8,11 +8,10 @@
 #include "app/front/QuickBillService.h"
 #include "app/front/SettlementBillService.h"
 #include "tests/app/front/BillTestSupport.h"
+#include "tests/support/WorkerProcesses.h"
 
-#include <QProcess>
 #include <QtTest>
 #include <iostream>
-#include <string>
 
 using namespace qz;
 using namespace qz::test;
@@ -36,18 +35,9 @@ SettlementBill billOf(int worker, int i, int version)
 
 int runWorker(const QStringList &args)
 {
-    // --worker <engine> <database> <worker number>
-    ConnectionParams params;
-    if (args.at(2) == QLatin1String("postgres")) {
-        params = postgresParams(args.at(3));
-    } else {
-        params.engine = Engine::SQLite;
-        params.database = args.at(3);
-        params.busyTimeoutMs = 60000;
-    }
-    const int worker = args.at(4).toInt();
+    const int worker = workerNumber(args);
     Database db;
-    db.open(params);
+    db.open(workerConnection(args));
     SettlementBillService service(db, DocumentContext{kShop, [] { return QDate(2024, 3, 9); }},
                                   BillSaveSettings{true, m("0.1")});
     QuickBillService quick(service);
@@ -62,8 +52,7 @@ int runWorker(const QStringList &args)
         once(b);
     };
     const BillKind special = BillKind::special();
-    std::string go;
-    std::getline(std::cin, go); // both workers start together
+    waitForGo();
     try {
         for (int i = 0; i < kBills; ++i) {
             SettlementBill b = billOf(worker, i, 0);
@@ -109,23 +98,8 @@ void TestBillConcurrency::twoCounters()
             "VALUES ('M2', 'W1', '总仓', '01', 100, 3)");
     db.exec("INSERT INTO t_SItemqsDlt (SItemqsCode, SItemCode, TimeAmount, ItemIndex) VALUES ('小套', 'S2', 5.10, 1)");
 
-    QList<QProcess *> workers;
-    for (int w = 1; w <= kWorkers; ++w) {
-        auto *p = new QProcess(this);
-        p->setProgram(QCoreApplication::applicationFilePath());
-        p->setArguments({QStringLiteral("--worker"), engine, scratch.params().database, QString::number(w)});
-        p->start();
-        QVERIFY(p->waitForStarted());
-        workers << p;
-    }
-    for (QProcess *p : workers) {
-        p->write("go\n");
-        QVERIFY(p->waitForBytesWritten());
-    }
-    for (QProcess *p : workers) {
-        QVERIFY(p->waitForFinished(500000));
-        QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
-    }
+    const QString failed = runWorkers(this, engine, scratch, kWorkers, 500000);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 
     const int bills = kWorkers * kBills;
     // WX and KX bills in one table, TW bills in their own.
@@ -163,12 +137,7 @@ void TestBillConcurrency::twoCounters()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() >= 5 && args.at(1) == QLatin1String("--worker"))
-        return runWorker(args);
-    TestBillConcurrency test;
-    return QTest::qExec(&test, argc, argv);
+    return workerTestMain<TestBillConcurrency>(argc, argv, runWorker);
 }
 
 #include "tst_billconcurrency.moc"

@@ -32,39 +32,7 @@ private slots:
 
 namespace {
 
-struct ScriptedUi : BillEntryUi {
-    bool password = true;
-    QStringList calls;
-    std::function<void()> onAdd;
-    bool askCardPassword(const QString &cardNo) override
-    {
-        calls << "password " + cardNo;
-        return password;
-    }
-    void pickServiceItems(TDataSet *, const QString &text) override { calls << "services " + text; }
-    void pickStockItems(TDataSet *, const QString &text, const QString &) override { calls << "stock " + text; }
-    void selectVehicle(TDataSet *, const QString &text, int mode) override
-    {
-        calls << QStringLiteral("vehicle %1 %2").arg(text).arg(mode);
-    }
-    void addVehicle(const QString &plate) override
-    {
-        calls << "add vehicle " + plate;
-        if (onAdd)
-            onAdd();
-    }
-    void addCustomer(const QString &code) override
-    {
-        calls << "add customer " + code;
-        if (onAdd)
-            onAdd();
-    }
-    bool checkRight(const QString &module, const QString &op, bool) override
-    {
-        calls << "right " + module + "-" + op;
-        return true;
-    }
-};
+using ScriptedUi = ScriptedBillEntryUi;
 
 struct Fixture {
     Fixture(const QString &engine, bool special) : scratch(engine, true)
@@ -264,7 +232,7 @@ void TestQuickSpecialModel::specialVehicleAndCustomer()
     Fixture f(engine, true);
     f.db().exec("UPDATE tVehicle SET ClientType = '个人'");
     f.db().exec("INSERT INTO t_Client (CCode, CName) VALUES ('K7', '新客')");
-    f.ui.onAdd = [&] {
+    f.ui.onAddVehicle = f.ui.onAddCustomer = [&] {
         if (value == "K8")
             f.db().exec("INSERT INTO t_Client (CCode, CName) VALUES ('K8', '八号')");
         else

@@ -1,7 +1,11 @@
+#include "app/customers/widgets/CardWindows.h"
 #include "app/front/widgets/FrontWindows.h"
+#include "app/front/widgets/WorkOrderWindows.h"
 #include "app/front/widgets/QuickSpecialWindows.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/data/QzADODB.h"
+#include "framework/data/QzMemTable.h"
+#include "framework/data/widgets/QzDBGrid.h"
 #include "platform/Clock.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
@@ -9,6 +13,7 @@
 #include "tests/app/shell/ShellWindowSupport.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -32,6 +37,14 @@ private slots:
     void specialList();
     void setPicker_data() { addEngineRows(); }
     void setPicker();
+    void quickReceiptAfterSave_data();
+    void quickReceiptAfterSave();
+    void receiptOnlyWhileOwed_data();
+    void receiptOnlyWhileOwed();
+    void specialListReceipt_data() { addEngineRows(); }
+    void specialListReceipt();
+    void cardTimesView_data() { addEngineRows(); }
+    void cardTimesView();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -49,7 +62,8 @@ void TestQuickSpecialWindows::registered()
         QVERIFY2(IsWindowClassRegistered(QString::fromLatin1(w)), w);
 }
 
-void TestQuickSpecialWindows::specialKeys_data()
+// An editor's keys, opened to edit and to view.
+static void editorKeyRows()
 {
     addEngineColumn();
     QTest::addColumn<bool>("viewOnly");
@@ -58,6 +72,11 @@ void TestQuickSpecialWindows::specialKeys_data()
         engineRow(e, "F3 saves and closes") << false << 1;
         engineRow(e, "opened to view: F3 does nothing") << true << 0;
     }
+}
+
+void TestQuickSpecialWindows::specialKeys_data()
+{
+    editorKeyRows();
 }
 
 void TestQuickSpecialWindows::specialKeys()
@@ -94,13 +113,7 @@ void TestQuickSpecialWindows::specialKeys()
 
 void TestQuickSpecialWindows::quickKeys_data()
 {
-    addEngineColumn();
-    QTest::addColumn<bool>("viewOnly");
-    QTest::addColumn<int>("stored");
-    for (const QString &e : engines()) {
-        engineRow(e, "F3 saves and closes") << false << 1;
-        engineRow(e, "opened to view: F3 does nothing") << true << 0;
-    }
+    editorKeyRows();
 }
 
 void TestQuickSpecialWindows::quickKeys()
@@ -238,6 +251,216 @@ void TestQuickSpecialWindows::setPicker()
     picker.filterEdit()->setText(QStringLiteral("洗车"));
     picker.Pick();
     QCOMPARE(picker.PickedCode, QStringLiteral("洗车套"));
+    QCOMPARE(messages.texts(), QStringList());
+}
+
+// What the receipt dialog showed when a window opened it; empty when none
+// opened.
+struct SeenReceipt {
+    QString billNo, due, card, payKind;
+    bool viewMode = false;
+};
+
+// Answers the next receipt dialog: notes what it shows, pays `amount`
+// (empty: the proposed amount) unless it only views, and closes it.
+std::shared_ptr<SeenReceipt> payWhenShown(const QString &amount = QString())
+{
+    auto seen = std::make_shared<SeenReceipt>();
+    whenShown<TFrmReceivRecord>([seen, amount](TFrmReceivRecord *d) {
+        seen->billNo = d->property("BillNo").toString();
+        seen->due = d->amountEdit()->text();
+        seen->card = d->cardEdit()->text();
+        seen->payKind = d->payKind()->currentText();
+        seen->viewMode = d->isViewMode();
+        if (!seen->viewMode) {
+            if (!amount.isEmpty())
+                d->amountEdit()->setText(amount);
+            d->OkClick();
+        }
+        d->accept();
+    });
+    return seen;
+}
+
+// A quick bill that leaves an amount owed hands over to the receipt dialog
+// after 保存增加 and 保存退出 (and 保存审核): the new KX number, the owed
+// amount and the card as 卡付; the card payment is booked on the bill.
+void TestQuickSpecialWindows::quickReceiptAfterSave_data()
+{
+    addEngineColumn();
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("staysOpen");
+    QTest::addColumn<QString>("state");
+    for (const QString &e : engines()) {
+        engineRow(e, "保存增加 (F2)") << int(Qt::Key_F2) << true << QString();
+        engineRow(e, "保存退出 (F3)") << int(Qt::Key_F3) << false << QString();
+        engineRow(e, "保存审核 (F4)") << int(Qt::Key_F4) << false << QStringLiteral("已审核");
+    }
+}
+
+void TestQuickSpecialWindows::quickReceiptAfterSave()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, key);
+    QFETCH(bool, staysOpen);
+    QFETCH(QString, state);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = kShop;
+    f.granted << QStringLiteral("快速美容结算单-保存审核");
+    addBillFixture(f.db());
+    // Card C1 gives 8 折: 25.10 + 20.00 → 36.08 owed.
+    f.db().exec("INSERT INTO t_SItemqs (SItemqsCode) VALUES ('打蜡套')");
+    f.db().exec("INSERT INTO t_SItemqsDlt (SItemqsCode, SItemCode, TimeAmount, ItemIndex) VALUES ('打蜡套', 'S2', 25.10, 1)");
+    f.db().exec("INSERT INTO t_SItemqsDlt (SItemqsCode, SItemCode, TimeAmount, ItemIndex) VALUES ('打蜡套', 'S3', 20.00, 2)");
+    ScriptedMessages messages;
+    FixedClock clock(QDate(2024, 3, 9));
+    TFrmReceptionRctks editor;
+    editor.setWorkDate(QDateTime(QDate(2024, 3, 8), QTime()));
+    editor.show();
+    editor.model()->head()->FieldByName("CardNo")->setText("C1");
+    editor.model()->chooseSet(QStringLiteral("打蜡套"));
+    QCOMPARE(editor.model()->head()->FieldByName("TotalAmount")->AsCurrency(), m("36.08"));
+    const auto seen = payWhenShown();
+    QTest::keyClick(&editor, Qt::Key(key));
+    QCoreApplication::processEvents();
+    QCOMPARE(messages.texts(), QStringList());
+    QCOMPARE(seen->billNo, QStringLiteral("KX240309001"));
+    QCOMPARE(seen->due, QStringLiteral("36.0800"));
+    QCOMPARE(seen->card, QStringLiteral("C1"));
+    QCOMPARE(seen->payKind, QStringLiteral("卡付"));
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Received FROM t_ReceptionMst WHERE BillNo = 'KX240309001'")),
+             m("36.08"));
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")), m("463.92"));
+    QCOMPARE(columnOf(f.db(), "SELECT BillNo || '|' || acctype FROM t_ReceptionDlt3"), QStringList{"KX240309001|卡付"});
+    QCOMPARE(f.db().scalar("SELECT State FROM t_ReceptionMst WHERE BillNo = 'KX240309001'").toString(), state);
+    QCOMPARE(editor.isVisible(), staysOpen);
+    if (staysOpen)
+        QCOMPARE(editor.model()->head()->FieldByName("BillNo")->AsString(), QStringLiteral("新单"));
+}
+
+// A stored quick bill paid but for a written-off remainder: 保存增加 still
+// shows its receipts (nothing due), 保存退出 asks for none.
+void TestQuickSpecialWindows::receiptOnlyWhileOwed_data()
+{
+    addEngineColumn();
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("shown");
+    for (const QString &e : engines()) {
+        engineRow(e, "保存增加 (F2)") << int(Qt::Key_F2) << true;
+        engineRow(e, "保存退出 (F3)") << int(Qt::Key_F3) << false;
+    }
+}
+
+void TestQuickSpecialWindows::receiptOnlyWhileOwed()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, key);
+    QFETCH(bool, shown);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = kShop;
+    addBillFixture(f.db());
+    f.db().exec("INSERT INTO t_SItemqsDlt (SItemqsCode, SItemCode, TimeAmount, ItemIndex) VALUES ('打蜡套', 'S2', 10.30, 1)");
+    FixedClock clock(QDate(2024, 3, 9));
+    SettlementBillService bills(f.db(), DocumentContext{kShop, [] { return QDate(2024, 3, 9); }}, BillSaveSettings{});
+    QuickBillService quick(bills);
+    SettlementBill b = newBill(QString(), "0");
+    b.head.set("SItemQs", QStringLiteral("打蜡套"));
+    quick.save(b, false);
+    f.db().exec("INSERT INTO t_ReceptionDlt3 (BillNo, Amount, acctype) VALUES ('KX240309001', 5.10, '现金')");
+    f.db().exec("UPDATE t_ReceptionMst SET Received = 5.10, DecAmount = 5.20");
+    ScriptedMessages messages;
+    TFrmReceptionRctks editor;
+    editor.setWorkDate(QDateTime(QDate(2024, 3, 8), QTime()));
+    editor.setOldBillNo(QStringLiteral("KX240309001"));
+    editor.show();
+    const auto seen = payWhenShown();
+    QTest::keyClick(&editor, Qt::Key(key));
+    QCoreApplication::processEvents();
+    QCOMPARE(messages.texts(), QStringList());
+    QCOMPARE(seen->billNo, shown ? QStringLiteral("KX240309001") : QString());
+    QCOMPARE(seen->viewMode, shown);
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Received FROM t_ReceptionMst")), m("5.10"));
+    QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM t_ReceptionDlt3").toInt(), 1);
+}
+
+// F4 on the special list takes a receipt although its button is hidden;
+// the receipts book on the special bill, so the list's 挂账 follows.
+void TestQuickSpecialWindows::specialListReceipt()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = kShop;
+    for (const char *r : {"特殊工单-查询", "特殊工单-收款"})
+        f.granted << QString::fromUtf8(r);
+    f.db().exec("INSERT INTO t_RctOtherMst (BillNo, INtime, TotalAmount, Received, DecAmount, ShopNo) "
+                "VALUES ('TW240309001', ?, 10.30, 0, 0, '01')",
+                {QDateTime(QDate(2024, 3, 9), QTime(0, 0))});
+    FixedClock clock(QDate(2024, 3, 9));
+    ScriptedMessages messages;
+    messages.answer(MsgNo); // 5.20 left owed, not written off
+    TFrmDayRctOther list;
+    list.show();
+    auto seen = payWhenShown(QStringLiteral("5.10"));
+    QTest::keyClick(&list, Qt::Key_F4);
+    QCoreApplication::processEvents();
+    QCOMPARE(seen->billNo, QStringLiteral("TW240309001"));
+    QCOMPARE(seen->due, QStringLiteral("10.3000"));
+    QCOMPARE(seen->payKind, QStringLiteral("现金"));
+    QCOMPARE(messages.texts().size(), 1);
+    QVERIFY(messages.texts().first().startsWith("剩余的5.2000是否不收了"));
+    QCOMPARE(Money::fromVariant(list.QryTotal()->FieldByName("挂账")->Value()), m("5.20"));
+    QCOMPARE(list.current("BillNo"), QStringLiteral("TW240309001"));
+    seen = payWhenShown();
+    QTest::keyClick(&list, Qt::Key_F4);
+    QCoreApplication::processEvents();
+    QCOMPARE(seen->due, QStringLiteral("5.2000"));
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Received FROM t_RctOtherMst")), m("10.30"));
+    QCOMPARE(Money::fromVariant(list.QryTotal()->FieldByName("挂账")->Value()), Money());
+    QCOMPARE(columnOf(f.db(), "SELECT CAST(Amount AS VARCHAR(20)) FROM t_ReceptionDlt3 ORDER BY ID").size(), 2);
+    // A paid bill only shows its receipts.
+    seen = payWhenShown();
+    QTest::keyClick(&list, Qt::Key_F4);
+    QCoreApplication::processEvents();
+    QVERIFY(seen->viewMode);
+    QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM t_ReceptionDlt3").toInt(), 2);
+}
+
+// 查询卡余次 shows the gifted counts of the card in 会员卡号, the grid only
+// and read-only: its keys save nothing.
+void TestQuickSpecialWindows::cardTimesView()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = kShop;
+    addBillFixture(f.db());
+    ScriptedMessages messages;
+    FixedClock clock(QDate(2024, 3, 9));
+    TFrmReceptionRctks editor;
+    editor.show();
+    editor.model()->head()->FieldByName("CardNo")->setText("C1");
+    QStringList shown;
+    bool readOnly = false, headHidden = false;
+    whenShown<TFrmACardTimeEdit>([&](TFrmACardTimeEdit *d) {
+        for (d->lines()->First(); !d->lines()->Eof(); d->lines()->Next())
+            shown << d->lines()->FieldByName("SItemCode")->AsString() + "/" + d->lines()->FieldByName("STime")->AsString();
+        readOnly = d->grid()->ReadOnly();
+        headHidden = d->BtnSaveExit()->isHidden();
+        d->lines()->First();
+        d->lines()->Edit();
+        d->lines()->FieldByName("STime")->setAsString("9");
+        for (Qt::Key key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4})
+            QTest::keyClick(d, key);
+        d->reject();
+    });
+    editor.button(QStringLiteral("cardTimes"))->click();
+    QCoreApplication::processEvents();
+    shown.sort();
+    QCOMPARE(shown, QStringList({"S0/0", "S1/3"}));
+    QVERIFY(readOnly);
+    QVERIFY(headHidden);
+    QCOMPARE(columnOf(f.db(), "SELECT SItemCode || '/' || CAST(STime AS VARCHAR(9)) FROM t_CardTime WHERE CardNo = 'C1' "
+                              "ORDER BY SItemCode"),
+             QStringList({"S0/0", "S1/3"}));
     QCOMPARE(messages.texts(), QStringList());
 }
 

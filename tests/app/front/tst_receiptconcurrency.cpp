@@ -7,11 +7,10 @@
 #include "app/front/ReceiptService.h"
 #include "app/front/SettlementBillService.h"
 #include "tests/app/front/BillTestSupport.h"
+#include "tests/support/WorkerProcesses.h"
 
-#include <QProcess>
 #include <QtTest>
 #include <iostream>
-#include <string>
 
 using namespace qz;
 using namespace qz::test;
@@ -23,20 +22,11 @@ constexpr int kWorkers = 2;
 
 int runWorker(const QStringList &args)
 {
-    ConnectionParams params;
-    if (args.at(2) == QLatin1String("postgres")) {
-        params = postgresParams(args.at(3));
-    } else {
-        params.engine = Engine::SQLite;
-        params.database = args.at(3);
-        params.busyTimeoutMs = 60000;
-    }
-    const int worker = args.at(4).toInt();
+    const int worker = workerNumber(args);
     Database db;
-    db.open(params);
+    db.open(workerConnection(args));
     ReceiptService service(db, kShop);
-    std::string go;
-    std::getline(std::cin, go);
+    waitForGo();
     for (int i = 0; i < kPayments; ++i) {
         const QString bill = QStringLiteral("WX%1").arg(worker * 1000 + i);
         try {
@@ -75,23 +65,8 @@ void TestReceiptConcurrency::oneCardTwoCounters()
         for (int i = 0; i < kPayments; ++i)
             db.exec("INSERT INTO t_ReceptionMst (BillNo, TotalAmount, Received, DecAmount, CardNo) VALUES (?, 1, 0, 0, 'C1')",
                     {QStringLiteral("WX%1").arg(w * 1000 + i)});
-    QList<QProcess *> workers;
-    for (int w = 1; w <= kWorkers; ++w) {
-        auto *p = new QProcess(this);
-        p->setProgram(QCoreApplication::applicationFilePath());
-        p->setArguments({QStringLiteral("--worker"), engine, scratch.params().database, QString::number(w)});
-        p->start();
-        QVERIFY(p->waitForStarted());
-        workers << p;
-    }
-    for (QProcess *p : workers) {
-        p->write("go\n");
-        QVERIFY(p->waitForBytesWritten());
-    }
-    for (QProcess *p : workers) {
-        QVERIFY(p->waitForFinished(300000));
-        QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
-    }
+    const QString failed = runWorkers(this, engine, scratch, kWorkers, 300000);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     const Money left = Money::fromVariant(db.scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'"));
     QCOMPARE(left, Money());
     QCOMPARE(db.scalar("SELECT State FROM t_Card WHERE CardNo = 'C1'").toString(), QStringLiteral("已完卡"));
@@ -110,12 +85,7 @@ void TestReceiptConcurrency::oneCardTwoCounters()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() >= 5 && args.at(1) == QLatin1String("--worker"))
-        return runWorker(args);
-    TestReceiptConcurrency test;
-    return QTest::qExec(&test, argc, argv);
+    return workerTestMain<TestReceiptConcurrency>(argc, argv, runWorker);
 }
 
 #include "tst_receiptconcurrency.moc"

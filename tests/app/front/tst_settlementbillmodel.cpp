@@ -41,46 +41,7 @@ private slots:
 
 namespace {
 
-// The window's side, scripted.
-struct ScriptedUi : BillEntryUi {
-    bool password = true;
-    QStringList calls;
-    std::function<void(TDataSet *)> onSelectVehicle;
-    bool askCardPassword(const QString &cardNo) override
-    {
-        calls << "password " + cardNo;
-        return password;
-    }
-    void pickServiceItems(TDataSet *, const QString &text) override { calls << "services " + text; }
-    void pickStockItems(TDataSet *, const QString &text, const QString &storage) override
-    {
-        calls << "stock " + text + " " + storage;
-    }
-    void selectVehicle(TDataSet *head, const QString &text, int mode) override
-    {
-        calls << QStringLiteral("vehicle %1 %2").arg(text).arg(mode);
-        if (onSelectVehicle)
-            onSelectVehicle(head);
-    }
-    void addVehicle(const QString &plate) override
-    {
-        calls << "add " + plate;
-        if (onAddVehicle)
-            onAddVehicle();
-    }
-    void addCustomer(const QString &code) override
-    {
-        calls << "customer " + code;
-        if (onAddCustomer)
-            onAddCustomer();
-    }
-    std::function<void()> onAddVehicle, onAddCustomer;
-    bool checkRight(const QString &module, const QString &op, bool) override
-    {
-        calls << "right " + module + "-" + op;
-        return true;
-    }
-};
+using ScriptedUi = ScriptedBillEntryUi;
 
 struct Fixture {
     explicit Fixture(const QString &engine, BillEntryOptions o = {}) : scratch(engine, true)
@@ -236,9 +197,9 @@ void TestSettlementBillModel::customerCodeWithoutVehicle_data()
     for (const QString &e : engines()) {
         engineRow(e, "standard bill: nothing") << false << true << int(MsgOk) << "K9|||";
         engineRow(e, "customer on file, vehicle added") << true << true << int(MsgOk)
-                                                        << "K9|王二|right 车辆档案-增加,add |车辆档案中客户号K9不存在车辆，是否现在增加！";
+                                                        << "K9|王二|right 车辆档案-增加,add vehicle |车辆档案中客户号K9不存在车辆，是否现在增加！";
         engineRow(e, "customer not on file, added") << true << false << int(MsgOk)
-                                                    << "K9|新客户|right 客户档案-增加,customer K9|客户档案中客户号K9不存在，是否现在增加！";
+                                                    << "K9|新客户|right 客户档案-增加,add customer K9|客户档案中客户号K9不存在，是否现在增加！";
         engineRow(e, "customer not on file, cancelled") << true << false << int(MsgCancel)
                                                         << "|||客户档案中客户号K9不存在，是否现在增加！";
     }
