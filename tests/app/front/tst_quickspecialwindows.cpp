@@ -325,7 +325,7 @@ void TestQuickSpecialWindows::quickReceiptAfterSave()
     QCoreApplication::processEvents();
     QCOMPARE(messages.texts(), QStringList());
     QCOMPARE(seen->billNo, QStringLiteral("KX240309001"));
-    QCOMPARE(seen->due, QStringLiteral("36.0800"));
+    QCOMPARE(seen->due, QStringLiteral("36.08"));
     QCOMPARE(seen->card, QStringLiteral("C1"));
     QCOMPARE(seen->payKind, QStringLiteral("卡付"));
     QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Received FROM t_ReceptionMst WHERE BillNo = 'KX240309001'")),
@@ -404,16 +404,16 @@ void TestQuickSpecialWindows::specialListReceipt()
     QTest::keyClick(&list, Qt::Key_F4);
     QCoreApplication::processEvents();
     QCOMPARE(seen->billNo, QStringLiteral("TW240309001"));
-    QCOMPARE(seen->due, QStringLiteral("10.3000"));
+    QCOMPARE(seen->due, QStringLiteral("10.30"));
     QCOMPARE(seen->payKind, QStringLiteral("现金"));
     QCOMPARE(messages.texts().size(), 1);
-    QVERIFY(messages.texts().first().startsWith("剩余的5.2000是否不收了"));
+    QVERIFY(messages.texts().first().startsWith("剩余的5.20是否不收了"));
     QCOMPARE(Money::fromVariant(list.QryTotal()->FieldByName("挂账")->Value()), m("5.20"));
     QCOMPARE(list.current("BillNo"), QStringLiteral("TW240309001"));
     seen = payWhenShown();
     QTest::keyClick(&list, Qt::Key_F4);
     QCoreApplication::processEvents();
-    QCOMPARE(seen->due, QStringLiteral("5.2000"));
+    QCOMPARE(seen->due, QStringLiteral("5.20"));
     QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Received FROM t_RctOtherMst")), m("10.30"));
     QCOMPARE(Money::fromVariant(list.QryTotal()->FieldByName("挂账")->Value()), Money());
     QCOMPARE(columnOf(f.db(), "SELECT CAST(Amount AS VARCHAR(20)) FROM t_ReceptionDlt3 ORDER BY ID").size(), 2);
