@@ -421,62 +421,56 @@ bool TFrmACardCheck::FormKeyDown(QKeyEvent *event)
     }
 }
 
-// -------------------------------------------------------------- recharge
+// ------------------------------------------------------ card bill lists
 
-TFrmACardAdd::TFrmACardAdd(QWidget *parent)
-    : TDateListWindow(QStringLiteral("会员卡充值"), QStringLiteral("t_CardAdd"), QStringLiteral("CardAdd"),
-                      {{"BillDate", "日期"}, {"CardNo", "会员卡号"}, {"CName", "持卡人"}, {"Balance", "原卡余"},
-                       {"Amount", "本次充值"}, {"CardType", "卡类型"}, {"ShopNo", "充值店号"}, {"Remark", "备注"}},
-                      {{QStringLiteral("充值金额"), QStringLiteral("Amount")}}, parent)
+TCardBillList::TCardBillList(const QString &caption, const QString &table, const QString &findPage,
+                             const QList<GridColumnDef> &columns, const QList<Total> &totals, QWidget *parent)
+    : TDateListWindow(caption, table, findPage, columns, totals, parent)
 {
-    setObjectName(QStringLiteral("FrmACardAdd"));
     connect(addToolButton(QStringLiteral("增加")), &QToolButton::clicked, this, [this] { BtnAddClick(); });
     connect(addToolButton(QStringLiteral("查询")), &QToolButton::clicked, this, [this] { QueryClick(); });
     connect(addToolButton(QStringLiteral("删除")), &QToolButton::clicked, this, [this] { BtnDeleteClick(); });
     connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { BtnPrintClick(); });
 }
 
-bool TFrmACardAdd::mayListByDate()
+bool TCardBillList::mayListByDate()
 {
     return CheckShellRight(windowTitle(), QStringLiteral("查询"), false);
 }
 
-void TFrmACardAdd::BtnAddClick()
+void TCardBillList::BtnAddClick()
 {
-    TFrmACardAddEdit dialog(this);
-    dialog.exec();
+    showBill(0);
     requery();
 }
 
-void TFrmACardAdd::BtnEditClick()
+void TCardBillList::BtnEditClick()
 {
     if (!CheckShellRight(windowTitle(), QStringLiteral("修改")))
         return;
     TField *id = currentField(QStringLiteral("ID"));
     if (!id)
         return;
-    TFrmACardAddEdit dialog(this);
-    dialog.openStored(id->Value().toLongLong());
-    dialog.exec();
+    showBill(id->Value().toLongLong());
     requery();
 }
 
-void TFrmACardAdd::BtnDeleteClick()
+void TCardBillList::BtnDeleteClick()
 {
     TField *id = currentField(QStringLiteral("ID"));
     if (!id)
         return;
     const qlonglong row = id->Value().toLongLong();
-    if (inUnit([&](Transaction &tx) { RechargeService(AccountDatabase()).remove(tx, row, shop()); }))
+    if (inUnit([&](Transaction &tx) { removeBill(tx, row); }))
         requery();
 }
 
-void TFrmACardAdd::BtnPrintClick()
+void TCardBillList::BtnPrintClick()
 {
     PrintReport(windowTitle(), QryMain());
 }
 
-bool TFrmACardAdd::FormKeyDown(QKeyEvent *event)
+bool TCardBillList::FormKeyDown(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_F2:
@@ -491,6 +485,30 @@ bool TFrmACardAdd::FormKeyDown(QKeyEvent *event)
     default:
         return TDateListWindow::FormKeyDown(event);
     }
+}
+
+// -------------------------------------------------------------- recharge
+
+TFrmACardAdd::TFrmACardAdd(QWidget *parent)
+    : TCardBillList(QStringLiteral("会员卡充值"), QStringLiteral("t_CardAdd"), QStringLiteral("CardAdd"),
+                    {{"BillDate", "日期"}, {"CardNo", "会员卡号"}, {"CName", "持卡人"}, {"Balance", "原卡余"},
+                     {"Amount", "本次充值"}, {"CardType", "卡类型"}, {"ShopNo", "充值店号"}, {"Remark", "备注"}},
+                    {{QStringLiteral("充值金额"), QStringLiteral("Amount")}}, parent)
+{
+    setObjectName(QStringLiteral("FrmACardAdd"));
+}
+
+void TFrmACardAdd::showBill(qlonglong id)
+{
+    TFrmACardAddEdit dialog(this);
+    if (id)
+        dialog.openStored(id);
+    dialog.exec();
+}
+
+void TFrmACardAdd::removeBill(Transaction &tx, qlonglong id)
+{
+    RechargeService(AccountDatabase()).remove(tx, id, shop());
 }
 
 TFrmACardAddEdit::TFrmACardAddEdit(QWidget *parent) : TFrmABase(parent)
@@ -973,74 +991,26 @@ void SelectGiftItem(TDataSet *target, int mode, QWidget *owner)
 // --------------------------------------------------------- points bills
 
 TFrmACardZs::TFrmACardZs(QWidget *parent)
-    : TDateListWindow(QStringLiteral("积分换礼"), QStringLiteral("t_CardZs"), QStringLiteral("CardZs"),
-                      {{"BillDate", "日期"}, {"CardNo", "会员卡号"}, {"CName", "持卡人"}, {"CardType", "卡类型"},
-                       {"Addval", "积分值"}, {"DecVal", "扣减积分"}, {"SItemCode", "赠送项目"}, {"SItemName", "项目名称"},
-                       {"ZsType", "赠送类型"}, {"Tel", "电话"}, {"Addr", "地址"}, {"ShopNo", "店号"}, {"Remark", "备注"}},
-                      {{QStringLiteral("扣减积分"), QStringLiteral("DecVal")}}, parent)
+    : TCardBillList(QStringLiteral("积分换礼"), QStringLiteral("t_CardZs"), QStringLiteral("CardZs"),
+                    {{"BillDate", "日期"}, {"CardNo", "会员卡号"}, {"CName", "持卡人"}, {"CardType", "卡类型"},
+                     {"Addval", "积分值"}, {"DecVal", "扣减积分"}, {"SItemCode", "赠送项目"}, {"SItemName", "项目名称"},
+                     {"ZsType", "赠送类型"}, {"Tel", "电话"}, {"Addr", "地址"}, {"ShopNo", "店号"}, {"Remark", "备注"}},
+                    {{QStringLiteral("扣减积分"), QStringLiteral("DecVal")}}, parent)
 {
     setObjectName(QStringLiteral("FrmACardZs"));
-    connect(addToolButton(QStringLiteral("增加")), &QToolButton::clicked, this, [this] { BtnAddClick(); });
-    connect(addToolButton(QStringLiteral("查询")), &QToolButton::clicked, this, [this] { QueryClick(); });
-    connect(addToolButton(QStringLiteral("删除")), &QToolButton::clicked, this, [this] { BtnDeleteClick(); });
-    connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { BtnPrintClick(); });
 }
 
-bool TFrmACardZs::mayListByDate()
-{
-    return CheckShellRight(windowTitle(), QStringLiteral("查询"), false);
-}
-
-void TFrmACardZs::BtnAddClick()
+void TFrmACardZs::showBill(qlonglong id)
 {
     TFrmACardZsEdit dialog(this);
+    if (id)
+        dialog.openStored(id);
     dialog.exec();
-    requery();
 }
 
-void TFrmACardZs::BtnEditClick()
+void TFrmACardZs::removeBill(Transaction &tx, qlonglong id)
 {
-    if (!CheckShellRight(windowTitle(), QStringLiteral("修改")))
-        return;
-    TField *id = currentField(QStringLiteral("ID"));
-    if (!id)
-        return;
-    TFrmACardZsEdit dialog(this);
-    dialog.openStored(id->Value().toLongLong());
-    dialog.exec();
-    requery();
-}
-
-void TFrmACardZs::BtnDeleteClick()
-{
-    TField *id = currentField(QStringLiteral("ID"));
-    if (!id)
-        return;
-    const qlonglong row = id->Value().toLongLong();
-    if (inUnit([&](Transaction &tx) { PointsGiftService(AccountDatabase()).remove(tx, row, shop()); }))
-        requery();
-}
-
-void TFrmACardZs::BtnPrintClick()
-{
-    PrintReport(windowTitle(), QryMain());
-}
-
-bool TFrmACardZs::FormKeyDown(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_F2:
-        BtnAddClick();
-        return true;
-    case Qt::Key_F3:
-        BtnEditClick();
-        return true;
-    case Qt::Key_F5:
-        QueryClick();
-        return true;
-    default:
-        return TDateListWindow::FormKeyDown(event);
-    }
+    PointsGiftService(AccountDatabase()).remove(tx, id, shop());
 }
 
 TFrmACardZsEdit::TFrmACardZsEdit(QWidget *parent) : TFrmABase(parent)

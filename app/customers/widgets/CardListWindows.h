@@ -16,6 +16,7 @@ namespace qz {
 
 class ReportDocument;
 class TDataSet;
+class Transaction;
 class TDataSource;
 class TQZADOQuery;
 
@@ -89,11 +90,14 @@ protected:
     bool FormKeyDown(QKeyEvent *event) override;
 };
 
-// The recharge list "会员卡充值".
-class TFrmACardAdd : public TDateListWindow {
+// A date list of bills booked on cards (recharges, points bills): 增加 F2
+// and 修改 F3 open the bill's dialog (修改 asks the window's right), 查询 F5,
+// 删除 takes the bill back in one unit, 打印; the list asks 查询 silently.
+class TCardBillList : public TDateListWindow {
     Q_OBJECT
 public:
-    explicit TFrmACardAdd(QWidget *parent = nullptr);
+    TCardBillList(const QString &caption, const QString &table, const QString &findPage,
+                  const QList<GridColumnDef> &columns, const QList<Total> &totals, QWidget *parent);
 
     void BtnAddClick();
     void BtnEditClick();
@@ -103,6 +107,21 @@ public:
 protected:
     bool mayListByDate() override;
     bool FormKeyDown(QKeyEvent *event) override;
+    // Shows the bill's dialog modally: a stored bill by its ID, 0 for a new one.
+    virtual void showBill(qlonglong id) = 0;
+    // Takes the stored bill back inside the unit.
+    virtual void removeBill(Transaction &tx, qlonglong id) = 0;
+};
+
+// The recharge list "会员卡充值".
+class TFrmACardAdd : public TCardBillList {
+    Q_OBJECT
+public:
+    explicit TFrmACardAdd(QWidget *parent = nullptr);
+
+protected:
+    void showBill(qlonglong id) override;
+    void removeBill(Transaction &tx, qlonglong id) override;
 };
 
 // The recharge dialog "会员卡充值": a new recharge, or a stored one whose
@@ -218,19 +237,14 @@ private:
 void SelectGiftItem(TDataSet *target, int mode, QWidget *owner = nullptr);
 
 // The points-for-gift list "积分换礼".
-class TFrmACardZs : public TDateListWindow {
+class TFrmACardZs : public TCardBillList {
     Q_OBJECT
 public:
     explicit TFrmACardZs(QWidget *parent = nullptr);
 
-    void BtnAddClick();
-    void BtnEditClick();
-    void BtnDeleteClick();
-    void BtnPrintClick();
-
 protected:
-    bool mayListByDate() override;
-    bool FormKeyDown(QKeyEvent *event) override;
+    void showBill(qlonglong id) override;
+    void removeBill(Transaction &tx, qlonglong id) override;
 };
 
 // The points-for-gift dialog "积分送礼".
