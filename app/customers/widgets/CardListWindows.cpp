@@ -511,11 +511,65 @@ void TFrmACardAdd::removeBill(Transaction &tx, qlonglong id)
     RechargeService(AccountDatabase()).remove(tx, id, shop());
 }
 
-TFrmACardAddEdit::TFrmACardAddEdit(QWidget *parent) : TFrmABase(parent)
+// ------------------------------------------------------ card bill dialogs
+
+TCardBillDialog::TCardBillDialog(const QString &caption, const QString &table, const QString &ticketFile, QWidget *parent)
+    : TFrmABase(parent), m_table(table), m_ticketFile(ticketFile)
+{
+    setWindowTitle(caption);
+    pnlleft()->hide();
+}
+
+void TCardBillDialog::addTicketAndButtons(QFormLayout *form, QVBoxLayout *layout)
+{
+    m_print = ticketBox(client(), CardTicket(m_ticketFile));
+    form->addRow(m_print);
+    auto *row = new QHBoxLayout;
+    connect(dialogButton(row, client(), QStringLiteral("保存增加"), QStringLiteral("BtnSaveAdd")), &QPushButton::clicked, this,
+            [this] { SaveAddClick(); });
+    connect(dialogButton(row, client(), QStringLiteral(" 取消退出"), QStringLiteral("BtnCancel")), &QPushButton::clicked, this,
+            &QDialog::reject);
+    connect(dialogButton(row, client(), QStringLiteral("保存退出"), QStringLiteral("BtnSaveExit")), &QPushButton::clicked, this,
+            [this] { SaveExitClick(); });
+    QPushButton *design = dialogButton(row, client(), QStringLiteral("报表设计"), QStringLiteral("BtnDesign"));
+    design->setEnabled(CardTicket(m_ticketFile).available());
+    connect(design, &QPushButton::clicked, this, [this] { CardTicket(m_ticketFile).design(this); });
+    layout->addLayout(row);
+}
+
+void TCardBillDialog::printStored(qlonglong id)
+{
+    if (m_print->isChecked() && m_print->isEnabled())
+        printSavedRow(this, m_table, id, m_ticketFile);
+}
+
+bool TCardBillDialog::SaveAddClick()
+{
+    if (!save())
+        return false;
+    if (m_storedId >= 0) {
+        accept();
+        return true;
+    }
+    startNew();
+    m_cardNo->setFocus();
+    return true;
+}
+
+bool TCardBillDialog::SaveExitClick()
+{
+    if (!save())
+        return false;
+    accept();
+    return true;
+}
+
+// ------------------------------------------------------- recharge dialog
+
+TFrmACardAddEdit::TFrmACardAddEdit(QWidget *parent)
+    : TCardBillDialog(QStringLiteral("会员卡充值"), QStringLiteral("t_CardAdd"), kRechargeTicket, parent)
 {
     setObjectName(QStringLiteral("FrmACardAddEdit"));
-    setWindowTitle(QStringLiteral("会员卡充值"));
-    pnlleft()->hide();
     auto *layout = new QVBoxLayout(client());
     auto *form = new QFormLayout;
     layout->addLayout(form);
@@ -540,19 +594,7 @@ TFrmACardAddEdit::TFrmACardAddEdit(QWidget *parent) : TFrmABase(parent)
     form->addRow(kinds);
     m_begin = formDate(form, QStringLiteral("开始日期"), QStringLiteral("DtpBegin"));
     m_end = formDate(form, QStringLiteral("结束日期"), QStringLiteral("DtpEnd"));
-    m_print = ticketBox(client(), CardTicket(kRechargeTicket));
-    form->addRow(m_print);
-    auto *row = new QHBoxLayout;
-    connect(dialogButton(row, client(), QStringLiteral("保存增加"), QStringLiteral("BtnSaveAdd")), &QPushButton::clicked, this,
-            [this] { SaveAddClick(); });
-    connect(dialogButton(row, client(), QStringLiteral(" 取消退出"), QStringLiteral("BtnCancel")), &QPushButton::clicked, this,
-            &QDialog::reject);
-    connect(dialogButton(row, client(), QStringLiteral("保存退出"), QStringLiteral("BtnSaveExit")), &QPushButton::clicked, this,
-            [this] { SaveExitClick(); });
-    QPushButton *design = dialogButton(row, client(), QStringLiteral("报表设计"), QStringLiteral("BtnDesign"));
-    design->setEnabled(CardTicket(kRechargeTicket).available());
-    connect(design, &QPushButton::clicked, this, [this] { CardTicket(kRechargeTicket).design(this); });
-    layout->addLayout(row);
+    addTicketAndButtons(form, layout);
     connect(m_cardNo, &QLineEdit::editingFinished, this, [this] { CardNoExit(); });
     startNew();
 }
@@ -642,31 +684,10 @@ bool TFrmACardAddEdit::save()
     e.beginDate = m_begin->date();
     e.endDate = m_end->date();
     e.shopNo = shop();
-    if (!inUnit([&](Transaction &tx) { m_savedId = RechargeService(AccountDatabase()).save(tx, e); }))
+    qlonglong saved = -1;
+    if (!inUnit([&](Transaction &tx) { saved = RechargeService(AccountDatabase()).save(tx, e); }))
         return false;
-    if (m_print->isChecked() && m_print->isEnabled())
-        printSavedRow(this, QStringLiteral("t_CardAdd"), m_savedId, kRechargeTicket);
-    return true;
-}
-
-bool TFrmACardAddEdit::SaveAddClick()
-{
-    if (!save())
-        return false;
-    if (m_storedId >= 0) {
-        accept();
-        return true;
-    }
-    startNew();
-    m_cardNo->setFocus();
-    return true;
-}
-
-bool TFrmACardAddEdit::SaveExitClick()
-{
-    if (!save())
-        return false;
-    accept();
+    printStored(saved);
     return true;
 }
 
@@ -1013,11 +1034,10 @@ void TFrmACardZs::removeBill(Transaction &tx, qlonglong id)
     PointsGiftService(AccountDatabase()).remove(tx, id, shop());
 }
 
-TFrmACardZsEdit::TFrmACardZsEdit(QWidget *parent) : TFrmABase(parent)
+TFrmACardZsEdit::TFrmACardZsEdit(QWidget *parent)
+    : TCardBillDialog(QStringLiteral("积分送礼"), QStringLiteral("t_CardZs"), kGiftTicket, parent)
 {
     setObjectName(QStringLiteral("FrmACardZsEdit"));
-    setWindowTitle(QStringLiteral("积分送礼"));
-    pnlleft()->hide();
     auto *layout = new QVBoxLayout(client());
     auto *form = new QFormLayout;
     layout->addLayout(form);
@@ -1047,19 +1067,7 @@ TFrmACardZsEdit::TFrmACardZsEdit(QWidget *parent) : TFrmABase(parent)
     m_itemName = formEdit(form, QStringLiteral("赠送名称"), QStringLiteral("EdtSItemName"), true);
     m_decVal = formEdit(form, QStringLiteral("扣减积分"), QStringLiteral("EdtDecVal"), true);
     m_remark = formEdit(form, QStringLiteral("备注"), QStringLiteral("EdtRemark"));
-    m_print = ticketBox(client(), CardTicket(kGiftTicket));
-    form->addRow(m_print);
-    auto *row = new QHBoxLayout;
-    connect(dialogButton(row, client(), QStringLiteral("保存增加"), QStringLiteral("BtnSaveAdd")), &QPushButton::clicked, this,
-            [this] { SaveAddClick(); });
-    connect(dialogButton(row, client(), QStringLiteral(" 取消退出"), QStringLiteral("BtnCancel")), &QPushButton::clicked, this,
-            &QDialog::reject);
-    connect(dialogButton(row, client(), QStringLiteral("保存退出"), QStringLiteral("BtnSaveExit")), &QPushButton::clicked, this,
-            [this] { SaveExitClick(); });
-    QPushButton *design = dialogButton(row, client(), QStringLiteral("报表设计"), QStringLiteral("BtnDesign"));
-    design->setEnabled(CardTicket(kGiftTicket).available());
-    connect(design, &QPushButton::clicked, this, [this] { CardTicket(kGiftTicket).design(this); });
-    layout->addLayout(row);
+    addTicketAndButtons(form, layout);
     connect(pickButton, &QPushButton::clicked, this, [this] { PickClick(); });
     connect(m_cardNo, &QLineEdit::editingFinished, this, [this] { CardNoExit(); });
     startNew();
@@ -1178,31 +1186,10 @@ bool TFrmACardZsEdit::save()
     b.remark = m_remark->text();
     b.billDate = m_billDate->date();
     b.shopNo = shop();
-    if (!inUnit([&](Transaction &tx) { m_savedId = PointsGiftService(AccountDatabase()).save(tx, b); }))
+    qlonglong saved = -1;
+    if (!inUnit([&](Transaction &tx) { saved = PointsGiftService(AccountDatabase()).save(tx, b); }))
         return false;
-    if (m_print->isChecked() && m_print->isEnabled())
-        printSavedRow(this, QStringLiteral("t_CardZs"), m_savedId, kGiftTicket);
-    return true;
-}
-
-bool TFrmACardZsEdit::SaveAddClick()
-{
-    if (!save())
-        return false;
-    if (m_storedId >= 0) {
-        accept();
-        return true;
-    }
-    startNew();
-    m_cardNo->setFocus();
-    return true;
-}
-
-bool TFrmACardZsEdit::SaveExitClick()
-{
-    if (!save())
-        return false;
-    accept();
+    printStored(saved);
     return true;
 }
 

@@ -6,9 +6,11 @@
 
 class QCheckBox;
 class QDateEdit;
+class QFormLayout;
 class QLineEdit;
 class QRadioButton;
 class QToolButton;
+class QVBoxLayout;
 
 #include <functional>
 
@@ -124,9 +126,42 @@ protected:
     void removeBill(Transaction &tx, qlonglong id) override;
 };
 
+// The dialog of a bill booked on a card (a recharge, a points bill): a new
+// bill, or a stored one whose 备注 alone may change. 保存增加 stores and
+// starts the next bill (a stored one closes), 保存退出 stores and closes;
+// 打印小票 prints the stored row's ticket, 报表设计 opens the designer on it.
+class TCardBillDialog : public TFrmABase {
+    Q_OBJECT
+public:
+    bool SaveAddClick();
+    bool SaveExitClick();
+
+    QCheckBox *ChkPrint() const { return m_print; }
+
+protected:
+    TCardBillDialog(const QString &caption, const QString &table, const QString &ticketFile, QWidget *parent);
+    // The ticket box at the end of `form`, the button row under it.
+    void addTicketAndButtons(QFormLayout *form, QVBoxLayout *layout);
+    // Stores the bill in one unit (a stored one: its 备注); false after a
+    // message.
+    virtual bool save() = 0;
+    // Empties the dialog for the next bill.
+    virtual void startNew() = 0;
+    // Prints the ticket of the row just stored when 打印小票 is ticked.
+    void printStored(qlonglong id);
+
+    qlonglong m_storedId = -1;
+    QLineEdit *m_cardNo = nullptr; // focused for the next bill
+
+private:
+    QString m_table;
+    QString m_ticketFile;
+    QCheckBox *m_print = nullptr;
+};
+
 // The recharge dialog "会员卡充值": a new recharge, or a stored one whose
 // 备注 alone may change.
-class TFrmACardAddEdit : public TFrmABase {
+class TFrmACardAddEdit : public TCardBillDialog {
     Q_OBJECT
 public:
     explicit TFrmACardAddEdit(QWidget *parent = nullptr);
@@ -146,20 +181,15 @@ public:
 
     // Leaving 会员卡号.
     void CardNoExit();
-    bool SaveAddClick();
-    bool SaveExitClick();
 
-    QCheckBox *ChkPrint() const { return m_print; }
+protected:
+    bool save() override;
+    void startNew() override;
 
 private:
-    bool save();
-    void startNew();
-
-    qlonglong m_storedId = -1;
-    qlonglong m_savedId = -1;
-    QLineEdit *m_cardNo, *m_name, *m_balance, *m_type, *m_amount, *m_remark;
+    QLineEdit *m_name, *m_balance, *m_type, *m_amount, *m_remark;
     QDateEdit *m_billDate, *m_begin, *m_end;
-    QCheckBox *m_isAdd, *m_time, *m_dateCard, *m_print;
+    QCheckBox *m_isAdd, *m_time, *m_dateCard;
 };
 
 // The gift catalogue "赠送礼品设置" with its edit page.
@@ -248,7 +278,7 @@ protected:
 };
 
 // The points-for-gift dialog "积分送礼".
-class TFrmACardZsEdit : public TFrmABase {
+class TFrmACardZsEdit : public TCardBillDialog {
     Q_OBJECT
 public:
     explicit TFrmACardZsEdit(QWidget *parent = nullptr);
@@ -266,20 +296,15 @@ public:
     void PickCardNo();
     // The pick button of 赠送编码.
     void PickClick();
-    bool SaveAddClick();
-    bool SaveExitClick();
 
-    QCheckBox *ChkPrint() const { return m_print; }
+protected:
+    bool save() override;
+    void startNew() override;
 
 private:
-    bool save();
-    void startNew();
-    qlonglong m_storedId = -1;
-    qlonglong m_savedId = -1;
-    QLineEdit *m_cardNo, *m_name, *m_points, *m_type, *m_tel, *m_addr, *m_code, *m_itemName, *m_decVal, *m_remark;
+    QLineEdit *m_name, *m_points, *m_type, *m_tel, *m_addr, *m_code, *m_itemName, *m_decVal, *m_remark;
     QDateEdit *m_billDate;
     QRadioButton *m_service, *m_gift;
-    QCheckBox *m_print;
 };
 
 } // namespace qz
