@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Field.h"
 #include "tests/app/customers/CustomersTestSupport.h"
+#include "tests/app/customers/CustomerWindowsTestSupport.h"
 #include "tests/app/shell/ShellWindowSupport.h"
 
 #include <QAction>
@@ -55,20 +56,6 @@ private:
 };
 
 namespace {
-
-void pressKey(QWidget *w, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-}
-
-std::unique_ptr<TFrmAMain> makeMain()
-{
-    auto main = std::make_unique<TFrmAMain>();
-    main->setLoginRunner([] { appSession().currentUserCode = QStringLiteral("u1"); });
-    main->FormShowFirst();
-    return main;
-}
 
 void addType(Database &db, const QString &name, const QString &amount, int timeCard)
 {
