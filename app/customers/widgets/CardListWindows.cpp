@@ -421,62 +421,56 @@ bool TFrmACardCheck::FormKeyDown(QKeyEvent *event)
     }
 }
 
-// -------------------------------------------------------------- recharge
+// ------------------------------------------------------ card bill lists
 
-TFrmACardAdd::TFrmACardAdd(QWidget *parent)
-    : TDateListWindow(QStringLiteral("会员卡充值"), QStringLiteral("t_CardAdd"), QStringLiteral("CardAdd"),
-                      {{"BillDate", "日期"}, {"CardNo", "会员卡号"}, {"CName", "持卡人"}, {"Balance", "原卡余"},
-                       {"Amount", "本次充值"}, {"CardType", "卡类型"}, {"ShopNo", "充值店号"}, {"Remark", "备注"}},
-                      {{QStringLiteral("充值金额"), QStringLiteral("Amount")}}, parent)
+TCardBillList::TCardBillList(const QString &caption, const QString &table, const QString &findPage,
+                             const QList<GridColumnDef> &columns, const QList<Total> &totals, QWidget *parent)
+    : TDateListWindow(caption, table, findPage, columns, totals, parent)
 {
-    setObjectName(QStringLiteral("FrmACardAdd"));
     connect(addToolButton(QStringLiteral("增加")), &QToolButton::clicked, this, [this] { BtnAddClick(); });
     connect(addToolButton(QStringLiteral("查询")), &QToolButton::clicked, this, [this] { QueryClick(); });
     connect(addToolButton(QStringLiteral("删除")), &QToolButton::clicked, this, [this] { BtnDeleteClick(); });
     connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { BtnPrintClick(); });
 }
 
-bool TFrmACardAdd::mayListByDate()
+bool TCardBillList::mayListByDate()
 {
     return CheckShellRight(windowTitle(), QStringLiteral("查询"), false);
 }
 
-void TFrmACardAdd::BtnAddClick()
+void TCardBillList::BtnAddClick()
 {
-    TFrmACardAddEdit dialog(this);
-    dialog.exec();
+    showBill(0);
     requery();
 }
 
-void TFrmACardAdd::BtnEditClick()
+void TCardBillList::BtnEditClick()
 {
     if (!CheckShellRight(windowTitle(), QStringLiteral("修改")))
         return;
     TField *id = currentField(QStringLiteral("ID"));
     if (!id)
         return;
-    TFrmACardAddEdit dialog(this);
-    dialog.openStored(id->Value().toLongLong());
-    dialog.exec();
+    showBill(id->Value().toLongLong());
     requery();
 }
 
-void TFrmACardAdd::BtnDeleteClick()
+void TCardBillList::BtnDeleteClick()
 {
     TField *id = currentField(QStringLiteral("ID"));
     if (!id)
         return;
     const qlonglong row = id->Value().toLongLong();
-    if (inUnit([&](Transaction &tx) { RechargeService(AccountDatabase()).remove(tx, row, shop()); }))
+    if (inUnit([&](Transaction &tx) { removeBill(tx, row); }))
         requery();
 }
 
-void TFrmACardAdd::BtnPrintClick()
+void TCardBillList::BtnPrintClick()
 {
     PrintReport(windowTitle(), QryMain());
 }
 
-bool TFrmACardAdd::FormKeyDown(QKeyEvent *event)
+bool TCardBillList::FormKeyDown(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_F2:
@@ -493,11 +487,89 @@ bool TFrmACardAdd::FormKeyDown(QKeyEvent *event)
     }
 }
 
-TFrmACardAddEdit::TFrmACardAddEdit(QWidget *parent) : TFrmABase(parent)
+// -------------------------------------------------------------- recharge
+
+TFrmACardAdd::TFrmACardAdd(QWidget *parent)
+    : TCardBillList(QStringLiteral("会员卡充值"), QStringLiteral("t_CardAdd"), QStringLiteral("CardAdd"),
+                    {{"BillDate", "日期"}, {"CardNo", "会员卡号"}, {"CName", "持卡人"}, {"Balance", "原卡余"},
+                     {"Amount", "本次充值"}, {"CardType", "卡类型"}, {"ShopNo", "充值店号"}, {"Remark", "备注"}},
+                    {{QStringLiteral("充值金额"), QStringLiteral("Amount")}}, parent)
+{
+    setObjectName(QStringLiteral("FrmACardAdd"));
+}
+
+void TFrmACardAdd::showBill(qlonglong id)
+{
+    TFrmACardAddEdit dialog(this);
+    if (id)
+        dialog.openStored(id);
+    dialog.exec();
+}
+
+void TFrmACardAdd::removeBill(Transaction &tx, qlonglong id)
+{
+    RechargeService(AccountDatabase()).remove(tx, id, shop());
+}
+
+// ------------------------------------------------------ card bill dialogs
+
+TCardBillDialog::TCardBillDialog(const QString &caption, const QString &table, const QString &ticketFile, QWidget *parent)
+    : TFrmABase(parent), m_table(table), m_ticketFile(ticketFile)
+{
+    setWindowTitle(caption);
+    pnlleft()->hide();
+}
+
+void TCardBillDialog::addTicketAndButtons(QFormLayout *form, QVBoxLayout *layout)
+{
+    m_print = ticketBox(client(), CardTicket(m_ticketFile));
+    form->addRow(m_print);
+    auto *row = new QHBoxLayout;
+    connect(dialogButton(row, client(), QStringLiteral("保存增加"), QStringLiteral("BtnSaveAdd")), &QPushButton::clicked, this,
+            [this] { SaveAddClick(); });
+    connect(dialogButton(row, client(), QStringLiteral(" 取消退出"), QStringLiteral("BtnCancel")), &QPushButton::clicked, this,
+            &QDialog::reject);
+    connect(dialogButton(row, client(), QStringLiteral("保存退出"), QStringLiteral("BtnSaveExit")), &QPushButton::clicked, this,
+            [this] { SaveExitClick(); });
+    QPushButton *design = dialogButton(row, client(), QStringLiteral("报表设计"), QStringLiteral("BtnDesign"));
+    design->setEnabled(CardTicket(m_ticketFile).available());
+    connect(design, &QPushButton::clicked, this, [this] { CardTicket(m_ticketFile).design(this); });
+    layout->addLayout(row);
+}
+
+void TCardBillDialog::printStored(qlonglong id)
+{
+    if (m_print->isChecked() && m_print->isEnabled())
+        printSavedRow(this, m_table, id, m_ticketFile);
+}
+
+bool TCardBillDialog::SaveAddClick()
+{
+    if (!save())
+        return false;
+    if (m_storedId >= 0) {
+        accept();
+        return true;
+    }
+    startNew();
+    m_cardNo->setFocus();
+    return true;
+}
+
+bool TCardBillDialog::SaveExitClick()
+{
+    if (!save())
+        return false;
+    accept();
+    return true;
+}
+
+// ------------------------------------------------------- recharge dialog
+
+TFrmACardAddEdit::TFrmACardAddEdit(QWidget *parent)
+    : TCardBillDialog(QStringLiteral("会员卡充值"), QStringLiteral("t_CardAdd"), kRechargeTicket, parent)
 {
     setObjectName(QStringLiteral("FrmACardAddEdit"));
-    setWindowTitle(QStringLiteral("会员卡充值"));
-    pnlleft()->hide();
     auto *layout = new QVBoxLayout(client());
     auto *form = new QFormLayout;
     layout->addLayout(form);
@@ -522,19 +594,7 @@ TFrmACardAddEdit::TFrmACardAddEdit(QWidget *parent) : TFrmABase(parent)
     form->addRow(kinds);
     m_begin = formDate(form, QStringLiteral("开始日期"), QStringLiteral("DtpBegin"));
     m_end = formDate(form, QStringLiteral("结束日期"), QStringLiteral("DtpEnd"));
-    m_print = ticketBox(client(), CardTicket(kRechargeTicket));
-    form->addRow(m_print);
-    auto *row = new QHBoxLayout;
-    connect(dialogButton(row, client(), QStringLiteral("保存增加"), QStringLiteral("BtnSaveAdd")), &QPushButton::clicked, this,
-            [this] { SaveAddClick(); });
-    connect(dialogButton(row, client(), QStringLiteral(" 取消退出"), QStringLiteral("BtnCancel")), &QPushButton::clicked, this,
-            &QDialog::reject);
-    connect(dialogButton(row, client(), QStringLiteral("保存退出"), QStringLiteral("BtnSaveExit")), &QPushButton::clicked, this,
-            [this] { SaveExitClick(); });
-    QPushButton *design = dialogButton(row, client(), QStringLiteral("报表设计"), QStringLiteral("BtnDesign"));
-    design->setEnabled(CardTicket(kRechargeTicket).available());
-    connect(design, &QPushButton::clicked, this, [this] { CardTicket(kRechargeTicket).design(this); });
-    layout->addLayout(row);
+    addTicketAndButtons(form, layout);
     connect(m_cardNo, &QLineEdit::editingFinished, this, [this] { CardNoExit(); });
     startNew();
 }
@@ -624,31 +684,10 @@ bool TFrmACardAddEdit::save()
     e.beginDate = m_begin->date();
     e.endDate = m_end->date();
     e.shopNo = shop();
-    if (!inUnit([&](Transaction &tx) { m_savedId = RechargeService(AccountDatabase()).save(tx, e); }))
+    qlonglong saved = -1;
+    if (!inUnit([&](Transaction &tx) { saved = RechargeService(AccountDatabase()).save(tx, e); }))
         return false;
-    if (m_print->isChecked() && m_print->isEnabled())
-        printSavedRow(this, QStringLiteral("t_CardAdd"), m_savedId, kRechargeTicket);
-    return true;
-}
-
-bool TFrmACardAddEdit::SaveAddClick()
-{
-    if (!save())
-        return false;
-    if (m_storedId >= 0) {
-        accept();
-        return true;
-    }
-    startNew();
-    m_cardNo->setFocus();
-    return true;
-}
-
-bool TFrmACardAddEdit::SaveExitClick()
-{
-    if (!save())
-        return false;
-    accept();
+    printStored(saved);
     return true;
 }
 
@@ -973,81 +1012,32 @@ void SelectGiftItem(TDataSet *target, int mode, QWidget *owner)
 // --------------------------------------------------------- points bills
 
 TFrmACardZs::TFrmACardZs(QWidget *parent)
-    : TDateListWindow(QStringLiteral("积分换礼"), QStringLiteral("t_CardZs"), QStringLiteral("CardZs"),
-                      {{"BillDate", "日期"}, {"CardNo", "会员卡号"}, {"CName", "持卡人"}, {"CardType", "卡类型"},
-                       {"Addval", "积分值"}, {"DecVal", "扣减积分"}, {"SItemCode", "赠送项目"}, {"SItemName", "项目名称"},
-                       {"ZsType", "赠送类型"}, {"Tel", "电话"}, {"Addr", "地址"}, {"ShopNo", "店号"}, {"Remark", "备注"}},
-                      {{QStringLiteral("扣减积分"), QStringLiteral("DecVal")}}, parent)
+    : TCardBillList(QStringLiteral("积分换礼"), QStringLiteral("t_CardZs"), QStringLiteral("CardZs"),
+                    {{"BillDate", "日期"}, {"CardNo", "会员卡号"}, {"CName", "持卡人"}, {"CardType", "卡类型"},
+                     {"Addval", "积分值"}, {"DecVal", "扣减积分"}, {"SItemCode", "赠送项目"}, {"SItemName", "项目名称"},
+                     {"ZsType", "赠送类型"}, {"Tel", "电话"}, {"Addr", "地址"}, {"ShopNo", "店号"}, {"Remark", "备注"}},
+                    {{QStringLiteral("扣减积分"), QStringLiteral("DecVal")}}, parent)
 {
     setObjectName(QStringLiteral("FrmACardZs"));
-    connect(addToolButton(QStringLiteral("增加")), &QToolButton::clicked, this, [this] { BtnAddClick(); });
-    connect(addToolButton(QStringLiteral("查询")), &QToolButton::clicked, this, [this] { QueryClick(); });
-    connect(addToolButton(QStringLiteral("删除")), &QToolButton::clicked, this, [this] { BtnDeleteClick(); });
-    connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { BtnPrintClick(); });
 }
 
-bool TFrmACardZs::mayListByDate()
-{
-    return CheckShellRight(windowTitle(), QStringLiteral("查询"), false);
-}
-
-void TFrmACardZs::BtnAddClick()
+void TFrmACardZs::showBill(qlonglong id)
 {
     TFrmACardZsEdit dialog(this);
+    if (id)
+        dialog.openStored(id);
     dialog.exec();
-    requery();
 }
 
-void TFrmACardZs::BtnEditClick()
+void TFrmACardZs::removeBill(Transaction &tx, qlonglong id)
 {
-    if (!CheckShellRight(windowTitle(), QStringLiteral("修改")))
-        return;
-    TField *id = currentField(QStringLiteral("ID"));
-    if (!id)
-        return;
-    TFrmACardZsEdit dialog(this);
-    dialog.openStored(id->Value().toLongLong());
-    dialog.exec();
-    requery();
+    PointsGiftService(AccountDatabase()).remove(tx, id, shop());
 }
 
-void TFrmACardZs::BtnDeleteClick()
-{
-    TField *id = currentField(QStringLiteral("ID"));
-    if (!id)
-        return;
-    const qlonglong row = id->Value().toLongLong();
-    if (inUnit([&](Transaction &tx) { PointsGiftService(AccountDatabase()).remove(tx, row, shop()); }))
-        requery();
-}
-
-void TFrmACardZs::BtnPrintClick()
-{
-    PrintReport(windowTitle(), QryMain());
-}
-
-bool TFrmACardZs::FormKeyDown(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_F2:
-        BtnAddClick();
-        return true;
-    case Qt::Key_F3:
-        BtnEditClick();
-        return true;
-    case Qt::Key_F5:
-        QueryClick();
-        return true;
-    default:
-        return TDateListWindow::FormKeyDown(event);
-    }
-}
-
-TFrmACardZsEdit::TFrmACardZsEdit(QWidget *parent) : TFrmABase(parent)
+TFrmACardZsEdit::TFrmACardZsEdit(QWidget *parent)
+    : TCardBillDialog(QStringLiteral("积分送礼"), QStringLiteral("t_CardZs"), kGiftTicket, parent)
 {
     setObjectName(QStringLiteral("FrmACardZsEdit"));
-    setWindowTitle(QStringLiteral("积分送礼"));
-    pnlleft()->hide();
     auto *layout = new QVBoxLayout(client());
     auto *form = new QFormLayout;
     layout->addLayout(form);
@@ -1077,19 +1067,7 @@ TFrmACardZsEdit::TFrmACardZsEdit(QWidget *parent) : TFrmABase(parent)
     m_itemName = formEdit(form, QStringLiteral("赠送名称"), QStringLiteral("EdtSItemName"), true);
     m_decVal = formEdit(form, QStringLiteral("扣减积分"), QStringLiteral("EdtDecVal"), true);
     m_remark = formEdit(form, QStringLiteral("备注"), QStringLiteral("EdtRemark"));
-    m_print = ticketBox(client(), CardTicket(kGiftTicket));
-    form->addRow(m_print);
-    auto *row = new QHBoxLayout;
-    connect(dialogButton(row, client(), QStringLiteral("保存增加"), QStringLiteral("BtnSaveAdd")), &QPushButton::clicked, this,
-            [this] { SaveAddClick(); });
-    connect(dialogButton(row, client(), QStringLiteral(" 取消退出"), QStringLiteral("BtnCancel")), &QPushButton::clicked, this,
-            &QDialog::reject);
-    connect(dialogButton(row, client(), QStringLiteral("保存退出"), QStringLiteral("BtnSaveExit")), &QPushButton::clicked, this,
-            [this] { SaveExitClick(); });
-    QPushButton *design = dialogButton(row, client(), QStringLiteral("报表设计"), QStringLiteral("BtnDesign"));
-    design->setEnabled(CardTicket(kGiftTicket).available());
-    connect(design, &QPushButton::clicked, this, [this] { CardTicket(kGiftTicket).design(this); });
-    layout->addLayout(row);
+    addTicketAndButtons(form, layout);
     connect(pickButton, &QPushButton::clicked, this, [this] { PickClick(); });
     connect(m_cardNo, &QLineEdit::editingFinished, this, [this] { CardNoExit(); });
     startNew();
@@ -1208,31 +1186,10 @@ bool TFrmACardZsEdit::save()
     b.remark = m_remark->text();
     b.billDate = m_billDate->date();
     b.shopNo = shop();
-    if (!inUnit([&](Transaction &tx) { m_savedId = PointsGiftService(AccountDatabase()).save(tx, b); }))
+    qlonglong saved = -1;
+    if (!inUnit([&](Transaction &tx) { saved = PointsGiftService(AccountDatabase()).save(tx, b); }))
         return false;
-    if (m_print->isChecked() && m_print->isEnabled())
-        printSavedRow(this, QStringLiteral("t_CardZs"), m_savedId, kGiftTicket);
-    return true;
-}
-
-bool TFrmACardZsEdit::SaveAddClick()
-{
-    if (!save())
-        return false;
-    if (m_storedId >= 0) {
-        accept();
-        return true;
-    }
-    startNew();
-    m_cardNo->setFocus();
-    return true;
-}
-
-bool TFrmACardZsEdit::SaveExitClick()
-{
-    if (!save())
-        return false;
-    accept();
+    printStored(saved);
     return true;
 }
 

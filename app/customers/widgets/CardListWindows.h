@@ -6,9 +6,11 @@
 
 class QCheckBox;
 class QDateEdit;
+class QFormLayout;
 class QLineEdit;
 class QRadioButton;
 class QToolButton;
+class QVBoxLayout;
 
 #include <functional>
 
@@ -16,6 +18,7 @@ namespace qz {
 
 class ReportDocument;
 class TDataSet;
+class Transaction;
 class TDataSource;
 class TQZADOQuery;
 
@@ -89,11 +92,14 @@ protected:
     bool FormKeyDown(QKeyEvent *event) override;
 };
 
-// The recharge list "会员卡充值".
-class TFrmACardAdd : public TDateListWindow {
+// A date list of bills booked on cards (recharges, points bills): 增加 F2
+// and 修改 F3 open the bill's dialog (修改 asks the window's right), 查询 F5,
+// 删除 takes the bill back in one unit, 打印; the list asks 查询 silently.
+class TCardBillList : public TDateListWindow {
     Q_OBJECT
 public:
-    explicit TFrmACardAdd(QWidget *parent = nullptr);
+    TCardBillList(const QString &caption, const QString &table, const QString &findPage,
+                  const QList<GridColumnDef> &columns, const QList<Total> &totals, QWidget *parent);
 
     void BtnAddClick();
     void BtnEditClick();
@@ -103,11 +109,59 @@ public:
 protected:
     bool mayListByDate() override;
     bool FormKeyDown(QKeyEvent *event) override;
+    // Shows the bill's dialog modally: a stored bill by its ID, 0 for a new one.
+    virtual void showBill(qlonglong id) = 0;
+    // Takes the stored bill back inside the unit.
+    virtual void removeBill(Transaction &tx, qlonglong id) = 0;
+};
+
+// The recharge list "会员卡充值".
+class TFrmACardAdd : public TCardBillList {
+    Q_OBJECT
+public:
+    explicit TFrmACardAdd(QWidget *parent = nullptr);
+
+protected:
+    void showBill(qlonglong id) override;
+    void removeBill(Transaction &tx, qlonglong id) override;
+};
+
+// The dialog of a bill booked on a card (a recharge, a points bill): a new
+// bill, or a stored one whose 备注 alone may change. 保存增加 stores and
+// starts the next bill (a stored one closes), 保存退出 stores and closes;
+// 打印小票 prints the stored row's ticket, 报表设计 opens the designer on it.
+class TCardBillDialog : public TFrmABase {
+    Q_OBJECT
+public:
+    bool SaveAddClick();
+    bool SaveExitClick();
+
+    QCheckBox *ChkPrint() const { return m_print; }
+
+protected:
+    TCardBillDialog(const QString &caption, const QString &table, const QString &ticketFile, QWidget *parent);
+    // The ticket box at the end of `form`, the button row under it.
+    void addTicketAndButtons(QFormLayout *form, QVBoxLayout *layout);
+    // Stores the bill in one unit (a stored one: its 备注); false after a
+    // message.
+    virtual bool save() = 0;
+    // Empties the dialog for the next bill.
+    virtual void startNew() = 0;
+    // Prints the ticket of the row just stored when 打印小票 is ticked.
+    void printStored(qlonglong id);
+
+    qlonglong m_storedId = -1;
+    QLineEdit *m_cardNo = nullptr; // focused for the next bill
+
+private:
+    QString m_table;
+    QString m_ticketFile;
+    QCheckBox *m_print = nullptr;
 };
 
 // The recharge dialog "会员卡充值": a new recharge, or a stored one whose
 // 备注 alone may change.
-class TFrmACardAddEdit : public TFrmABase {
+class TFrmACardAddEdit : public TCardBillDialog {
     Q_OBJECT
 public:
     explicit TFrmACardAddEdit(QWidget *parent = nullptr);
@@ -127,20 +181,15 @@ public:
 
     // Leaving 会员卡号.
     void CardNoExit();
-    bool SaveAddClick();
-    bool SaveExitClick();
 
-    QCheckBox *ChkPrint() const { return m_print; }
+protected:
+    bool save() override;
+    void startNew() override;
 
 private:
-    bool save();
-    void startNew();
-
-    qlonglong m_storedId = -1;
-    qlonglong m_savedId = -1;
-    QLineEdit *m_cardNo, *m_name, *m_balance, *m_type, *m_amount, *m_remark;
+    QLineEdit *m_name, *m_balance, *m_type, *m_amount, *m_remark;
     QDateEdit *m_billDate, *m_begin, *m_end;
-    QCheckBox *m_isAdd, *m_time, *m_dateCard, *m_print;
+    QCheckBox *m_isAdd, *m_time, *m_dateCard;
 };
 
 // The gift catalogue "赠送礼品设置" with its edit page.
@@ -218,23 +267,18 @@ private:
 void SelectGiftItem(TDataSet *target, int mode, QWidget *owner = nullptr);
 
 // The points-for-gift list "积分换礼".
-class TFrmACardZs : public TDateListWindow {
+class TFrmACardZs : public TCardBillList {
     Q_OBJECT
 public:
     explicit TFrmACardZs(QWidget *parent = nullptr);
 
-    void BtnAddClick();
-    void BtnEditClick();
-    void BtnDeleteClick();
-    void BtnPrintClick();
-
 protected:
-    bool mayListByDate() override;
-    bool FormKeyDown(QKeyEvent *event) override;
+    void showBill(qlonglong id) override;
+    void removeBill(Transaction &tx, qlonglong id) override;
 };
 
 // The points-for-gift dialog "积分送礼".
-class TFrmACardZsEdit : public TFrmABase {
+class TFrmACardZsEdit : public TCardBillDialog {
     Q_OBJECT
 public:
     explicit TFrmACardZsEdit(QWidget *parent = nullptr);
@@ -252,20 +296,15 @@ public:
     void PickCardNo();
     // The pick button of 赠送编码.
     void PickClick();
-    bool SaveAddClick();
-    bool SaveExitClick();
 
-    QCheckBox *ChkPrint() const { return m_print; }
+protected:
+    bool save() override;
+    void startNew() override;
 
 private:
-    bool save();
-    void startNew();
-    qlonglong m_storedId = -1;
-    qlonglong m_savedId = -1;
-    QLineEdit *m_cardNo, *m_name, *m_points, *m_type, *m_tel, *m_addr, *m_code, *m_itemName, *m_decVal, *m_remark;
+    QLineEdit *m_name, *m_points, *m_type, *m_tel, *m_addr, *m_code, *m_itemName, *m_decVal, *m_remark;
     QDateEdit *m_billDate;
     QRadioButton *m_service, *m_gift;
-    QCheckBox *m_print;
 };
 
 } // namespace qz

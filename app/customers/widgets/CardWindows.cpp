@@ -4,11 +4,11 @@
 #include "app/customers/CardTypes.h"
 #include "app/customers/CustomerError.h"
 #include "app/customers/widgets/CustomerWindows.h"
-#include "app/front/widgets/ServicePickers.h"
 #include "app/shell/AppSession.h"
 #include "app/shell/DmData.h"
 #include "app/shell/widgets/MasterWindowSupport.h"
 #include "app/shell/widgets/QZFind.h"
+#include "app/shell/widgets/ServiceItemPick.h"
 #include "app/shell/widgets/Select.h"
 #include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/data/QzADODB.h"
@@ -181,7 +181,7 @@ void TFrmACardTypeFileEdit::lineText(TField *field, const QString &text)
 void TFrmACardTypeFileEdit::pickLine()
 {
     TField *f = grid()->SelectedField();
-    SelectServiceItems(lines(), f ? f->AsString() : QString(), this);
+    PickServiceItems(lines(), f ? f->AsString() : QString(), this);
 }
 
 bool TFrmACardTypeFileEdit::SaveRecord()
@@ -669,7 +669,7 @@ void TFrmACardTimeEdit::pickLine()
     if (viewing())
         return;
     TField *f = grid()->SelectedField();
-    SelectServiceItems(lines(), f ? f->AsString() : QString(), this);
+    PickServiceItems(lines(), f ? f->AsString() : QString(), this);
 }
 
 bool TFrmACardTimeEdit::SaveRecord()

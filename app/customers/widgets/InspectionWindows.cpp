@@ -285,34 +285,26 @@ void EditInspection(TDataSet *dataSet, bool add, QWidget *owner)
 
 // -------------------------------------------------------------------- list
 
-TFrmACheck::TFrmACheck(QWidget *parent) : TFrmABusinessBase(parent)
-{
-    setObjectName(QStringLiteral("FrmACheck"));
-    setWindowTitle(QStringLiteral("车辆年季审"));
-    m_query = makeAccountQuery(this);
-    m_empty = makeAccountQuery(this);
-    m_source = new TDataSource(this);
-    m_source->setDataSet(m_query);
+namespace {
 
-    auto *layout = new QVBoxLayout(body());
-    auto *dateRow = new QHBoxLayout;
-    m_date = new QDateEdit(body());
-    m_date->setObjectName(QStringLiteral("dtpDate"));
-    m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
-    auto *label = new QLabel(QStringLiteral("日期:"), body());
-    label->setBuddy(m_date);
-    dateRow->addWidget(label);
-    dateRow->addWidget(m_date);
-    dateRow->addStretch(1);
-    layout->addLayout(dateRow);
+QList<GridColumnDef> listColumns()
+{
     QList<GridColumnDef> columns;
     for (const CheckField &f : kListFields)
         columns << GridColumnDef{QString::fromLatin1(f.field), QString::fromUtf8(f.caption)};
-    m_grid = makeDataGrid(body(), QStringLiteral("DBGrid1"), m_source, columns);
-    layout->addWidget(m_grid, 1);
-    m_grid->OnDblClick = [this](QObject *) { BtnEditClick(); };
-    m_grid->OnTitleClick = [](TQZColumn *column) { sortByColumn(column); };
+    return columns;
+}
+
+} // namespace
+
+TFrmACheck::TFrmACheck(QWidget *parent)
+    : TDateListWindow(QStringLiteral("车辆年季审"), QStringLiteral("t_CheckVehicle"), QStringLiteral("Check"),
+                      listColumns(), {}, parent)
+{
+    setObjectName(QStringLiteral("FrmACheck"));
+    m_empty = makeAccountQuery(this);
+    dtpDate()->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    mainGrid()->OnDblClick = [this](QObject *) { BtnEditClick(); };
 
     connect(addToolButton(QStringLiteral("增加")), &QToolButton::clicked, this, [this] { BtnAddClick(); });
     connect(addToolButton(QStringLiteral("修改")), &QToolButton::clicked, this, [this] { BtnEditClick(); });
@@ -320,48 +312,18 @@ TFrmACheck::TFrmACheck(QWidget *parent) : TFrmABusinessBase(parent)
     connect(addToolButton(QStringLiteral("删除")), &QToolButton::clicked, this, [this] { btnDeleteClick(); });
     connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
     connect(addToolButton(QStringLiteral("辅助")), &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
-    connect(m_date, &QDateEdit::dateChanged, this, [this] { dtpDateChange(); });
 }
 
-void TFrmACheck::FormShow()
+bool TFrmACheck::mayListByDate()
 {
-    if (!m_loaded) {
-        m_loaded = true;
-        const QSignalBlocker quiet(m_date);
-        m_date->setDate(Clock::today());
-        dtpDateChange();
-        loadGridLayouts(this, windowTitle());
-    }
-    TFrmABusinessBase::FormShow();
-}
-
-void TFrmACheck::hideEvent(QHideEvent *event)
-{
-    if (m_loaded)
-        saveGridLayouts(this, windowTitle());
-    TFrmABusinessBase::hideEvent(event);
-}
-
-void TFrmACheck::dtpDateChange()
-{
-    const bool mayList = CheckShellRight(windowTitle(), QStringLiteral("查询"), false);
-    const QDate day = m_date->date();
-    try {
-        if (mayList)
-            openStatement(*m_query, {QStringLiteral("SELECT * FROM t_CheckVehicle WHERE BillDate >= ? AND BillDate < ?"),
-                                     {QDateTime(day, QTime()), QDateTime(day.addDays(1), QTime())}});
-        else
-            openStatement(*m_query, {QStringLiteral("SELECT * FROM t_CheckVehicle WHERE 1 = 0"), {}});
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
+    return CheckShellRight(windowTitle(), QStringLiteral("查询"), false);
 }
 
 void TFrmACheck::BtnAddClick()
 {
     if (!CheckShellRight(windowTitle(), QStringLiteral("增加")))
         return;
-    EditInspection(m_query, true, this);
+    EditInspection(QryMain(), true, this);
     dtpDateChange();
 }
 
@@ -369,9 +331,9 @@ void TFrmACheck::BtnEditClick()
 {
     if (!CheckShellRight(windowTitle(), QStringLiteral("修改")))
         return;
-    if (!m_query->Active() || m_query->IsEmpty())
+    if (!QryMain()->Active() || QryMain()->IsEmpty())
         return;
-    EditInspection(m_query, false, this);
+    EditInspection(QryMain(), false, this);
     dtpDateChange();
 }
 
@@ -379,30 +341,22 @@ void TFrmACheck::BtnQueryClick()
 {
     if (!CheckShellRight(windowTitle(), QStringLiteral("查询")))
         return;
-    const QueryCondition c = TFrmFind::Ask(QStringLiteral("Check"), this);
-    if (c.isCancelled())
-        return;
-    try {
-        openStatement(*m_query, {QStringLiteral("SELECT * FROM t_CheckVehicle") + c.whereClause(),
-                                 c.isEmpty() ? QVariantList() : c.values});
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
+    QueryClick();
 }
 
 void TFrmACheck::btnDeleteClick()
 {
     if (!CheckShellRight(windowTitle(), QStringLiteral("删除")))
         return;
-    if (!m_query->Active() || m_query->IsEmpty())
+    if (!QryMain()->Active() || QryMain()->IsEmpty())
         return;
     try {
-        const QVariant id = m_query->FindField(QStringLiteral("ID"))->Value();
+        const QVariant id = QryMain()->FindField(QStringLiteral("ID"))->Value();
         Database &db = AccountDatabase();
         Transaction tx(db);
         InspectionService(db).remove(tx, id);
         tx.commit();
-        m_query->Requery();
+        QryMain()->Requery();
     } catch (const std::exception &e) {
         showDataError(e);
     }
@@ -416,16 +370,16 @@ void TFrmACheck::SpeedButton4Click()
         showDataError(e);
         return;
     }
-    PrintReport(windowTitle(), m_empty, m_query);
+    PrintReport(windowTitle(), m_empty, QryMain());
 }
 
 void TFrmACheck::SpeedButton3Click()
 {
     if (!CheckShellRight(windowTitle(), QStringLiteral("辅助")))
         return;
-    if (!m_query->Active() || m_query->IsEmpty())
+    if (!QryMain()->Active() || QryMain()->IsEmpty())
         return;
-    const QString oldCode = m_query->FindField(QStringLiteral("CCode"))->AsString();
+    const QString oldCode = QryMain()->FindField(QStringLiteral("CCode"))->AsString();
     bool ok = false;
     const QString answer = QInputDialog::getText(this, QStringLiteral("改车主名称"), QStringLiteral("请输入车主名称"),
                                                  QLineEdit::Normal, oldCode, &ok);
@@ -436,7 +390,7 @@ void TFrmACheck::SpeedButton3Click()
         Transaction tx(db);
         InspectionService(db).renameBillCustomer(tx, oldCode, answer);
         tx.commit();
-        m_query->Requery();
+        QryMain()->Requery();
     } catch (const CustomerError &e) {
         showMessage(QString(), e.message(), MsgKind::Information, MsgOk);
     } catch (const std::exception &e) {
@@ -457,7 +411,7 @@ bool TFrmACheck::FormKeyDown(QKeyEvent *event)
         BtnQueryClick();
         return true;
     default:
-        return TFrmABusinessBase::FormKeyDown(event);
+        return TDateListWindow::FormKeyDown(event);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/widgets/ABusinessBase.h"
+#include "app/shell/widgets/DateListWindow.h"
 
 class QDateEdit;
 
@@ -43,17 +44,14 @@ private:
 void EditInspection(TDataSet *dataSet, bool add, QWidget *owner = nullptr);
 
 // The inspection list "车辆年季审": the inspections of one 开单日期.
-class TFrmACheck : public TFrmABusinessBase {
+class TFrmACheck : public TDateListWindow {
     Q_OBJECT
 public:
     explicit TFrmACheck(QWidget *parent = nullptr);
 
-    TQZADOQuery *QryMain() const { return m_query; }
-    QDateEdit *dtpDate() const { return m_date; }
-
-    void dtpDateChange();
     void BtnAddClick();
     void BtnEditClick();
+    // 查询 asks its right first.
     void BtnQueryClick();
     void btnDeleteClick();
     void SpeedButton4Click();
@@ -61,17 +59,11 @@ public:
     void SpeedButton3Click();
 
 protected:
-    void FormShow() override;
+    bool mayListByDate() override;
     bool FormKeyDown(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
-    TQZADOQuery *m_query;
-    TQZADOQuery *m_empty;
-    TDataSource *m_source;
-    TQZDBGrid *m_grid;
-    QDateEdit *m_date;
-    bool m_loaded = false;
+    TQZADOQuery *m_empty; // the print's empty head
 };
 
 } // namespace qz

@@ -7,6 +7,7 @@
 #include "app/front/widgets/ServiceItemWindows.h"
 #include "app/front/widgets/ServicePickers.h"
 #include "app/front/widgets/WorkerWindows.h"
+#include "app/shell/widgets/ServiceItemPick.h"
 #include "app/shell/widgets/WindowRegistry.h"
 
 namespace qz {
@@ -37,6 +38,7 @@ void RegisterFrontWindows()
     RegisterWindowClass<TFrmASelectSItemks>(QStringLiteral("TFrmASelectSItemks"));
     RegisterWindowClass<TFrmDayRctOther>(QStringLiteral("TFrmDayRctOther"));
     RegisterWindowClass<TFrmRctOtherEdit>(QStringLiteral("TFrmRctOtherEdit"));
+    SetServiceItemPicker(&SelectServiceItems);
 }
 
 } // namespace qz

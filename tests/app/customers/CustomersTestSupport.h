@@ -1,12 +1,17 @@
 #pragma once
 
 // Small helpers of the customer tests: rows named after their engine, a
-// column read as one sorted text, and a failure injected into a table.
+// column read as one sorted text, a unit of work answered as its message,
+// and a failure injected into a table.
 
+#include "app/customers/CardLedger.h"
+#include "app/customers/CustomerError.h"
 #include "platform/Database.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
+
+#include <functional>
 
 namespace qz::test {
 
@@ -36,6 +41,25 @@ inline QString orderedColumn(Database &db, const QString &sql, const QVariantLis
     while (q.next())
         out << q.value(0).toString();
     return out.join(QLatin1Char(','));
+}
+
+// Runs `step` in one unit of work and answers what a window would show:
+// the refusal's message, "存盘失败！" for any other failure, "" once it
+// committed.
+inline QString unitMessage(Database &db, const std::function<void(Transaction &)> &step)
+{
+    try {
+        Transaction tx(db);
+        step(tx);
+        tx.commit();
+    } catch (const CustomerError &e) {
+        return e.message();
+    } catch (const CardError &e) {
+        return e.message();
+    } catch (const std::exception &) {
+        return QStringLiteral("存盘失败！");
+    }
+    return QString();
 }
 
 // Every write to `table` fails from now on.

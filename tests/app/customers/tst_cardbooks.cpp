@@ -42,22 +42,6 @@ Money m(const char *text)
     return *Money::parse(QString::fromLatin1(text));
 }
 
-QString run(Database &db, const std::function<void(Transaction &)> &step)
-{
-    try {
-        Transaction tx(db);
-        step(tx);
-        tx.commit();
-    } catch (const CustomerError &e) {
-        return e.message();
-    } catch (const CardError &e) {
-        return e.message();
-    } catch (const std::exception &) {
-        return QStringLiteral("存盘失败！");
-    }
-    return QString();
-}
-
 QString money(Database &db, const QString &sql, const QVariantList &values = {})
 {
     return Money::fromVariant(db.scalar(sql, values)).toString();
@@ -91,7 +75,7 @@ void TestCardBooks::deleteCard()
     db.exec(QStringLiteral("INSERT INTO t_CardAdd (CardNo, Amount, Remark) VALUES ('K1', 5, '美容卡预收'), ('K1', 5.30, '充值')"));
     db.exec(QStringLiteral("INSERT INTO t_CardVin (CardNo, VIN) VALUES ('K1', '粤A1')"));
     db.exec(QStringLiteral("INSERT INTO t_CardTime (CardNo, SItemCode) VALUES ('K1', 'XC')"));
-    QCOMPARE(run(db, [&](Transaction &tx) { CardListService(db).removeCard(tx, QStringLiteral("k1")); }), QString());
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { CardListService(db).removeCard(tx, QStringLiteral("k1")); }), QString());
     QCOMPARE(orderedColumn(db, QStringLiteral("SELECT Remark FROM t_CardAdd")), QStringLiteral("充值"));
     for (const char *t : {"t_Card", "t_CardVin", "t_CardTime"})
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t))).toInt(), 0);
@@ -108,7 +92,7 @@ void TestCardBooks::deleteCardFailureLeavesAll()
     addCard(db, QStringLiteral("10.30"));
     db.exec(QStringLiteral("INSERT INTO t_CardVin (CardNo, VIN) VALUES ('K1', '粤A1')"));
     failWritesTo(db, QStringLiteral("t_Card"), QStringLiteral("DELETE"));
-    QCOMPARE(run(db, [&](Transaction &tx) { CardListService(db).removeCard(tx, QStringLiteral("K1")); }), QStringLiteral("存盘失败！"));
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { CardListService(db).removeCard(tx, QStringLiteral("K1")); }), QStringLiteral("存盘失败！"));
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_CardVin")).toInt(), 1);
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_Card")).toInt(), 1);
 }
@@ -122,7 +106,7 @@ void TestCardBooks::startAndOtherShop()
     addCard(db, QStringLiteral("0"));
     db.exec(QStringLiteral("UPDATE t_Card SET State = '已完卡'"));
     CardListService cards(db);
-    QCOMPARE(run(db, [&](Transaction &tx) { cards.setState(tx, QStringLiteral("K1"), QStringLiteral("使用")); }), QString());
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { cards.setState(tx, QStringLiteral("K1"), QStringLiteral("使用")); }), QString());
     QCOMPARE(db.scalar(QStringLiteral("SELECT State FROM t_Card")).toString(), QStringLiteral("使用"));
     QVERIFY(!cards.isOtherShop(QStringLiteral("K1"), QStringLiteral("01")));
     QVERIFY(cards.isOtherShop(QStringLiteral("K1"), QStringLiteral("02")));
@@ -171,7 +155,7 @@ void TestCardBooks::recharge()
     e.beginDate = QDate(2025, 3, 10);
     e.endDate = QDate(2025, 12, 31);
     e.shopNo = QStringLiteral("01");
-    const QString refused = run(db, [&](Transaction &tx) { RechargeService(db).save(tx, e); });
+    const QString refused = unitMessage(db, [&](Transaction &tx) { RechargeService(db).save(tx, e); });
     const QString balance = db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_CardAdd")).toInt()
                                 ? money(db, QStringLiteral("SELECT Balance FROM t_CardAdd"))
                                 : QString();
@@ -215,7 +199,7 @@ void TestCardBooks::rechargeTakenBack()
     e.shopNo = QStringLiteral("01");
     qlonglong id = 0;
     CardLedger ledger(db);
-    QCOMPARE(run(db, [&](Transaction &tx) {
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) {
                  id = RechargeService(db).save(tx, e);
                  if (spent != QLatin1String("0"))
                      ledger.pay(tx, QStringLiteral("K1"), *Money::parse(spent));
@@ -223,9 +207,9 @@ void TestCardBooks::rechargeTakenBack()
                      ledger.drawGiftedUse(tx, QStringLiteral("K1"), QStringLiteral("B"));
              }),
              QString());
-    QCOMPARE(run(db, [&](Transaction &tx) { RechargeService(db).remove(tx, id, QStringLiteral("02")); }),
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { RechargeService(db).remove(tx, id, QStringLiteral("02")); }),
              QStringLiteral("非本店数据,不能删除"));
-    const QString refused = run(db, [&](Transaction &tx) { RechargeService(db).remove(tx, id, QStringLiteral("01")); });
+    const QString refused = unitMessage(db, [&](Transaction &tx) { RechargeService(db).remove(tx, id, QStringLiteral("01")); });
     QCOMPARE(QStringList({refused, money(db, QStringLiteral("SELECT Amount FROM t_Card")), counts(db),
                           db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_CardAdd")).toString()})
                  .join(QLatin1Char('|')),
@@ -267,7 +251,7 @@ void TestCardBooks::points()
     b.serviceGift = service;
     b.billDate = QDate(2025, 3, 10);
     b.shopNo = QStringLiteral("01");
-    const QString refused = run(db, [&](Transaction &tx) { PointsGiftService(db).save(tx, b); });
+    const QString refused = unitMessage(db, [&](Transaction &tx) { PointsGiftService(db).save(tx, b); });
     const QString before = db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_CardZs")).toInt()
                                ? money(db, QStringLiteral("SELECT Addval FROM t_CardZs"))
                                : QString();
@@ -306,7 +290,7 @@ void TestCardBooks::pointsDeleteGivesBack()
     b.shopNo = QStringLiteral("01");
     qlonglong id = 0;
     CardLedger ledger(db);
-    QCOMPARE(run(db, [&](Transaction &tx) {
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) {
                  id = PointsGiftService(db).save(tx, b);
                  if (used) {
                      ledger.drawGiftedUse(tx, QStringLiteral("K1"), QStringLiteral("A"));
@@ -314,7 +298,7 @@ void TestCardBooks::pointsDeleteGivesBack()
                  }
              }),
              QString());
-    const QString refused = run(db, [&](Transaction &tx) { PointsGiftService(db).remove(tx, id, QStringLiteral("01")); });
+    const QString refused = unitMessage(db, [&](Transaction &tx) { PointsGiftService(db).remove(tx, id, QStringLiteral("01")); });
     QCOMPARE(QStringList({refused, money(db, QStringLiteral("SELECT AddVal FROM t_Card")), counts(db),
                           db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_CardZs")).toString()})
                  .join(QLatin1Char('|')),
@@ -329,15 +313,15 @@ void TestCardBooks::catalogue()
     Database &db = scratch.db();
     GiftCatalogue c(db);
     qlonglong first = 0, second = 0;
-    QCOMPARE(run(db, [&](Transaction &tx) { first = c.save(tx, {QStringLiteral("G1"), QStringLiteral("杯子"), m("10.30"), m("5.10"), {}}); }),
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { first = c.save(tx, {QStringLiteral("G1"), QStringLiteral("杯子"), m("10.30"), m("5.10"), {}}); }),
              QString());
-    QCOMPARE(run(db, [&](Transaction &tx) { second = c.save(tx, {QStringLiteral("G2"), {}, m("1"), m("1"), {}}); }), QString());
-    QCOMPARE(run(db, [&](Transaction &tx) { c.save(tx, {QStringLiteral(" "), {}, {}, {}, {}}); }), QStringLiteral("赠送编码不能为空!"));
-    QCOMPARE(run(db, [&](Transaction &tx) { c.save(tx, {QStringLiteral("g1"), {}, {}, {}, {}}); }),
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { second = c.save(tx, {QStringLiteral("G2"), {}, m("1"), m("1"), {}}); }), QString());
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { c.save(tx, {QStringLiteral(" "), {}, {}, {}, {}}); }), QStringLiteral("赠送编码不能为空!"));
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { c.save(tx, {QStringLiteral("g1"), {}, {}, {}, {}}); }),
              QStringLiteral("此项目已经存在,请重新更改!"));
-    QCOMPARE(run(db, [&](Transaction &tx) { c.save(tx, {QStringLiteral("G1"), {}, {}, {}, {}}, second); }),
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { c.save(tx, {QStringLiteral("G1"), {}, {}, {}, {}}, second); }),
              QStringLiteral("此项目已经存在,请重新更改!"));
-    QCOMPARE(run(db, [&](Transaction &tx) { c.save(tx, {QStringLiteral("G1"), QStringLiteral("碗"), m("10.30"), m("5.10"), {}}, first); }),
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { c.save(tx, {QStringLiteral("G1"), QStringLiteral("碗"), m("10.30"), m("5.10"), {}}, first); }),
              QString());
     QCOMPARE(orderedColumn(db, QStringLiteral("SELECT SItemCode || COALESCE(SItemName, '') FROM t_CardZsItem ORDER BY ID")), QStringLiteral("G1碗,G2"));
 }

@@ -89,22 +89,6 @@ CardEdit storedCard(CardStore &cards, const QString &no)
     return e;
 }
 
-QString saveIn(Database &db, const std::function<void(Transaction &)> &step)
-{
-    try {
-        Transaction tx(db);
-        step(tx);
-        tx.commit();
-    } catch (const CustomerError &e) {
-        return e.message();
-    } catch (const CardError &e) {
-        return e.message();
-    } catch (const std::exception &) {
-        return QStringLiteral("存盘失败！");
-    }
-    return QString();
-}
-
 QString cardRow(Database &db, const QString &no)
 {
     SqlQuery q(db, QStringLiteral("SELECT FirstSum, Amount, IsTimeCard, IsDateCard, EndDate, State, XZhe FROM t_Card WHERE CardNo = ?"));
@@ -174,7 +158,7 @@ void TestCardIssue::issueByKind()
     CardTypeStore types(db);
     CardStore cards(db);
     const CardEdit e = newCard(types, QStringLiteral("K1"), QStringLiteral("金卡"));
-    QCOMPARE(saveIn(db, [&](Transaction &tx) { cards.save(tx, e); }), QString());
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { cards.save(tx, e); }), QString());
     QCOMPARE(cardRow(db, QStringLiteral("K1")), card);
     QCOMPARE(issueRows(db, QStringLiteral("K1")), issue);
     QCOMPARE(counts(db, QStringLiteral("K1")), QStringLiteral("XC:3/3/0,DL:2/2/0"));
@@ -191,9 +175,9 @@ void TestCardIssue::resaveKeepsCountsAndRewritesIssueRow()
     addType(db, QStringLiteral("金卡"), QStringLiteral("500.30"), false, false, 0);
     CardTypeStore types(db);
     CardStore cards(db);
-    QCOMPARE(saveIn(db, [&](Transaction &tx) { cards.save(tx, newCard(types, "K1", "金卡")); }), QString());
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { cards.save(tx, newCard(types, "K1", "金卡")); }), QString());
     CardLedger ledger(db);
-    QCOMPARE(saveIn(db, [&](Transaction &tx) {
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) {
                  ledger.pay(tx, "K1", m("100.10"));
                  ledger.drawGiftedUse(tx, "K1", "XC");
              }),
@@ -202,7 +186,7 @@ void TestCardIssue::resaveKeepsCountsAndRewritesIssueRow()
     CardEdit e = storedCard(cards, QStringLiteral("K1"));
     e.head.set(QStringLiteral("Remark"), QStringLiteral("改过"));
     e.vehicles << DocumentRecord{{QStringLiteral("VIN"), QStringLiteral("粤A1")}};
-    QCOMPARE(saveIn(db, [&](Transaction &tx) { cards.save(tx, e); }), QString());
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { cards.save(tx, e); }), QString());
     QCOMPARE(counts(db, QStringLiteral("K1")), QStringLiteral("XC:3/2/1,DL:2/2/0"));
     QCOMPARE(issueRows(db, QStringLiteral("K1")), QStringLiteral("50.0000/400.2000/充值,500.3000/400.2000/美容卡预收"));
     QCOMPARE(orderedColumn(db, QStringLiteral("SELECT VIN FROM t_CardVin WHERE CardNo = 'K1'")), QStringLiteral("粤A1"));
@@ -240,7 +224,7 @@ void TestCardIssue::balanceEditedAsDifference()
         tx.commit();
     }
     e.head.set(QStringLiteral("Amount"), Money::parse(typed)->toVariant());
-    saveIn(db, [&](Transaction &tx) { cards.save(tx, e); });
+    unitMessage(db, [&](Transaction &tx) { cards.save(tx, e); });
     QCOMPARE(CardLedger(db).balance(QStringLiteral("K1"))->amount.toString(), expected);
     QCOMPARE(CardLedger(db).balance(QStringLiteral("K1"))->points.toString(), QStringLiteral("7.0000"));
 }
@@ -279,7 +263,7 @@ void TestCardIssue::saveChecks()
         e.vehicles << DocumentRecord{{QStringLiteral("VIN"), value}};
     else
         e.head.set(field, value);
-    QCOMPARE(saveIn(db, [&](Transaction &tx) { cards.save(tx, e); }), message);
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { cards.save(tx, e); }), message);
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_Card")).toInt(), message.isEmpty() ? 2 : 1);
 }
 
@@ -296,18 +280,18 @@ void TestCardIssue::customerCardNo()
     CardStore cards(db);
     CardEdit e = newCard(types, QStringLiteral("K1"), QStringLiteral("金卡"));
     e.head.set(QStringLiteral("CCode"), QStringLiteral("a"));
-    QCOMPARE(saveIn(db, [&](Transaction &tx) { cards.save(tx, e); }), QString());
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { cards.save(tx, e); }), QString());
     CardEdit e2 = newCard(types, QStringLiteral("K9"), QStringLiteral("金卡"));
     e2.head.set(QStringLiteral("CCode"), QStringLiteral("C"));
-    QCOMPARE(saveIn(db, [&](Transaction &tx) { cards.save(tx, e2); }), QString());
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { cards.save(tx, e2); }), QString());
     db.exec(QStringLiteral("UPDATE t_Client SET CardNo = 'OTHER' WHERE CCode = 'C'"));
     // K1 moves from A to B; K9 moves from C (which names another card now) to A.
     CardEdit s = storedCard(cards, QStringLiteral("K1"));
     s.head.set(QStringLiteral("CCode"), QStringLiteral("B"));
-    QCOMPARE(saveIn(db, [&](Transaction &tx) { cards.save(tx, s); }), QString());
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { cards.save(tx, s); }), QString());
     CardEdit s2 = storedCard(cards, QStringLiteral("K9"));
     s2.head.set(QStringLiteral("CCode"), QStringLiteral("A"));
-    QCOMPARE(saveIn(db, [&](Transaction &tx) { cards.save(tx, s2); }), QString());
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { cards.save(tx, s2); }), QString());
     QCOMPARE(orderedColumn(db, QStringLiteral("SELECT CCode || '=' || COALESCE(CardNo, '') FROM t_Client ORDER BY CCode")),
              QStringLiteral("A=K9,B=K1,C=OTHER"));
 }
@@ -327,7 +311,7 @@ void TestCardIssue::failedLastStepLeavesAll()
     CardEdit e = newCard(types, QStringLiteral("K1"), QStringLiteral("金卡"));
     e.head.set(QStringLiteral("CCode"), QStringLiteral("A"));
     e.vehicles << DocumentRecord{{QStringLiteral("VIN"), QStringLiteral("粤A1")}};
-    QCOMPARE(saveIn(db, [&](Transaction &tx) { cards.save(tx, e); }), QStringLiteral("存盘失败！"));
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { cards.save(tx, e); }), QStringLiteral("存盘失败！"));
     for (const char *table : {"t_Card", "t_CardVin", "t_CardTime", "t_CardAdd"})
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt(), 0);
 }
@@ -360,7 +344,7 @@ void TestCardIssue::typeRenameCarries()
     CardTypeRecord r = types.load(QStringLiteral("金卡"));
     r.head.set(QStringLiteral("CardType"), QStringLiteral("白金卡"));
     QString opening = QStringLiteral("金卡");
-    QCOMPARE(saveIn(db, [&](Transaction &tx) {
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) {
                  QCOMPARE(types.save(tx, opening, r.head, r.lines), CardTypeStore::Outcome::Saved);
              }),
              QString());
@@ -370,7 +354,7 @@ void TestCardIssue::typeRenameCarries()
              QStringLiteral("白金卡:XC,白金卡:DL"));
     QCOMPARE(orderedColumn(db, QStringLiteral("SELECT CardType FROM t_Card ORDER BY CardNo")), QStringLiteral("白金卡,银卡"));
     QCOMPARE(types.preset(QStringLiteral("白金卡"))->rebate.toString(), QStringLiteral("1.2500"));
-    QCOMPARE(saveIn(db, [&](Transaction &tx) { types.remove(tx, QStringLiteral("白金卡")); }), QString());
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { types.remove(tx, QStringLiteral("白金卡")); }), QString());
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_cardtypedlt")).toInt(), 0);
     QCOMPARE(orderedColumn(db, QStringLiteral("SELECT CardType FROM t_Card ORDER BY CardNo")), QStringLiteral("白金卡,银卡"));
 }
@@ -388,16 +372,16 @@ void TestCardIssue::typeSaveRules()
     QString opening = QStringLiteral("银卡");
     CardTypeRecord r = types.load(opening);
     r.head.set(QStringLiteral("CardType"), QStringLiteral(""));
-    QCOMPARE(saveIn(db, [&](Transaction &tx) { types.save(tx, opening, r.head, r.lines); }), QStringLiteral("卡类型不能为空!!"));
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { types.save(tx, opening, r.head, r.lines); }), QStringLiteral("卡类型不能为空!!"));
     r.head.set(QStringLiteral("CardType"), QStringLiteral("银卡"));
     r.lines[1].set(QStringLiteral("SItemCode"), QStringLiteral(" "));
-    QCOMPARE(saveIn(db, [&](Transaction &tx) { types.save(tx, opening, r.head, r.lines); }), QStringLiteral("赠送编码不能为空!"));
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { types.save(tx, opening, r.head, r.lines); }), QStringLiteral("赠送编码不能为空!"));
     r.lines[1].set(QStringLiteral("SItemCode"), QStringLiteral("BY"));
     r.head.set(QStringLiteral("CardType"), QStringLiteral(" 金卡 "));
     QVERIFY(types.isOtherStored(QStringLiteral("金卡"), opening));
     QVERIFY(!types.isOtherStored(QStringLiteral("银卡"), opening));
     CardTypeStore::Outcome outcome = CardTypeStore::Outcome::Saved;
-    QCOMPARE(saveIn(db, [&](Transaction &tx) { outcome = types.save(tx, opening, r.head, r.lines); }), QString());
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { outcome = types.save(tx, opening, r.head, r.lines); }), QString());
     QCOMPARE(outcome, CardTypeStore::Outcome::OtherExists);
     QCOMPARE(opening, QStringLiteral("金卡"));
     QCOMPARE(types.preset(QStringLiteral("金卡"))->amount.toString(), QStringLiteral("10.0000"));
@@ -426,7 +410,7 @@ void TestCardIssue::countEditorKeepsDraws()
     QList<GiftedLine> edited = {loaded[0], {QStringLiteral("PM"), QStringLiteral("抛光"), 1, 1, 0}};
     edited[0].total = 8; // three more granted by hand
     edited[0].left = 8;
-    QCOMPARE(saveIn(db, [&](Transaction &tx) { store.save(tx, QStringLiteral("k1"), loaded, edited); }), QString());
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { store.save(tx, QStringLiteral("k1"), loaded, edited); }), QString());
     QCOMPARE(counts(db, QStringLiteral("K1")), QStringLiteral("XC:8/7/1,PM:1/1/0"));
 }
 
@@ -466,7 +450,7 @@ void TestCardIssue::countEditorRefusals()
     edited[0].left = left;
     if (message == QLatin1String("赠送项目重复!"))
         edited[0] = loaded[0], edited << GiftedLine{code, QString(), 1, 1, 0};
-    QCOMPARE(saveIn(db, [&](Transaction &tx) { store.save(tx, card, loaded, edited); }), message);
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { store.save(tx, card, loaded, edited); }), message);
     QCOMPARE(counts(db, QStringLiteral("K1")), QStringLiteral("XC:2/0/2,DL:1/1/0"));
 }
 

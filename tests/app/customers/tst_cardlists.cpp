@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Field.h"
 #include "tests/app/customers/CustomersTestSupport.h"
+#include "tests/app/customers/CustomerWindowsTestSupport.h"
 #include "tests/app/shell/ShellWindowSupport.h"
 #include "tests/framework/print/ReportTestData.h"
 #include "framework/controls/QzFormUtils.h"
@@ -53,14 +54,6 @@ private:
 };
 
 namespace {
-
-std::unique_ptr<TFrmAMain> makeMain()
-{
-    auto main = std::make_unique<TFrmAMain>();
-    main->setLoginRunner([] { appSession().currentUserCode = QStringLiteral("u1"); });
-    main->FormShowFirst();
-    return main;
-}
 
 QToolButton *toolButton(QWidget *w, const QString &text)
 {

@@ -1,5 +1,6 @@
 #include "app/customers/widgets/CardPassword.h"
 #include "tests/app/customers/CustomersTestSupport.h"
+#include "tests/app/customers/CustomerWindowsTestSupport.h"
 #include "tests/app/shell/ShellWindowSupport.h"
 
 #include <QKeyEvent>
@@ -19,16 +20,6 @@ private slots:
     void passwordAnswerStartsFalse_data() { addEngineRows(); }
     void passwordAnswerStartsFalse();
 };
-
-namespace {
-
-void pressKey(QWidget *w, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-}
-
-} // namespace
 
 void TestCardPassword::passwordPrompt_data()
 {

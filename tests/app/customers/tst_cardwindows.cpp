@@ -4,12 +4,15 @@
 #include "app/shell/widgets/ABase.h"
 #include "app/shell/widgets/AMain.h"
 #include "app/shell/widgets/Select.h"
+#include "app/shell/widgets/ServiceItemPick.h"
 #include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/QzMemTable.h"
+#include "framework/data/widgets/QzDBGrid.h"
 #include "platform/Clock.h"
 #include "platform/Field.h"
 #include "tests/app/customers/CustomersTestSupport.h"
+#include "tests/app/customers/CustomerWindowsTestSupport.h"
 #include "tests/app/shell/ShellWindowSupport.h"
 
 #include <QAction>
@@ -45,26 +48,14 @@ private slots:
     void typeEditorOpensOtherType();
     void countEditorSaves_data() { addEngineRows(); }
     void countEditorSaves();
+    void linePickerThroughHook_data() { addEngineRows(); }
+    void linePickerThroughHook();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
 };
 
 namespace {
-
-void pressKey(QWidget *w, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-}
-
-std::unique_ptr<TFrmAMain> makeMain()
-{
-    auto main = std::make_unique<TFrmAMain>();
-    main->setLoginRunner([] { appSession().currentUserCode = QStringLiteral("u1"); });
-    main->FormShowFirst();
-    return main;
-}
 
 void addType(Database &db, const QString &name, const QString &amount, int timeCard)
 {
@@ -323,6 +314,51 @@ void TestCardWindows::countEditorSaves()
     QVERIFY(!editor.isVisible());
     QCOMPARE(orderedColumn(f.db(), QStringLiteral("SELECT SItemCode FROM t_CardTime ORDER BY ItemIndex")), QStringLiteral("XC,DL"));
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT CardNo FROM t_CardTime WHERE SItemCode = 'DL'")).toString(), QStringLiteral("K1"));
+}
+
+// The card editors reach the service item picker the front office installs,
+// without linking the front office; in viewing mode the count editor does
+// not pick. 说明 has no list of the shared lookup, so its double click
+// opens nothing and leaves the text as it is.
+void TestCardWindows::linePickerThroughHook()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    addType(f.db(), QStringLiteral("金卡"), QStringLiteral("10.30"), 0);
+    f.db().exec(QStringLiteral("INSERT INTO t_Card (CardNo, State) VALUES ('K1', '使用')"));
+    QList<QPair<TDataSet *, QString>> picks;
+    SetServiceItemPicker([&picks](TDataSet *table, const QString &text, QWidget *) { picks.append({table, text}); });
+    ScriptedMessages msgs;
+    {
+        TFrmACardTypeFileEdit editor;
+        editor.OpeningKey = QStringLiteral("金卡");
+        editor.show();
+        QTRY_COMPARE(fieldText(editor.lines(), "SItemCode"), QStringLiteral("XC"));
+        editor.grid()->OnEditButtonClick(editor.grid());
+        QCOMPARE(picks.size(), 1);
+        QCOMPARE(picks.first().first, static_cast<TDataSet *>(editor.lines()));
+
+        TQZDBEDIT *remark = nullptr;
+        for (TQZDBEDIT *e : editor.findChildren<TQZDBEDIT *>())
+            if (e->DataField() == QLatin1String("Remark"))
+                remark = e;
+        QVERIFY(remark);
+        setText(editor.head(), "Remark", QStringLiteral("说明一"));
+        const int windows = QApplication::topLevelWidgets().size();
+        QTest::mouseDClick(remark, Qt::LeftButton);
+        QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+        QCOMPARE(fieldText(editor.head(), "Remark"), QStringLiteral("说明一"));
+    }
+    {
+        TFrmACardTimeEdit viewer;
+        viewer.OpeningKey = QStringLiteral("K1");
+        viewer.setViewing(true);
+        viewer.show();
+        viewer.grid()->OnEditButtonClick(viewer.grid());
+        QCOMPARE(picks.size(), 1);
+    }
+    SetServiceItemPicker({});
+    QVERIFY(msgs.texts().isEmpty());
 }
 
 QTEST_MAIN(TestCardWindows)

@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/Field.h"
 #include "tests/app/customers/CustomersTestSupport.h"
+#include "tests/app/customers/CustomerWindowsTestSupport.h"
 #include "tests/app/shell/ShellWindowSupport.h"
 
 #include <QAction>
@@ -66,14 +67,6 @@ private:
 };
 
 namespace {
-
-std::unique_ptr<TFrmAMain> makeMain()
-{
-    auto main = std::make_unique<TFrmAMain>();
-    main->setLoginRunner([] { appSession().currentUserCode = QStringLiteral("u1"); });
-    main->FormShowFirst();
-    return main;
-}
 
 // A bill head as the callers hold it.
 std::unique_ptr<TQzMemTable> headTable()
