@@ -87,6 +87,8 @@ StockBillList::StockBillList(const QString &caption, BillListQuery query, QStrin
         footer->addWidget(value);
         footer->addSpacing(24);
         m_totalLabels.insert(t.caption, value);
+        if (!t.label.isEmpty())
+            m_captionOfLabel.insert(t.label, t.caption);
     }
     footer->addStretch(1);
     connect(m_date, &QDateEdit::dateChanged, this, [this] { dtpDateChange(); });
@@ -110,6 +112,18 @@ QToolButton *StockBillList::addAuxiliaryButton()
     return b;
 }
 
+QLabel *StockBillList::totalLabel(const QString &caption) const
+{
+    if (QLabel *l = m_totalLabels.value(caption))
+        return l;
+    return m_totalLabels.value(m_captionOfLabel.value(caption));
+}
+
+QString StockBillList::layoutSuffix(bool) const
+{
+    return QStringLiteral(".dbg");
+}
+
 bool StockBillList::allowed(const QString &operation, bool showRefusal) const
 {
     return CheckShellRight(windowTitle(), operation, showRefusal);
@@ -119,7 +133,7 @@ void StockBillList::FormShow()
 {
     if (!m_loaded) {
         m_loaded = true;
-        loadGridLayouts(this, windowTitle());
+        loadGridLayouts(this, windowTitle(), layoutSuffix(false));
         if (m_date->date() == Clock::today())
             dtpDateChange();
         else
@@ -132,7 +146,7 @@ void StockBillList::FormShow()
 void StockBillList::hideEvent(QHideEvent *event)
 {
     if (m_loaded)
-        saveGridLayouts(this, windowTitle());
+        saveGridLayouts(this, windowTitle(), layoutSuffix(true));
     TFrmABusinessBase::hideEvent(event);
 }
 
@@ -148,6 +162,13 @@ void StockBillList::open(const BillListStatements &statements)
         showDataError(e);
     }
     showTotals();
+    afterOpen();
+}
+
+void StockBillList::locateKey(const QString &key)
+{
+    if (!key.isEmpty() && m_main->Active() && !m_main->IsEmpty())
+        m_main->Locate(m_keyField, key);
 }
 
 void StockBillList::showTotals()
@@ -171,7 +192,7 @@ void StockBillList::showWithoutDay()
 
 void StockBillList::dtpDateChange()
 {
-    if (!allowed(QStringLiteral("查询"), false))
+    if (!m_queryFree && !allowed(QStringLiteral("查询"), false))
         open(m_query.none());
     else
         open(m_byDay ? m_query.forDay(m_date->date()) : m_query.all());
@@ -181,13 +202,22 @@ void StockBillList::QueryClick()
 {
     if (!allowed(QStringLiteral("查询")))
         return;
-    const QueryCondition c = TFrmFind::Ask(m_findPage, this);
-    if (c.isCancelled())
-        return;
-    const QString before = currentBillNo();
-    open(m_query.forCondition(c.whereClause(), c.isEmpty() ? QVariantList() : c.values));
-    if (!before.isEmpty() && m_main->Active() && !m_main->IsEmpty())
-        m_main->Locate(QStringLiteral("BillNo"), before);
+    if (const std::optional<QueryCondition> c = narrowFind(TFrmFind::Ask(m_findPage, this)))
+        openCondition(*c);
+}
+
+std::optional<QueryCondition> StockBillList::narrowFind(const QueryCondition &found)
+{
+    if (found.isCancelled())
+        return std::nullopt;
+    return found;
+}
+
+void StockBillList::openCondition(const QueryCondition &condition)
+{
+    const QString before = currentText(m_keyField);
+    open(m_query.forCondition(condition.whereClause(), condition.isEmpty() ? QVariantList() : condition.values));
+    locateKey(before);
 }
 
 void StockBillList::PrintClick()
@@ -202,10 +232,9 @@ void StockBillList::reopen()
         dtpDateChange();
         return;
     }
-    const QString before = currentBillNo();
+    const QString before = currentText(m_keyField);
     open(m_current);
-    if (!before.isEmpty() && m_main->Active() && !m_main->IsEmpty())
-        m_main->Locate(QStringLiteral("BillNo"), before);
+    locateKey(before);
 }
 
 bool StockBillList::hasCurrent() const
