@@ -1,5 +1,6 @@
 #include "app/stock/widgets/ToolWindows.h"
 
+#include "app/shell/AppOptions.h"
 #include "app/shell/AppSession.h"
 #include "app/shell/DmData.h"
 #include "app/shell/QueryLibrary.h"
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace qz {
 
@@ -192,6 +194,34 @@ bool ToolDialog::write(const std::function<void(Transaction &, ToolLedger &)> &w
     return false;
 }
 
+void ToolDialog::addToolHead()
+{
+    addEdit(QStringLiteral("工具编码"), QStringLiteral("TCode"), edtText, true);
+    addEdit(QStringLiteral("工具名称"), QStringLiteral("TName"), edtText, true);
+    addEdit(QStringLiteral("型号"), QStringLiteral("Type"), edtText, true);
+    addEdit(QStringLiteral("单位"), QStringLiteral("UnitCode"), edtText, true);
+    addEdit(QStringLiteral("品牌"), QStringLiteral("Sign"), edtText, true);
+}
+
+void ToolDialog::showTool(const QVariantHash &tool, const QString &dateField)
+{
+    for (const QString f : {"TCode", "TName", "Type", "UnitCode", "Sign"})
+        edit(f)->setText(tool.value(f.toLower()).toString());
+    edit(dateField)->setText(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
+    edit(QStringLiteral("Qty"))->setText(QStringLiteral("1"));
+    edit(QStringLiteral("Qty"))->setFocus();
+}
+
+bool ToolDialog::toolQty(std::optional<Money> *qty)
+{
+    if (text(QStringLiteral("TCode")).isEmpty()) {
+        inform(QStringLiteral("请录入编号!"));
+        edit(QStringLiteral("TCode"))->setFocus();
+        return false;
+    }
+    return number(QStringLiteral("Qty"), qty);
+}
+
 TFrmAToolEdit::TFrmAToolEdit(QWidget *parent) : ToolDialog(QStringLiteral("编辑工具"), parent)
 {
     setObjectName(QStringLiteral("FrmAToolEdit"));
@@ -214,16 +244,8 @@ TFrmAToolEdit::TFrmAToolEdit(QWidget *parent) : ToolDialog(QStringLiteral("编�
             [charger] { ShowEditLookup(QStringLiteral("Charger"), charger); });
     connect(code, &QLineEdit::editingFinished, this, [this, code] {
         // CheckToolCode moves the focus on and makes the test itself.
-        if (m_checking || code->isReadOnly() || code->text().trimmed().isEmpty())
-            return;
-        try {
-            if (ToolLedger(AccountDatabase(), shop()).codeTaken(code->text(), EditMode == 2 ? m_id : -1)) {
-                inform(QStringLiteral("此编号已经存在请重新录入!"));
-                code->setFocus();
-            }
-        } catch (const std::exception &e) {
-            showDataError(e);
-        }
+        if (!m_checking && !code->isReadOnly() && !code->text().trimmed().isEmpty())
+            codeIsFree();
     });
     connect(remark, &QLineEdit::returnPressed, this, [this] { BtnAddClick(); });
 }
@@ -266,6 +288,11 @@ bool TFrmAToolEdit::CheckToolCode()
     m_checking = true;
     edit(QStringLiteral("TName"))->setFocus();
     m_checking = false;
+    return codeIsFree();
+}
+
+bool TFrmAToolEdit::codeIsFree()
+{
     try {
         if (ToolLedger(AccountDatabase(), shop()).codeTaken(text(QStringLiteral("TCode")), EditMode == 2 ? m_id : -1)) {
             inform(QStringLiteral("此编号已经存在请重新录入!"));
@@ -330,11 +357,7 @@ TFrmAToolRjtEdit::TFrmAToolRjtEdit(QWidget *parent) : ToolDialog(QStringLiteral(
     setObjectName(QStringLiteral("FrmAToolRjtEdit"));
     addButton(QStringLiteral("取消退出(&C)"), [this] { reject(); });
     addButton(QStringLiteral("保存退出(&E)"), [this] { SaveClick(); });
-    addEdit(QStringLiteral("工具编码"), QStringLiteral("TCode"), edtText, true);
-    addEdit(QStringLiteral("工具名称"), QStringLiteral("TName"), edtText, true);
-    addEdit(QStringLiteral("型号"), QStringLiteral("Type"), edtText, true);
-    addEdit(QStringLiteral("单位"), QStringLiteral("UnitCode"), edtText, true);
-    addEdit(QStringLiteral("品牌"), QStringLiteral("Sign"), edtText, true);
+    addToolHead();
     addEdit(QStringLiteral("报废日期"), QStringLiteral("RDate"), edtDate);
     addEdit(QStringLiteral("报废数量"), QStringLiteral("Qty"), edtNumber);
     addEdit(QStringLiteral("报废原因"), QStringLiteral("Remark"));
@@ -342,22 +365,13 @@ TFrmAToolRjtEdit::TFrmAToolRjtEdit(QWidget *parent) : ToolDialog(QStringLiteral(
 
 void TFrmAToolRjtEdit::setTool(const QVariantHash &tool)
 {
-    for (const QString f : {"TCode", "TName", "Type", "UnitCode", "Sign"})
-        edit(f)->setText(tool.value(f.toLower()).toString());
-    edit(QStringLiteral("RDate"))->setText(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
-    edit(QStringLiteral("Qty"))->setText(QStringLiteral("1"));
-    edit(QStringLiteral("Qty"))->setFocus();
+    showTool(tool, QStringLiteral("RDate"));
 }
 
 void TFrmAToolRjtEdit::SaveClick()
 {
-    if (text(QStringLiteral("TCode")).isEmpty()) {
-        inform(QStringLiteral("请录入编号!"));
-        edit(QStringLiteral("TCode"))->setFocus();
-        return;
-    }
     std::optional<Money> qty;
-    if (!number(QStringLiteral("Qty"), &qty))
+    if (!toolQty(&qty))
         return;
     const ToolScrap s{text(QStringLiteral("TCode")), text(QStringLiteral("TName")),   text(QStringLiteral("Type")),
                       text(QStringLiteral("Sign")),  text(QStringLiteral("UnitCode")), text(QStringLiteral("Remark")),
@@ -372,11 +386,7 @@ TFrmAToolBorrEdit::TFrmAToolBorrEdit(QWidget *parent) : ToolDialog(QStringLitera
     addButton(QStringLiteral("取消退出(&C)"), [this] { reject(); });
     addButton(QStringLiteral("保存退出(&E)"), [this] { SaveClick(); });
     addEdit(QStringLiteral("单据编号"), QStringLiteral("BillNo"), edtText, true);
-    addEdit(QStringLiteral("工具编码"), QStringLiteral("TCode"), edtText, true);
-    addEdit(QStringLiteral("工具名称"), QStringLiteral("TName"), edtText, true);
-    addEdit(QStringLiteral("型号"), QStringLiteral("Type"), edtText, true);
-    addEdit(QStringLiteral("单位"), QStringLiteral("UnitCode"), edtText, true);
-    addEdit(QStringLiteral("品牌"), QStringLiteral("Sign"), edtText, true);
+    addToolHead();
     addEdit(QStringLiteral("借出日期"), QStringLiteral("BDate"), edtDate);
     addEdit(QStringLiteral("借出数量"), QStringLiteral("Qty"), edtNumber);
     TQZEdit *man = addEdit(QStringLiteral("借出人"), QStringLiteral("BorrMan"), edtFind);
@@ -386,23 +396,14 @@ TFrmAToolBorrEdit::TFrmAToolBorrEdit(QWidget *parent) : ToolDialog(QStringLitera
 
 void TFrmAToolBorrEdit::setTool(const QVariantHash &tool)
 {
-    for (const QString f : {"TCode", "TName", "Type", "UnitCode", "Sign"})
-        edit(f)->setText(tool.value(f.toLower()).toString());
     edit(QStringLiteral("BillNo"))->setText(QStringLiteral("新单"));
-    edit(QStringLiteral("BDate"))->setText(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
-    edit(QStringLiteral("Qty"))->setText(QStringLiteral("1"));
-    edit(QStringLiteral("Qty"))->setFocus();
+    showTool(tool, QStringLiteral("BDate"));
 }
 
 void TFrmAToolBorrEdit::SaveClick()
 {
-    if (text(QStringLiteral("TCode")).isEmpty()) {
-        inform(QStringLiteral("请录入编号!"));
-        edit(QStringLiteral("TCode"))->setFocus();
-        return;
-    }
     std::optional<Money> qty;
-    if (!number(QStringLiteral("Qty"), &qty))
+    if (!toolQty(&qty))
         return;
     const ToolLoan l{text(QStringLiteral("TCode")),    text(QStringLiteral("TName")),   text(QStringLiteral("Type")),
                      text(QStringLiteral("Sign")),     text(QStringLiteral("UnitCode")), text(QStringLiteral("BorrMan")),
@@ -418,11 +419,7 @@ TFrmAToolRetuEdit::TFrmAToolRetuEdit(QWidget *parent) : ToolDialog(QStringLitera
     setObjectName(QStringLiteral("FrmAToolRetuEdit"));
     addButton(QStringLiteral("取消退出(&C)"), [this] { reject(); });
     addButton(QStringLiteral("保存退出(&E)"), [this] { SaveClick(); });
-    addEdit(QStringLiteral("工具编码"), QStringLiteral("TCode"), edtText, true);
-    addEdit(QStringLiteral("工具名称"), QStringLiteral("TName"), edtText, true);
-    addEdit(QStringLiteral("型号"), QStringLiteral("Type"), edtText, true);
-    addEdit(QStringLiteral("单位"), QStringLiteral("UnitCode"), edtText, true);
-    addEdit(QStringLiteral("品牌"), QStringLiteral("Sign"), edtText, true);
+    addToolHead();
     addEdit(QStringLiteral("借出日期"), QStringLiteral("BDate"), edtText, true);
     addEdit(QStringLiteral("借出数量"), QStringLiteral("Qty"), edtText, true);
     addEdit(QStringLiteral("单据编号"), QStringLiteral("BillNo"), edtText, true);
@@ -558,6 +555,33 @@ bool ToolListWindow::otherShop() const
     return !s.isEmpty() && !sameShop(s, shop());
 }
 
+void ToolListWindow::refuseOtherShop()
+{
+    inform(QStringLiteral("非本店数据,不能操作"));
+}
+
+bool ToolListWindow::writeTools(const std::function<void(Transaction &, ToolLedger &)> &work)
+{
+    try {
+        Database &db = AccountDatabase();
+        Transaction tx(db);
+        ToolLedger tools(db, shop());
+        work(tx, tools);
+        tx.commit();
+    } catch (const MasterError &e) {
+        inform(e.message());
+        return false;
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+    return true;
+}
+
+void ToolListWindow::BtnPlusClick()
+{
+    RunToolLoanReport(currentRow().value(QStringLiteral("tcode")).toString(), QStringLiteral("报表中心"));
+}
+
 TFrmAToolstock::TFrmAToolstock(QWidget *parent)
     : ToolListWindow(ToolList::Stock, QStringLiteral("工具库存"), QStringLiteral("FrmAToolstock"), parent),
       m_totalsQuery(makeAccountQuery(this))
@@ -653,18 +677,10 @@ void TFrmAToolstock::btnDeleteClick()
     const QVariantHash row = currentRow();
     if (row.isEmpty())
         return;
-    try {
-        Database &db = AccountDatabase();
-        Transaction tx(db);
-        ToolLedger(db, shop()).deleteTool(tx, row.value(QStringLiteral("id")).toLongLong());
-        tx.commit();
-    } catch (const MasterError &e) {
-        inform(e.message());
-        return;
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-    reopen();
+    if (writeTools([&](Transaction &tx, ToolLedger &tools) {
+            tools.deleteTool(tx, row.value(QStringLiteral("id")).toLongLong());
+        }))
+        reopen();
 }
 
 void TFrmAToolstock::SpeedButton1Click()
@@ -679,40 +695,16 @@ void TFrmAToolstock::SpeedButton1Click()
     dialog.LbCap()->setText(QStringLiteral("工具编号"));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    try {
-        Database &db = AccountDatabase();
-        Transaction tx(db);
-        ToolLedger(db, shop()).changeCode(tx, row.value(QStringLiteral("id")).toLongLong(), dialog.NewCode());
-        tx.commit();
-    } catch (const MasterError &e) {
-        inform(e.message());
-        return;
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-    reopen();
+    if (writeTools([&](Transaction &tx, ToolLedger &tools) {
+            tools.changeCode(tx, row.value(QStringLiteral("id")).toLongLong(), dialog.NewCode());
+        }))
+        reopen();
 }
 
 void TFrmAToolstock::BtnRejectClick()
 {
-    if (!allowed(QStringLiteral("工具报废")))
-        return;
-    const QVariantHash row = currentRow();
-    if (row.isEmpty())
-        return;
-    if (otherShop()) {
-        inform(QStringLiteral("非本店数据,不能操作"));
-        return;
-    }
-    TFrmAToolRjtEdit editor(this);
-    editor.setTool(row);
-    editor.exec();
-    reopen();
-}
-
-void TFrmAToolstock::BtnPlusClick()
-{
-    RunToolLoanReport(currentRow().value(QStringLiteral("tcode")).toString(), QStringLiteral("报表中心"));
+    if (allowed(QStringLiteral("工具报废")))
+        editCurrentRow(&TFrmAToolRjtEdit::setTool);
 }
 
 void TFrmAToolstock::SpeedButton4Click()
@@ -731,22 +723,7 @@ TFrmAToolBorrow::TFrmAToolBorrow(QWidget *parent)
 
 void TFrmAToolBorrow::BtnAddClick()
 {
-    const QVariantHash row = currentRow();
-    if (row.isEmpty())
-        return;
-    if (otherShop()) {
-        inform(QStringLiteral("非本店数据,不能操作"));
-        return;
-    }
-    TFrmAToolBorrEdit editor(this);
-    editor.setTool(row);
-    editor.exec();
-    reopen();
-}
-
-void TFrmAToolBorrow::BtnPlusClick()
-{
-    RunToolLoanReport(currentRow().value(QStringLiteral("tcode")).toString(), QStringLiteral("报表中心"));
+    editCurrentRow(&TFrmAToolBorrEdit::setTool);
 }
 
 TFrmAToolReturn::TFrmAToolReturn(QWidget *parent)
@@ -759,25 +736,29 @@ TFrmAToolReturn::TFrmAToolReturn(QWidget *parent)
 
 void TFrmAToolReturn::BtnAddClick()
 {
-    const QVariantHash row = currentRow();
-    if (row.isEmpty())
-        return;
-    if (otherShop()) {
-        inform(QStringLiteral("非本店数据,不能操作"));
-        return;
-    }
-    TFrmAToolRetuEdit editor(this);
-    editor.setLoan(row);
-    editor.exec();
-    reopen();
+    editCurrentRow(&TFrmAToolRetuEdit::setLoan);
 }
 
 void RunToolLoanReport(const QString &toolCode, const QString &formName)
 {
     if (toolCode.trimmed().isEmpty())
         return;
+    const QString report = QStringLiteral("工具借出明细");
+    // The report library runs a missing rule silently: say it is missing.
+    bool stored = false;
+    try {
+        const QStringList names = ReportCentreRuleNames(AccountDatabase());
+        stored = std::any_of(names.begin(), names.end(), [&](const QString &n) { return n.trimmed() == report; });
+    } catch (const std::exception &e) {
+        showDataError(e);
+        return;
+    }
+    if (!stored) {
+        inform(QStringLiteral("对不起") + formName + QStringLiteral("--") + report + QStringLiteral("报表不存在"));
+        return;
+    }
     const QString cs = dmdataUnit() ? dmdataUnit()->connectionText() : QString();
-    CallQueryWithCondition(cs, cs, QString(), formName, QStringLiteral("工具借出明细"), {toolCode});
+    CallQueryWithCondition(cs, cs, QString(), formName, report, {toolCode});
 }
 
 void RegisterToolWindows()

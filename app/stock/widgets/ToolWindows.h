@@ -39,6 +39,13 @@ protected:
     // Runs a write of the ledger in one unit of work; a refusal or failure
     // is shown ("存盘失败！" for a database failure) and gives false.
     bool write(const std::function<void(Transaction &, ToolLedger &)> &work);
+    // The read-only boxes that name the tool: 工具编码 .. 品牌.
+    void addToolHead();
+    // A movement of the tool of a list row: its names, today in `dateField`
+    // and one unit in Qty, where the focus goes.
+    void showTool(const QVariantHash &tool, const QString &dateField);
+    // The tool code must be there and Qty a number (else false after the message).
+    bool toolQty(std::optional<Money> *qty);
 
 private:
     QWidget *m_form;
@@ -62,6 +69,8 @@ public:
     int savedCount() const { return m_saved; }
 
 private:
+    // The code is not another tool's of this shop; else the message and false.
+    bool codeIsFree();
     bool saveTool();
     qlonglong m_id = -1;
     int m_saved = 0;
@@ -117,9 +126,31 @@ public:
     QVariantHash currentRow() const;
     // The current row belongs to another shop.
     bool otherShop() const;
+    // 借出明细: the loan report of the current tool.
+    void BtnPlusClick();
 
 protected:
     QToolButton *addCommand(const QString &caption, std::function<void()> handler);
+    // Opens an editor on the current row of this shop (another shop's row:
+    // "非本店数据,不能操作") and reloads after it.
+    template <class Editor> void editCurrentRow(void (Editor::*fill)(const QVariantHash &))
+    {
+        const QVariantHash row = currentRow();
+        if (row.isEmpty())
+            return;
+        if (otherShop()) {
+            refuseOtherShop();
+            return;
+        }
+        Editor editor(this);
+        (editor.*fill)(row);
+        editor.exec();
+        reopen();
+    }
+    // Runs a write of the tool ledger in one unit of work: a refusal is shown
+    // and gives false; a database failure is shown and gives true, so the
+    // list reloads.
+    bool writeTools(const std::function<void(Transaction &, ToolLedger &)> &work);
     virtual void openTotals() {}
     virtual bool queryAllowed() { return true; }
     void FormShow() override;
@@ -128,6 +159,7 @@ protected:
     QueryCondition m_condition{QStringLiteral("1"), {}};
 
 private:
+    void refuseOtherShop();
     ToolList m_kind;
     TQZADOQuery *m_query;
     TDataSource *m_source;
@@ -147,7 +179,6 @@ public:
     void btnDeleteClick();
     void SpeedButton1Click();
     void BtnRejectClick();
-    void BtnPlusClick();
     void SpeedButton4Click();
 
 protected:
@@ -166,7 +197,6 @@ class TFrmAToolBorrow : public ToolListWindow {
 public:
     explicit TFrmAToolBorrow(QWidget *parent = nullptr);
     void BtnAddClick();
-    void BtnPlusClick();
 };
 
 // 归还工具 (the command 工具归还).
@@ -177,7 +207,8 @@ public:
     void BtnAddClick();
 };
 
-// The loan report "工具借出明细" of a tool code through the query library.
+// The loan report "工具借出明细" of a tool code through the query library;
+// a report centre without that rule is told so.
 void RunToolLoanReport(const QString &toolCode, const QString &formName);
 
 void RegisterToolWindows();

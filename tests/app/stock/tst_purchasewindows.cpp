@@ -17,6 +17,7 @@
 #include "platform/Field.h"
 #include "tests/app/shell/ShellWindowSupport.h"
 #include "tests/app/stock/StockTestSupport.h"
+#include "tests/app/stock/StockWindowTestSupport.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -65,14 +66,6 @@ private:
 };
 
 namespace {
-
-std::unique_ptr<TFrmAMain> makeMain()
-{
-    auto main = std::make_unique<TFrmAMain>();
-    main->setLoginRunner([] { appSession().currentUserCode = QStringLiteral("u1"); });
-    main->FormShowFirst();
-    return main;
-}
 
 void masters(Database &db)
 {
@@ -134,17 +127,7 @@ void TestPurchaseWindows::opensFromMenu()
 {
     QFETCH(QString, caption);
     QFETCH(QString, windowTitle);
-    ShellServicesFixture f(QStringLiteral("sqlite"));
-    f.granted << QStringLiteral("主-") + caption;
-    auto main = makeMain();
-    ScriptedMessages msgs;
-    QAction *action = main->actionOf(caption);
-    QVERIFY(action);
-    QVERIFY(action->isEnabled());
-    action->trigger();
-    QCOMPARE(main->childForms().size(), 1);
-    QCOMPARE(main->childForms().first()->windowTitle(), windowTitle);
-    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    verifyMenuOpens(caption, windowTitle);
 }
 
 // 采购管理 from the menu, 增加, a line typed and a line through the picker,
@@ -157,7 +140,7 @@ void TestPurchaseWindows::buyFromTheMenu()
     appSession().currentShopNo = QStringLiteral("S1");
     grant(f, {QStringLiteral("主-采购管理"), QStringLiteral("购货管理-增加"), QStringLiteral("购货管理-查询"),
               QStringLiteral("购货管理-付款")});
-    auto main = makeMain();
+    auto main = makeStockMain();
     ScriptedMessages msgs;
     main->actionOf(QStringLiteral("采购管理"))->trigger();
     auto *list = qobject_cast<TFrmAinBowser *>(main->childForms().value(0));
@@ -365,7 +348,7 @@ void TestPurchaseWindows::desktopOpensBuyingAndSelling()
 {
     ShellServicesFixture f(QStringLiteral("sqlite"));
     f.granted << "主-采购管理" << "主-销售管理";
-    auto main = makeMain();
+    auto main = makeStockMain();
     ScriptedMessages msgs;
     TFrmADesktop *desk = main->ShowDesktop();
     desk->ButtonClick(QStringLiteral("采购管理"));
@@ -389,17 +372,7 @@ void TestPurchaseWindows::salesOpenFromMenu_data()
 void TestPurchaseWindows::salesOpenFromMenu()
 {
     QFETCH(QString, caption);
-    ShellServicesFixture f(QStringLiteral("sqlite"));
-    f.granted << QStringLiteral("主-") + caption;
-    auto main = makeMain();
-    ScriptedMessages msgs;
-    QAction *action = main->actionOf(caption);
-    QVERIFY(action);
-    QVERIFY(action->isEnabled());
-    action->trigger();
-    QCOMPARE(main->childForms().size(), 1);
-    QCOMPARE(main->childForms().first()->windowTitle(), caption);
-    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    verifyMenuOpens(caption, caption);
 }
 
 // 销售管理 from the menu, 增加, customer and line through the pickers, 保存退出,
@@ -414,7 +387,7 @@ void TestPurchaseWindows::sellFromTheMenu()
     appSession().currentShopNo = QStringLiteral("S1");
     grant(f, {QStringLiteral("主-销售管理"), QStringLiteral("销售管理-增加"), QStringLiteral("销售管理-查询"),
               QStringLiteral("销售管理-收款")});
-    auto main = makeMain();
+    auto main = makeStockMain();
     ScriptedMessages msgs;
     main->actionOf(QStringLiteral("销售管理"))->trigger();
     auto *list = qobject_cast<TFrmAOutBowser *>(main->childForms().value(0));

@@ -15,6 +15,7 @@
 #include "platform/MessageService.h"
 #include "tests/app/shell/ShellWindowSupport.h"
 #include "tests/app/stock/StockTestSupport.h"
+#include "tests/app/stock/StockWindowTestSupport.h"
 
 #include <QAction>
 #include <QLabel>
@@ -52,17 +53,6 @@ private:
 };
 
 namespace {
-
-std::unique_ptr<TFrmAMain> makeMain()
-{
-    auto main = std::make_unique<TFrmAMain>();
-    main->setLoginRunner([] {
-        appSession().currentUserCode = QStringLiteral("u1");
-        appSession().currentShopNo = QStringLiteral("S1");
-    });
-    main->FormShowFirst();
-    return main;
-}
 
 void addStock(Database &db, const char *item, const char *key, const char *qty, const char *cost,
               const char *shop = "S1")
@@ -112,17 +102,7 @@ void TestStockListWindows::opensFromMenu()
 {
     QFETCH(QString, caption);
     QFETCH(QString, title);
-    ShellServicesFixture f(QStringLiteral("sqlite"));
-    f.granted << QStringLiteral("主-") + caption;
-    auto main = makeMain();
-    ScriptedMessages msgs;
-    QAction *action = main->actionOf(caption);
-    QVERIFY(action);
-    QVERIFY(action->isEnabled());
-    action->trigger();
-    QCOMPARE(main->childForms().size(), 1);
-    QCOMPARE(main->childForms().first()->windowTitle(), title);
-    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    verifyMenuOpens(caption, title, QStringLiteral("S1"));
 }
 
 // A category click narrows the rows and their totals alike.
@@ -226,7 +206,7 @@ void TestStockListWindows::openingStockFromTheStockList()
     f.granted << "主-库存管理" << "库存管理-期初库存" << "期初库存-增加" << "期初库存-查询";
     f.db().exec(QStringLiteral("INSERT INTO tStorage (StorageNo, StorageName) VALUES ('W1', '总仓')"));
     f.db().exec(QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName, UnitCode, CostPrice) VALUES ('M1', '机油', '桶', 4)"));
-    auto main = makeMain();
+    auto main = makeStockMain(QStringLiteral("S1"));
     main->show();
     ScriptedMessages msgs;
     main->actionOf(QStringLiteral("库存管理"))->trigger();
@@ -297,7 +277,7 @@ void TestStockListWindows::toolsFromTheirMenus()
     FixedClock clock(fixedDay());
     ShellServicesFixture f(engine);
     f.granted << "主-工具库存" << "主-工具借出" << "主-工具归还" << "工具库存-新增工具";
-    auto main = makeMain();
+    auto main = makeStockMain(QStringLiteral("S1"));
     main->show(); // the lists load when they show
     ScriptedMessages msgs;
     main->actionOf(QStringLiteral("工具库存"))->trigger();
@@ -417,6 +397,15 @@ void TestStockListWindows::toolListRefusals()
     list.btnDeleteClick();
     QCOMPARE(msgs.texts(), (QStringList{"非本店数据,不能修改", "非本店数据,不能操作", "非本店数据,不能删除!",
                                         "此工具还有借出未还,不能删除!"}));
+    // 借出明细 without the report in the report centre says so; with it
+    // stored, the library is called (here it cannot be loaded).
+    msgs.clear();
+    list.BtnPlusClick();
+    QCOMPARE(msgs.texts(), QStringList{"对不起报表中心--工具借出明细报表不存在"});
+    f.db().exec(QStringLiteral("INSERT INTO tQueryReport (FormName, ReportName) VALUES ('报表中心', '工具借出明细')"));
+    msgs.clear();
+    list.BtnPlusClick();
+    QCOMPARE(msgs.texts(), QStringList{"在调入[libControl.so]文件时出错！"});
     msgs.clear();
     whenShown<TFrmAToolEdit>([](TFrmAToolEdit *d) {
         d->edit(QStringLiteral("TCode"))->setText(QStringLiteral("t1"));
