@@ -91,6 +91,22 @@ void check(bool ok, const char *what)
         throw std::runtime_error(what);
 }
 
+// Runs `steps` in the editor the list opens next, once its modal loop runs;
+// a failed step is reported and closes the editor, never leaving it open.
+void inNextEditor(StockBillBrowser &list, std::function<void(StockBillEditor *)> steps)
+{
+    list.onEditorOpened = [steps = std::move(steps)](StockBillEditor *editor) {
+        QTimer::singleShot(0, editor, [steps, editor] {
+            try {
+                steps(editor);
+            } catch (const std::exception &e) {
+                qWarning("editor step failed: %s", e.what());
+                editor->reject();
+            }
+        });
+    };
+}
+
 void typeLine(TDataSet *lines, const QList<QPair<const char *, QString>> &typed)
 {
     lines->Append();
@@ -149,45 +165,38 @@ void TestPurchaseWindows::buyFromTheMenu()
 
     bool paid = false;
     QString pickerText, dueText;
-    list->onEditorOpened = [&](StockBillEditor *editor) {
-        QTimer::singleShot(0, editor, [&, editor] {
-          try {
-            whenShown<TFrmaSelectStorage>([](TFrmaSelectStorage *d) {
-                d->Search();
-                d->PickCurrent();
-            });
-            editor->EdtckDblClick();
-            check(editor->edtWarehouseName()->text() == QStringLiteral("总仓"), "warehouse picked");
-            typeLine(editor->bill()->lines(), {{"ItemCode", QStringLiteral("M1")},
-                                                {"Qty", QStringLiteral("2")},
-                                                {"CostPrice", QStringLiteral("5.15")}});
-            // An unknown code opens the stock picker with the typed text.
-            whenShown<TFrmaSelectStock>([&](TFrmaSelectStock *picker) {
-                pickerText = picker->edtText()->text();
-                picker->Search();
-                picker->PickCurrent(true);
-            });
-            editor->bill()->lines()->Append();
-            editor->bill()->lines()->FindField(QStringLiteral("ItemCode"))->setText(QStringLiteral("滤芯"));
-            check(editor->bill()->lines()->FindField(QStringLiteral("ItemCode"))->AsString() == QStringLiteral("M2"),
-                  "picked material");
-            if (editor->bill()->lines()->State() == TDataSetState::dsBrowse)
-                editor->bill()->lines()->Edit();
-            editor->bill()->lines()->FindField(QStringLiteral("Qty"))->setText(QStringLiteral("1"));
-            editor->bill()->lines()->FindField(QStringLiteral("CostPrice"))->setText(QStringLiteral("0.00"));
-            editor->bill()->lines()->Post();
-            whenShown<TFrmStockBillPayment>([&](TFrmStockBillPayment *d) {
-                dueText = d->lblDue()->text();
-                d->edtAmount()->setText(QStringLiteral("5.10"));
-                paid = d->Button1Click();
-            });
-            editor->BtnSaveClick();
-          } catch (const std::exception &e) {
-            qWarning("editor step failed: %s", e.what());
-            editor->reject();
-          }
+    inNextEditor(*list, [&](StockBillEditor *editor) {
+        whenShown<TFrmaSelectStorage>([](TFrmaSelectStorage *d) {
+            d->Search();
+            d->PickCurrent();
         });
-    };
+        editor->EdtckDblClick();
+        check(editor->edtWarehouseName()->text() == QStringLiteral("总仓"), "warehouse picked");
+        typeLine(editor->bill()->lines(), {{"ItemCode", QStringLiteral("M1")},
+                                            {"Qty", QStringLiteral("2")},
+                                            {"CostPrice", QStringLiteral("5.15")}});
+        // An unknown code opens the stock picker with the typed text.
+        whenShown<TFrmaSelectStock>([&](TFrmaSelectStock *picker) {
+            pickerText = picker->edtText()->text();
+            picker->Search();
+            picker->PickCurrent(true);
+        });
+        editor->bill()->lines()->Append();
+        editor->bill()->lines()->FindField(QStringLiteral("ItemCode"))->setText(QStringLiteral("滤芯"));
+        check(editor->bill()->lines()->FindField(QStringLiteral("ItemCode"))->AsString() == QStringLiteral("M2"),
+              "picked material");
+        if (editor->bill()->lines()->State() == TDataSetState::dsBrowse)
+            editor->bill()->lines()->Edit();
+        editor->bill()->lines()->FindField(QStringLiteral("Qty"))->setText(QStringLiteral("1"));
+        editor->bill()->lines()->FindField(QStringLiteral("CostPrice"))->setText(QStringLiteral("0.00"));
+        editor->bill()->lines()->Post();
+        whenShown<TFrmStockBillPayment>([&](TFrmStockBillPayment *d) {
+            dueText = d->lblDue()->text();
+            d->edtAmount()->setText(QStringLiteral("5.10"));
+            paid = d->Button1Click();
+        });
+        editor->BtnSaveClick();
+    });
     list->AddClick();
     QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
     QVERIFY(paid);
@@ -395,41 +404,34 @@ void TestPurchaseWindows::sellFromTheMenu()
     list->dtpDate()->setDate(fixedDay());
     bool received = false;
     QString dueText;
-    list->onEditorOpened = [&](StockBillEditor *editor) {
-        QTimer::singleShot(0, editor, [&, editor] {
-            try {
-                editor->edtWarehouse()->setText(QStringLiteral("w1"));
-                editor->edtWarehouse()->editingFinished();
-                check(editor->edtWarehouseName()->text() == QStringLiteral("总仓"), "warehouse picked");
-                whenShown<TFrmaSelectParty>([](TFrmaSelectParty *d) {
-                    d->Search();
-                    d->PickCurrent();
-                });
-                editor->headEdit(QStringLiteral("CCode"))->ButtonClick();
-                check(editor->bill()->headText(QStringLiteral("CName")) == QStringLiteral("客户甲"), "customer picked");
-                whenShown<TFrmaSelectStock>([](TFrmaSelectStock *picker) {
-                    picker->Search();
-                    picker->PickCurrent(true);
-                });
-                TDataSet *lines = editor->bill()->lines();
-                lines->Append();
-                lines->FindField(QStringLiteral("ItemCode"))->setText(QStringLiteral("机油"));
-                if (lines->State() == TDataSetState::dsBrowse)
-                    lines->Edit();
-                lines->FindField(QStringLiteral("Qty"))->setText(QStringLiteral("2"));
-                lines->FindField(QStringLiteral("Price"))->setText(QStringLiteral("5.15"));
-                lines->Post();
-                whenShown<TFrmStockBillPayment>([&](TFrmStockBillPayment *d) {
-                    dueText = d->windowTitle() + d->lblDue()->text();
-                    received = d->Button1Click();
-                });
-                editor->BtnSaveClick();
-            } catch (const std::exception &e) {
-                qWarning("editor step failed: %s", e.what());
-                editor->reject();
-            }
+    inNextEditor(*list, [&](StockBillEditor *editor) {
+        editor->edtWarehouse()->setText(QStringLiteral("w1"));
+        editor->edtWarehouse()->editingFinished();
+        check(editor->edtWarehouseName()->text() == QStringLiteral("总仓"), "warehouse picked");
+        whenShown<TFrmaSelectParty>([](TFrmaSelectParty *d) {
+            d->Search();
+            d->PickCurrent();
         });
-    };
+        editor->headEdit(QStringLiteral("CCode"))->ButtonClick();
+        check(editor->bill()->headText(QStringLiteral("CName")) == QStringLiteral("客户甲"), "customer picked");
+        whenShown<TFrmaSelectStock>([](TFrmaSelectStock *picker) {
+            picker->Search();
+            picker->PickCurrent(true);
+        });
+        TDataSet *lines = editor->bill()->lines();
+        lines->Append();
+        lines->FindField(QStringLiteral("ItemCode"))->setText(QStringLiteral("机油"));
+        if (lines->State() == TDataSetState::dsBrowse)
+            lines->Edit();
+        lines->FindField(QStringLiteral("Qty"))->setText(QStringLiteral("2"));
+        lines->FindField(QStringLiteral("Price"))->setText(QStringLiteral("5.15"));
+        lines->Post();
+        whenShown<TFrmStockBillPayment>([&](TFrmStockBillPayment *d) {
+            dueText = d->windowTitle() + d->lblDue()->text();
+            received = d->Button1Click();
+        });
+        editor->BtnSaveClick();
+    });
     list->AddClick();
     QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
     QVERIFY(received);
@@ -555,30 +557,23 @@ void TestPurchaseWindows::moveBetweenWarehouses()
     ScriptedMessages msgs;
     TFrmAMoveStkBowser list;
     list.dtpDate()->setDate(fixedDay());
-    list.onEditorOpened = [&](StockBillEditor *editor) {
-        QTimer::singleShot(0, editor, [&, editor] {
-            try {
-                editor->edtWarehouse()->setText(QStringLiteral("W1"));
-                editor->edtWarehouse()->editingFinished();
-                editor->edtWarehouse2()->setText(QStringLiteral("W2"));
-                editor->edtWarehouse2()->editingFinished();
-                typeLine(editor->bill()->lines(), {{"ItemCode", QStringLiteral("M1")}, {"Qty", QStringLiteral("4")}});
-                // An unknown source is emptied on leaving; the save names it.
-                editor->edtWarehouse()->setText(QStringLiteral("NOPE"));
-                editor->edtWarehouse()->editingFinished();
-                if (!editor->edtWarehouse()->text().isEmpty())
-                    throw std::runtime_error("unknown warehouse kept");
-                if (editor->SaveBill() || msgs.texts() != QStringList{QStringLiteral("调出仓编码不能为空!!")})
-                    throw std::runtime_error("saved without a source");
-                msgs.clear();
-                editor->edtWarehouse()->setText(QStringLiteral("W1"));
-                editor->BtnSaveClick();
-            } catch (const std::exception &e) {
-                qWarning("editor step failed: %s", e.what());
-                editor->reject();
-            }
-        });
-    };
+    inNextEditor(list, [&](StockBillEditor *editor) {
+        editor->edtWarehouse()->setText(QStringLiteral("W1"));
+        editor->edtWarehouse()->editingFinished();
+        editor->edtWarehouse2()->setText(QStringLiteral("W2"));
+        editor->edtWarehouse2()->editingFinished();
+        typeLine(editor->bill()->lines(), {{"ItemCode", QStringLiteral("M1")}, {"Qty", QStringLiteral("4")}});
+        // An unknown source is emptied on leaving; the save names it.
+        editor->edtWarehouse()->setText(QStringLiteral("NOPE"));
+        editor->edtWarehouse()->editingFinished();
+        if (!editor->edtWarehouse()->text().isEmpty())
+            throw std::runtime_error("unknown warehouse kept");
+        if (editor->SaveBill() || msgs.texts() != QStringList{QStringLiteral("调出仓编码不能为空!!")})
+            throw std::runtime_error("saved without a source");
+        msgs.clear();
+        editor->edtWarehouse()->setText(QStringLiteral("W1"));
+        editor->BtnSaveClick();
+    });
     list.AddClick();
     QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
     QCOMPARE(list.QryMain()->RecordCount(), 1);
