@@ -156,8 +156,12 @@ void StockBillList::open(const BillListStatements &statements)
     try {
         openStatement(*m_main, statements.main);
         showMoneyPlain(m_main);
-        openStatement(*m_totals, statements.totals);
-        showMoneyPlain(m_totals);
+        if (statements.totals.sql.isEmpty()) {
+            m_totals->Close();
+        } else {
+            openStatement(*m_totals, statements.totals);
+            showMoneyPlain(m_totals);
+        }
     } catch (const std::exception &e) {
         showDataError(e);
     }
@@ -195,12 +199,12 @@ void StockBillList::dtpDateChange()
     if (!m_queryFree && !allowed(QStringLiteral("查询"), false))
         open(m_query.none());
     else
-        open(m_byDay ? m_query.forDay(m_date->date()) : m_query.all());
+        open(m_byDay ? m_query.forDay(m_date->date()) : statementsFor(QueryCondition{QStringLiteral("1"), {}}));
 }
 
 void StockBillList::QueryClick()
 {
-    if (!allowed(QStringLiteral("查询")))
+    if (!m_findFree && !allowed(QStringLiteral("查询")))
         return;
     if (const std::optional<QueryCondition> c = narrowFind(TFrmFind::Ask(m_findPage, this)))
         openCondition(*c);
@@ -213,10 +217,15 @@ std::optional<QueryCondition> StockBillList::narrowFind(const QueryCondition &fo
     return found;
 }
 
+BillListStatements StockBillList::statementsFor(const QueryCondition &condition) const
+{
+    return m_query.forCondition(condition.whereClause(), condition.isEmpty() ? QVariantList() : condition.values);
+}
+
 void StockBillList::openCondition(const QueryCondition &condition)
 {
     const QString before = currentText(m_keyField);
-    open(m_query.forCondition(condition.whereClause(), condition.isEmpty() ? QVariantList() : condition.values));
+    open(statementsFor(condition));
     locateKey(before);
 }
 

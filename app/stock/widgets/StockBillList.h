@@ -71,11 +71,16 @@ protected:
     // A list every operator sees (库存管理): loading asks no 查询 right; the
     // 查询 button still does.
     void listWithoutQueryRight() { m_queryFree = true; }
+    // A list whose 查询 button asks no right either (工具借出, 归还工具).
+    void findWithoutQueryRight() { m_findFree = true; }
     // The field that finds the current row again after a reload (BillNo).
     void setKeyField(const QString &field) { m_keyField = field; }
     // Opens the rows of a condition with its bound values, keeping the current row.
     void openCondition(const QueryCondition &condition);
 
+    // The rows and sums of a condition ("1": every row); a list with its own
+    // filter or statements answers here.
+    virtual BillListStatements statementsFor(const QueryCondition &condition) const;
     // The condition 查询 opens for the dialog's answer; nothing leaves the
     // list as it is (a cancelled dialog).
     virtual std::optional<QueryCondition> narrowFind(const QueryCondition &found);
@@ -117,6 +122,7 @@ private:
     bool m_loaded = false;
     bool m_byDay = true;
     bool m_queryFree = false;
+    bool m_findFree = false;
 };
 
 } // namespace qz

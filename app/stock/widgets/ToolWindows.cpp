@@ -69,15 +69,6 @@ QDate dateOf(const QString &text)
     return QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
 }
 
-// The money columns of a list show two decimals.
-void formatMoney(TDataSet *ds)
-{
-    for (TField *f : ds->Fields())
-        if (f->DataType() == TFieldType::ftBCD || f->DataType() == TFieldType::ftCurrency ||
-            f->DataType() == TFieldType::ftFMTBcd || f->DataType() == TFieldType::ftFloat)
-            f->setDisplayFormat(QStringLiteral("0.00"));
-}
-
 const QList<GridColumnDef> kToolColumns{
     {QStringLiteral("ID"), QStringLiteral("ID"), false},      {QStringLiteral("TCode"), QStringLiteral("工具编号")},
     {QStringLiteral("TName"), QStringLiteral("工具名称")},   {QStringLiteral("Type"), QStringLiteral("型号")},
@@ -461,90 +452,29 @@ void TFrmAToolRetuEdit::SaveClick()
 // ------------------------------------------------------------ lists
 
 ToolListWindow::ToolListWindow(ToolList kind, const QString &caption, const QString &name, QWidget *parent)
-    : TFrmABusinessBase(parent), m_kind(kind), m_query(makeAccountQuery(this)), m_source(new TDataSource(this))
+    : StockBillList(caption,
+                    BillListQuery(kind == ToolList::Returns ? QStringLiteral("t_ToolBorr") : QStringLiteral("t_ToolStk"),
+                                  toolListTotals(kind)),
+                    QStringLiteral("ToolStk"), columnsOf(kind), parent),
+      m_kind(kind)
 {
     setObjectName(name);
-    setWindowTitle(caption);
-    m_source->setDataSet(m_query);
-    auto *layout = new QVBoxLayout(body());
-    m_grid = makeDataGrid(body(), QStringLiteral("DBGrid1"), m_source, columnsOf(kind));
-    layout->addWidget(m_grid, 1);
-    m_grid->OnTitleClick = [](TQZColumn *column) { sortByColumn(column); };
+    showWithoutDay();
+    listWithoutQueryRight();
+    setKeyField(QStringLiteral("ID"));
 }
 
-QToolButton *ToolListWindow::addCommand(const QString &caption, std::function<void()> handler)
+BillListStatements ToolListWindow::statementsFor(const QueryCondition &condition) const
 {
-    QToolButton *b = addToolButton(caption);
-    connect(b, &QToolButton::clicked, this, [handler = std::move(handler)] { handler(); });
-    m_commands.insert(caption, b);
-    return b;
-}
-
-QToolButton *ToolListWindow::command(const QString &caption) const
-{
-    return m_commands.value(caption);
-}
-
-void ToolListWindow::FormShow()
-{
-    if (!m_loaded) {
-        m_loaded = true;
-        reopen();
-        loadGridLayouts(this, windowTitle());
-    }
-    TFrmABusinessBase::FormShow();
-}
-
-void ToolListWindow::hideEvent(QHideEvent *event)
-{
-    if (m_loaded)
-        saveGridLayouts(this, windowTitle());
-    TFrmABusinessBase::hideEvent(event);
-}
-
-bool ToolListWindow::FormKeyDown(QKeyEvent *event)
-{
-    if (TFrmABusinessBase::FormKeyDown(event))
-        return true;
-    if (event->key() == Qt::Key_F5) {
-        BtnQueryClick();
-        return true;
-    }
-    return false;
-}
-
-void ToolListWindow::reopen()
-{
-    const QVariant id = m_query->Active() && !m_query->IsEmpty() ? m_query->FindField(QStringLiteral("ID"))->AsVariant()
-                                                                  : QVariant();
-    try {
-        openStatement(*m_query, toolListStatement(m_kind, m_condition));
-        formatMoney(m_query);
-        if (id.isValid())
-            m_query->Locate(QStringLiteral("ID"), id);
-        openTotals();
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-}
-
-void ToolListWindow::BtnQueryClick()
-{
-    if (!queryAllowed())
-        return;
-    const QueryCondition found = TFrmFind::Ask(QStringLiteral("ToolStk"), this);
-    if (found.isCancelled())
-        return;
-    m_condition = found;
-    reopen();
+    return toolListStatements(m_kind, condition);
 }
 
 QVariantHash ToolListWindow::currentRow() const
 {
     QVariantHash row;
-    if (!m_query->Active() || m_query->IsEmpty())
+    if (!hasCurrent())
         return row;
-    for (TField *f : m_query->Fields())
+    for (TField *f : QryMain()->Fields())
         row.insert(f->FieldName().toLower(), f->AsVariant());
     return row;
 }
@@ -583,10 +513,9 @@ void ToolListWindow::BtnPlusClick()
 }
 
 TFrmAToolstock::TFrmAToolstock(QWidget *parent)
-    : ToolListWindow(ToolList::Stock, QStringLiteral("工具库存"), QStringLiteral("FrmAToolstock"), parent),
-      m_totalsQuery(makeAccountQuery(this))
+    : ToolListWindow(ToolList::Stock, QStringLiteral("工具库存"), QStringLiteral("FrmAToolstock"), parent)
 {
-    addCommand(QStringLiteral("查询"), [this] { BtnQueryClick(); });
+    addCommand(QStringLiteral("查询"), [this] { QueryClick(); });
     addCommand(QStringLiteral("打印"), [this] { SpeedButton4Click(); });
     addCommand(QStringLiteral("新增工具"), [this] { BtnAddClick(); });
     addCommand(QStringLiteral("修改"), [this] { BtnEditClick(); });
@@ -603,42 +532,7 @@ TFrmAToolstock::TFrmAToolstock(QWidget *parent)
     // No right is asked for the import.
     addCommand(QStringLiteral("导入数据"),
                [this] { ShowImport(DBGrid1(), QStringLiteral("Share"), QStringLiteral("t_ToolStk")); });
-    auto *band = new QHBoxLayout;
-    for (const QString &caption : {QStringLiteral("库存金额"), QStringLiteral("库存数量"), QStringLiteral("总金额")}) {
-        auto *name = new QLabel(caption, body());
-        auto *value = new QLabel(body());
-        name->setBuddy(value);
-        value->setObjectName(caption);
-        band->addWidget(name);
-        band->addWidget(value);
-        m_totals.insert(caption, value);
-    }
-    band->addStretch(1);
-    static_cast<QVBoxLayout *>(body()->layout())->addLayout(band);
     DBGrid1()->OnDblClick = [this](QObject *) { BtnEditClick(); };
-}
-
-bool TFrmAToolstock::allowed(const QString &operation)
-{
-    return CheckShellRight(windowTitle(), operation);
-}
-
-bool TFrmAToolstock::queryAllowed()
-{
-    return allowed(QStringLiteral("查询"));
-}
-
-void TFrmAToolstock::openTotals()
-{
-    openStatement(*m_totalsQuery, toolTotalsStatement(m_condition));
-    formatMoney(m_totalsQuery);
-    auto value = [this](const QString &field) {
-        TField *f = m_totalsQuery->FindField(field);
-        return f ? f->AsCurrency().toFixed(2) : QStringLiteral("0.00");
-    };
-    m_totals.value(QStringLiteral("库存金额"))->setText(value(QStringLiteral("金额")));
-    m_totals.value(QStringLiteral("库存数量"))->setText(value(QStringLiteral("总数")));
-    m_totals.value(QStringLiteral("总金额"))->setText(value(QStringLiteral("总金额")));
 }
 
 void TFrmAToolstock::BtnAddClick()
@@ -709,13 +603,14 @@ void TFrmAToolstock::BtnRejectClick()
 
 void TFrmAToolstock::SpeedButton4Click()
 {
-    PrintReport(windowTitle(), m_totalsQuery, QryMain());
+    PrintClick();
 }
 
 TFrmAToolBorrow::TFrmAToolBorrow(QWidget *parent)
     : ToolListWindow(ToolList::Lending, QStringLiteral("工具借出"), QStringLiteral("FrmAToolBorrow"), parent)
 {
-    addCommand(QStringLiteral("查询"), [this] { BtnQueryClick(); });
+    findWithoutQueryRight();
+    addCommand(QStringLiteral("查询"), [this] { QueryClick(); });
     addCommand(QStringLiteral("借出"), [this] { BtnAddClick(); });
     addCommand(QStringLiteral("借出明细"), [this] { BtnPlusClick(); });
     DBGrid1()->OnDblClick = [this](QObject *) { BtnAddClick(); };
@@ -729,7 +624,8 @@ void TFrmAToolBorrow::BtnAddClick()
 TFrmAToolReturn::TFrmAToolReturn(QWidget *parent)
     : ToolListWindow(ToolList::Returns, QStringLiteral("归还工具"), QStringLiteral("FrmAToolReturn"), parent)
 {
-    addCommand(QStringLiteral("查询"), [this] { BtnQueryClick(); });
+    findWithoutQueryRight();
+    addCommand(QStringLiteral("查询"), [this] { QueryClick(); });
     addCommand(QStringLiteral("归还"), [this] { BtnAddClick(); });
     DBGrid1()->OnDblClick = [this](QObject *) { BtnAddClick(); };
 }

@@ -3,6 +3,7 @@
 #include "app/shell/FindCondition.h"
 #include "app/shell/widgets/ABusinessBase.h"
 #include "app/stock/ToolLedger.h"
+#include "app/stock/widgets/StockBillList.h"
 
 #include <QMap>
 #include <functional>
@@ -111,17 +112,13 @@ private:
     qlonglong m_loanId = -1;
 };
 
-// The three tool lists: a read-only grid over every shop's rows of the
-// list's kind, the find dialog's page "ToolStk" (F5), a title click sorts.
-class ToolListWindow : public TFrmABusinessBase {
+// The three tool lists on the list base: every shop's rows of the list's
+// kind under its own filter, shown without a 查询 right; the find dialog's
+// page "ToolStk" (F5), a title click sorts.
+class ToolListWindow : public StockBillList {
     Q_OBJECT
 public:
     ToolListWindow(ToolList kind, const QString &caption, const QString &name, QWidget *parent = nullptr);
-    TQZADOQuery *QryMain() const { return m_query; }
-    TQZDBGrid *DBGrid1() const { return m_grid; }
-    QToolButton *command(const QString &caption) const;
-    void BtnQueryClick();
-    void reopen();
     // The current row's values by field name; empty without rows.
     QVariantHash currentRow() const;
     // The current row belongs to another shop.
@@ -130,7 +127,7 @@ public:
     void BtnPlusClick();
 
 protected:
-    QToolButton *addCommand(const QString &caption, std::function<void()> handler);
+    BillListStatements statementsFor(const QueryCondition &condition) const override;
     // Opens an editor on the current row of this shop (another shop's row:
     // "非本店数据,不能操作") and reloads after it.
     template <class Editor> void editCurrentRow(void (Editor::*fill)(const QVariantHash &))
@@ -151,44 +148,23 @@ protected:
     // and gives false; a database failure is shown and gives true, so the
     // list reloads.
     bool writeTools(const std::function<void(Transaction &, ToolLedger &)> &work);
-    virtual void openTotals() {}
-    virtual bool queryAllowed() { return true; }
-    void FormShow() override;
-    bool FormKeyDown(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    QueryCondition m_condition{QStringLiteral("1"), {}};
 
 private:
     void refuseOtherShop();
     ToolList m_kind;
-    TQZADOQuery *m_query;
-    TDataSource *m_source;
-    TQZDBGrid *m_grid;
-    QMap<QString, QToolButton *> m_commands;
-    bool m_loaded = false;
 };
 
-// 工具库存.
+// 工具库存: its totals 库存金额, 库存数量 and 总金额; 查询 asks its right.
 class TFrmAToolstock : public ToolListWindow {
     Q_OBJECT
 public:
     explicit TFrmAToolstock(QWidget *parent = nullptr);
-    QLabel *totalLabel(const QString &caption) const { return m_totals.value(caption); }
     void BtnAddClick();
     void BtnEditClick();
     void btnDeleteClick();
     void SpeedButton1Click();
     void BtnRejectClick();
     void SpeedButton4Click();
-
-protected:
-    void openTotals() override;
-    bool queryAllowed() override;
-
-private:
-    bool allowed(const QString &operation);
-    TQZADOQuery *m_totalsQuery;
-    QMap<QString, QLabel *> m_totals;
 };
 
 // 工具借出.
