@@ -439,11 +439,7 @@ void TFrmAFirstin::buildLines()
                 f->setDisplayFormat(QStringLiteral("0.00"));
             f->OnSetText = [this](TField *field, const QString &text) { BillFieldSetText(field, text); };
         }
-        QStringList units;
-        SqlQuery q(AccountDatabase(), QStringLiteral("SELECT DISTINCT UnitCode FROM tMaterial WHERE UnitCode IS NOT NULL"));
-        q.exec();
-        while (q.next())
-            units << q.value(0).toString();
+        const QStringList units = materialUnitCodes(AccountDatabase());
         for (int i = 0; i < m_grid->Columns()->Count(); ++i)
             if (TQZColumn *c = m_grid->Columns()->GetColumn(i); sameCode(c->FieldName(), QStringLiteral("UnitCode")))
                 c->SetPickList(units);
