@@ -1,6 +1,7 @@
 #include "app/shell/AppSession.h"
 #include "app/shell/QueryLibrary.h"
 #include "app/shell/widgets/AMain.h"
+#include "app/shell/widgets/QZFind.h"
 #include "app/stock/widgets/CategoryTreeWidget.h"
 #include "app/stock/widgets/StockListWindows.h"
 #include "app/stock/widgets/StockMasterWindows.h"
@@ -45,6 +46,7 @@ private slots:
     void stockRowDeleteAsksWhenUsed();
     void openingEditorUnknownCode();
     void toolListRefusals();
+    void toolQueryRights();
     void toolsFromTheirMenus_data() { addEngineRows(); }
     void toolsFromTheirMenus();
 
@@ -415,6 +417,36 @@ void TestStockListWindows::toolListRefusals()
     list.BtnAddClick();
     QCOMPARE(msgs.texts(), QStringList{"此编号已经存在请重新录入!"});
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_ToolStk")).toInt(), 2);
+}
+
+// 工具借出 and 归还工具 open the find dialog without any right; 工具库存
+// asks 查询 first.
+void TestStockListWindows::toolQueryRights()
+{
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    ScriptedMessages msgs;
+    int asked = 0;
+    auto cancelFind = [&] {
+        whenShown<TFrmFind>([&](TFrmFind *d) {
+            ++asked;
+            d->reject();
+        });
+    };
+    TFrmAToolBorrow lending;
+    lending.show();
+    cancelFind();
+    lending.QueryClick();
+    TFrmAToolReturn returns;
+    returns.show();
+    cancelFind();
+    returns.QueryClick();
+    QCOMPARE(asked, 2);
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    TFrmAToolstock stock;
+    stock.show();
+    stock.QueryClick();
+    QCOMPARE(asked, 2);
+    QCOMPARE(msgs.texts().size(), 1);
 }
 
 QTEST_MAIN(TestStockListWindows)
