@@ -38,11 +38,21 @@ const QList<Column> kGoodsColumns = {
     {QStringLiteral("金额"), QStringLiteral("Amount"), 28, true},
 };
 
+// A purchase line's unit price is what was paid for it (进货价), not the
+// material's sale price.
+const QList<Column> kPurchaseColumns = [] {
+    QList<Column> columns = kGoodsColumns;
+    for (Column &c : columns)
+        if (c.field == QLatin1String("Price"))
+            c.field = QStringLiteral("CostPrice");
+    return columns;
+}();
+
 const QList<Layout> &layouts()
 {
     static const QList<Layout> all = {
-        {QStringLiteral("入库单"), QStringLiteral("供应商："), QStringLiteral("SName"), kGoodsColumns},
-        {QStringLiteral("采购退货单"), QStringLiteral("供应商："), QStringLiteral("SName"), kGoodsColumns},
+        {QStringLiteral("入库单"), QStringLiteral("供应商："), QStringLiteral("SName"), kPurchaseColumns},
+        {QStringLiteral("采购退货单"), QStringLiteral("供应商："), QStringLiteral("SName"), kPurchaseColumns},
         {QStringLiteral("销售单"), QStringLiteral("客户："), QStringLiteral("CName"), kGoodsColumns},
         {QStringLiteral("销售退货单"), QStringLiteral("客户："), QStringLiteral("CName"), kGoodsColumns},
         {QStringLiteral("盘点单"), QString(), QString(),

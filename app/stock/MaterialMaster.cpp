@@ -36,6 +36,16 @@ const QList<CodeColumn> &materialCodeColumns()
     return columns;
 }
 
+QStringList materialUnitCodes(Database &db)
+{
+    SqlQuery q(db, QStringLiteral("SELECT DISTINCT UnitCode FROM tMaterial WHERE UnitCode IS NOT NULL"));
+    q.exec();
+    QStringList units;
+    while (q.next())
+        units << q.value(0).toString();
+    return units;
+}
+
 QueryCondition materialListCondition(const QueryCondition &find, const QString &categoryKey)
 {
     QueryCondition out{find.whereClause(), {}};

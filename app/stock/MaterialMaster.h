@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantHash>
 
 namespace qz {
@@ -28,6 +29,10 @@ const QList<CodeColumn> &materialCodeColumns();
 // The material list's condition: the last query-dialog condition ("1" or
 // empty = none) narrowed to a category subtree (root "00" or empty = none).
 QueryCondition materialListCondition(const QueryCondition &find, const QString &categoryKey);
+
+// The units the materials use, without repeats (the unit pick list of
+// the line grids).
+QStringList materialUnitCodes(Database &db);
 
 // The rules of the material master tMaterial. Writers run in the caller's
 // unit of work; refusals are MasterError with the message to show.

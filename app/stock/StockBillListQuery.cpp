@@ -19,6 +19,9 @@ BillListStatements BillListQuery::build(const QString &where, const QVariantList
     s.main.sql = QStringLiteral("SELECT *") + (m_extra.isEmpty() ? QString() : QStringLiteral(", ") + m_extra) +
                  QStringLiteral(" FROM ") + m_table + where;
     s.main.values = values;
+    // A list without sums has no sums statement.
+    if (m_totals.isEmpty())
+        return s;
     QStringList sums;
     for (const BillListTotal &t : m_totals)
         sums << Dialect::money(QStringLiteral("SUM(%1)").arg(t.expression)) + QStringLiteral(" AS ") + t.caption;

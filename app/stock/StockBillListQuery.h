@@ -23,7 +23,7 @@ struct BillListTotal {
 
 // The two statements of a bill list: the heads (every column, plus any
 // extra columns such as NoReceiv) and one row of footer sums over the
-// same heads.
+// same heads (empty when the list sums nothing).
 struct BillListStatements {
     BoundStatement main;
     BoundStatement totals;

@@ -16,13 +16,18 @@ namespace {
 
 BillListStatements stockList(const QueryCondition &condition)
 {
-    const BillListQuery query(QStringLiteral("v_Stock"), {{QStringLiteral("总数"), QStringLiteral("Qty")},
-                                                          {QStringLiteral("成本金额"), QStringLiteral("Qty * CostPrice")}});
     const QString where = condition.whereClause();
-    return query.forCondition(where, where.isEmpty() ? QVariantList() : condition.values);
+    return stockListQuery().forCondition(where, where.isEmpty() ? QVariantList() : condition.values);
 }
 
 } // namespace
+
+BillListQuery stockListQuery()
+{
+    return BillListQuery(QStringLiteral("v_Stock"),
+                         {{QStringLiteral("成本金额"), QStringLiteral("Qty * CostPrice")},
+                          {QStringLiteral("总数"), QStringLiteral("Qty"), QStringLiteral("数量")}});
+}
 
 BoundStatement stockListStatement(const QueryCondition &condition)
 {
@@ -42,8 +47,8 @@ StockListTotals stockListTotals(Database &db, const QueryCondition &condition)
     q.exec(st.values);
     StockListTotals t;
     if (q.next()) {
-        t.qty = Money::fromVariant(q.value(0));
-        t.costAmount = Money::fromVariant(q.value(1));
+        t.costAmount = Money::fromVariant(q.value(0)); // in the order of stockListQuery
+        t.qty = Money::fromVariant(q.value(1));
     }
     return t;
 }

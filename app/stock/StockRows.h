@@ -2,6 +2,7 @@
 
 #include "app/shell/BoundStatement.h"
 #include "app/shell/FindCondition.h"
+#include "app/stock/StockBillListQuery.h"
 #include "platform/Money.h"
 
 #include <QString>
@@ -20,8 +21,11 @@ struct StockListTotals {
 
 StockListTotals stockListTotals(Database &db, const QueryCondition &condition);
 
-// The stock list's rows (every shop's, from v_Stock) and its one row of
-// totals 总数 and 成本金额 under a condition ("1" or empty: none).
+// What the stock list reads: every shop's rows from v_Stock and one row of
+// totals 成本金额 and 总数 (shown as 数量).
+BillListQuery stockListQuery();
+
+// Its rows and totals under a condition ("1" or empty: none).
 BoundStatement stockListStatement(const QueryCondition &condition);
 BoundStatement stockTotalsStatement(const QueryCondition &condition);
 

@@ -54,31 +54,38 @@ BillListStatements filtered(const QString &table, const QList<BillListTotal> &to
 
 } // namespace
 
-BoundStatement toolListStatement(ToolList list, const QueryCondition &condition)
+QList<BillListTotal> toolListTotals(ToolList list)
+{
+    if (list != ToolList::Stock)
+        return {};
+    return {{QStringLiteral("金额"), QStringLiteral("Qty * Price"), QStringLiteral("库存金额")},
+            {QStringLiteral("总数"), QStringLiteral("Qty"), QStringLiteral("库存数量")},
+            {QStringLiteral("总金额"), QStringLiteral("(Qty + BQty) * Price")}};
+}
+
+BillListStatements toolListStatements(ToolList list, const QueryCondition &condition)
 {
     switch (list) {
     case ToolList::Lending:
         return filtered(QStringLiteral("t_ToolStk"), {}, Dialect::money(QStringLiteral("Qty")) + QStringLiteral(" > 0"),
-                        condition)
-            .main;
+                        condition);
     case ToolList::Returns:
         return filtered(QStringLiteral("t_ToolBorr"), {},
-                        Dialect::money(QStringLiteral("Qty - RQty")) + QStringLiteral(" > 0"), condition)
-            .main;
+                        Dialect::money(QStringLiteral("Qty - RQty")) + QStringLiteral(" > 0"), condition);
     case ToolList::Stock:
         break;
     }
-    return filtered(QStringLiteral("t_ToolStk"), {}, QString(), condition).main;
+    return filtered(QStringLiteral("t_ToolStk"), toolListTotals(list), QString(), condition);
+}
+
+BoundStatement toolListStatement(ToolList list, const QueryCondition &condition)
+{
+    return toolListStatements(list, condition).main;
 }
 
 BoundStatement toolTotalsStatement(const QueryCondition &condition)
 {
-    return filtered(QStringLiteral("t_ToolStk"),
-                    {{QStringLiteral("总数"), QStringLiteral("Qty")},
-                     {QStringLiteral("金额"), QStringLiteral("Qty * Price")},
-                     {QStringLiteral("总金额"), QStringLiteral("(Qty + BQty) * Price")}},
-                    QString(), condition)
-        .totals;
+    return toolListStatements(ToolList::Stock, condition).totals;
 }
 
 struct ToolLedger::Tool {

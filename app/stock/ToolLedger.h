@@ -2,6 +2,7 @@
 
 #include "app/shell/BoundStatement.h"
 #include "app/shell/FindCondition.h"
+#include "app/stock/StockBillListQuery.h"
 #include "platform/Money.h"
 
 #include <QDate>
@@ -20,8 +21,11 @@ enum class ToolList {
     Lending, // 工具借出: tools with units held
     Returns, // 归还工具: open loans
 };
+// A list's rows and, for 工具库存, its totals over the same tools: 金额
+// (shown as 库存金额), 总数 (库存数量) and 总金额. The other lists sum nothing.
+BillListStatements toolListStatements(ToolList list, const QueryCondition &condition);
+QList<BillListTotal> toolListTotals(ToolList list);
 BoundStatement toolListStatement(ToolList list, const QueryCondition &condition);
-// 工具库存's totals over the same tools: 总数, 金额 and 总金额.
 BoundStatement toolTotalsStatement(const QueryCondition &condition);
 
 // One tool of t_ToolStk as its editor holds it.

@@ -4,6 +4,7 @@
 #include "app/shell/DmData.h"
 #include "app/shell/widgets/MasterWindowSupport.h"
 #include "app/shell/widgets/Select.h"
+#include "app/stock/MaterialMaster.h"
 #include "app/stock/widgets/ReceivRecord.h"
 #include "app/stock/widgets/SelectStock.h"
 #include "app/stock/widgets/StorageWindows.h"
@@ -223,11 +224,7 @@ void StockBillEditor::LoadBill()
     try {
         m_bill->LoadBill();
         // The units the materials use.
-        QStringList units;
-        SqlQuery q(AccountDatabase(), QStringLiteral("SELECT DISTINCT UnitCode FROM tMaterial WHERE UnitCode IS NOT NULL"));
-        q.exec();
-        while (q.next())
-            units << q.value(0).toString();
+        const QStringList units = materialUnitCodes(AccountDatabase());
         for (int i = 0; i < m_grid->Columns()->Count(); ++i)
             for (const LineColumn &c : m_layout.columns)
                 if (c.unitList && m_grid->Columns()->GetColumn(i)->FieldName().compare(c.field, Qt::CaseInsensitive) == 0)

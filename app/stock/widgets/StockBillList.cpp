@@ -87,6 +87,8 @@ StockBillList::StockBillList(const QString &caption, BillListQuery query, QStrin
         footer->addWidget(value);
         footer->addSpacing(24);
         m_totalLabels.insert(t.caption, value);
+        if (!t.label.isEmpty())
+            m_captionOfLabel.insert(t.label, t.caption);
     }
     footer->addStretch(1);
     connect(m_date, &QDateEdit::dateChanged, this, [this] { dtpDateChange(); });
@@ -110,6 +112,18 @@ QToolButton *StockBillList::addAuxiliaryButton()
     return b;
 }
 
+QLabel *StockBillList::totalLabel(const QString &caption) const
+{
+    if (QLabel *l = m_totalLabels.value(caption))
+        return l;
+    return m_totalLabels.value(m_captionOfLabel.value(caption));
+}
+
+QString StockBillList::layoutSuffix(bool) const
+{
+    return QStringLiteral(".dbg");
+}
+
 bool StockBillList::allowed(const QString &operation, bool showRefusal) const
 {
     return CheckShellRight(windowTitle(), operation, showRefusal);
@@ -119,7 +133,7 @@ void StockBillList::FormShow()
 {
     if (!m_loaded) {
         m_loaded = true;
-        loadGridLayouts(this, windowTitle());
+        loadGridLayouts(this, windowTitle(), layoutSuffix(false));
         if (m_date->date() == Clock::today())
             dtpDateChange();
         else
@@ -132,7 +146,7 @@ void StockBillList::FormShow()
 void StockBillList::hideEvent(QHideEvent *event)
 {
     if (m_loaded)
-        saveGridLayouts(this, windowTitle());
+        saveGridLayouts(this, windowTitle(), layoutSuffix(true));
     TFrmABusinessBase::hideEvent(event);
 }
 
@@ -142,12 +156,23 @@ void StockBillList::open(const BillListStatements &statements)
     try {
         openStatement(*m_main, statements.main);
         showMoneyPlain(m_main);
-        openStatement(*m_totals, statements.totals);
-        showMoneyPlain(m_totals);
+        if (statements.totals.sql.isEmpty()) {
+            m_totals->Close();
+        } else {
+            openStatement(*m_totals, statements.totals);
+            showMoneyPlain(m_totals);
+        }
     } catch (const std::exception &e) {
         showDataError(e);
     }
     showTotals();
+    afterOpen();
+}
+
+void StockBillList::locateKey(const QString &key)
+{
+    if (!key.isEmpty() && m_main->Active() && !m_main->IsEmpty())
+        m_main->Locate(m_keyField, key);
 }
 
 void StockBillList::showTotals()
@@ -171,23 +196,37 @@ void StockBillList::showWithoutDay()
 
 void StockBillList::dtpDateChange()
 {
-    if (!allowed(QStringLiteral("查询"), false))
+    if (!m_queryFree && !allowed(QStringLiteral("查询"), false))
         open(m_query.none());
     else
-        open(m_byDay ? m_query.forDay(m_date->date()) : m_query.all());
+        open(m_byDay ? m_query.forDay(m_date->date()) : statementsFor(QueryCondition{QStringLiteral("1"), {}}));
 }
 
 void StockBillList::QueryClick()
 {
-    if (!allowed(QStringLiteral("查询")))
+    if (!m_findFree && !allowed(QStringLiteral("查询")))
         return;
-    const QueryCondition c = TFrmFind::Ask(m_findPage, this);
-    if (c.isCancelled())
-        return;
-    const QString before = currentBillNo();
-    open(m_query.forCondition(c.whereClause(), c.isEmpty() ? QVariantList() : c.values));
-    if (!before.isEmpty() && m_main->Active() && !m_main->IsEmpty())
-        m_main->Locate(QStringLiteral("BillNo"), before);
+    if (const std::optional<QueryCondition> c = narrowFind(TFrmFind::Ask(m_findPage, this)))
+        openCondition(*c);
+}
+
+std::optional<QueryCondition> StockBillList::narrowFind(const QueryCondition &found)
+{
+    if (found.isCancelled())
+        return std::nullopt;
+    return found;
+}
+
+BillListStatements StockBillList::statementsFor(const QueryCondition &condition) const
+{
+    return m_query.forCondition(condition.whereClause(), condition.isEmpty() ? QVariantList() : condition.values);
+}
+
+void StockBillList::openCondition(const QueryCondition &condition)
+{
+    const QString before = currentText(m_keyField);
+    open(statementsFor(condition));
+    locateKey(before);
 }
 
 void StockBillList::PrintClick()
@@ -202,10 +241,9 @@ void StockBillList::reopen()
         dtpDateChange();
         return;
     }
-    const QString before = currentBillNo();
+    const QString before = currentText(m_keyField);
     open(m_current);
-    if (!before.isEmpty() && m_main->Active() && !m_main->IsEmpty())
-        m_main->Locate(QStringLiteral("BillNo"), before);
+    locateKey(before);
 }
 
 bool StockBillList::hasCurrent() const

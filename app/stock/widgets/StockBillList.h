@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/shell/FindCondition.h"
 #include "app/shell/widgets/ABusinessBase.h"
 #include "app/shell/widgets/MasterWindowSupport.h"
 #include "app/stock/StockBillListQuery.h"
 
 #include <QList>
 #include <QMap>
+#include <optional>
 
 class QDateEdit;
 class QLabel;
@@ -36,14 +38,15 @@ public:
     TQZADOQuery *QryMain() const { return m_main; }
     TQZADOQuery *QryTotal() const { return m_totals; }
     TQZDBGrid *DBGrid1() const { return m_grid; }
-    // The footer label of a sum, by its caption.
-    QLabel *totalLabel(const QString &caption) const { return m_totalLabels.value(caption); }
+    // The footer label of a sum, by its caption or by the label it shows.
+    QLabel *totalLabel(const QString &caption) const;
     QToolButton *command(const QString &caption) const { return m_commands.value(caption); }
 
     // Loads the bills of the picker's date (silent 查询 right); a list
     // without a day loads every row.
     void dtpDateChange();
-    // 查询: the find dialog's condition, with its bound values.
+    // 查询: the find dialog's condition (as narrowFind narrows it), with its
+    // bound values.
     void QueryClick();
     // 打印: the sums as master, the bills as first detail.
     void PrintClick();
@@ -65,6 +68,27 @@ protected:
     // A list of rows that have no day (期初库存): the date picker goes and
     // showing loads every row, under the same silent 查询 right.
     void showWithoutDay();
+    // A list every operator sees (库存管理): loading asks no 查询 right; the
+    // 查询 button still does.
+    void listWithoutQueryRight() { m_queryFree = true; }
+    // A list whose 查询 button asks no right either (工具借出, 归还工具).
+    void findWithoutQueryRight() { m_findFree = true; }
+    // The field that finds the current row again after a reload (BillNo).
+    void setKeyField(const QString &field) { m_keyField = field; }
+    // Opens the rows of a condition with its bound values, keeping the current row.
+    void openCondition(const QueryCondition &condition);
+
+    // The rows and sums of a condition ("1": every row); a list with its own
+    // filter or statements answers here.
+    virtual BillListStatements statementsFor(const QueryCondition &condition) const;
+    // The condition 查询 opens for the dialog's answer; nothing leaves the
+    // list as it is (a cancelled dialog).
+    virtual std::optional<QueryCondition> narrowFind(const QueryCondition &found);
+    // Runs after every load: what the rows shown depend on (a column hidden by a right).
+    virtual void afterOpen() {}
+    // The suffix of the layout files read at the first showing (`saving`
+    // false) and written when the list hides.
+    virtual QString layoutSuffix(bool saving) const;
     // A command button in the tool panel, below those added before.
     QToolButton *addCommand(const QString &caption, std::function<void()> handler);
     // 辅助: a button whose menu holds no items yet.
@@ -81,6 +105,7 @@ protected:
 private:
     void open(const BillListStatements &statements);
     void showTotals();
+    void locateKey(const QString &key);
 
     BillListQuery m_query;
     QString m_findPage;
@@ -91,9 +116,13 @@ private:
     TDataSource *m_source;
     TQZDBGrid *m_grid;
     QMap<QString, QLabel *> m_totalLabels;
+    QMap<QString, QString> m_captionOfLabel;
     QMap<QString, QToolButton *> m_commands;
+    QString m_keyField = QStringLiteral("BillNo");
     bool m_loaded = false;
     bool m_byDay = true;
+    bool m_queryFree = false;
+    bool m_findFree = false;
 };
 
 } // namespace qz

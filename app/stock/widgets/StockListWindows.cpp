@@ -66,19 +66,6 @@ bool isMoneyField(const TField *f)
            f->DataType() == TFieldType::ftFMTBcd || f->DataType() == TFieldType::ftFloat;
 }
 
-void formatMoney(TDataSet *ds)
-{
-    for (TField *f : ds->Fields())
-        if (isMoneyField(f))
-            f->setDisplayFormat(QStringLiteral("0.00"));
-}
-
-QString totalText(TDataSet *totals, const QString &field)
-{
-    TField *f = totals->Active() ? totals->FindField(field) : nullptr;
-    return f ? f->AsCurrency().toFixed(2) : QStringLiteral("0.00");
-}
-
 QToolButton *toolButton(QWidget *parent, QLayout *layout, const QString &caption)
 {
     auto *b = new QToolButton(parent);
@@ -213,44 +200,32 @@ void TFrmAStockEdit::CancelClick()
 // ------------------------------------------------------------ stock list
 
 TFrmAstock::TFrmAstock(QWidget *parent)
-    : TFrmABusinessBase(parent), m_query(makeAccountQuery(this)), m_totals(makeAccountQuery(this)),
-      m_source(new TDataSource(this))
+    : StockBillList(QStringLiteral("库存管理"), stockListQuery(), QStringLiteral("Stock"),
+                    {{QStringLiteral("ID"), QStringLiteral("ID"), false},
+                     {QStringLiteral("ItemCode"), QStringLiteral("材料编号")},
+                     {QStringLiteral("ItemName"), QStringLiteral("材料名称")},
+                     {QStringLiteral("Model"), QStringLiteral("车型")},
+                     {QStringLiteral("Qty"), QStringLiteral("库存数")},
+                     {QStringLiteral("UnitCode"), QStringLiteral("单位")},
+                     {QStringLiteral("CostPrice"), QStringLiteral("成本价")},
+                     {QStringLiteral("ShopNo"), QStringLiteral("店号")},
+                     {QStringLiteral("Location"), QStringLiteral("货位")},
+                     {QStringLiteral("StorageNo"), QStringLiteral("仓库编码")},
+                     {QStringLiteral("StorageName"), QStringLiteral("仓库名称")},
+                     {QStringLiteral("SortCode"), QStringLiteral("类别编码")},
+                     {QStringLiteral("SortName"), QStringLiteral("类别名称")}},
+                    parent)
 {
     setObjectName(QStringLiteral("FrmAStock"));
-    setWindowTitle(QStringLiteral("库存管理"));
-    m_source->setDataSet(m_query);
-    auto *layout = new QVBoxLayout(body());
+    showWithoutDay();
+    listWithoutQueryRight();
+    setKeyField(QStringLiteral("ID"));
+    // The category tree beside the grid.
     auto *split = new QSplitter(Qt::Horizontal, body());
+    delete body()->layout()->replaceWidget(DBGrid1(), split);
     m_tree = new CategoryTreeWidget(split);
-    m_grid = makeDataGrid(split, QStringLiteral("DBGrid1"), m_source,
-                          {{QStringLiteral("ID"), QStringLiteral("ID"), false},
-                           {QStringLiteral("ItemCode"), QStringLiteral("材料编号")},
-                           {QStringLiteral("ItemName"), QStringLiteral("材料名称")},
-                           {QStringLiteral("Model"), QStringLiteral("车型")},
-                           {QStringLiteral("Qty"), QStringLiteral("库存数")},
-                           {QStringLiteral("UnitCode"), QStringLiteral("单位")},
-                           {QStringLiteral("CostPrice"), QStringLiteral("成本价")},
-                           {QStringLiteral("ShopNo"), QStringLiteral("店号")},
-                           {QStringLiteral("Location"), QStringLiteral("货位")},
-                           {QStringLiteral("StorageNo"), QStringLiteral("仓库编码")},
-                           {QStringLiteral("StorageName"), QStringLiteral("仓库名称")},
-                           {QStringLiteral("SortCode"), QStringLiteral("类别编码")},
-                           {QStringLiteral("SortName"), QStringLiteral("类别名称")}});
+    split->addWidget(DBGrid1());
     split->setStretchFactor(1, 1);
-    layout->addWidget(split, 1);
-    auto *band = new QHBoxLayout;
-    for (const QString &caption : {QStringLiteral("成本金额"), QStringLiteral("数量")}) {
-        auto *name = new QLabel(caption, body());
-        auto *value = new QLabel(body());
-        value->setObjectName(caption);
-        name->setBuddy(value);
-        band->addWidget(name);
-        band->addWidget(value);
-        m_totalLabels.insert(caption, value);
-    }
-    band->addStretch(1);
-    layout->addLayout(band);
-    m_grid->OnTitleClick = [](TQZColumn *column) { sortByColumn(column); };
     connect(m_tree, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *item) { TreeClick(CategoryTreeWidget::keyOf(item)); });
 
@@ -261,174 +236,112 @@ TFrmAstock::TFrmAstock(QWidget *parent)
     addCommand(QStringLiteral("打印"), [this] { PrintClick(); });
 }
 
-QToolButton *TFrmAstock::addCommand(const QString &caption, std::function<void()> handler)
-{
-    QToolButton *b = addToolButton(caption);
-    connect(b, &QToolButton::clicked, this, [handler = std::move(handler)] { handler(); });
-    m_commands.insert(caption, b);
-    return b;
-}
-
 bool TFrmAstock::seesCost() const
 {
-    return CheckShellRight(windowTitle(), QStringLiteral("成本价"), false);
+    return allowed(QStringLiteral("成本价"), false);
 }
 
 void TFrmAstock::FormShow()
 {
-    if (!m_loaded) {
-        m_loaded = true;
-        CurrentCondition = QueryCondition{QStringLiteral("1"), {}};
-        // The layout of an operator who may not see costs: his own file, else
-        // the one saved with costs; the cost column stays hidden either way.
-        const QString own = windowTitle() + QStringLiteral("DBGrid1");
-        if (seesCost())
-            loadGridLayouts(this, windowTitle(), QStringLiteral("c.dbg"));
-        else if (QFile::exists(AppFilePath(own + QStringLiteral(".dbg"))))
-            loadGridLayouts(this, windowTitle(), QStringLiteral(".dbg"));
-        else
-            loadGridLayouts(this, windowTitle(), QStringLiteral("c.dbg"));
-        open(CurrentCondition);
-        try {
-            m_tree->load(AccountDatabase());
-        } catch (const std::exception &e) {
-            showDataError(e);
-        }
-    }
-    TFrmABusinessBase::FormShow();
-}
-
-void TFrmAstock::hideEvent(QHideEvent *event)
-{
-    if (m_loaded)
-        saveGridLayouts(this, windowTitle(), seesCost() ? QStringLiteral("c.dbg") : QStringLiteral(".dbg"));
-    TFrmABusinessBase::hideEvent(event);
-}
-
-bool TFrmAstock::FormKeyDown(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F5) {
-        QueryClick();
-        return true;
-    }
-    return TFrmABusinessBase::FormKeyDown(event);
-}
-
-void TFrmAstock::open(const QueryCondition &condition)
-{
-    const QVariant id = m_query->Active() && !m_query->IsEmpty() ? QVariant(currentId()) : QVariant();
+    StockBillList::FormShow();
+    if (m_treeLoaded)
+        return;
+    m_treeLoaded = true;
     try {
-        openStatement(*m_query, stockListStatement(condition));
-        formatMoney(m_query);
-        openStatement(*m_totals, stockTotalsStatement(condition));
-        formatMoney(m_totals);
-        if (id.isValid())
-            m_query->Locate(QStringLiteral("ID"), id);
+        m_tree->load(AccountDatabase());
     } catch (const std::exception &e) {
         showDataError(e);
     }
+}
+
+QString TFrmAstock::layoutSuffix(bool saving) const
+{
+    // An operator who may see costs keeps his layout in "c.dbg". One who may
+    // not reads his own file, else the one saved with costs; the cost column
+    // stays hidden either way (afterOpen).
+    if (seesCost())
+        return QStringLiteral("c.dbg");
+    if (saving || QFile::exists(AppFilePath(windowTitle() + QStringLiteral("DBGrid1.dbg"))))
+        return QStringLiteral(".dbg");
+    return QStringLiteral("c.dbg");
+}
+
+void TFrmAstock::afterOpen()
+{
     // Costs stay hidden from an operator without the right, whatever the
     // layout file says.
     const bool cost = seesCost();
-    for (int i = 0; i < m_grid->Columns()->Count(); ++i)
-        if (TQZColumn *c = m_grid->Columns()->GetColumn(i); sameCode(c->FieldName(), QStringLiteral("CostPrice")))
+    for (int i = 0; i < DBGrid1()->Columns()->Count(); ++i)
+        if (TQZColumn *c = DBGrid1()->Columns()->GetColumn(i); sameCode(c->FieldName(), QStringLiteral("CostPrice")))
             c->SetVisible(cost);
-    m_totalLabels.value(QStringLiteral("成本金额"))->setText(totalText(m_totals, QStringLiteral("成本金额")));
-    m_totalLabels.value(QStringLiteral("数量"))->setText(totalText(m_totals, QStringLiteral("总数")));
 }
 
-qlonglong TFrmAstock::currentId() const
+std::optional<QueryCondition> TFrmAstock::narrowFind(const QueryCondition &found)
 {
-    TField *f = m_query->FindField(QStringLiteral("ID"));
-    return f ? f->AsVariant().toLongLong() : -1;
-}
-
-QString TFrmAstock::currentShop() const
-{
-    TField *f = m_query->FindField(QStringLiteral("ShopNo"));
-    return f ? f->AsString() : QString();
-}
-
-void TFrmAstock::QueryClick()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("查询")))
-        return;
-    const QueryCondition found = TFrmFind::Ask(QStringLiteral("Stock"), this);
     if (!found.isEmpty() && !found.isCancelled())
         FindCondition = found;
     const QString key = m_tree->currentKey();
     // A cancelled dialog still lists the selected category.
     if (found.isCancelled() && key.size() <= 2)
-        return;
-    CurrentCondition = materialListCondition(found, key);
-    open(CurrentCondition);
+        return std::nullopt;
+    return materialListCondition(found, key);
 }
 
 void TFrmAstock::TreeClick(const QString &key)
 {
-    if (!CheckShellRight(windowTitle(), QStringLiteral("查询")))
+    if (!allowed(QStringLiteral("查询")))
         return;
     // The totals follow the rows shown.
-    CurrentCondition = key.size() > 2 ? materialListCondition(FindCondition, key) : QueryCondition{QStringLiteral("1"), {}};
-    open(CurrentCondition);
+    openCondition(key.size() > 2 ? materialListCondition(FindCondition, key) : QueryCondition{QStringLiteral("1"), {}});
 }
 
 void TFrmAstock::FirstInClick()
 {
-    if (!CheckShellRight(windowTitle(), QStringLiteral("期初库存")))
+    if (!allowed(QStringLiteral("期初库存")))
         return;
     if (TFrmAMain *main = TFrmAMain::instance())
         main->OpenChildForm(QStringLiteral("TFrmAFirstinBowser"), QStringLiteral("FrmAFirstinBowser"));
-    open(CurrentCondition);
+    reopen();
 }
 
 void TFrmAstock::EditCostClick()
 {
-    if (!CheckShellRight(windowTitle(), QStringLiteral("修改成本价")))
+    if (!allowed(QStringLiteral("修改成本价")) || !hasCurrent())
         return;
-    if (!m_query->Active() || m_query->IsEmpty())
-        return;
-    if (isOtherShop(currentShop())) {
+    if (isOtherShop(currentText(QStringLiteral("ShopNo")))) {
         inform(QStringLiteral("非本店数据,不能修改!"));
         return;
     }
     TFrmAStockEdit dialog(this);
-    dialog.setRow(currentId(), seesCost());
+    dialog.setRow(currentHeadId(), seesCost());
     dialog.exec();
-    open(CurrentCondition);
+    reopen();
 }
 
 void TFrmAstock::DeleteClick()
 {
-    if (!CheckShellRight(windowTitle(), QStringLiteral("删除")))
+    if (!allowed(QStringLiteral("删除")) || !hasCurrent())
         return;
-    if (!m_query->Active() || m_query->IsEmpty())
-        return;
-    if (isOtherShop(currentShop())) {
+    if (isOtherShop(currentText(QStringLiteral("ShopNo")))) {
         inform(QStringLiteral("非本店数据,不能删除!"));
         return;
     }
     try {
         Database &db = AccountDatabase();
         StockRows rows(db, shop());
-        const QString code = m_query->FindField(QStringLiteral("ItemCode"))->AsString();
+        const QString code = currentText(QStringLiteral("ItemCode"));
         if (rows.linesUsing(code) > 0 &&
             !askOkCancel(QStringLiteral("提示！"), QStringLiteral("配件正在使用，是否删除？"), true))
             return;
         Transaction tx(db);
-        rows.remove(tx, currentId());
+        rows.remove(tx, currentHeadId());
         tx.commit();
     } catch (const DocumentError &e) {
         inform(e.message());
     } catch (const std::exception &e) {
         showDataError(e);
     }
-    open(CurrentCondition);
-}
-
-void TFrmAstock::PrintClick()
-{
-    PrintReport(windowTitle(), m_totals, m_query);
+    reopen();
 }
 
 // ------------------------------------------------------------ opening stock editor
@@ -526,11 +439,7 @@ void TFrmAFirstin::buildLines()
                 f->setDisplayFormat(QStringLiteral("0.00"));
             f->OnSetText = [this](TField *field, const QString &text) { BillFieldSetText(field, text); };
         }
-        QStringList units;
-        SqlQuery q(AccountDatabase(), QStringLiteral("SELECT DISTINCT UnitCode FROM tMaterial WHERE UnitCode IS NOT NULL"));
-        q.exec();
-        while (q.next())
-            units << q.value(0).toString();
+        const QStringList units = materialUnitCodes(AccountDatabase());
         for (int i = 0; i < m_grid->Columns()->Count(); ++i)
             if (TQZColumn *c = m_grid->Columns()->GetColumn(i); sameCode(c->FieldName(), QStringLiteral("UnitCode")))
                 c->SetPickList(units);

@@ -47,49 +47,33 @@ private:
 };
 
 // 库存管理: every shop's stock rows by category and find condition, with
-// their totals; opens 期初库存, changes a row's cost, deletes rows.
-class TFrmAstock : public TFrmABusinessBase {
+// their totals; listed for every operator (查询 is asked by its button and
+// the tree); opens 期初库存, changes a row's cost, deletes rows.
+class TFrmAstock : public StockBillList {
     Q_OBJECT
 public:
     explicit TFrmAstock(QWidget *parent = nullptr);
 
-    TQZADOQuery *QryMain() const { return m_query; }
-    TQZADOQuery *QryTotal() const { return m_totals; }
-    TQZDBGrid *DBGrid1() const { return m_grid; }
     CategoryTreeWidget *tree() const { return m_tree; }
-    QLabel *totalLabel(const QString &caption) const { return m_totalLabels.value(caption); }
-    QToolButton *command(const QString &caption) const { return m_commands.value(caption); }
 
     QueryCondition FindCondition{QStringLiteral("1"), {}};
-    QueryCondition CurrentCondition{QStringLiteral("1"), {}};
 
-    void QueryClick();
     void TreeClick(const QString &key);
     void FirstInClick();
     void EditCostClick();
     void DeleteClick();
-    void PrintClick();
 
 protected:
     void FormShow() override;
-    bool FormKeyDown(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+    std::optional<QueryCondition> narrowFind(const QueryCondition &found) override;
+    void afterOpen() override;
+    QString layoutSuffix(bool saving) const override;
 
 private:
     bool seesCost() const;
-    void open(const QueryCondition &condition);
-    QToolButton *addCommand(const QString &caption, std::function<void()> handler);
-    qlonglong currentId() const;
-    QString currentShop() const;
 
-    TQZADOQuery *m_query;
-    TQZADOQuery *m_totals;
-    TDataSource *m_source;
-    TQZDBGrid *m_grid;
     CategoryTreeWidget *m_tree;
-    QMap<QString, QLabel *> m_totalLabels;
-    QMap<QString, QToolButton *> m_commands;
-    bool m_loaded = false;
+    bool m_treeLoaded = false;
 };
 
 // 期初入库单: opening-stock lines of one warehouse.

@@ -1,5 +1,6 @@
 #include "app/stock/widgets/ToolWindows.h"
 
+#include "app/shell/AppOptions.h"
 #include "app/shell/AppSession.h"
 #include "app/shell/DmData.h"
 #include "app/shell/QueryLibrary.h"
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace qz {
 
@@ -65,15 +67,6 @@ QString dateText(const QVariant &v)
 QDate dateOf(const QString &text)
 {
     return QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
-}
-
-// The money columns of a list show two decimals.
-void formatMoney(TDataSet *ds)
-{
-    for (TField *f : ds->Fields())
-        if (f->DataType() == TFieldType::ftBCD || f->DataType() == TFieldType::ftCurrency ||
-            f->DataType() == TFieldType::ftFMTBcd || f->DataType() == TFieldType::ftFloat)
-            f->setDisplayFormat(QStringLiteral("0.00"));
 }
 
 const QList<GridColumnDef> kToolColumns{
@@ -192,6 +185,34 @@ bool ToolDialog::write(const std::function<void(Transaction &, ToolLedger &)> &w
     return false;
 }
 
+void ToolDialog::addToolHead()
+{
+    addEdit(QStringLiteral("工具编码"), QStringLiteral("TCode"), edtText, true);
+    addEdit(QStringLiteral("工具名称"), QStringLiteral("TName"), edtText, true);
+    addEdit(QStringLiteral("型号"), QStringLiteral("Type"), edtText, true);
+    addEdit(QStringLiteral("单位"), QStringLiteral("UnitCode"), edtText, true);
+    addEdit(QStringLiteral("品牌"), QStringLiteral("Sign"), edtText, true);
+}
+
+void ToolDialog::showTool(const QVariantHash &tool, const QString &dateField)
+{
+    for (const QString f : {"TCode", "TName", "Type", "UnitCode", "Sign"})
+        edit(f)->setText(tool.value(f.toLower()).toString());
+    edit(dateField)->setText(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
+    edit(QStringLiteral("Qty"))->setText(QStringLiteral("1"));
+    edit(QStringLiteral("Qty"))->setFocus();
+}
+
+bool ToolDialog::toolQty(std::optional<Money> *qty)
+{
+    if (text(QStringLiteral("TCode")).isEmpty()) {
+        inform(QStringLiteral("请录入编号!"));
+        edit(QStringLiteral("TCode"))->setFocus();
+        return false;
+    }
+    return number(QStringLiteral("Qty"), qty);
+}
+
 TFrmAToolEdit::TFrmAToolEdit(QWidget *parent) : ToolDialog(QStringLiteral("编辑工具"), parent)
 {
     setObjectName(QStringLiteral("FrmAToolEdit"));
@@ -214,16 +235,8 @@ TFrmAToolEdit::TFrmAToolEdit(QWidget *parent) : ToolDialog(QStringLiteral("编�
             [charger] { ShowEditLookup(QStringLiteral("Charger"), charger); });
     connect(code, &QLineEdit::editingFinished, this, [this, code] {
         // CheckToolCode moves the focus on and makes the test itself.
-        if (m_checking || code->isReadOnly() || code->text().trimmed().isEmpty())
-            return;
-        try {
-            if (ToolLedger(AccountDatabase(), shop()).codeTaken(code->text(), EditMode == 2 ? m_id : -1)) {
-                inform(QStringLiteral("此编号已经存在请重新录入!"));
-                code->setFocus();
-            }
-        } catch (const std::exception &e) {
-            showDataError(e);
-        }
+        if (!m_checking && !code->isReadOnly() && !code->text().trimmed().isEmpty())
+            codeIsFree();
     });
     connect(remark, &QLineEdit::returnPressed, this, [this] { BtnAddClick(); });
 }
@@ -266,6 +279,11 @@ bool TFrmAToolEdit::CheckToolCode()
     m_checking = true;
     edit(QStringLiteral("TName"))->setFocus();
     m_checking = false;
+    return codeIsFree();
+}
+
+bool TFrmAToolEdit::codeIsFree()
+{
     try {
         if (ToolLedger(AccountDatabase(), shop()).codeTaken(text(QStringLiteral("TCode")), EditMode == 2 ? m_id : -1)) {
             inform(QStringLiteral("此编号已经存在请重新录入!"));
@@ -330,11 +348,7 @@ TFrmAToolRjtEdit::TFrmAToolRjtEdit(QWidget *parent) : ToolDialog(QStringLiteral(
     setObjectName(QStringLiteral("FrmAToolRjtEdit"));
     addButton(QStringLiteral("取消退出(&C)"), [this] { reject(); });
     addButton(QStringLiteral("保存退出(&E)"), [this] { SaveClick(); });
-    addEdit(QStringLiteral("工具编码"), QStringLiteral("TCode"), edtText, true);
-    addEdit(QStringLiteral("工具名称"), QStringLiteral("TName"), edtText, true);
-    addEdit(QStringLiteral("型号"), QStringLiteral("Type"), edtText, true);
-    addEdit(QStringLiteral("单位"), QStringLiteral("UnitCode"), edtText, true);
-    addEdit(QStringLiteral("品牌"), QStringLiteral("Sign"), edtText, true);
+    addToolHead();
     addEdit(QStringLiteral("报废日期"), QStringLiteral("RDate"), edtDate);
     addEdit(QStringLiteral("报废数量"), QStringLiteral("Qty"), edtNumber);
     addEdit(QStringLiteral("报废原因"), QStringLiteral("Remark"));
@@ -342,22 +356,13 @@ TFrmAToolRjtEdit::TFrmAToolRjtEdit(QWidget *parent) : ToolDialog(QStringLiteral(
 
 void TFrmAToolRjtEdit::setTool(const QVariantHash &tool)
 {
-    for (const QString f : {"TCode", "TName", "Type", "UnitCode", "Sign"})
-        edit(f)->setText(tool.value(f.toLower()).toString());
-    edit(QStringLiteral("RDate"))->setText(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
-    edit(QStringLiteral("Qty"))->setText(QStringLiteral("1"));
-    edit(QStringLiteral("Qty"))->setFocus();
+    showTool(tool, QStringLiteral("RDate"));
 }
 
 void TFrmAToolRjtEdit::SaveClick()
 {
-    if (text(QStringLiteral("TCode")).isEmpty()) {
-        inform(QStringLiteral("请录入编号!"));
-        edit(QStringLiteral("TCode"))->setFocus();
-        return;
-    }
     std::optional<Money> qty;
-    if (!number(QStringLiteral("Qty"), &qty))
+    if (!toolQty(&qty))
         return;
     const ToolScrap s{text(QStringLiteral("TCode")), text(QStringLiteral("TName")),   text(QStringLiteral("Type")),
                       text(QStringLiteral("Sign")),  text(QStringLiteral("UnitCode")), text(QStringLiteral("Remark")),
@@ -372,11 +377,7 @@ TFrmAToolBorrEdit::TFrmAToolBorrEdit(QWidget *parent) : ToolDialog(QStringLitera
     addButton(QStringLiteral("取消退出(&C)"), [this] { reject(); });
     addButton(QStringLiteral("保存退出(&E)"), [this] { SaveClick(); });
     addEdit(QStringLiteral("单据编号"), QStringLiteral("BillNo"), edtText, true);
-    addEdit(QStringLiteral("工具编码"), QStringLiteral("TCode"), edtText, true);
-    addEdit(QStringLiteral("工具名称"), QStringLiteral("TName"), edtText, true);
-    addEdit(QStringLiteral("型号"), QStringLiteral("Type"), edtText, true);
-    addEdit(QStringLiteral("单位"), QStringLiteral("UnitCode"), edtText, true);
-    addEdit(QStringLiteral("品牌"), QStringLiteral("Sign"), edtText, true);
+    addToolHead();
     addEdit(QStringLiteral("借出日期"), QStringLiteral("BDate"), edtDate);
     addEdit(QStringLiteral("借出数量"), QStringLiteral("Qty"), edtNumber);
     TQZEdit *man = addEdit(QStringLiteral("借出人"), QStringLiteral("BorrMan"), edtFind);
@@ -386,23 +387,14 @@ TFrmAToolBorrEdit::TFrmAToolBorrEdit(QWidget *parent) : ToolDialog(QStringLitera
 
 void TFrmAToolBorrEdit::setTool(const QVariantHash &tool)
 {
-    for (const QString f : {"TCode", "TName", "Type", "UnitCode", "Sign"})
-        edit(f)->setText(tool.value(f.toLower()).toString());
     edit(QStringLiteral("BillNo"))->setText(QStringLiteral("新单"));
-    edit(QStringLiteral("BDate"))->setText(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
-    edit(QStringLiteral("Qty"))->setText(QStringLiteral("1"));
-    edit(QStringLiteral("Qty"))->setFocus();
+    showTool(tool, QStringLiteral("BDate"));
 }
 
 void TFrmAToolBorrEdit::SaveClick()
 {
-    if (text(QStringLiteral("TCode")).isEmpty()) {
-        inform(QStringLiteral("请录入编号!"));
-        edit(QStringLiteral("TCode"))->setFocus();
-        return;
-    }
     std::optional<Money> qty;
-    if (!number(QStringLiteral("Qty"), &qty))
+    if (!toolQty(&qty))
         return;
     const ToolLoan l{text(QStringLiteral("TCode")),    text(QStringLiteral("TName")),   text(QStringLiteral("Type")),
                      text(QStringLiteral("Sign")),     text(QStringLiteral("UnitCode")), text(QStringLiteral("BorrMan")),
@@ -418,11 +410,7 @@ TFrmAToolRetuEdit::TFrmAToolRetuEdit(QWidget *parent) : ToolDialog(QStringLitera
     setObjectName(QStringLiteral("FrmAToolRetuEdit"));
     addButton(QStringLiteral("取消退出(&C)"), [this] { reject(); });
     addButton(QStringLiteral("保存退出(&E)"), [this] { SaveClick(); });
-    addEdit(QStringLiteral("工具编码"), QStringLiteral("TCode"), edtText, true);
-    addEdit(QStringLiteral("工具名称"), QStringLiteral("TName"), edtText, true);
-    addEdit(QStringLiteral("型号"), QStringLiteral("Type"), edtText, true);
-    addEdit(QStringLiteral("单位"), QStringLiteral("UnitCode"), edtText, true);
-    addEdit(QStringLiteral("品牌"), QStringLiteral("Sign"), edtText, true);
+    addToolHead();
     addEdit(QStringLiteral("借出日期"), QStringLiteral("BDate"), edtText, true);
     addEdit(QStringLiteral("借出数量"), QStringLiteral("Qty"), edtText, true);
     addEdit(QStringLiteral("单据编号"), QStringLiteral("BillNo"), edtText, true);
@@ -464,90 +452,29 @@ void TFrmAToolRetuEdit::SaveClick()
 // ------------------------------------------------------------ lists
 
 ToolListWindow::ToolListWindow(ToolList kind, const QString &caption, const QString &name, QWidget *parent)
-    : TFrmABusinessBase(parent), m_kind(kind), m_query(makeAccountQuery(this)), m_source(new TDataSource(this))
+    : StockBillList(caption,
+                    BillListQuery(kind == ToolList::Returns ? QStringLiteral("t_ToolBorr") : QStringLiteral("t_ToolStk"),
+                                  toolListTotals(kind)),
+                    QStringLiteral("ToolStk"), columnsOf(kind), parent),
+      m_kind(kind)
 {
     setObjectName(name);
-    setWindowTitle(caption);
-    m_source->setDataSet(m_query);
-    auto *layout = new QVBoxLayout(body());
-    m_grid = makeDataGrid(body(), QStringLiteral("DBGrid1"), m_source, columnsOf(kind));
-    layout->addWidget(m_grid, 1);
-    m_grid->OnTitleClick = [](TQZColumn *column) { sortByColumn(column); };
+    showWithoutDay();
+    listWithoutQueryRight();
+    setKeyField(QStringLiteral("ID"));
 }
 
-QToolButton *ToolListWindow::addCommand(const QString &caption, std::function<void()> handler)
+BillListStatements ToolListWindow::statementsFor(const QueryCondition &condition) const
 {
-    QToolButton *b = addToolButton(caption);
-    connect(b, &QToolButton::clicked, this, [handler = std::move(handler)] { handler(); });
-    m_commands.insert(caption, b);
-    return b;
-}
-
-QToolButton *ToolListWindow::command(const QString &caption) const
-{
-    return m_commands.value(caption);
-}
-
-void ToolListWindow::FormShow()
-{
-    if (!m_loaded) {
-        m_loaded = true;
-        reopen();
-        loadGridLayouts(this, windowTitle());
-    }
-    TFrmABusinessBase::FormShow();
-}
-
-void ToolListWindow::hideEvent(QHideEvent *event)
-{
-    if (m_loaded)
-        saveGridLayouts(this, windowTitle());
-    TFrmABusinessBase::hideEvent(event);
-}
-
-bool ToolListWindow::FormKeyDown(QKeyEvent *event)
-{
-    if (TFrmABusinessBase::FormKeyDown(event))
-        return true;
-    if (event->key() == Qt::Key_F5) {
-        BtnQueryClick();
-        return true;
-    }
-    return false;
-}
-
-void ToolListWindow::reopen()
-{
-    const QVariant id = m_query->Active() && !m_query->IsEmpty() ? m_query->FindField(QStringLiteral("ID"))->AsVariant()
-                                                                  : QVariant();
-    try {
-        openStatement(*m_query, toolListStatement(m_kind, m_condition));
-        formatMoney(m_query);
-        if (id.isValid())
-            m_query->Locate(QStringLiteral("ID"), id);
-        openTotals();
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-}
-
-void ToolListWindow::BtnQueryClick()
-{
-    if (!queryAllowed())
-        return;
-    const QueryCondition found = TFrmFind::Ask(QStringLiteral("ToolStk"), this);
-    if (found.isCancelled())
-        return;
-    m_condition = found;
-    reopen();
+    return toolListStatements(m_kind, condition);
 }
 
 QVariantHash ToolListWindow::currentRow() const
 {
     QVariantHash row;
-    if (!m_query->Active() || m_query->IsEmpty())
+    if (!hasCurrent())
         return row;
-    for (TField *f : m_query->Fields())
+    for (TField *f : QryMain()->Fields())
         row.insert(f->FieldName().toLower(), f->AsVariant());
     return row;
 }
@@ -558,11 +485,37 @@ bool ToolListWindow::otherShop() const
     return !s.isEmpty() && !sameShop(s, shop());
 }
 
-TFrmAToolstock::TFrmAToolstock(QWidget *parent)
-    : ToolListWindow(ToolList::Stock, QStringLiteral("工具库存"), QStringLiteral("FrmAToolstock"), parent),
-      m_totalsQuery(makeAccountQuery(this))
+void ToolListWindow::refuseOtherShop()
 {
-    addCommand(QStringLiteral("查询"), [this] { BtnQueryClick(); });
+    inform(QStringLiteral("非本店数据,不能操作"));
+}
+
+bool ToolListWindow::writeTools(const std::function<void(Transaction &, ToolLedger &)> &work)
+{
+    try {
+        Database &db = AccountDatabase();
+        Transaction tx(db);
+        ToolLedger tools(db, shop());
+        work(tx, tools);
+        tx.commit();
+    } catch (const MasterError &e) {
+        inform(e.message());
+        return false;
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+    return true;
+}
+
+void ToolListWindow::BtnPlusClick()
+{
+    RunToolLoanReport(currentRow().value(QStringLiteral("tcode")).toString(), QStringLiteral("报表中心"));
+}
+
+TFrmAToolstock::TFrmAToolstock(QWidget *parent)
+    : ToolListWindow(ToolList::Stock, QStringLiteral("工具库存"), QStringLiteral("FrmAToolstock"), parent)
+{
+    addCommand(QStringLiteral("查询"), [this] { QueryClick(); });
     addCommand(QStringLiteral("打印"), [this] { SpeedButton4Click(); });
     addCommand(QStringLiteral("新增工具"), [this] { BtnAddClick(); });
     addCommand(QStringLiteral("修改"), [this] { BtnEditClick(); });
@@ -579,42 +532,7 @@ TFrmAToolstock::TFrmAToolstock(QWidget *parent)
     // No right is asked for the import.
     addCommand(QStringLiteral("导入数据"),
                [this] { ShowImport(DBGrid1(), QStringLiteral("Share"), QStringLiteral("t_ToolStk")); });
-    auto *band = new QHBoxLayout;
-    for (const QString &caption : {QStringLiteral("库存金额"), QStringLiteral("库存数量"), QStringLiteral("总金额")}) {
-        auto *name = new QLabel(caption, body());
-        auto *value = new QLabel(body());
-        name->setBuddy(value);
-        value->setObjectName(caption);
-        band->addWidget(name);
-        band->addWidget(value);
-        m_totals.insert(caption, value);
-    }
-    band->addStretch(1);
-    static_cast<QVBoxLayout *>(body()->layout())->addLayout(band);
     DBGrid1()->OnDblClick = [this](QObject *) { BtnEditClick(); };
-}
-
-bool TFrmAToolstock::allowed(const QString &operation)
-{
-    return CheckShellRight(windowTitle(), operation);
-}
-
-bool TFrmAToolstock::queryAllowed()
-{
-    return allowed(QStringLiteral("查询"));
-}
-
-void TFrmAToolstock::openTotals()
-{
-    openStatement(*m_totalsQuery, toolTotalsStatement(m_condition));
-    formatMoney(m_totalsQuery);
-    auto value = [this](const QString &field) {
-        TField *f = m_totalsQuery->FindField(field);
-        return f ? f->AsCurrency().toFixed(2) : QStringLiteral("0.00");
-    };
-    m_totals.value(QStringLiteral("库存金额"))->setText(value(QStringLiteral("金额")));
-    m_totals.value(QStringLiteral("库存数量"))->setText(value(QStringLiteral("总数")));
-    m_totals.value(QStringLiteral("总金额"))->setText(value(QStringLiteral("总金额")));
 }
 
 void TFrmAToolstock::BtnAddClick()
@@ -653,18 +571,10 @@ void TFrmAToolstock::btnDeleteClick()
     const QVariantHash row = currentRow();
     if (row.isEmpty())
         return;
-    try {
-        Database &db = AccountDatabase();
-        Transaction tx(db);
-        ToolLedger(db, shop()).deleteTool(tx, row.value(QStringLiteral("id")).toLongLong());
-        tx.commit();
-    } catch (const MasterError &e) {
-        inform(e.message());
-        return;
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-    reopen();
+    if (writeTools([&](Transaction &tx, ToolLedger &tools) {
+            tools.deleteTool(tx, row.value(QStringLiteral("id")).toLongLong());
+        }))
+        reopen();
 }
 
 void TFrmAToolstock::SpeedButton1Click()
@@ -679,51 +589,28 @@ void TFrmAToolstock::SpeedButton1Click()
     dialog.LbCap()->setText(QStringLiteral("工具编号"));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    try {
-        Database &db = AccountDatabase();
-        Transaction tx(db);
-        ToolLedger(db, shop()).changeCode(tx, row.value(QStringLiteral("id")).toLongLong(), dialog.NewCode());
-        tx.commit();
-    } catch (const MasterError &e) {
-        inform(e.message());
-        return;
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-    reopen();
+    if (writeTools([&](Transaction &tx, ToolLedger &tools) {
+            tools.changeCode(tx, row.value(QStringLiteral("id")).toLongLong(), dialog.NewCode());
+        }))
+        reopen();
 }
 
 void TFrmAToolstock::BtnRejectClick()
 {
-    if (!allowed(QStringLiteral("工具报废")))
-        return;
-    const QVariantHash row = currentRow();
-    if (row.isEmpty())
-        return;
-    if (otherShop()) {
-        inform(QStringLiteral("非本店数据,不能操作"));
-        return;
-    }
-    TFrmAToolRjtEdit editor(this);
-    editor.setTool(row);
-    editor.exec();
-    reopen();
-}
-
-void TFrmAToolstock::BtnPlusClick()
-{
-    RunToolLoanReport(currentRow().value(QStringLiteral("tcode")).toString(), QStringLiteral("报表中心"));
+    if (allowed(QStringLiteral("工具报废")))
+        editCurrentRow(&TFrmAToolRjtEdit::setTool);
 }
 
 void TFrmAToolstock::SpeedButton4Click()
 {
-    PrintReport(windowTitle(), m_totalsQuery, QryMain());
+    PrintClick();
 }
 
 TFrmAToolBorrow::TFrmAToolBorrow(QWidget *parent)
     : ToolListWindow(ToolList::Lending, QStringLiteral("工具借出"), QStringLiteral("FrmAToolBorrow"), parent)
 {
-    addCommand(QStringLiteral("查询"), [this] { BtnQueryClick(); });
+    findWithoutQueryRight();
+    addCommand(QStringLiteral("查询"), [this] { QueryClick(); });
     addCommand(QStringLiteral("借出"), [this] { BtnAddClick(); });
     addCommand(QStringLiteral("借出明细"), [this] { BtnPlusClick(); });
     DBGrid1()->OnDblClick = [this](QObject *) { BtnAddClick(); };
@@ -731,53 +618,43 @@ TFrmAToolBorrow::TFrmAToolBorrow(QWidget *parent)
 
 void TFrmAToolBorrow::BtnAddClick()
 {
-    const QVariantHash row = currentRow();
-    if (row.isEmpty())
-        return;
-    if (otherShop()) {
-        inform(QStringLiteral("非本店数据,不能操作"));
-        return;
-    }
-    TFrmAToolBorrEdit editor(this);
-    editor.setTool(row);
-    editor.exec();
-    reopen();
-}
-
-void TFrmAToolBorrow::BtnPlusClick()
-{
-    RunToolLoanReport(currentRow().value(QStringLiteral("tcode")).toString(), QStringLiteral("报表中心"));
+    editCurrentRow(&TFrmAToolBorrEdit::setTool);
 }
 
 TFrmAToolReturn::TFrmAToolReturn(QWidget *parent)
     : ToolListWindow(ToolList::Returns, QStringLiteral("归还工具"), QStringLiteral("FrmAToolReturn"), parent)
 {
-    addCommand(QStringLiteral("查询"), [this] { BtnQueryClick(); });
+    findWithoutQueryRight();
+    addCommand(QStringLiteral("查询"), [this] { QueryClick(); });
     addCommand(QStringLiteral("归还"), [this] { BtnAddClick(); });
     DBGrid1()->OnDblClick = [this](QObject *) { BtnAddClick(); };
 }
 
 void TFrmAToolReturn::BtnAddClick()
 {
-    const QVariantHash row = currentRow();
-    if (row.isEmpty())
-        return;
-    if (otherShop()) {
-        inform(QStringLiteral("非本店数据,不能操作"));
-        return;
-    }
-    TFrmAToolRetuEdit editor(this);
-    editor.setLoan(row);
-    editor.exec();
-    reopen();
+    editCurrentRow(&TFrmAToolRetuEdit::setLoan);
 }
 
 void RunToolLoanReport(const QString &toolCode, const QString &formName)
 {
     if (toolCode.trimmed().isEmpty())
         return;
+    const QString report = QStringLiteral("工具借出明细");
+    // The report library runs a missing rule silently: say it is missing.
+    bool stored = false;
+    try {
+        const QStringList names = ReportCentreRuleNames(AccountDatabase());
+        stored = std::any_of(names.begin(), names.end(), [&](const QString &n) { return n.trimmed() == report; });
+    } catch (const std::exception &e) {
+        showDataError(e);
+        return;
+    }
+    if (!stored) {
+        inform(QStringLiteral("对不起") + formName + QStringLiteral("--") + report + QStringLiteral("报表不存在"));
+        return;
+    }
     const QString cs = dmdataUnit() ? dmdataUnit()->connectionText() : QString();
-    CallQueryWithCondition(cs, cs, QString(), formName, QStringLiteral("工具借出明细"), {toolCode});
+    CallQueryWithCondition(cs, cs, QString(), formName, report, {toolCode});
 }
 
 void RegisterToolWindows()

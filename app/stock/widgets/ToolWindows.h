@@ -3,6 +3,7 @@
 #include "app/shell/FindCondition.h"
 #include "app/shell/widgets/ABusinessBase.h"
 #include "app/stock/ToolLedger.h"
+#include "app/stock/widgets/StockBillList.h"
 
 #include <QMap>
 #include <functional>
@@ -39,6 +40,13 @@ protected:
     // Runs a write of the ledger in one unit of work; a refusal or failure
     // is shown ("存盘失败！" for a database failure) and gives false.
     bool write(const std::function<void(Transaction &, ToolLedger &)> &work);
+    // The read-only boxes that name the tool: 工具编码 .. 品牌.
+    void addToolHead();
+    // A movement of the tool of a list row: its names, today in `dateField`
+    // and one unit in Qty, where the focus goes.
+    void showTool(const QVariantHash &tool, const QString &dateField);
+    // The tool code must be there and Qty a number (else false after the message).
+    bool toolQty(std::optional<Money> *qty);
 
 private:
     QWidget *m_form;
@@ -62,6 +70,8 @@ public:
     int savedCount() const { return m_saved; }
 
 private:
+    // The code is not another tool's of this shop; else the message and false.
+    bool codeIsFree();
     bool saveTool();
     qlonglong m_id = -1;
     int m_saved = 0;
@@ -102,62 +112,59 @@ private:
     qlonglong m_loanId = -1;
 };
 
-// The three tool lists: a read-only grid over every shop's rows of the
-// list's kind, the find dialog's page "ToolStk" (F5), a title click sorts.
-class ToolListWindow : public TFrmABusinessBase {
+// The three tool lists on the list base: every shop's rows of the list's
+// kind under its own filter, shown without a 查询 right; the find dialog's
+// page "ToolStk" (F5), a title click sorts.
+class ToolListWindow : public StockBillList {
     Q_OBJECT
 public:
     ToolListWindow(ToolList kind, const QString &caption, const QString &name, QWidget *parent = nullptr);
-    TQZADOQuery *QryMain() const { return m_query; }
-    TQZDBGrid *DBGrid1() const { return m_grid; }
-    QToolButton *command(const QString &caption) const;
-    void BtnQueryClick();
-    void reopen();
     // The current row's values by field name; empty without rows.
     QVariantHash currentRow() const;
     // The current row belongs to another shop.
     bool otherShop() const;
+    // 借出明细: the loan report of the current tool.
+    void BtnPlusClick();
 
 protected:
-    QToolButton *addCommand(const QString &caption, std::function<void()> handler);
-    virtual void openTotals() {}
-    virtual bool queryAllowed() { return true; }
-    void FormShow() override;
-    bool FormKeyDown(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    QueryCondition m_condition{QStringLiteral("1"), {}};
+    BillListStatements statementsFor(const QueryCondition &condition) const override;
+    // Opens an editor on the current row of this shop (another shop's row:
+    // "非本店数据,不能操作") and reloads after it.
+    template <class Editor> void editCurrentRow(void (Editor::*fill)(const QVariantHash &))
+    {
+        const QVariantHash row = currentRow();
+        if (row.isEmpty())
+            return;
+        if (otherShop()) {
+            refuseOtherShop();
+            return;
+        }
+        Editor editor(this);
+        (editor.*fill)(row);
+        editor.exec();
+        reopen();
+    }
+    // Runs a write of the tool ledger in one unit of work: a refusal is shown
+    // and gives false; a database failure is shown and gives true, so the
+    // list reloads.
+    bool writeTools(const std::function<void(Transaction &, ToolLedger &)> &work);
 
 private:
+    void refuseOtherShop();
     ToolList m_kind;
-    TQZADOQuery *m_query;
-    TDataSource *m_source;
-    TQZDBGrid *m_grid;
-    QMap<QString, QToolButton *> m_commands;
-    bool m_loaded = false;
 };
 
-// 工具库存.
+// 工具库存: its totals 库存金额, 库存数量 and 总金额; 查询 asks its right.
 class TFrmAToolstock : public ToolListWindow {
     Q_OBJECT
 public:
     explicit TFrmAToolstock(QWidget *parent = nullptr);
-    QLabel *totalLabel(const QString &caption) const { return m_totals.value(caption); }
     void BtnAddClick();
     void BtnEditClick();
     void btnDeleteClick();
     void SpeedButton1Click();
     void BtnRejectClick();
-    void BtnPlusClick();
     void SpeedButton4Click();
-
-protected:
-    void openTotals() override;
-    bool queryAllowed() override;
-
-private:
-    bool allowed(const QString &operation);
-    TQZADOQuery *m_totalsQuery;
-    QMap<QString, QLabel *> m_totals;
 };
 
 // 工具借出.
@@ -166,7 +173,6 @@ class TFrmAToolBorrow : public ToolListWindow {
 public:
     explicit TFrmAToolBorrow(QWidget *parent = nullptr);
     void BtnAddClick();
-    void BtnPlusClick();
 };
 
 // 归还工具 (the command 工具归还).
@@ -177,7 +183,8 @@ public:
     void BtnAddClick();
 };
 
-// The loan report "工具借出明细" of a tool code through the query library.
+// The loan report "工具借出明细" of a tool code through the query library;
+// a report centre without that rule is told so.
 void RunToolLoanReport(const QString &toolCode, const QString &formName);
 
 void RegisterToolWindows();

@@ -52,6 +52,9 @@ void TestStandardTemplates::printsBillToPdf_data()
     QTest::addColumn<QString>("reportClass");
     QTest::addColumn<QString>("party");
     QTest::addColumn<QString>("agent");
+    // The unit price a line prints: a purchase prints its cost (2.60), a
+    // sale its price (8.88); empty: the kind prints no unit price.
+    QTest::addColumn<QString>("unitPrice");
     for (const StandardTemplateKind &kind : standardTemplateKinds()) {
         const QString cls = kind.reportClass;
         const QString party = cls == QStringLiteral("支出证明")         ? QStringLiteral("Billtype")
@@ -61,8 +64,12 @@ void TestStandardTemplates::printsBillToPdf_data()
                                   ? QString()
                                   : QStringLiteral("SName");
         const bool bill = cls.contains(QStringLiteral("美容"));
+        const QString unitPrice = cls == QStringLiteral("快速美容结算单") ? QString()
+                                  : cls.startsWith(QStringLiteral("销售")) ? QStringLiteral("8.88")
+                                                                           : QStringLiteral("2.60");
         QTest::newRow(qPrintable(kind.fileName)) << cls << (bill ? QStringLiteral("CName") : party)
-                                                 << (bill ? QStringLiteral("粤A12345") : QStringLiteral("王五"));
+                                                 << (bill ? QStringLiteral("粤A12345") : QStringLiteral("王五"))
+                                                 << unitPrice;
     }
 }
 
@@ -71,6 +78,7 @@ void TestStandardTemplates::printsBillToPdf()
     QFETCH(QString, reportClass);
     QFETCH(QString, party);
     QFETCH(QString, agent);
+    QFETCH(QString, unitPrice);
     // The head and lines with every column any kind prints (field names
     // are found without regard to case: Costprice is CostPrice); 10.30 =
     // 5.10 + 5.20 shows the total is the exact amount.
@@ -127,7 +135,7 @@ void TestStandardTemplates::printsBillToPdf()
                          QStringLiteral("A-01"), QStringLiteral("购件"), QStringLiteral("GJ1"), QStringLiteral("机油新到"),
                          QStringLiteral("机油"), money("1"), money("5.10"), money("5.10")});
     lines->AppendRecord({QStringLiteral("LQ002"), QStringLiteral("滤清器"), QString(), QStringLiteral("个"),
-                         money("2"), money("2"), money("4"), money("2.60"), money("2.60"),
+                         money("2"), money("2"), money("4"), money("8.88"), money("2.60"),
                          QStringLiteral("一号库"), QStringLiteral("二号库"), money("5.20"), QStringLiteral("总仓"),
                          QString(), QStringLiteral("其他支出"), QString(), QStringLiteral("滤清器"),
                          QStringLiteral("滤清器"), money("2"), money("2.60"), money("5.20")});
@@ -164,6 +172,11 @@ void TestStandardTemplates::printsBillToPdf()
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in ") + text));
     if (!party.isEmpty())
         QVERIFY(text.contains(head->FieldByName(party)->AsString()));
+    if (!unitPrice.isEmpty()) {
+        QVERIFY2(text.contains(unitPrice), qPrintable(unitPrice + QStringLiteral(" not in ") + text));
+        const QString other = unitPrice == QStringLiteral("8.88") ? QStringLiteral("2.60") : QStringLiteral("8.88");
+        QVERIFY2(!text.contains(other), qPrintable(other + QStringLiteral(" in ") + text));
+    }
 }
 
 void TestStandardTemplates::ticketsShippedAndPrint_data()

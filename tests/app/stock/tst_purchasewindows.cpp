@@ -17,6 +17,7 @@
 #include "platform/Field.h"
 #include "tests/app/shell/ShellWindowSupport.h"
 #include "tests/app/stock/StockTestSupport.h"
+#include "tests/app/stock/StockWindowTestSupport.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -66,14 +67,6 @@ private:
 
 namespace {
 
-std::unique_ptr<TFrmAMain> makeMain()
-{
-    auto main = std::make_unique<TFrmAMain>();
-    main->setLoginRunner([] { appSession().currentUserCode = QStringLiteral("u1"); });
-    main->FormShowFirst();
-    return main;
-}
-
 void masters(Database &db)
 {
     db.exec(QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName, UnitCode, Price, CostPrice) VALUES (?,?,?,?,?)"),
@@ -96,6 +89,22 @@ void check(bool ok, const char *what)
 {
     if (!ok)
         throw std::runtime_error(what);
+}
+
+// Runs `steps` in the editor the list opens next, once its modal loop runs;
+// a failed step is reported and closes the editor, never leaving it open.
+void inNextEditor(StockBillBrowser &list, std::function<void(StockBillEditor *)> steps)
+{
+    list.onEditorOpened = [steps = std::move(steps)](StockBillEditor *editor) {
+        QTimer::singleShot(0, editor, [steps, editor] {
+            try {
+                steps(editor);
+            } catch (const std::exception &e) {
+                qWarning("editor step failed: %s", e.what());
+                editor->reject();
+            }
+        });
+    };
 }
 
 void typeLine(TDataSet *lines, const QList<QPair<const char *, QString>> &typed)
@@ -134,17 +143,7 @@ void TestPurchaseWindows::opensFromMenu()
 {
     QFETCH(QString, caption);
     QFETCH(QString, windowTitle);
-    ShellServicesFixture f(QStringLiteral("sqlite"));
-    f.granted << QStringLiteral("主-") + caption;
-    auto main = makeMain();
-    ScriptedMessages msgs;
-    QAction *action = main->actionOf(caption);
-    QVERIFY(action);
-    QVERIFY(action->isEnabled());
-    action->trigger();
-    QCOMPARE(main->childForms().size(), 1);
-    QCOMPARE(main->childForms().first()->windowTitle(), windowTitle);
-    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    verifyMenuOpens(caption, windowTitle);
 }
 
 // 采购管理 from the menu, 增加, a line typed and a line through the picker,
@@ -157,7 +156,7 @@ void TestPurchaseWindows::buyFromTheMenu()
     appSession().currentShopNo = QStringLiteral("S1");
     grant(f, {QStringLiteral("主-采购管理"), QStringLiteral("购货管理-增加"), QStringLiteral("购货管理-查询"),
               QStringLiteral("购货管理-付款")});
-    auto main = makeMain();
+    auto main = makeStockMain();
     ScriptedMessages msgs;
     main->actionOf(QStringLiteral("采购管理"))->trigger();
     auto *list = qobject_cast<TFrmAinBowser *>(main->childForms().value(0));
@@ -166,45 +165,38 @@ void TestPurchaseWindows::buyFromTheMenu()
 
     bool paid = false;
     QString pickerText, dueText;
-    list->onEditorOpened = [&](StockBillEditor *editor) {
-        QTimer::singleShot(0, editor, [&, editor] {
-          try {
-            whenShown<TFrmaSelectStorage>([](TFrmaSelectStorage *d) {
-                d->Search();
-                d->PickCurrent();
-            });
-            editor->EdtckDblClick();
-            check(editor->edtWarehouseName()->text() == QStringLiteral("总仓"), "warehouse picked");
-            typeLine(editor->bill()->lines(), {{"ItemCode", QStringLiteral("M1")},
-                                                {"Qty", QStringLiteral("2")},
-                                                {"CostPrice", QStringLiteral("5.15")}});
-            // An unknown code opens the stock picker with the typed text.
-            whenShown<TFrmaSelectStock>([&](TFrmaSelectStock *picker) {
-                pickerText = picker->edtText()->text();
-                picker->Search();
-                picker->PickCurrent(true);
-            });
-            editor->bill()->lines()->Append();
-            editor->bill()->lines()->FindField(QStringLiteral("ItemCode"))->setText(QStringLiteral("滤芯"));
-            check(editor->bill()->lines()->FindField(QStringLiteral("ItemCode"))->AsString() == QStringLiteral("M2"),
-                  "picked material");
-            if (editor->bill()->lines()->State() == TDataSetState::dsBrowse)
-                editor->bill()->lines()->Edit();
-            editor->bill()->lines()->FindField(QStringLiteral("Qty"))->setText(QStringLiteral("1"));
-            editor->bill()->lines()->FindField(QStringLiteral("CostPrice"))->setText(QStringLiteral("0.00"));
-            editor->bill()->lines()->Post();
-            whenShown<TFrmStockBillPayment>([&](TFrmStockBillPayment *d) {
-                dueText = d->lblDue()->text();
-                d->edtAmount()->setText(QStringLiteral("5.10"));
-                paid = d->Button1Click();
-            });
-            editor->BtnSaveClick();
-          } catch (const std::exception &e) {
-            qWarning("editor step failed: %s", e.what());
-            editor->reject();
-          }
+    inNextEditor(*list, [&](StockBillEditor *editor) {
+        whenShown<TFrmaSelectStorage>([](TFrmaSelectStorage *d) {
+            d->Search();
+            d->PickCurrent();
         });
-    };
+        editor->EdtckDblClick();
+        check(editor->edtWarehouseName()->text() == QStringLiteral("总仓"), "warehouse picked");
+        typeLine(editor->bill()->lines(), {{"ItemCode", QStringLiteral("M1")},
+                                            {"Qty", QStringLiteral("2")},
+                                            {"CostPrice", QStringLiteral("5.15")}});
+        // An unknown code opens the stock picker with the typed text.
+        whenShown<TFrmaSelectStock>([&](TFrmaSelectStock *picker) {
+            pickerText = picker->edtText()->text();
+            picker->Search();
+            picker->PickCurrent(true);
+        });
+        editor->bill()->lines()->Append();
+        editor->bill()->lines()->FindField(QStringLiteral("ItemCode"))->setText(QStringLiteral("滤芯"));
+        check(editor->bill()->lines()->FindField(QStringLiteral("ItemCode"))->AsString() == QStringLiteral("M2"),
+              "picked material");
+        if (editor->bill()->lines()->State() == TDataSetState::dsBrowse)
+            editor->bill()->lines()->Edit();
+        editor->bill()->lines()->FindField(QStringLiteral("Qty"))->setText(QStringLiteral("1"));
+        editor->bill()->lines()->FindField(QStringLiteral("CostPrice"))->setText(QStringLiteral("0.00"));
+        editor->bill()->lines()->Post();
+        whenShown<TFrmStockBillPayment>([&](TFrmStockBillPayment *d) {
+            dueText = d->lblDue()->text();
+            d->edtAmount()->setText(QStringLiteral("5.10"));
+            paid = d->Button1Click();
+        });
+        editor->BtnSaveClick();
+    });
     list->AddClick();
     QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
     QVERIFY(paid);
@@ -365,7 +357,7 @@ void TestPurchaseWindows::desktopOpensBuyingAndSelling()
 {
     ShellServicesFixture f(QStringLiteral("sqlite"));
     f.granted << "主-采购管理" << "主-销售管理";
-    auto main = makeMain();
+    auto main = makeStockMain();
     ScriptedMessages msgs;
     TFrmADesktop *desk = main->ShowDesktop();
     desk->ButtonClick(QStringLiteral("采购管理"));
@@ -389,17 +381,7 @@ void TestPurchaseWindows::salesOpenFromMenu_data()
 void TestPurchaseWindows::salesOpenFromMenu()
 {
     QFETCH(QString, caption);
-    ShellServicesFixture f(QStringLiteral("sqlite"));
-    f.granted << QStringLiteral("主-") + caption;
-    auto main = makeMain();
-    ScriptedMessages msgs;
-    QAction *action = main->actionOf(caption);
-    QVERIFY(action);
-    QVERIFY(action->isEnabled());
-    action->trigger();
-    QCOMPARE(main->childForms().size(), 1);
-    QCOMPARE(main->childForms().first()->windowTitle(), caption);
-    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    verifyMenuOpens(caption, caption);
 }
 
 // 销售管理 from the menu, 增加, customer and line through the pickers, 保存退出,
@@ -414,7 +396,7 @@ void TestPurchaseWindows::sellFromTheMenu()
     appSession().currentShopNo = QStringLiteral("S1");
     grant(f, {QStringLiteral("主-销售管理"), QStringLiteral("销售管理-增加"), QStringLiteral("销售管理-查询"),
               QStringLiteral("销售管理-收款")});
-    auto main = makeMain();
+    auto main = makeStockMain();
     ScriptedMessages msgs;
     main->actionOf(QStringLiteral("销售管理"))->trigger();
     auto *list = qobject_cast<TFrmAOutBowser *>(main->childForms().value(0));
@@ -422,41 +404,34 @@ void TestPurchaseWindows::sellFromTheMenu()
     list->dtpDate()->setDate(fixedDay());
     bool received = false;
     QString dueText;
-    list->onEditorOpened = [&](StockBillEditor *editor) {
-        QTimer::singleShot(0, editor, [&, editor] {
-            try {
-                editor->edtWarehouse()->setText(QStringLiteral("w1"));
-                editor->edtWarehouse()->editingFinished();
-                check(editor->edtWarehouseName()->text() == QStringLiteral("总仓"), "warehouse picked");
-                whenShown<TFrmaSelectParty>([](TFrmaSelectParty *d) {
-                    d->Search();
-                    d->PickCurrent();
-                });
-                editor->headEdit(QStringLiteral("CCode"))->ButtonClick();
-                check(editor->bill()->headText(QStringLiteral("CName")) == QStringLiteral("客户甲"), "customer picked");
-                whenShown<TFrmaSelectStock>([](TFrmaSelectStock *picker) {
-                    picker->Search();
-                    picker->PickCurrent(true);
-                });
-                TDataSet *lines = editor->bill()->lines();
-                lines->Append();
-                lines->FindField(QStringLiteral("ItemCode"))->setText(QStringLiteral("机油"));
-                if (lines->State() == TDataSetState::dsBrowse)
-                    lines->Edit();
-                lines->FindField(QStringLiteral("Qty"))->setText(QStringLiteral("2"));
-                lines->FindField(QStringLiteral("Price"))->setText(QStringLiteral("5.15"));
-                lines->Post();
-                whenShown<TFrmStockBillPayment>([&](TFrmStockBillPayment *d) {
-                    dueText = d->windowTitle() + d->lblDue()->text();
-                    received = d->Button1Click();
-                });
-                editor->BtnSaveClick();
-            } catch (const std::exception &e) {
-                qWarning("editor step failed: %s", e.what());
-                editor->reject();
-            }
+    inNextEditor(*list, [&](StockBillEditor *editor) {
+        editor->edtWarehouse()->setText(QStringLiteral("w1"));
+        editor->edtWarehouse()->editingFinished();
+        check(editor->edtWarehouseName()->text() == QStringLiteral("总仓"), "warehouse picked");
+        whenShown<TFrmaSelectParty>([](TFrmaSelectParty *d) {
+            d->Search();
+            d->PickCurrent();
         });
-    };
+        editor->headEdit(QStringLiteral("CCode"))->ButtonClick();
+        check(editor->bill()->headText(QStringLiteral("CName")) == QStringLiteral("客户甲"), "customer picked");
+        whenShown<TFrmaSelectStock>([](TFrmaSelectStock *picker) {
+            picker->Search();
+            picker->PickCurrent(true);
+        });
+        TDataSet *lines = editor->bill()->lines();
+        lines->Append();
+        lines->FindField(QStringLiteral("ItemCode"))->setText(QStringLiteral("机油"));
+        if (lines->State() == TDataSetState::dsBrowse)
+            lines->Edit();
+        lines->FindField(QStringLiteral("Qty"))->setText(QStringLiteral("2"));
+        lines->FindField(QStringLiteral("Price"))->setText(QStringLiteral("5.15"));
+        lines->Post();
+        whenShown<TFrmStockBillPayment>([&](TFrmStockBillPayment *d) {
+            dueText = d->windowTitle() + d->lblDue()->text();
+            received = d->Button1Click();
+        });
+        editor->BtnSaveClick();
+    });
     list->AddClick();
     QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
     QVERIFY(received);
@@ -582,30 +557,23 @@ void TestPurchaseWindows::moveBetweenWarehouses()
     ScriptedMessages msgs;
     TFrmAMoveStkBowser list;
     list.dtpDate()->setDate(fixedDay());
-    list.onEditorOpened = [&](StockBillEditor *editor) {
-        QTimer::singleShot(0, editor, [&, editor] {
-            try {
-                editor->edtWarehouse()->setText(QStringLiteral("W1"));
-                editor->edtWarehouse()->editingFinished();
-                editor->edtWarehouse2()->setText(QStringLiteral("W2"));
-                editor->edtWarehouse2()->editingFinished();
-                typeLine(editor->bill()->lines(), {{"ItemCode", QStringLiteral("M1")}, {"Qty", QStringLiteral("4")}});
-                // An unknown source is emptied on leaving; the save names it.
-                editor->edtWarehouse()->setText(QStringLiteral("NOPE"));
-                editor->edtWarehouse()->editingFinished();
-                if (!editor->edtWarehouse()->text().isEmpty())
-                    throw std::runtime_error("unknown warehouse kept");
-                if (editor->SaveBill() || msgs.texts() != QStringList{QStringLiteral("调出仓编码不能为空!!")})
-                    throw std::runtime_error("saved without a source");
-                msgs.clear();
-                editor->edtWarehouse()->setText(QStringLiteral("W1"));
-                editor->BtnSaveClick();
-            } catch (const std::exception &e) {
-                qWarning("editor step failed: %s", e.what());
-                editor->reject();
-            }
-        });
-    };
+    inNextEditor(list, [&](StockBillEditor *editor) {
+        editor->edtWarehouse()->setText(QStringLiteral("W1"));
+        editor->edtWarehouse()->editingFinished();
+        editor->edtWarehouse2()->setText(QStringLiteral("W2"));
+        editor->edtWarehouse2()->editingFinished();
+        typeLine(editor->bill()->lines(), {{"ItemCode", QStringLiteral("M1")}, {"Qty", QStringLiteral("4")}});
+        // An unknown source is emptied on leaving; the save names it.
+        editor->edtWarehouse()->setText(QStringLiteral("NOPE"));
+        editor->edtWarehouse()->editingFinished();
+        if (!editor->edtWarehouse()->text().isEmpty())
+            throw std::runtime_error("unknown warehouse kept");
+        if (editor->SaveBill() || msgs.texts() != QStringList{QStringLiteral("调出仓编码不能为空!!")})
+            throw std::runtime_error("saved without a source");
+        msgs.clear();
+        editor->edtWarehouse()->setText(QStringLiteral("W1"));
+        editor->BtnSaveClick();
+    });
     list.AddClick();
     QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
     QCOMPARE(list.QryMain()->RecordCount(), 1);

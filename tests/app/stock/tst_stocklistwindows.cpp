@@ -1,6 +1,7 @@
 #include "app/shell/AppSession.h"
 #include "app/shell/QueryLibrary.h"
 #include "app/shell/widgets/AMain.h"
+#include "app/shell/widgets/QZFind.h"
 #include "app/stock/widgets/CategoryTreeWidget.h"
 #include "app/stock/widgets/StockListWindows.h"
 #include "app/stock/widgets/StockMasterWindows.h"
@@ -15,6 +16,7 @@
 #include "platform/MessageService.h"
 #include "tests/app/shell/ShellWindowSupport.h"
 #include "tests/app/stock/StockTestSupport.h"
+#include "tests/app/stock/StockWindowTestSupport.h"
 
 #include <QAction>
 #include <QLabel>
@@ -44,6 +46,7 @@ private slots:
     void stockRowDeleteAsksWhenUsed();
     void openingEditorUnknownCode();
     void toolListRefusals();
+    void toolQueryRights();
     void toolsFromTheirMenus_data() { addEngineRows(); }
     void toolsFromTheirMenus();
 
@@ -52,17 +55,6 @@ private:
 };
 
 namespace {
-
-std::unique_ptr<TFrmAMain> makeMain()
-{
-    auto main = std::make_unique<TFrmAMain>();
-    main->setLoginRunner([] {
-        appSession().currentUserCode = QStringLiteral("u1");
-        appSession().currentShopNo = QStringLiteral("S1");
-    });
-    main->FormShowFirst();
-    return main;
-}
 
 void addStock(Database &db, const char *item, const char *key, const char *qty, const char *cost,
               const char *shop = "S1")
@@ -112,17 +104,7 @@ void TestStockListWindows::opensFromMenu()
 {
     QFETCH(QString, caption);
     QFETCH(QString, title);
-    ShellServicesFixture f(QStringLiteral("sqlite"));
-    f.granted << QStringLiteral("主-") + caption;
-    auto main = makeMain();
-    ScriptedMessages msgs;
-    QAction *action = main->actionOf(caption);
-    QVERIFY(action);
-    QVERIFY(action->isEnabled());
-    action->trigger();
-    QCOMPARE(main->childForms().size(), 1);
-    QCOMPARE(main->childForms().first()->windowTitle(), title);
-    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    verifyMenuOpens(caption, title, QStringLiteral("S1"));
 }
 
 // A category click narrows the rows and their totals alike.
@@ -226,7 +208,7 @@ void TestStockListWindows::openingStockFromTheStockList()
     f.granted << "主-库存管理" << "库存管理-期初库存" << "期初库存-增加" << "期初库存-查询";
     f.db().exec(QStringLiteral("INSERT INTO tStorage (StorageNo, StorageName) VALUES ('W1', '总仓')"));
     f.db().exec(QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName, UnitCode, CostPrice) VALUES ('M1', '机油', '桶', 4)"));
-    auto main = makeMain();
+    auto main = makeStockMain(QStringLiteral("S1"));
     main->show();
     ScriptedMessages msgs;
     main->actionOf(QStringLiteral("库存管理"))->trigger();
@@ -297,7 +279,7 @@ void TestStockListWindows::toolsFromTheirMenus()
     FixedClock clock(fixedDay());
     ShellServicesFixture f(engine);
     f.granted << "主-工具库存" << "主-工具借出" << "主-工具归还" << "工具库存-新增工具";
-    auto main = makeMain();
+    auto main = makeStockMain(QStringLiteral("S1"));
     main->show(); // the lists load when they show
     ScriptedMessages msgs;
     main->actionOf(QStringLiteral("工具库存"))->trigger();
@@ -417,6 +399,15 @@ void TestStockListWindows::toolListRefusals()
     list.btnDeleteClick();
     QCOMPARE(msgs.texts(), (QStringList{"非本店数据,不能修改", "非本店数据,不能操作", "非本店数据,不能删除!",
                                         "此工具还有借出未还,不能删除!"}));
+    // 借出明细 without the report in the report centre says so; with it
+    // stored, the library is called (here it cannot be loaded).
+    msgs.clear();
+    list.BtnPlusClick();
+    QCOMPARE(msgs.texts(), QStringList{"对不起报表中心--工具借出明细报表不存在"});
+    f.db().exec(QStringLiteral("INSERT INTO tQueryReport (FormName, ReportName) VALUES ('报表中心', '工具借出明细')"));
+    msgs.clear();
+    list.BtnPlusClick();
+    QCOMPARE(msgs.texts(), QStringList{"在调入[libControl.so]文件时出错！"});
     msgs.clear();
     whenShown<TFrmAToolEdit>([](TFrmAToolEdit *d) {
         d->edit(QStringLiteral("TCode"))->setText(QStringLiteral("t1"));
@@ -426,6 +417,36 @@ void TestStockListWindows::toolListRefusals()
     list.BtnAddClick();
     QCOMPARE(msgs.texts(), QStringList{"此编号已经存在请重新录入!"});
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_ToolStk")).toInt(), 2);
+}
+
+// 工具借出 and 归还工具 open the find dialog without any right; 工具库存
+// asks 查询 first.
+void TestStockListWindows::toolQueryRights()
+{
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    ScriptedMessages msgs;
+    int asked = 0;
+    auto cancelFind = [&] {
+        whenShown<TFrmFind>([&](TFrmFind *d) {
+            ++asked;
+            d->reject();
+        });
+    };
+    TFrmAToolBorrow lending;
+    lending.show();
+    cancelFind();
+    lending.QueryClick();
+    TFrmAToolReturn returns;
+    returns.show();
+    cancelFind();
+    returns.QueryClick();
+    QCOMPARE(asked, 2);
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    TFrmAToolstock stock;
+    stock.show();
+    stock.QueryClick();
+    QCOMPARE(asked, 2);
+    QCOMPARE(msgs.texts().size(), 1);
 }
 
 QTEST_MAIN(TestStockListWindows)
