@@ -5,65 +5,41 @@
 // most 2 times the raw SELECTs, on SQLite and, when QZ_TEST_PGHOST names a
 // server, on PostgreSQL.
 
-#include "BenchReport.h"
+#include "GeneratedRowsBench.h"
 #include "app/finance/FinanceSummary.h"
-#include "platform/Database.h"
-#include "tests/support/TestSupport.h"
-
-#include <QCoreApplication>
-#include <benchmark/benchmark.h>
-#include <cstdio>
-#include <map>
-#include <memory>
 
 using namespace qz;
+using qz::bench::dayOf2003;
+using qz::bench::numbersUpTo;
 
 namespace {
 
-// The filled databases, one per engine, freed before the program ends.
-std::map<std::string, std::unique_ptr<test::ScratchDatabase>> g_sets;
-
 constexpr int kBills = 1000000;
 
-QString numbers(int n)
+void fillBills(Database &db)
 {
-    return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(n);
-}
-
-QString dayOf(const Database &db, const QString &offset)
-{
-    return db.dialect().isSQLite() ? QStringLiteral("datetime('2003-01-01', (%1) || ' days')").arg(offset)
-                                   : QStringLiteral("(TIMESTAMP '2003-01-01' + (%1) * INTERVAL '1 day')").arg(offset);
-}
-
-test::ScratchDatabase &bills(const std::string &engine)
-{
-    auto &s = g_sets[engine];
-    if (s)
-        return *s;
-    s = std::make_unique<test::ScratchDatabase>(QString::fromStdString(engine), true);
-    Database &db = s->db();
     const QString no = db.dialect().concat({QStringLiteral("'JS'"), QStringLiteral("i")});
-    const QString day = dayOf(db, QStringLiteral("i % 365"));
-    db.exec(numbers(kBills) +
+    const QString day = dayOf2003(db, QStringLiteral("i % 365"));
+    db.exec(numbersUpTo(kBills) +
             QStringLiteral("INSERT INTO t_ReceptionMst (BillNo, BillDate, INtime, PartsAmount, TimesAmount, TotalAmount, "
                            "Received, DecAmount, CostAmount, ShopNo) SELECT %1, %2, %2, 60.1, 40.2, 100.3, 95.1, 0.1, 30.2, "
                            "CASE WHEN i % 2 = 0 THEN '01' ELSE '02' END FROM n")
                 .arg(no, day));
-    db.exec(numbers(kBills) +
+    db.exec(numbersUpTo(kBills) +
             QStringLiteral("INSERT INTO t_ReceptionDlt3 (BillNo, ReceivTime, Amount, acctype, ShopNo) SELECT %1, %2, 95.1, "
                            "CASE WHEN i % 3 = 0 THEN '现金' ELSE '支票' END, CASE WHEN i % 2 = 0 THEN '01' ELSE '02' END "
                            "FROM n")
                 .arg(no, day));
     db.exec(QStringLiteral("ANALYZE"));
-    return *s;
 }
+
+bench::GeneratedSets g_bills(fillBills);
 
 const Period kJuly{QDate(2003, 7, 1), QDate(2003, 7, 31), QString()};
 
 void statement(benchmark::State &state, const std::string &engine)
 {
-    Database &db = bills(engine).db();
+    Database &db = g_bills.of(engine);
     FinanceSummary summary(db);
     for (auto _ : state) {
         const QList<StatementRow> rows = summary.compute(kJuly);
@@ -74,7 +50,7 @@ void statement(benchmark::State &state, const std::string &engine)
 // The same sums, written plainly.
 void rawSelects(benchmark::State &state, const std::string &engine)
 {
-    Database &db = bills(engine).db();
+    Database &db = g_bills.of(engine);
     const QString range = QStringLiteral(" WHERE %1 >= ? AND %1 < ?");
     std::vector<std::unique_ptr<SqlQuery>> queries;
     const auto add = [&](const QString &sums, const QString &table, const QString &date, const QString &extra = QString()) {
@@ -111,21 +87,6 @@ void rawSelects(benchmark::State &state, const std::string &engine)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    std::vector<std::string> engines;
-    for (const QString &engine : test::engines())
-        engines.push_back(engine.toStdString());
-    for (const std::string &e : engines) {
-        benchmark::RegisterBenchmark(("statement/" + e).c_str(), statement, e)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("raw/" + e).c_str(), rawSelects, e)->Unit(benchmark::kMillisecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter(true); // the server does most of the work
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const std::string &e : engines)
-        reporter.printRatio(("financial summary / raw SELECTs, " + e).c_str(), "statement/" + e, "raw/" + e,
-                            " (target <= 2.00)");
-    benchmark::Shutdown();
-    g_sets.clear();
-    return 0;
+    return bench::runAgainstBaseline(argc, argv, g_bills, "statement", statement, "raw", rawSelects,
+                                     "financial summary / raw SELECTs", " (target <= 2.00)");
 }

@@ -5,64 +5,39 @@
 // most 1.5 times the plain query, on SQLite and, when QZ_TEST_PGHOST names
 // a server, on PostgreSQL.
 
-#include "BenchReport.h"
+#include "GeneratedRowsBench.h"
 #include "app/finance/StockMovementReport.h"
-#include "platform/Database.h"
-#include "tests/support/TestSupport.h"
-
-#include <QCoreApplication>
-#include <benchmark/benchmark.h>
-#include <cstdio>
-#include <map>
-#include <memory>
 
 using namespace qz;
+using qz::bench::dayOf2003;
+using qz::bench::numbersUpTo;
 
 namespace {
-
-// The filled databases, one per engine, freed before the program ends.
-std::map<std::string, std::unique_ptr<test::ScratchDatabase>> g_sets;
 
 constexpr int kRows = 1000000;
 constexpr int kMaterials = 10000;
 
-// Numbers 1..n as a recursive query both engines run.
-QString numbers(int n)
+void fillJournal(Database &db)
 {
-    return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(n);
-}
-
-QString dayOf(const Database &db, const QString &offset)
-{
-    return db.dialect().isSQLite() ? QStringLiteral("datetime('2003-01-01', (%1) || ' days')").arg(offset)
-                                   : QStringLiteral("(TIMESTAMP '2003-01-01' + (%1) * INTERVAL '1 day')").arg(offset);
-}
-
-test::ScratchDatabase &journal(const std::string &engine)
-{
-    auto &s = g_sets[engine];
-    if (s)
-        return *s;
-    s = std::make_unique<test::ScratchDatabase>(QString::fromStdString(engine), true);
-    Database &db = s->db();
     const QString code = db.dialect().concat({QStringLiteral("'M'"), QStringLiteral("i")});
-    db.exec(numbers(kMaterials) + QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName, UnitCode, SortKey) "
-                                                 "SELECT %1, %1, '个', '01' FROM n").arg(code));
-    db.exec(numbers(kMaterials) + QStringLiteral("INSERT INTO t_FirstIn (ItemCode, StorageNo, Shopno, Qty, Amount) "
-                                                 "SELECT %1, 'CK1', '01', 10, 100.5 FROM n").arg(code));
+    db.exec(numbersUpTo(kMaterials) + QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName, UnitCode, SortKey) "
+                                                     "SELECT %1, %1, '个', '01' FROM n").arg(code));
+    db.exec(numbersUpTo(kMaterials) + QStringLiteral("INSERT INTO t_FirstIn (ItemCode, StorageNo, Shopno, Qty, Amount) "
+                                                     "SELECT %1, 'CK1', '01', 10, 100.5 FROM n").arg(code));
     // Movements of two years: the one before the summary's and the year itself.
     const QString item = db.dialect().concat({QStringLiteral("'M'"), QStringLiteral("(i % 10000 + 1)")});
-    db.exec(numbers(kRows) +
+    db.exec(numbersUpTo(kRows) +
             QStringLiteral("INSERT INTO tGsInOutDlt (billNo, Itemcode, Dates, OpType, InQty, InCostSum, OutQty, OutCostSum, "
                            "ShopNo, StorageNo, StockMoved) SELECT 'B', %1, %2, "
                            "CASE i % 4 WHEN 0 THEN '进货入仓' WHEN 1 THEN '销售出仓' WHEN 2 THEN '进货退货' ELSE '维修出仓' END, "
                            "CASE WHEN i % 4 IN (0, 2) THEN 2 ELSE 0 END, CASE WHEN i % 4 IN (0, 2) THEN 20.6 ELSE 0 END, "
                            "CASE WHEN i % 4 IN (1, 3) THEN 1 ELSE 0 END, CASE WHEN i % 4 IN (1, 3) THEN 10.3 ELSE 0 END, "
                            "'01', 'CK1', 1 FROM n")
-                .arg(item, dayOf(db, QStringLiteral("i % 730"))));
+                .arg(item, dayOf2003(db, QStringLiteral("i % 730"))));
     db.exec(db.dialect().isSQLite() ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE tGsInOutDlt"));
-    return *s;
 }
+
+bench::GeneratedSets g_journals(fillJournal);
 
 StockFilter year2004()
 {
@@ -74,7 +49,7 @@ StockFilter year2004()
 
 void summary(benchmark::State &state, const std::string &engine)
 {
-    Database &db = journal(engine).db();
+    Database &db = g_journals.of(engine);
     StockMovementReport report(db);
     for (auto _ : state) {
         const QList<StockSummaryRow> rows = report.summary(year2004());
@@ -84,7 +59,7 @@ void summary(benchmark::State &state, const std::string &engine)
 
 void plainGroupBy(benchmark::State &state, const std::string &engine)
 {
-    Database &db = journal(engine).db();
+    Database &db = g_journals.of(engine);
     SqlQuery q(db, QStringLiteral("SELECT Itemcode, SUM(InQty), SUM(InCostSum), SUM(OutQty), SUM(OutCostSum) "
                                   "FROM tGsInOutDlt WHERE Dates < ? GROUP BY Itemcode"));
     for (auto _ : state) {
@@ -100,21 +75,6 @@ void plainGroupBy(benchmark::State &state, const std::string &engine)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    std::vector<std::string> engines;
-    for (const QString &engine : test::engines())
-        engines.push_back(engine.toStdString());
-    for (const std::string &e : engines) {
-        benchmark::RegisterBenchmark(("summary/" + e).c_str(), summary, e)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("groupby/" + e).c_str(), plainGroupBy, e)->Unit(benchmark::kMillisecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter(true); // the server does most of the work
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const std::string &e : engines)
-        reporter.printRatio(("stock summary / plain GROUP BY, " + e).c_str(), "summary/" + e, "groupby/" + e,
-                            " (target <= 1.50)");
-    benchmark::Shutdown();
-    g_sets.clear();
-    return 0;
+    return bench::runAgainstBaseline(argc, argv, g_journals, "summary", summary, "groupby", plainGroupBy,
+                                     "stock summary / plain GROUP BY", " (target <= 1.50)");
 }

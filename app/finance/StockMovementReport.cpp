@@ -5,7 +5,6 @@
 #include "platform/CodeRule.h"
 #include "platform/Database.h"
 
-#include <functional>
 #include <map>
 
 namespace qz {
@@ -25,10 +24,12 @@ QString costChange()
 // The signed in and out quantity and value of a journal row, in SQL. A
 // movement books into the In or the Out columns by its kind (the cost
 // change into the In value only); the returns book into the columns of what
-// they return, so they count negative there.
+// they return, so they count negative there. A row leaves the columns of
+// the other direction empty: they count 0.
 QString signedColumn(const QString &column, const QString &returnWord)
 {
-    return QStringLiteral("CASE WHEN OpType = %1 THEN -%2 ELSE %2 END").arg(quoted(returnWord), column);
+    return QStringLiteral("CASE WHEN OpType = %1 THEN -COALESCE(%2, 0) ELSE COALESCE(%2, 0) END")
+        .arg(quoted(returnWord), column);
 }
 
 QString inQty()
@@ -82,16 +83,11 @@ Money moneyOf(const QVariant &v)
     return Money::fromVariant(v);
 }
 
-struct Material {
-    QString name, unit, model;
-};
-
 } // namespace
 
 // Per item (by its code key): the opening balance at the start of the
-// period (t_FirstIn and the movements before it).
-static std::map<QString, Balance> openings(Database &db, const StockFilter &f,
-                                           std::map<QString, StockSummaryRow> *periodRows)
+// period (t_FirstIn and the movements before it), for the detail.
+static std::map<QString, Balance> openings(Database &db, const StockFilter &f)
 {
     std::map<QString, Balance> out;
     const Dialect &d = db.dialect();
@@ -111,75 +107,131 @@ static std::map<QString, Balance> openings(Database &db, const StockFilter &f,
             b.sum += moneyOf(q.value(2));
         }
     }
-    // The movements before the period (into the opening) and those in it,
-    // each summed per item with plain sums: two passes over date ranges cost
-    // less than conditional sums in one.
-    const auto sums = [&](bool inPeriod, const std::function<void(const QString &, Money, Money, Money, Money)> &take) {
-        Conditions c(d);
-        if (inPeriod)
-            c.addDays(QStringLiteral("Dates"), f.from, f.to);
-        else
-            c.add(QStringLiteral("Dates < ?"), {dayStart(f.from)});
-        addCounted(c);
-        addItemFilters(c, d, f, QStringLiteral("Itemcode"), QStringLiteral("ShopNo"), QStringLiteral("StorageNo"));
-        const auto sum = [](const QString &e) { return Dialect::money(QStringLiteral("SUM(%1)").arg(e)); };
-        SqlQuery q(db, QStringLiteral("SELECT Itemcode, %1, %2, %3, %4 FROM tGsInOutDlt%5 GROUP BY Itemcode")
-                           .arg(sum(inQty()), sum(inValue()), sum(outQty()), sum(outValue()), c.where()));
-        q.exec(c.values());
-        while (q.next())
-            take(q.value(0).toString().trimmed(), moneyOf(q.value(1)), moneyOf(q.value(2)), moneyOf(q.value(3)),
-                 moneyOf(q.value(4)));
-    };
-    const auto balanceOf = [&](const QString &code) -> Balance & {
+    // The movements before the period, summed per item.
+    Conditions c(d);
+    c.add(QStringLiteral("Dates < ?"), {dayStart(f.from)});
+    addCounted(c);
+    addItemFilters(c, d, f, QStringLiteral("Itemcode"), QStringLiteral("ShopNo"), QStringLiteral("StorageNo"));
+    const auto sum = [](const QString &e) { return Dialect::money(QStringLiteral("SUM(%1)").arg(e)); };
+    SqlQuery q(db, QStringLiteral("SELECT Itemcode, %1, %2 FROM tGsInOutDlt%3 GROUP BY Itemcode")
+                       .arg(sum(QStringLiteral("%1 - (%2)").arg(inQty(), outQty())),
+                            sum(QStringLiteral("%1 - (%2)").arg(inValue(), outValue())), c.where()));
+    q.exec(c.values());
+    while (q.next()) {
+        const QString code = q.value(0).toString().trimmed();
         Balance &b = out[foldCodeCase(code)];
         if (b.itemCode.isEmpty())
             b.itemCode = code;
-        return b;
-    };
-    sums(false, [&](const QString &code, Money inQ, Money inS, Money outQ, Money outS) {
-        Balance &b = balanceOf(code);
-        b.qty += inQ - outQ;
-        b.sum += inS - outS;
-    });
-    if (periodRows)
-        sums(true, [&](const QString &code, Money inQ, Money inS, Money outQ, Money outS) {
-            balanceOf(code);
-            StockSummaryRow &r = (*periodRows)[foldCodeCase(code)];
-            r.inQty += inQ;
-            r.inSum += inS;
-            r.outQty += outQ;
-            r.outSum += outS;
-        });
+        b.qty += moneyOf(q.value(1));
+        b.sum += moneyOf(q.value(2));
+    }
     return out;
 }
 
-static std::map<QString, Material> materials(Database &db)
+// The net quantity or value a journal row adds to the stock: in less out,
+// each signed as its kind books it; NULL for a row `skipWhen` names.
+static QString netColumn(const QString &in, const QString &out, const QString &skipWhen)
 {
-    std::map<QString, Material> out;
-    SqlQuery q(db, QStringLiteral("SELECT ItemCode, ItemName, UnitCode, Model FROM tMaterial"));
-    q.exec();
-    while (q.next())
-        out[foldCodeCase(q.value(0).toString().trimmed())] =
-            Material{q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
-    return out;
+    const QString i = QStringLiteral("COALESCE(%1, 0)").arg(in), o = QStringLiteral("COALESCE(%1, 0)").arg(out);
+    return QStringLiteral("CASE WHEN %1 THEN NULL WHEN OpType = %2 THEN -%3 - %4 WHEN OpType = %5 THEN %3 + %4 "
+                          "ELSE %3 - %4 END")
+        .arg(skipWhen, quoted(optype::purchaseReturn()), i, o, quoted(optype::salesReturn()));
+}
+
+// A signed in or out column of a journal row; NULL for a row `skipWhen` names.
+static QString periodColumn(const QString &column, const QString &returnWord, const QString &skipWhen)
+{
+    return QStringLiteral("CASE WHEN %1 THEN NULL WHEN OpType = %2 THEN -%3 ELSE %3 END")
+        .arg(skipWhen, quoted(returnWord), column);
+}
+
+// The summary in one statement: per item code as stored, the opening stock
+// of t_FirstIn and the journal's movements before the period (its opening)
+// and in it, with the material's name, unit and model joined in. Rows of
+// codes that differ only in letter case are merged by the caller.
+// PostgreSQL scans the journal once and splits the movements by date in the
+// sums; SQLite reads each date range through the index on Dates, so two
+// range passes cost it less.
+static QString summaryStatement(const Dialect &d, const StockFilter &f, QVariantList *values)
+{
+    Conditions first(d);
+    addItemFilters(first, d, f, QStringLiteral("ItemCode"), QStringLiteral("Shopno"), QStringLiteral("StorageNo"));
+    const auto sum = [](const QString &e) { return Dialect::money(QStringLiteral("SUM(%1)").arg(e)); };
+    const auto journalPass = [&](Conditions &c, const QString &skipBefore, const QString &skipDuring) {
+        addCounted(c);
+        addItemFilters(c, d, f, QStringLiteral("Itemcode"), QStringLiteral("ShopNo"), QStringLiteral("StorageNo"));
+        const auto nothing = [](const QString &skip) { return skip == QLatin1String("TRUE"); };
+        const auto column = [&](const QString &skip, const QString &e) {
+            return nothing(skip) ? QStringLiteral("0") : sum(e);
+        };
+        const QString inWord = optype::purchaseReturn(), outWord = optype::salesReturn();
+        return QStringLiteral("SELECT Itemcode, %1, %2, %3, %4, %5, %6 FROM tGsInOutDlt%7 GROUP BY Itemcode")
+            .arg(column(skipBefore, netColumn(QStringLiteral("InQty"), QStringLiteral("OutQty"), skipBefore)),
+                 column(skipBefore, netColumn(QStringLiteral("InCostSum"), QStringLiteral("OutCostSum"), skipBefore)),
+                 column(skipDuring, periodColumn(QStringLiteral("InQty"), inWord, skipDuring)),
+                 column(skipDuring, periodColumn(QStringLiteral("InCostSum"), inWord, skipDuring)),
+                 column(skipDuring, periodColumn(QStringLiteral("OutQty"), outWord, skipDuring)),
+                 column(skipDuring, periodColumn(QStringLiteral("OutCostSum"), outWord, skipDuring)), c.where());
+    };
+    *values = first.values();
+    QStringList journal;
+    const QVariant start = dayStart(f.from);
+    if (d.isSQLite()) {
+        Conditions before(d);
+        before.add(QStringLiteral("Dates < ?"), {start});
+        journal << journalPass(before, QStringLiteral("1 = 0"), QStringLiteral("TRUE"));
+        *values << before.values();
+        Conditions during(d);
+        during.addDays(QStringLiteral("Dates"), f.from, f.to);
+        journal << journalPass(during, QStringLiteral("TRUE"), QStringLiteral("1 = 0"));
+        *values << during.values();
+    } else {
+        Conditions upToEnd(d);
+        upToEnd.add(QStringLiteral("Dates < ?"), {dayStart(f.to.addDays(1))});
+        journal << journalPass(upToEnd, QStringLiteral("Dates >= ?"), QStringLiteral("Dates < ?"));
+        for (int i = 0; i < 2; ++i)
+            *values << start;
+        for (int i = 0; i < 4; ++i)
+            *values << start;
+        *values << upToEnd.values();
+    }
+    return QStringLiteral("SELECT u.code, %7, %8, %9, %10, %11, %12, m.ItemName, m.UnitCode, m.Model FROM ("
+                          "SELECT ItemCode AS code, %1 AS firstQty, %2 AS firstSum, 0 AS inQty, 0 AS inSum, "
+                          "0 AS outQty, 0 AS outSum FROM t_FirstIn%3 GROUP BY ItemCode UNION ALL %4"
+                          ") u LEFT JOIN tMaterial m ON %5 = %6 GROUP BY u.code, m.ItemName, m.UnitCode, m.Model")
+        .arg(sum(QStringLiteral("COALESCE(Qty, 0)")), sum(QStringLiteral("COALESCE(Amount, 0)")), first.where(),
+             journal.join(QStringLiteral(" UNION ALL ")), d.codeKey(QStringLiteral("m.ItemCode")),
+             d.codeKey(QStringLiteral("u.code")), sum(QStringLiteral("u.firstQty")), sum(QStringLiteral("u.firstSum")),
+             sum(QStringLiteral("u.inQty")))
+        .arg(sum(QStringLiteral("u.inSum")), sum(QStringLiteral("u.outQty")), sum(QStringLiteral("u.outSum")));
 }
 
 QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
 {
-    std::map<QString, StockSummaryRow> period;
-    const std::map<QString, Balance> open = openings(m_db, f, &period);
-    const std::map<QString, Material> names = materials(m_db);
-    QList<StockSummaryRow> rows;
-    for (const auto &[key, b] : open) {
-        StockSummaryRow r = period[key];
-        r.itemCode = b.itemCode;
-        if (auto m = names.find(key); m != names.end()) {
-            r.itemName = m->second.name;
-            r.unitCode = m->second.unit;
-            r.model = m->second.model;
+    QVariantList values;
+    SqlQuery q(m_db, summaryStatement(m_db.dialect(), f, &values));
+    q.exec(values);
+    std::map<QString, StockSummaryRow> items;
+    while (q.next()) {
+        const QString code = q.value(0).toString().trimmed();
+        StockSummaryRow &r = items[foldCodeCase(code)];
+        if (r.itemCode.isEmpty()) {
+            r.itemCode = code;
         }
-        r.firstQty = b.qty;
-        r.firstSum = b.sum;
+        if (r.itemName.isEmpty() && r.unitCode.isEmpty() && r.model.isEmpty()) {
+            r.itemName = q.value(7).toString();
+            r.unitCode = q.value(8).toString();
+            r.model = q.value(9).toString();
+        }
+        r.firstQty += moneyOf(q.value(1));
+        r.firstSum += moneyOf(q.value(2));
+        r.inQty += moneyOf(q.value(3));
+        r.inSum += moneyOf(q.value(4));
+        r.outQty += moneyOf(q.value(5));
+        r.outSum += moneyOf(q.value(6));
+    }
+    QList<StockSummaryRow> rows;
+    for (auto &[key, r] : items) {
         r.stkQty = r.firstQty + r.inQty - r.outQty;
         r.stkSum = r.firstSum + r.inSum - r.outSum;
         rows << r;
@@ -189,7 +241,7 @@ QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
 
 QList<StockDetailRow> StockMovementReport::detail(const StockFilter &f)
 {
-    const std::map<QString, Balance> open = openings(m_db, f, nullptr);
+    const std::map<QString, Balance> open = openings(m_db, f);
     const Dialect &d = m_db.dialect();
     Conditions c(d);
     c.addDays(QStringLiteral("Dates"), f.from, f.to);

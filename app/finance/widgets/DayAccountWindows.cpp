@@ -256,123 +256,47 @@ void ShowDayAccountEdit(TDataSet *query, bool add, const QDate &listDate, QWidge
 
 // -------------------------------------------------------------------- list
 
-TFrmADayAccount::TFrmADayAccount(QWidget *parent) : TFrmABusinessBase(parent)
+TFrmADayAccount::TFrmADayAccount(QWidget *parent)
+    : TFinanceDayList(QStringLiteral("t_DayAccount"),
+                      {{QStringLiteral("ID"), QStringLiteral("序号")},
+                       {QStringLiteral("BillDate"), QStringLiteral("日期")},
+                       {QStringLiteral("Remark"), QStringLiteral("摘要")},
+                       {QStringLiteral("JD"), QStringLiteral("收/支")},
+                       {QStringLiteral("BillType"), QStringLiteral("类型")},
+                       {QStringLiteral("Charger"), QStringLiteral("经手人")},
+                       {QStringLiteral("JAmount"), QStringLiteral("收入")},
+                       {QStringLiteral("DAmount"), QStringLiteral("支出")},
+                       {QStringLiteral("ShopNo"), QStringLiteral("店号")}},
+                      {{QStringLiteral("收入"), QStringLiteral("JAmount")},
+                       {QStringLiteral("支出"), QStringLiteral("DAmount")}},
+                      parent)
 {
     setObjectName(QStringLiteral("FrmADayAccount"));
     setWindowTitle(QStringLiteral("其他收支"));
-    m_query = makeAccountQuery(this);
-    m_query->setObjectName(QStringLiteral("QryMain"));
-    m_total = makeAccountQuery(this);
-    m_total->setObjectName(QStringLiteral("QryTotal"));
-    m_source = new TDataSource(this);
-    m_source->setDataSet(m_query);
-    m_totalSource = new TDataSource(this);
-    m_totalSource->setDataSet(m_total);
-
-    auto *layout = new QVBoxLayout(body());
-    auto *dateRow = new QHBoxLayout;
-    m_date = makeStatDate(body(), QStringLiteral("dtpDate"));
-    auto *label = new QLabel(QStringLiteral("日期:"), body());
-    label->setBuddy(m_date);
-    dateRow->addWidget(label);
-    dateRow->addWidget(m_date);
-    dateRow->addStretch(1);
-    layout->addLayout(dateRow);
-    m_grid = makeDataGrid(body(), QStringLiteral("DBGrid1"), m_source,
-                          {{QStringLiteral("ID"), QStringLiteral("序号")},
-                           {QStringLiteral("BillDate"), QStringLiteral("日期")},
-                           {QStringLiteral("Remark"), QStringLiteral("摘要")},
-                           {QStringLiteral("JD"), QStringLiteral("收/支")},
-                           {QStringLiteral("BillType"), QStringLiteral("类型")},
-                           {QStringLiteral("Charger"), QStringLiteral("经手人")},
-                           {QStringLiteral("JAmount"), QStringLiteral("收入")},
-                           {QStringLiteral("DAmount"), QStringLiteral("支出")},
-                           {QStringLiteral("ShopNo"), QStringLiteral("店号")}});
-    layout->addWidget(m_grid, 1);
-    m_grid->OnDblClick = [this](QObject *) { BtnEditClick(); };
-    m_grid->OnTitleClick = [](TQZColumn *column) { sortByColumn(column); };
-    auto *totals = new QFormLayout;
-    auto *footerRow = new QHBoxLayout;
-    for (const auto &[field, caption] : {qMakePair(QStringLiteral("收入"), QStringLiteral("收入")),
-                                        qMakePair(QStringLiteral("支出"), QStringLiteral("支出"))}) {
-        TQZDBEDIT *e = addFieldRow(totals, caption, m_totalSource, field);
-        e->setReadOnly(true);
-    }
-    footerRow->addLayout(totals);
-    footerRow->addStretch(1);
-    layout->addLayout(footerRow);
+    mainGrid()->OnDblClick = [this](QObject *) { BtnEditClick(); };
 
     connect(addToolButton(QStringLiteral("增加")), &QToolButton::clicked, this, [this] { BtnAddClick(); });
     connect(addToolButton(QStringLiteral("修改")), &QToolButton::clicked, this, [this] { BtnEditClick(); });
     connect(addToolButton(QStringLiteral("删除")), &QToolButton::clicked, this, [this] { btnDeleteClick(); });
     connect(addToolButton(QStringLiteral("查询")), &QToolButton::clicked, this, [this] { BtnQueryClick(); });
     connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
-    connect(m_date, &QDateEdit::dateChanged, this, [this] { dtpDateChange(); });
-}
-
-void TFrmADayAccount::FormShow()
-{
-    if (!m_loaded) {
-        m_loaded = true;
-        const QSignalBlocker quiet(m_date);
-        m_date->setDate(Clock::today());
-        dtpDateChange();
-        loadGridLayouts(this, windowTitle());
-    }
-    TFrmABusinessBase::FormShow();
-}
-
-void TFrmADayAccount::hideEvent(QHideEvent *event)
-{
-    if (m_loaded)
-        saveGridLayouts(this, windowTitle());
-    TFrmABusinessBase::hideEvent(event);
-}
-
-void TFrmADayAccount::open(const QString &where, const QVariantList &values)
-{
-    try {
-        openStatement(*m_query, {QStringLiteral("SELECT * FROM t_DayAccount") + where, values});
-        openStatement(*m_total, {QStringLiteral("SELECT %1 AS %2, %3 AS %4 FROM t_DayAccount")
-                                         .arg(Dialect::money(QStringLiteral("SUM(JAmount)")),
-                                              AccountDatabase().dialect().quoteIdentifier(QStringLiteral("收入")),
-                                              Dialect::money(QStringLiteral("SUM(DAmount)")),
-                                              AccountDatabase().dialect().quoteIdentifier(QStringLiteral("支出"))) +
-                                     where,
-                                 values});
-        showMoneyAsFixed(m_query);
-        showMoneyAsFixed(m_total);
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-}
-
-void TFrmADayAccount::dtpDateChange()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("查询"), false)) {
-        open(QStringLiteral(" WHERE 1 = 0"), {});
-        return;
-    }
-    const QDate day = m_date->date();
-    open(QStringLiteral(" WHERE BillDate >= ? AND BillDate < ?"),
-         {QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0))});
 }
 
 void TFrmADayAccount::returnTo(const QVariant &id)
 {
-    if (!m_query->Active() || !id.isValid())
+    if (!QryMain()->Active() || !id.isValid())
         return;
-    for (m_query->First(); !m_query->Eof(); m_query->Next())
-        if (m_query->FindField(QStringLiteral("ID"))->Value() == id)
+    for (QryMain()->First(); !QryMain()->Eof(); QryMain()->Next())
+        if (QryMain()->FindField(QStringLiteral("ID"))->Value() == id)
             return;
-    m_query->First();
+    QryMain()->First();
 }
 
 void TFrmADayAccount::BtnAddClick()
 {
     if (!CheckShellRight(windowTitle(), QStringLiteral("增加")))
         return;
-    ShowDayAccountEdit(m_query, true, m_date->date(), this);
+    ShowDayAccountEdit(QryMain(), true, dtpDate()->date(), this);
     dtpDateChange();
 }
 
@@ -380,14 +304,14 @@ void TFrmADayAccount::BtnEditClick()
 {
     if (!CheckShellRight(windowTitle(), QStringLiteral("修改")))
         return;
-    if (!m_query->Active() || m_query->IsEmpty())
+    if (!QryMain()->Active() || QryMain()->IsEmpty())
         return;
-    if (isOtherShop(m_query->FindField(QStringLiteral("ShopNo"))->AsString(), currentShop())) {
+    if (isOtherShop(QryMain()->FindField(QStringLiteral("ShopNo"))->AsString(), currentShop())) {
         showMessage(QString(), QStringLiteral("非本店数据,不能修改!"), MsgKind::Information, MsgOk);
         return;
     }
-    const QVariant id = m_query->FindField(QStringLiteral("ID"))->Value();
-    ShowDayAccountEdit(m_query, false, m_date->date(), this);
+    const QVariant id = QryMain()->FindField(QStringLiteral("ID"))->Value();
+    ShowDayAccountEdit(QryMain(), false, dtpDate()->date(), this);
     dtpDateChange();
     returnTo(id);
 }
@@ -396,16 +320,16 @@ void TFrmADayAccount::btnDeleteClick()
 {
     if (!CheckShellRight(windowTitle(), QStringLiteral("删除")))
         return;
-    if (!m_query->Active() || m_query->IsEmpty())
+    if (!QryMain()->Active() || QryMain()->IsEmpty())
         return;
-    if (isOtherShop(m_query->FindField(QStringLiteral("ShopNo"))->AsString(), currentShop())) {
+    if (isOtherShop(QryMain()->FindField(QStringLiteral("ShopNo"))->AsString(), currentShop())) {
         showMessage(QString(), QStringLiteral("非本店数据,不能删除!"), MsgKind::Information, MsgOk);
         return;
     }
     if (!askOkCancel(QStringLiteral("询问"), QStringLiteral("是否要删除。"), false))
         return;
     try {
-        const QVariant id = m_query->FindField(QStringLiteral("ID"))->Value();
+        const QVariant id = QryMain()->FindField(QStringLiteral("ID"))->Value();
         Database &db = AccountDatabase();
         Transaction tx(db);
         DayAccountService(db, currentShop()).remove(tx, id);
@@ -430,7 +354,7 @@ void TFrmADayAccount::BtnQueryClick()
 
 void TFrmADayAccount::SpeedButton4Click()
 {
-    PrintReport(windowTitle(), m_total, m_query);
+    PrintReport(windowTitle(), QryTotal(), QryMain());
 }
 
 bool TFrmADayAccount::FormKeyDown(QKeyEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/finance/widgets/FinanceDayList.h"
 #include "app/shell/widgets/ABusinessBase.h"
 
 #include <QDate>
@@ -42,16 +43,11 @@ private:
 void ShowDayAccountEdit(TDataSet *query, bool add, const QDate &listDate, QWidget *owner = nullptr);
 
 // "其他收支": one day's rows of other income and expenses with the day's totals.
-class TFrmADayAccount : public TFrmABusinessBase {
+class TFrmADayAccount : public TFinanceDayList {
     Q_OBJECT
 public:
     explicit TFrmADayAccount(QWidget *parent = nullptr);
 
-    TQZADOQuery *QryMain() const { return m_query; }
-    TQZADOQuery *QryTotal() const { return m_total; }
-    QDateEdit *dtpDate() const { return m_date; }
-
-    void dtpDateChange();
     void BtnAddClick();
     void BtnEditClick();
     void btnDeleteClick();
@@ -59,20 +55,10 @@ public:
     void SpeedButton4Click();
 
 protected:
-    void FormShow() override;
     bool FormKeyDown(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
-    void open(const QString &where, const QVariantList &values);
     void returnTo(const QVariant &id);
-    TQZADOQuery *m_query;
-    TQZADOQuery *m_total;
-    TDataSource *m_source;
-    TDataSource *m_totalSource;
-    TQZDBGrid *m_grid;
-    QDateEdit *m_date;
-    bool m_loaded = false;
 };
 
 } // namespace qz

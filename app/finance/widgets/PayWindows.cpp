@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -444,8 +445,10 @@ void TFrmAPay::dbgdetail2DblClick()
         return;
     w->setProperty("OpenBillNo", m_lines->FindField(QStringLiteral("BusinessNo"))->AsString());
     if (auto *d = qobject_cast<QDialog *>(w)) {
+        // An editor that deletes itself on close is gone once exec returns.
+        const QPointer<QDialog> left(d);
         d->exec();
-        delete d;
+        delete left.data();
     } else {
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
@@ -502,49 +505,23 @@ void ShowPayVoucher(const QString &billNo, bool viewOnly, QWidget *owner)
 
 // -------------------------------------------------------------------- list
 
-TFrmAPayBowser::TFrmAPayBowser(QWidget *parent) : TFrmABusinessBase(parent)
+TFrmAPayBowser::TFrmAPayBowser(QWidget *parent)
+    : TFinanceDayList(QStringLiteral("t_PayMst"),
+                      {{QStringLiteral("BillDate"), QStringLiteral("日期")},
+                       {QStringLiteral("BillNo"), QStringLiteral("单号")},
+                       {QStringLiteral("Remark"), QStringLiteral("说明")},
+                       {QStringLiteral("TotalAmount"), QStringLiteral("金额")},
+                       {QStringLiteral("Billtype"), QStringLiteral("类别")},
+                       {QStringLiteral("State"), QStringLiteral("状态")},
+                       {QStringLiteral("Biller"), QStringLiteral("出纳")},
+                       {QStringLiteral("Charger"), QStringLiteral("经手人")},
+                       {QStringLiteral("ShopNo"), QStringLiteral("店号")},
+                       {QStringLiteral("Checker"), QStringLiteral("会计")}},
+                      {{QStringLiteral("金额"), QStringLiteral("TotalAmount")}}, parent)
 {
     setObjectName(QStringLiteral("FrmAPayBowser"));
     setWindowTitle(QStringLiteral("支付凭证管理"));
-    m_query = makeAccountQuery(this);
-    m_query->setObjectName(QStringLiteral("QryMain"));
-    m_total = makeAccountQuery(this);
-    m_total->setObjectName(QStringLiteral("QryTotal"));
-    m_source = new TDataSource(this);
-    m_source->setDataSet(m_query);
-    m_totalSource = new TDataSource(this);
-    m_totalSource->setDataSet(m_total);
-
-    auto *layout = new QVBoxLayout(body());
-    auto *dateRow = new QHBoxLayout;
-    m_date = makeStatDate(body(), QStringLiteral("dtpDate"));
-    auto *label = new QLabel(QStringLiteral("日期:"), body());
-    label->setBuddy(m_date);
-    dateRow->addWidget(label);
-    dateRow->addWidget(m_date);
-    dateRow->addStretch(1);
-    layout->addLayout(dateRow);
-    m_grid = makeDataGrid(body(), QStringLiteral("DBGrid1"), m_source,
-                          {{QStringLiteral("BillDate"), QStringLiteral("日期")},
-                           {QStringLiteral("BillNo"), QStringLiteral("单号")},
-                           {QStringLiteral("Remark"), QStringLiteral("说明")},
-                           {QStringLiteral("TotalAmount"), QStringLiteral("金额")},
-                           {QStringLiteral("Billtype"), QStringLiteral("类别")},
-                           {QStringLiteral("State"), QStringLiteral("状态")},
-                           {QStringLiteral("Biller"), QStringLiteral("出纳")},
-                           {QStringLiteral("Charger"), QStringLiteral("经手人")},
-                           {QStringLiteral("ShopNo"), QStringLiteral("店号")},
-                           {QStringLiteral("Checker"), QStringLiteral("会计")}});
-    layout->addWidget(m_grid, 1);
-    m_grid->OnDblClick = [this](QObject *) { DBGrid1DblClick(); };
-    m_grid->OnTitleClick = [](TQZColumn *column) { sortByColumn(column); };
-    auto *totals = new QFormLayout;
-    TQZDBEDIT *sum = addFieldRow(totals, QStringLiteral("金额"), m_totalSource, QStringLiteral("金额"));
-    sum->setReadOnly(true);
-    auto *footer = new QHBoxLayout;
-    footer->addLayout(totals);
-    footer->addStretch(1);
-    layout->addLayout(footer);
+    mainGrid()->OnDblClick = [this](QObject *) { DBGrid1DblClick(); };
 
     connect(addToolButton(QStringLiteral("增加")), &QToolButton::clicked, this, [this] { BtnAddClick(); });
     connect(addToolButton(QStringLiteral("修改")), &QToolButton::clicked, this, [this] { BtnEditClick(); });
@@ -552,73 +529,29 @@ TFrmAPayBowser::TFrmAPayBowser(QWidget *parent) : TFrmABusinessBase(parent)
     connect(addToolButton(QStringLiteral("查询")), &QToolButton::clicked, this, [this] { BtnQueryClick(); });
     connect(addToolButton(QStringLiteral("取消审核")), &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
-    connect(m_date, &QDateEdit::dateChanged, this, [this] { dtpDateChange(); });
-}
-
-void TFrmAPayBowser::FormShow()
-{
-    if (!m_loaded) {
-        m_loaded = true;
-        const QSignalBlocker quiet(m_date);
-        m_date->setDate(Clock::today());
-        dtpDateChange();
-        loadGridLayouts(this, windowTitle());
-    }
-    TFrmABusinessBase::FormShow();
-}
-
-void TFrmAPayBowser::hideEvent(QHideEvent *event)
-{
-    if (m_loaded)
-        saveGridLayouts(this, windowTitle());
-    TFrmABusinessBase::hideEvent(event);
-}
-
-void TFrmAPayBowser::open(const QString &where, const QVariantList &values)
-{
-    m_where = where;
-    m_values = values;
-    try {
-        openStatement(*m_query, {QStringLiteral("SELECT * FROM t_PayMst") + where, values});
-        openStatement(*m_total, {QStringLiteral("SELECT %1 AS %2 FROM t_PayMst")
-                                         .arg(Dialect::money(QStringLiteral("SUM(TotalAmount)")),
-                                              AccountDatabase().dialect().quoteIdentifier(QStringLiteral("金额"))) +
-                                     where,
-                                 values});
-        showMoneyAsFixed(m_query);
-        showMoneyAsFixed(m_total);
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-}
-
-void TFrmAPayBowser::dtpDateChange()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("查询"), false)) {
-        open(QStringLiteral(" WHERE 1 = 0"), {});
-        return;
-    }
-    const QDate day = m_date->date();
-    open(QStringLiteral(" WHERE BillDate >= ? AND BillDate < ?"),
-         {QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0))});
 }
 
 QString TFrmAPayBowser::currentNumber() const
 {
-    if (!m_query->Active() || m_query->IsEmpty())
+    if (!QryMain()->Active() || QryMain()->IsEmpty())
         return QString();
-    return m_query->FindField(QStringLiteral("BillNo"))->AsString();
+    return QryMain()->FindField(QStringLiteral("BillNo"))->AsString();
 }
 
 void TFrmAPayBowser::returnTo(const QString &billNo)
 {
-    open(m_where, m_values);
-    if (billNo.isEmpty() || !m_query->Active())
+    reopen();
+    locate(billNo);
+}
+
+void TFrmAPayBowser::locate(const QString &billNo)
+{
+    if (billNo.isEmpty() || !QryMain()->Active())
         return;
-    for (m_query->First(); !m_query->Eof(); m_query->Next())
-        if (m_query->FindField(QStringLiteral("BillNo"))->AsString() == billNo)
+    for (QryMain()->First(); !QryMain()->Eof(); QryMain()->Next())
+        if (QryMain()->FindField(QStringLiteral("BillNo"))->AsString() == billNo)
             return;
-    m_query->First();
+    QryMain()->First();
 }
 
 void TFrmAPayBowser::BtnAddClick()
@@ -636,11 +569,11 @@ void TFrmAPayBowser::BtnEditClick()
     const QString no = currentNumber();
     if (no.isEmpty())
         return;
-    if (m_query->FindField(QStringLiteral("State"))->AsString().trimmed() == PayVoucherService::approvedState()) {
+    if (QryMain()->FindField(QStringLiteral("State"))->AsString().trimmed() == PayVoucherService::approvedState()) {
         showMessage(QString(), PayVoucherService::approvedMessage(), MsgKind::Information, MsgOk);
         return;
     }
-    if (isOtherShop(m_query->FindField(QStringLiteral("ShopNo"))->AsString(), currentShop())) {
+    if (isOtherShop(QryMain()->FindField(QStringLiteral("ShopNo"))->AsString(), currentShop())) {
         showMessage(QString(), QStringLiteral("非本店数据,不能修改!"), MsgKind::Information, MsgOk);
         return;
     }
@@ -666,7 +599,7 @@ void TFrmAPayBowser::btnDeleteClick()
     const QString no = currentNumber();
     if (no.isEmpty())
         return;
-    if (isOtherShop(m_query->FindField(QStringLiteral("ShopNo"))->AsString(), currentShop())) {
+    if (isOtherShop(QryMain()->FindField(QStringLiteral("ShopNo"))->AsString(), currentShop())) {
         showMessage(QString(), QStringLiteral("非本店数据,不能删除!"), MsgKind::Information, MsgOk);
         return;
     }
@@ -676,7 +609,7 @@ void TFrmAPayBowser::btnDeleteClick()
         Database &db = AccountDatabase();
         PayVoucherService service(db, shopContext());
         Transaction tx(db);
-        service.remove(tx, no, m_query->FindField(QStringLiteral("ID"))->Value().toLongLong());
+        service.remove(tx, no, QryMain()->FindField(QStringLiteral("ID"))->Value().toLongLong());
         tx.commit();
     } catch (const DocumentError &e) {
         showMessage(QString(), e.isRefusal() ? e.message() : QStringLiteral("删除失败！"), MsgKind::Information, MsgOk);
@@ -704,9 +637,8 @@ void TFrmAPayBowser::BtnQueryClick()
         showDataError(e);
         return;
     }
-    m_where = c.whereClause();
-    m_values = c.isEmpty() ? QVariantList() : c.values;
-    returnTo(row);
+    open(c.whereClause(), c.isEmpty() ? QVariantList() : c.values);
+    locate(row);
 }
 
 void TFrmAPayBowser::SpeedButton1Click()
@@ -730,7 +662,7 @@ void TFrmAPayBowser::SpeedButton1Click()
 
 void TFrmAPayBowser::SpeedButton4Click()
 {
-    PrintReport(windowTitle(), m_total, m_query);
+    PrintReport(windowTitle(), QryTotal(), QryMain());
 }
 
 bool TFrmAPayBowser::FormKeyDown(QKeyEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/finance/widgets/FinanceDayList.h"
+
 #include "app/shell/widgets/ABusinessBase.h"
 
 #include <memory>
@@ -81,16 +83,11 @@ private:
 void ShowPayVoucher(const QString &billNo, bool viewOnly, QWidget *owner = nullptr);
 
 // "支付凭证管理": one day's vouchers and their total.
-class TFrmAPayBowser : public TFrmABusinessBase {
+class TFrmAPayBowser : public TFinanceDayList {
     Q_OBJECT
 public:
     explicit TFrmAPayBowser(QWidget *parent = nullptr);
 
-    TQZADOQuery *QryMain() const { return m_query; }
-    TQZADOQuery *QryTotal() const { return m_total; }
-    QDateEdit *dtpDate() const { return m_date; }
-
-    void dtpDateChange();
     void BtnAddClick();
     void BtnEditClick();
     void DBGrid1DblClick();
@@ -100,23 +97,13 @@ public:
     void SpeedButton4Click();
 
 protected:
-    void FormShow() override;
     bool FormKeyDown(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
-    void open(const QString &where, const QVariantList &values);
     QString currentNumber() const;
+    // The list again, on that voucher when it is still listed.
     void returnTo(const QString &billNo);
-    TQZADOQuery *m_query;
-    TQZADOQuery *m_total;
-    TDataSource *m_source;
-    TDataSource *m_totalSource;
-    TQZDBGrid *m_grid;
-    QDateEdit *m_date;
-    QString m_where;
-    QVariantList m_values;
-    bool m_loaded = false;
+    void locate(const QString &billNo);
 };
 
 } // namespace qz

@@ -25,6 +25,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <optional>
+
 namespace qz {
 
 namespace {
@@ -62,6 +65,36 @@ void setMoney(TQzMemTable *t, const char *field, Money m)
 void setText(TQzMemTable *t, const char *field, const QString &v)
 {
     t->FindField(QString::fromLatin1(field))->setAsString(v);
+}
+
+// Reads the report's rows and shows them in `t` anew, each filled by
+// `fill`; a failure shows its message. The rows, or nothing when the read
+// failed (the table then stays as it was).
+template <typename Row>
+std::optional<QList<Row>> showReport(TQzMemTable *t, const std::function<QList<Row>(StockMovementReport &)> &read,
+                                     const std::function<void(TQzMemTable *, const Row &)> &fill)
+{
+    QList<Row> rows;
+    try {
+        StockMovementReport report(AccountDatabase());
+        rows = read(report);
+    } catch (const std::exception &e) {
+        showDataError(e);
+        return std::nullopt;
+    }
+    try {
+        t->EmptyTable();
+        for (const Row &r : rows) {
+            t->Append();
+            fill(t, r);
+            t->Post();
+        }
+        showMoneyAsFixed(t);
+        t->First();
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+    return rows;
 }
 
 } // namespace
@@ -213,18 +246,10 @@ TFrmTotalStkDlt::TFrmTotalStkDlt(QWidget *parent)
 
 void TFrmTotalStkDlt::BtnCheckClick()
 {
-    QList<StockDetailRow> rows;
-    try {
-        rows = StockMovementReport(AccountDatabase()).detail(filter());
-    } catch (const std::exception &e) {
-        showDataError(e);
-        return;
-    }
-    TQzMemTable *t = result();
-    try {
-        t->EmptyTable();
-        for (const StockDetailRow &r : rows) {
-            t->Append();
+    const StockFilter f = filter();
+    showReport<StockDetailRow>(
+        result(), [&](StockMovementReport &report) { return report.detail(f); },
+        [](TQzMemTable *t, const StockDetailRow &r) {
             setText(t, "ItemCode", r.itemCode);
             setText(t, "OpType", r.opType);
             t->FindField(QStringLiteral("Dates"))->setValue(r.dates);
@@ -238,13 +263,7 @@ void TFrmTotalStkDlt::BtnCheckClick()
             setMoney(t, "StkQty", r.stkQty);
             setMoney(t, "StkSum", r.stkSum);
             setText(t, "Brief", r.brief);
-            t->Post();
-        }
-        showMoneyAsFixed(t);
-        t->First();
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
+        });
 }
 
 // ---------------------------------------------------------------- summary
@@ -277,18 +296,10 @@ QLineEdit *TFrmTotalStk::footerField(const QString &name) const
 
 void TFrmTotalStk::BtnCheckClick()
 {
-    QList<StockSummaryRow> rows;
-    try {
-        rows = StockMovementReport(AccountDatabase()).summary(filter());
-    } catch (const std::exception &e) {
-        showDataError(e);
-        return;
-    }
-    TQzMemTable *t = result();
-    try {
-        t->EmptyTable();
-        for (const StockSummaryRow &r : rows) {
-            t->Append();
+    const StockFilter f = filter();
+    const std::optional<QList<StockSummaryRow>> rows = showReport<StockSummaryRow>(
+        result(), [&](StockMovementReport &report) { return report.summary(f); },
+        [](TQzMemTable *t, const StockSummaryRow &r) {
             setText(t, "ItemCode", r.itemCode);
             setText(t, "ItemName", r.itemName);
             setText(t, "Unitcode", r.unitCode);
@@ -301,15 +312,11 @@ void TFrmTotalStk::BtnCheckClick()
             setMoney(t, "OutSum", r.outSum);
             setMoney(t, "StkQty", r.stkQty);
             setMoney(t, "StkSum", r.stkSum);
-            t->Post();
-        }
-        showMoneyAsFixed(t);
-        t->First();
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
+        });
+    if (!rows)
+        return;
     // The footer: the column sums as plain numbers.
-    const StockSummaryRow s = StockMovementReport::totals(rows);
+    const StockSummaryRow s = StockMovementReport::totals(*rows);
     const QList<Money> values{s.firstQty, s.firstSum, s.inQty, s.inSum, s.outQty, s.outSum, s.stkQty, s.stkSum};
     for (int i = 0; i < m_sums.size(); ++i)
         m_sums[i]->setText(values[i].format(QStringLiteral("0.####")));

@@ -1,3 +1,5 @@
+#include "app/finance/DispatchStatistics.h"
+#include "app/finance/RevenueStatistics.h"
 #include "app/finance/widgets/DayAccountWindows.h"
 #include "app/finance/widgets/FinanceRegistration.h"
 #include "app/finance/widgets/PayWindows.h"
@@ -6,17 +8,29 @@
 #include "app/shell/AppSession.h"
 #include "app/shell/QueryLibrary.h"
 #include "app/shell/widgets/AMain.h"
+#include "app/stock/widgets/PurchaseWindows.h"
+#include "app/stock/widgets/StockBillEditor.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/controls/QzFormUtils.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/QzMemTable.h"
+#include "framework/controls/widgets/QzDBEdits.h"
+#include "framework/data/widgets/QzDBGrid.h"
+#include "framework/data/widgets/QzDBGridColumns.h"
 #include "platform/Clock.h"
 #include "platform/Field.h"
 #include "tests/app/finance/FinanceTestSupport.h"
 #include "tests/app/shell/ShellWindowSupport.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
 #include <QtTest>
 
 using namespace qz;
@@ -37,6 +51,20 @@ private slots:
     void approvedVoucherIsNotChanged();
     void stockSummaryFooter_data() { addEngineRows(); }
     void stockSummaryFooter();
+    void revenueViews_data() { addEngineRows(); }
+    void revenueViews();
+    void revenueRights_data() { addEngineRows(); }
+    void revenueRights();
+    void categoryPages_data() { addEngineRows(); }
+    void categoryPages();
+    void dispatchDetail_data() { addEngineRows(); }
+    void dispatchDetail();
+    void dayAccountDialog_data() { addEngineRows(); }
+    void dayAccountDialog();
+    void dayAccountDelete_data() { addEngineRows(); }
+    void dayAccountDelete();
+    void purchaseLineOpensBill_data() { addEngineRows(); }
+    void purchaseLineOpensBill();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -199,6 +227,320 @@ void TestFinanceWindows::stockSummaryFooter()
     QCOMPARE(w.result()->RecordCount(), 2);
     QCOMPARE(w.footerField(QStringLiteral("EdtStkSum"))->text(), QStringLiteral("105.1"));
     QCOMPARE(w.footerField(QStringLiteral("EdtFirstQty"))->text(), QStringLiteral("11"));
+}
+
+namespace {
+
+TQZDBGrid *gridOf(QWidget *w, const char *name)
+{
+    return w->findChild<TQZDBGrid *>(QString::fromLatin1(name));
+}
+
+int columnCount(TQZDBGrid *grid)
+{
+    return grid->Columns()->Count();
+}
+
+} // namespace
+
+// 日记账 shows the date band, 月营业统计 and 年营业统计 hide it; each view
+// keeps its own grid layout: a column removed in 日记账 stays removed when
+// the user comes back from the month, while the month shows its own columns.
+void TestFinanceWindows::revenueViews()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = QStringLiteral("01");
+    f.granted << QStringLiteral("统计分析-月营业统计") << QStringLiteral("统计分析-年营业统计");
+    addBill(f.db(), QStringLiteral("JS1"), at(2003, 7, 1, 23), "10.30", "5.10", "0", "1.00");
+    addBill(f.db(), QStringLiteral("JS2"), at(2003, 7, 2), "5.20", "5.20", "0", "1.00");
+    FixedClock clock(QDate(2003, 7, 2));
+    for (const char *view : {"日记账", "月营业统计", "年营业统计"})
+        QFile::remove(AppFilePath(QString::fromUtf8(view) + QStringLiteral("DBGrid1.dbg")));
+    ScriptedMessages msgs;
+    TFrmTotal w;
+    w.show();
+    TQZDBGrid *grid = gridOf(&w, "DBGrid1");
+    QVERIFY(grid);
+
+    w.BtnTotalClick();
+    QCOMPARE(w.lblBillType()->text(), QStringLiteral("日记账"));
+    QVERIFY(w.ChkDate()->isVisible());
+    QCOMPARE(w.QryTotal()->RecordCount(), 2); // both days
+    w.ChkDate()->setChecked(true);
+    w.DTPDate()->setDate(QDate(2003, 7, 1));
+    w.BtOkClick();
+    QCOMPARE(w.QryTotal()->RecordCount(), 1);
+    QCOMPARE(w.QryTotal()->FindField(QStringLiteral("金额"))->AsCurrency().toFixed(2), QStringLiteral("10.30"));
+    grid->Columns()->SetState(TQZDBGridColumns::csCustomized);
+    const int dayColumns = columnCount(grid);
+    grid->Columns()->Delete(dayColumns - 1);
+
+    const QString month = QStringLiteral("200307");
+    w.BtnMonthTotalClick(&month);
+    QCOMPARE(w.lblBillType()->text(), QStringLiteral("月营业统计"));
+    QVERIFY(!w.ChkDate()->isVisible());
+    QVERIFY(QFile::exists(AppFilePath(QStringLiteral("日记账DBGrid1.dbg"))));
+    QCOMPARE(grid->Columns()->State(), TQZDBGridColumns::csDefault);
+    QCOMPARE(w.QryTotal()->RecordCount(), 2);
+    QCOMPARE(w.QryTotal()->FindField(QStringLiteral("已收"))->AsCurrency().toFixed(2), QStringLiteral("5.10"));
+
+    // A month not of six digits is refused and the view stays.
+    const QString bad = QStringLiteral("2003-7");
+    w.BtnMonthTotalClick(&bad);
+    QCOMPARE(msgs.texts(), QStringList{RevenueStatistics::badMonthMessage()});
+    QCOMPARE(w.lblBillType()->text(), QStringLiteral("月营业统计"));
+    QCOMPARE(w.QryTotal()->RecordCount(), 2);
+
+    w.BtnYearTotalClick();
+    QCOMPARE(w.lblBillType()->text(), QStringLiteral("年营业统计"));
+    QCOMPARE(w.QryTotal()->RecordCount(), 1);
+    QCOMPARE(w.QryTotal()->FindField(QStringLiteral("金额"))->AsCurrency().toFixed(2), QStringLiteral("15.50"));
+
+    w.BtnTotalClick();
+    QVERIFY(w.ChkDate()->isVisible());
+    QCOMPARE(grid->Columns()->State(), TQZDBGridColumns::csCustomized);
+    QCOMPARE(columnCount(grid), dayColumns - 1);
+}
+
+// Without their rights the month and year views refuse and nothing switches.
+void TestFinanceWindows::revenueRights()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = QStringLiteral("01");
+    f.granted << QStringLiteral("主-统计分析");
+    ScriptedMessages msgs;
+    TFrmTotal w;
+    w.show();
+    w.BtnTotalClick();
+    const QString month = QStringLiteral("200307");
+    w.BtnMonthTotalClick(&month);
+    w.BtnYearTotalClick();
+    QCOMPARE(msgs.texts().size(), 2);
+    QCOMPARE(w.lblBillType()->text(), QStringLiteral("日记账"));
+    QVERIFY(w.ChkDate()->isVisible());
+}
+
+// S1 holds the conditions; 查询 without a grouping field says so and stays;
+// with one it shows the counted bills on S2.
+void TestFinanceWindows::categoryPages()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = QStringLiteral("01");
+    const auto bill = [&](const char *no, const char *cc, const char *vin, const char *total) {
+        f.db().exec(QStringLiteral("INSERT INTO t_ReceptionMst (BillNo, CCode, VIN, Model, InTime, TotalAmount, "
+                                   "PartsAmount, TimesAmount) VALUES (?,?,?,'M1',?,?,0,0)"),
+                    {QString::fromUtf8(no), QString::fromUtf8(cc), QString::fromUtf8(vin), at(2003, 7, 1),
+                     money(total)});
+    };
+    bill("1", "C1", "粤A1", "5.10");
+    bill("2", "C1", "粤A2", "5.20");
+    bill("3", "C2", "粤A3", "1.00");
+    ScriptedMessages msgs;
+    TFrmTotal2 w;
+    w.show();
+    QCOMPARE(w.pages()->currentIndex(), 0);
+    w.QZBitBtn1Click();
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("请选择分类字段")});
+    QCOMPARE(w.pages()->currentIndex(), 0);
+
+    w.lbxField()->item(0)->setCheckState(Qt::Checked); // 单位
+    w.edit(QStringLiteral("VIN"))->setText(QStringLiteral("粤A%"));
+    w.comparison(QStringLiteral("VIN"))->setCurrentText(QStringLiteral("包含于"));
+    w.QZBitBtn1Click();
+    QCOMPARE(msgs.texts().size(), 1);
+    QCOMPARE(w.pages()->currentIndex(), 1);
+    // "粤A%" is taken literally: no plate contains a percent sign.
+    QCOMPARE(w.QryTotal2()->RecordCount(), 0);
+
+    w.edit(QStringLiteral("VIN"))->clear();
+    w.pages()->setCurrentIndex(0);
+    w.QZBitBtn1Click();
+    QCOMPARE(w.pages()->currentIndex(), 1);
+    TQZADOQuery *q = w.QryTotal2();
+    QCOMPARE(q->RecordCount(), 2);
+    QVERIFY(q->Locate(QStringLiteral("单位"), QStringLiteral("C1")));
+    QCOMPARE(q->FindField(QStringLiteral("金额"))->AsCurrency().toFixed(2), QStringLiteral("10.30"));
+}
+
+// The dispatch statistics run on opening; 查明细 asks the report library for
+// the detail of the current worker over the window's period.
+void TestFinanceWindows::dispatchDetail()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = QStringLiteral("01");
+    addBill(f.db(), QStringLiteral("JS1"), at(2003, 7, 1), "0", "0", "0", "0");
+    const auto pg = [&](const char *worker, const char *qty, const char *amount) {
+        f.db().exec(QStringLiteral("INSERT INTO t_Receptiondltpg (BillNo, MainWorker, TimeQty, TimeAmount) VALUES (?,?,?,?)"),
+                    {QStringLiteral("JS1"), QString::fromUtf8(worker), money(qty), money(amount)});
+    };
+    pg("张三", "1.50", "5.10");
+    pg("张三", "2.00", "5.20");
+    pg("李四", "1.00", "7.00");
+    const QString record = QDir::temp().filePath(QStringLiteral("qz-fin-query-%1.txt").arg(QCoreApplication::applicationPid()));
+    qputenv("QZ_RECORDED_QUERY", record.toLocal8Bit());
+    SetQueryLibraryPath(QString::fromUtf8(QZ_RECORDING_QUERY_LIBRARY));
+    FixedClock clock(QDate(2003, 7, 20));
+    ScriptedMessages msgs;
+    {
+        TFrmpgtj w;
+        w.show();
+        QCOMPARE(w.dtpBegin()->date(), QDate(2003, 7, 1));
+        QCOMPARE(w.QryMain()->RecordCount(), 2);
+        QCOMPARE(w.Edtgs()->text(), QStringLiteral("4.5"));
+        QCOMPARE(w.Edttc()->text(), QStringLiteral("17.3"));
+        QVERIFY(w.QryMain()->Locate(QStringLiteral("MainWorker"), QStringLiteral("张三")));
+        w.BtpgmxClick();
+        QFile out(record);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(out.readAll()).split(QLatin1Char('\n')),
+                 (QStringList{DispatchStatistics::detailFormName(), DispatchStatistics::detailReportName(),
+                              QStringLiteral("2003-07-01"), QStringLiteral("2003-07-20"), QStringLiteral("张三")}));
+        out.close();
+        QFile::remove(record);
+        // An empty result asks for nothing.
+        w.dtpBegin()->setDate(QDate(2003, 8, 1));
+        w.dtpEnd()->setDate(QDate(2003, 8, 31));
+        w.BtnnjClick();
+        QCOMPARE(w.QryMain()->RecordCount(), 0);
+        w.BtpgmxClick();
+        QVERIFY(!QFile::exists(record));
+    }
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    SetQueryLibraryPath(QStringLiteral("/nonexistent/libControl.so"));
+    qunsetenv("QZ_RECORDED_QUERY");
+}
+
+// 增加 opens "录入收支数据" on the list's date; 保存 stores the row for this
+// shop and the list and its totals show it; a row whose date was cleared is
+// refused and nothing is stored.
+void TestFinanceWindows::dayAccountDialog()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = QStringLiteral("01");
+    f.granted << QStringLiteral("其他收支-增加") << QStringLiteral("其他收支-查询");
+    FixedClock clock(QDate(2003, 7, 20));
+    ScriptedMessages msgs;
+    TFrmADayAccount list;
+    list.show();
+    list.dtpDate()->setDate(QDate(2003, 7, 1));
+    QString shownDate, shownJd;
+    whenShown<TFrmADayAccountEdit>([&](TFrmADayAccountEdit *d) {
+        shownDate = d->edit(QStringLiteral("BillDate"))->text();
+        shownJd = d->edit(QStringLiteral("JD"))->text();
+        d->edit(QStringLiteral("Remark"))->GetField()->setAsString(QStringLiteral("房租"));
+        d->edit(QStringLiteral("JAmount"))->GetField()->setAsString(QStringLiteral("10.30"));
+        d->SpeedButton1Click();
+    });
+    list.BtnAddClick();
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    QVERIFY(shownDate.contains(QStringLiteral("2003")));
+    QVERIFY(!shownJd.isEmpty());
+    QCOMPARE(list.QryMain()->RecordCount(), 1);
+    QCOMPARE(list.QryMain()->FindField(QStringLiteral("Remark"))->AsString(), QStringLiteral("房租"));
+    QCOMPARE(list.QryMain()->FindField(QStringLiteral("ShopNo"))->AsString(), QStringLiteral("01"));
+    QCOMPARE(list.QryTotal()->FindField(QStringLiteral("收入"))->AsCurrency().toFixed(2), QStringLiteral("10.30"));
+
+    bool stayed = false;
+    whenShown<TFrmADayAccountEdit>([&](TFrmADayAccountEdit *d) {
+        d->edit(QStringLiteral("BillDate"))->GetField()->Clear();
+        d->edit(QStringLiteral("JAmount"))->GetField()->setAsString(QStringLiteral("5.20"));
+        stayed = !d->SpeedButton1Click() && d->isVisible();
+        d->BtnCloseClick();
+    });
+    list.BtnAddClick();
+    QVERIFY(stayed);
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("日期不能为空!")});
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_DayAccount")).toInt(), 1);
+    QCOMPARE(list.QryMain()->RecordCount(), 1);
+}
+
+// 删除 asks "是否要删除。": Cancel keeps the row, OK removes it; another
+// shop's row is refused before any question.
+void TestFinanceWindows::dayAccountDelete()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = QStringLiteral("01");
+    f.granted << QStringLiteral("其他收支-删除") << QStringLiteral("其他收支-查询");
+    addDayAccount(f.db(), at(2003, 7, 1, 9), QStringLiteral("收入"), "5.10", "0", QStringLiteral("02"));
+    addDayAccount(f.db(), at(2003, 7, 1, 10), QStringLiteral("支出"), "0", "5.20");
+    ScriptedMessages msgs;
+    TFrmADayAccount list;
+    list.show();
+    list.dtpDate()->setDate(QDate(2003, 7, 1));
+    TQZADOQuery *q = list.QryMain();
+    QCOMPARE(q->RecordCount(), 2);
+    QVERIFY(q->Locate(QStringLiteral("ShopNo"), QStringLiteral("02")));
+    list.btnDeleteClick();
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("非本店数据,不能删除!")});
+    msgs.clear();
+    QVERIFY(q->Locate(QStringLiteral("ShopNo"), QStringLiteral("01")));
+    msgs.answer(MsgCancel);
+    list.btnDeleteClick();
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("是否要删除。")});
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_DayAccount")).toInt(), 2);
+    QVERIFY(q->Locate(QStringLiteral("ShopNo"), QStringLiteral("01")));
+    msgs.answer(MsgOk);
+    list.btnDeleteClick();
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_DayAccount")).toInt(), 1);
+    QCOMPARE(q->RecordCount(), 1);
+    QCOMPARE(list.QryTotal()->FindField(QStringLiteral("支出"))->AsCurrency().toFixed(2), QStringLiteral("0.00"));
+}
+
+// A voucher's 购件 line opens the purchase bill it names in the registered
+// purchase editor; another kind of line opens nothing.
+void TestFinanceWindows::purchaseLineOpensBill()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = QStringLiteral("01");
+    RegisterPurchaseWindows();
+    f.db().exec(QStringLiteral("INSERT INTO t_InMst (BillNo, BillDate, ShopNo, TotalAmount, Payed) VALUES (?,?,?,?,0)"),
+                {QStringLiteral("GJ1"), at(2003, 7, 1), QStringLiteral("01"), money("10.30")});
+    f.db().exec(QStringLiteral("INSERT INTO t_PayMst (BillNo, BillDate, TotalAmount, ShopNo) VALUES (?,?,?,?)"),
+                {QStringLiteral("ZC1"), at(2003, 7, 1), money("15.50"), QStringLiteral("01")});
+    const auto line = [&](int index, const char *type, const char *no, const char *amount) {
+        f.db().exec(QStringLiteral("INSERT INTO t_Paydlt (BillNo, ItemIndex, Billtype, BusinessNo, Qty, Costprice, Amount) "
+                                   "VALUES (?,?,?,?,1,?,?)"),
+                    {QStringLiteral("ZC1"), index, QString::fromUtf8(type), QString::fromUtf8(no), money(amount),
+                     money(amount)});
+    };
+    line(1, "其他支出", "GJ1", "5.20");
+    line(2, "购件", "GJ1", "10.30");
+    ScriptedMessages msgs;
+    TFrmAPay editor;
+    editor.setOpenBillNo(QStringLiteral("ZC1"));
+    TQzMemTable *lines = editor.TblDetail2();
+    QCOMPARE(lines->RecordCount(), 2);
+    int opened = 0;
+    QString openedBill;
+    const auto watch = [&] {
+        whenShown<StockBillEditor>([&](StockBillEditor *d) {
+            ++opened;
+            // Read once the editor has shown and loaded its bill.
+            QTimer::singleShot(0, d, [&, d] {
+                const TField *no = d->bill()->head()->FindField(QStringLiteral("BillNo"));
+                openedBill = no ? no->AsString() : QString();
+                d->reject();
+            });
+        });
+    };
+    QVERIFY(lines->Locate(QStringLiteral("Billtype"), QStringLiteral("其他支出")));
+    watch();
+    editor.dbgdetail2DblClick();
+    QCoreApplication::processEvents();
+    QCOMPARE(opened, 0);
+    QVERIFY(lines->Locate(QStringLiteral("Billtype"), QStringLiteral("购件")));
+    watch();
+    editor.dbgdetail2DblClick();
+    QCOMPARE(opened, 1);
+    QCOMPARE(openedBill, QStringLiteral("GJ1"));
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(TestFinanceWindows)
