@@ -156,22 +156,39 @@ static QString summaryStatement(const Dialect &d, const StockFilter &f, QVariant
 {
     Conditions first(d);
     addItemFilters(first, d, f, QStringLiteral("ItemCode"), QStringLiteral("Shopno"), QStringLiteral("StorageNo"));
-    const auto sum = [](const QString &e) { return Dialect::money(QStringLiteral("SUM(%1)").arg(e)); };
+    // PostgreSQL spends most of this statement in NUMERIC sums: there each
+    // sum is taken in exact ten-thousandths (the columns' scale) as BIGINT,
+    // several times cheaper, and the caller reads raw amounts back.
+    const bool raw = !d.isSQLite();
+    const auto sum = [raw](const QString &e) {
+        return raw ? QStringLiteral("SUM(CAST((%1) * %2 AS BIGINT))").arg(e).arg(Money::Unit)
+                   : Dialect::money(QStringLiteral("SUM(%1)").arg(e));
+    };
+    const auto total = [raw, &sum](const QString &column) {
+        return raw ? QStringLiteral("SUM(%1)").arg(column) : sum(column);
+    };
     const auto journalPass = [&](Conditions &c, const QString &skipBefore, const QString &skipDuring) {
         addCounted(c);
         addItemFilters(c, d, f, QStringLiteral("Itemcode"), QStringLiteral("ShopNo"), QStringLiteral("StorageNo"));
         const auto nothing = [](const QString &skip) { return skip == QLatin1String("TRUE"); };
+        // Raw amounts are converted once per column, so the signs are
+        // worked out in BIGINT too.
+        const auto field = [raw](const QString &name) {
+            return raw ? QStringLiteral("CAST(COALESCE(%1, 0) * %2 AS BIGINT)").arg(name).arg(Money::Unit) : name;
+        };
         const auto column = [&](const QString &skip, const QString &e) {
-            return nothing(skip) ? QStringLiteral("0") : sum(e);
+            return nothing(skip) ? QStringLiteral("0") : total(e);
         };
         const QString inWord = optype::purchaseReturn(), outWord = optype::salesReturn();
+        const QString inQty = field(QStringLiteral("InQty")), inSum = field(QStringLiteral("InCostSum"));
+        const QString outQty = field(QStringLiteral("OutQty")), outSum = field(QStringLiteral("OutCostSum"));
         return QStringLiteral("SELECT Itemcode, %1, %2, %3, %4, %5, %6 FROM tGsInOutDlt%7 GROUP BY Itemcode")
-            .arg(column(skipBefore, netColumn(QStringLiteral("InQty"), QStringLiteral("OutQty"), skipBefore)),
-                 column(skipBefore, netColumn(QStringLiteral("InCostSum"), QStringLiteral("OutCostSum"), skipBefore)),
-                 column(skipDuring, periodColumn(QStringLiteral("InQty"), inWord, skipDuring)),
-                 column(skipDuring, periodColumn(QStringLiteral("InCostSum"), inWord, skipDuring)),
-                 column(skipDuring, periodColumn(QStringLiteral("OutQty"), outWord, skipDuring)),
-                 column(skipDuring, periodColumn(QStringLiteral("OutCostSum"), outWord, skipDuring)), c.where());
+            .arg(column(skipBefore, netColumn(inQty, outQty, skipBefore)),
+                 column(skipBefore, netColumn(inSum, outSum, skipBefore)),
+                 column(skipDuring, periodColumn(inQty, inWord, skipDuring)),
+                 column(skipDuring, periodColumn(inSum, inWord, skipDuring)),
+                 column(skipDuring, periodColumn(outQty, outWord, skipDuring)),
+                 column(skipDuring, periodColumn(outSum, outWord, skipDuring)), c.where());
     };
     *values = first.values();
     QStringList journal;
@@ -201,9 +218,9 @@ static QString summaryStatement(const Dialect &d, const StockFilter &f, QVariant
                           ") u LEFT JOIN tMaterial m ON %5 = %6 GROUP BY u.code, m.ItemName, m.UnitCode, m.Model")
         .arg(sum(QStringLiteral("COALESCE(Qty, 0)")), sum(QStringLiteral("COALESCE(Amount, 0)")), first.where(),
              journal.join(QStringLiteral(" UNION ALL ")), d.codeKey(QStringLiteral("m.ItemCode")),
-             d.codeKey(QStringLiteral("u.code")), sum(QStringLiteral("u.firstQty")), sum(QStringLiteral("u.firstSum")),
-             sum(QStringLiteral("u.inQty")))
-        .arg(sum(QStringLiteral("u.inSum")), sum(QStringLiteral("u.outQty")), sum(QStringLiteral("u.outSum")));
+             d.codeKey(QStringLiteral("u.code")), total(QStringLiteral("u.firstQty")),
+             total(QStringLiteral("u.firstSum")), total(QStringLiteral("u.inQty")))
+        .arg(total(QStringLiteral("u.inSum")), total(QStringLiteral("u.outQty")), total(QStringLiteral("u.outSum")));
 }
 
 QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
@@ -211,6 +228,11 @@ QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
     QVariantList values;
     SqlQuery q(m_db, summaryStatement(m_db.dialect(), f, &values));
     q.exec(values);
+    // PostgreSQL's sums come as ten-thousandths (see summaryStatement).
+    const bool raw = !m_db.dialect().isSQLite();
+    const auto amount = [&q, raw](int column) {
+        return raw ? Money::fromRaw(q.value(column).toLongLong()) : moneyOf(q.value(column));
+    };
     std::map<QString, StockSummaryRow> items;
     while (q.next()) {
         const QString code = q.value(0).toString().trimmed();
@@ -223,12 +245,12 @@ QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
             r.unitCode = q.value(8).toString();
             r.model = q.value(9).toString();
         }
-        r.firstQty += moneyOf(q.value(1));
-        r.firstSum += moneyOf(q.value(2));
-        r.inQty += moneyOf(q.value(3));
-        r.inSum += moneyOf(q.value(4));
-        r.outQty += moneyOf(q.value(5));
-        r.outSum += moneyOf(q.value(6));
+        r.firstQty += amount(1);
+        r.firstSum += amount(2);
+        r.inQty += amount(3);
+        r.inSum += amount(4);
+        r.outQty += amount(5);
+        r.outSum += amount(6);
     }
     QList<StockSummaryRow> rows;
     for (auto &[key, r] : items) {
