@@ -212,13 +212,18 @@ static QString summaryStatement(const Dialect &d, const StockFilter &f, QVariant
             *values << start;
         *values << upToEnd.values();
     }
-    return QStringLiteral("SELECT u.code, %7, %8, %9, %10, %11, %12, m.ItemName, m.UnitCode, m.Model FROM ("
+    // The items are summed first and named after: joining the names before
+    // grouping made the server sort every row by its name.
+    return QStringLiteral("SELECT x.code, x.firstQty, x.firstSum, x.inQty, x.inSum, x.outQty, x.outSum, "
+                          "m.ItemName, m.UnitCode, m.Model FROM ("
+                          "SELECT u.code, %7 AS firstQty, %8 AS firstSum, %9 AS inQty, %10 AS inSum, %11 AS outQty, "
+                          "%12 AS outSum FROM ("
                           "SELECT ItemCode AS code, %1 AS firstQty, %2 AS firstSum, 0 AS inQty, 0 AS inSum, "
                           "0 AS outQty, 0 AS outSum FROM t_FirstIn%3 GROUP BY ItemCode UNION ALL %4"
-                          ") u LEFT JOIN tMaterial m ON %5 = %6 GROUP BY u.code, m.ItemName, m.UnitCode, m.Model")
+                          ") u GROUP BY u.code) x LEFT JOIN tMaterial m ON %5 = %6")
         .arg(sum(QStringLiteral("COALESCE(Qty, 0)")), sum(QStringLiteral("COALESCE(Amount, 0)")), first.where(),
              journal.join(QStringLiteral(" UNION ALL ")), d.codeKey(QStringLiteral("m.ItemCode")),
-             d.codeKey(QStringLiteral("u.code")), total(QStringLiteral("u.firstQty")),
+             d.codeKey(QStringLiteral("x.code")), total(QStringLiteral("u.firstQty")),
              total(QStringLiteral("u.firstSum")), total(QStringLiteral("u.inQty")))
         .arg(total(QStringLiteral("u.inSum")), total(QStringLiteral("u.outQty")), total(QStringLiteral("u.outSum")));
 }
