@@ -85,6 +85,11 @@ void Database::open(const ConnectionParams &params)
         exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(params.busyTimeoutMs));
     } else {
         exec(QStringLiteral("SET client_min_messages TO WARNING"));
+        // The counter's statements run for well under a second; compiling
+        // one to machine code costs more than it saves (a year's stock
+        // summary spent a sixth of its time compiling). Servers before 11
+        // have no such setting.
+        exec(QStringLiteral("SELECT set_config('jit', 'off', false) FROM pg_settings WHERE name = 'jit'"));
     }
 }
 
