@@ -145,10 +145,11 @@ static QString periodColumn(const QString &column, const QString &returnWord, co
         .arg(skipWhen, quoted(returnWord), column);
 }
 
-// The summary in one statement: per item code as stored, the opening stock
-// of t_FirstIn and the journal's movements before the period (its opening)
-// and in it, with the material's name, unit and model joined in. Rows of
-// codes that differ only in letter case are merged by the caller.
+// The summary in one statement, a row per item code as stored: code,
+// opening of t_FirstIn (qty, value), the journal's movements before the
+// period (its opening; qty, value) and in it (in qty, in value, out qty,
+// out value), then the material's name, unit and model. Rows of codes that
+// differ only in letter case are merged by the caller.
 // PostgreSQL scans the journal once and splits the movements by date in the
 // sums; SQLite reads each date range through the index on Dates, so two
 // range passes cost it less.
@@ -182,7 +183,8 @@ static QString summaryStatement(const Dialect &d, const StockFilter &f, QVariant
         const QString inWord = optype::purchaseReturn(), outWord = optype::salesReturn();
         const QString inQty = field(QStringLiteral("InQty")), inSum = field(QStringLiteral("InCostSum"));
         const QString outQty = field(QStringLiteral("OutQty")), outSum = field(QStringLiteral("OutCostSum"));
-        return QStringLiteral("SELECT Itemcode, %1, %2, %3, %4, %5, %6 FROM tGsInOutDlt%7 GROUP BY Itemcode")
+        return QStringLiteral("SELECT Itemcode AS code, %1 AS openQty, %2 AS openSum, %3 AS inQty, %4 AS inSum, "
+                              "%5 AS outQty, %6 AS outSum FROM tGsInOutDlt%7 GROUP BY Itemcode")
             .arg(column(skipBefore, netColumn(inQty, outQty, skipBefore)),
                  column(skipBefore, netColumn(inSum, outSum, skipBefore)),
                  column(skipDuring, periodColumn(inQty, inWord, skipDuring)),
@@ -190,42 +192,56 @@ static QString summaryStatement(const Dialect &d, const StockFilter &f, QVariant
                  column(skipDuring, periodColumn(outQty, outWord, skipDuring)),
                  column(skipDuring, periodColumn(outSum, outWord, skipDuring)), c.where());
     };
-    *values = first.values();
-    QStringList journal;
+    const QString opening = QStringLiteral("SELECT ItemCode AS code, %1 AS firstQty, %2 AS firstSum FROM t_FirstIn%3 "
+                                           "GROUP BY ItemCode")
+                                .arg(sum(QStringLiteral("COALESCE(Qty, 0)")),
+                                     sum(QStringLiteral("COALESCE(Amount, 0)")), first.where());
+    const QString named = QStringLiteral(", m.ItemName, m.UnitCode, m.Model FROM (%1) x LEFT JOIN tMaterial m ON %2 = %3");
     const QVariant start = dayStart(f.from);
-    if (d.isSQLite()) {
-        Conditions before(d);
-        before.add(QStringLiteral("Dates < ?"), {start});
-        journal << journalPass(before, QStringLiteral("1 = 0"), QStringLiteral("TRUE"));
-        *values << before.values();
-        Conditions during(d);
-        during.addDays(QStringLiteral("Dates"), f.from, f.to);
-        journal << journalPass(during, QStringLiteral("TRUE"), QStringLiteral("1 = 0"));
-        *values << during.values();
-    } else {
+    if (raw) {
+        // The journal's sums and the opening stock joined by code, not
+        // summed together once more: that regrouping spilled to disk.
         Conditions upToEnd(d);
         upToEnd.add(QStringLiteral("Dates < ?"), {dayStart(f.to.addDays(1))});
-        journal << journalPass(upToEnd, QStringLiteral("Dates >= ?"), QStringLiteral("Dates < ?"));
-        for (int i = 0; i < 2; ++i)
+        const QString journal = journalPass(upToEnd, QStringLiteral("Dates >= ?"), QStringLiteral("Dates < ?"));
+        for (int i = 0; i < 6; ++i)
             *values << start;
-        for (int i = 0; i < 4; ++i)
-            *values << start;
-        *values << upToEnd.values();
+        *values << upToEnd.values() << first.values();
+        return QStringLiteral("SELECT x.code, x.firstQty, x.firstSum, x.openQty, x.openSum, x.inQty, x.inSum, x.outQty, "
+                              "x.outSum") +
+               named.arg(QStringLiteral("SELECT COALESCE(j.code, f.code) AS code, f.firstQty, f.firstSum, j.openQty, "
+                                        "j.openSum, j.inQty, j.inSum, j.outQty, j.outSum FROM (%1) j "
+                                        "FULL JOIN (%2) f ON f.code = j.code")
+                             .arg(journal, opening),
+                         d.codeKey(QStringLiteral("m.ItemCode")), d.codeKey(QStringLiteral("x.code")));
     }
+    *values = first.values();
+    Conditions before(d);
+    before.add(QStringLiteral("Dates < ?"), {start});
+    const QString beforePass = journalPass(before, QStringLiteral("1 = 0"), QStringLiteral("TRUE"));
+    *values << before.values();
+    Conditions during(d);
+    during.addDays(QStringLiteral("Dates"), f.from, f.to);
+    const QString duringPass = journalPass(during, QStringLiteral("TRUE"), QStringLiteral("1 = 0"));
+    *values << during.values();
     // The items are summed first and named after: joining the names before
-    // grouping made the server sort every row by its name.
-    return QStringLiteral("SELECT x.code, x.firstQty, x.firstSum, x.inQty, x.inSum, x.outQty, x.outSum, "
-                          "m.ItemName, m.UnitCode, m.Model FROM ("
-                          "SELECT u.code, %7 AS firstQty, %8 AS firstSum, %9 AS inQty, %10 AS inSum, %11 AS outQty, "
-                          "%12 AS outSum FROM ("
-                          "SELECT ItemCode AS code, %1 AS firstQty, %2 AS firstSum, 0 AS inQty, 0 AS inSum, "
-                          "0 AS outQty, 0 AS outSum FROM t_FirstIn%3 GROUP BY ItemCode UNION ALL %4"
-                          ") u GROUP BY u.code) x LEFT JOIN tMaterial m ON %5 = %6")
-        .arg(sum(QStringLiteral("COALESCE(Qty, 0)")), sum(QStringLiteral("COALESCE(Amount, 0)")), first.where(),
-             journal.join(QStringLiteral(" UNION ALL ")), d.codeKey(QStringLiteral("m.ItemCode")),
-             d.codeKey(QStringLiteral("x.code")), total(QStringLiteral("u.firstQty")),
-             total(QStringLiteral("u.firstSum")), total(QStringLiteral("u.inQty")))
-        .arg(total(QStringLiteral("u.inSum")), total(QStringLiteral("u.outQty")), total(QStringLiteral("u.outSum")));
+    // grouping made the engine sort every row by its name.
+    return QStringLiteral("SELECT x.code, x.firstQty, x.firstSum, x.openQty, x.openSum, x.inQty, x.inSum, x.outQty, "
+                          "x.outSum") +
+           named.arg(QStringLiteral("SELECT u.code, %1 AS firstQty, %2 AS firstSum, %3 AS openQty, %4 AS openSum, "
+                                    "%5 AS inQty, %6 AS inSum, %7 AS outQty, %8 AS outSum FROM ("
+                                    "SELECT code, firstQty, firstSum, 0 AS openQty, 0 AS openSum, 0 AS inQty, "
+                                    "0 AS inSum, 0 AS outQty, 0 AS outSum FROM (%9) o UNION ALL "
+                                    "SELECT code, 0, 0, openQty, openSum, inQty, inSum, outQty, outSum FROM (%10) b "
+                                    "UNION ALL SELECT code, 0, 0, openQty, openSum, inQty, inSum, outQty, outSum "
+                                    "FROM (%11) p"
+                                    ") u GROUP BY u.code")
+                         .arg(total(QStringLiteral("u.firstQty")), total(QStringLiteral("u.firstSum")),
+                              total(QStringLiteral("u.openQty")), total(QStringLiteral("u.openSum")),
+                              total(QStringLiteral("u.inQty")), total(QStringLiteral("u.inSum")),
+                              total(QStringLiteral("u.outQty")), total(QStringLiteral("u.outSum")), opening)
+                         .arg(beforePass, duringPass),
+                     d.codeKey(QStringLiteral("m.ItemCode")), d.codeKey(QStringLiteral("x.code")));
 }
 
 QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
@@ -246,16 +262,16 @@ QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
             r.itemCode = code;
         }
         if (r.itemName.isEmpty() && r.unitCode.isEmpty() && r.model.isEmpty()) {
-            r.itemName = q.value(7).toString();
-            r.unitCode = q.value(8).toString();
-            r.model = q.value(9).toString();
+            r.itemName = q.value(9).toString();
+            r.unitCode = q.value(10).toString();
+            r.model = q.value(11).toString();
         }
-        r.firstQty += amount(1);
-        r.firstSum += amount(2);
-        r.inQty += amount(3);
-        r.inSum += amount(4);
-        r.outQty += amount(5);
-        r.outSum += amount(6);
+        r.firstQty += amount(1) + amount(3);
+        r.firstSum += amount(2) + amount(4);
+        r.inQty += amount(5);
+        r.inSum += amount(6);
+        r.outQty += amount(7);
+        r.outSum += amount(8);
     }
     QList<StockSummaryRow> rows;
     for (auto &[key, r] : items) {

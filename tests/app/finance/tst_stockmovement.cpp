@@ -1,4 +1,5 @@
 #include "app/finance/StockMovementReport.h"
+#include "platform/CodeRule.h"
 #include "tests/app/finance/FinanceTestSupport.h"
 
 #include <QtTest>
@@ -15,6 +16,8 @@ private slots:
     void detail();
     void summaryMatchesDetail_data() { addEngineRows(); }
     void summaryMatchesDetail();
+    void openingOnlyAndCodeCases_data() { addEngineRows(); }
+    void openingOnlyAndCodeCases();
     void twoCounters_data() { addEngineRows(); }
     void twoCounters();
 };
@@ -189,6 +192,35 @@ void TestStockMovement::summaryMatchesDetail()
     const StockSummaryRow t = StockMovementReport::totals(rows);
     QCOMPARE(fixed(t.stkSum), QStringLiteral("173.80"));
     QCOMPARE(fixed(t.inSum), QStringLiteral("90.90"));
+}
+
+// An item with opening stock and no movement still shows, and a code
+// stored once as "c2" and once as "C2" is one item, named from tMaterial.
+void TestStockMovement::openingOnlyAndCodeCases()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase s(engine, true);
+    seed(s.db());
+    s.db().exec(QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName) VALUES ('C1', '蜡'), ('C2', '布')"));
+    s.db().exec(QStringLiteral("INSERT INTO t_FirstIn (ItemCode, StorageNo, Shopno, Qty, Amount) VALUES "
+                               "('C1', 'CK1', '01', 2, 3.30), ('c2', 'CK1', '01', 1, 0.10)"));
+    journal(s.db(), "C2", at(2003, 6, 30), QStringLiteral("进货入仓"), "1", "0.20", true);
+    journal(s.db(), "c2", at(2003, 7, 1), QStringLiteral("销售出仓"), "1", "0.30", false);
+    StockFilter f = july();
+    f.sortKey.clear();
+    QStringList names;
+    QStringList out;
+    for (const StockSummaryRow &r : StockMovementReport(s.db()).summary(f)) {
+        if (sameCode(r.itemCode.left(1), QStringLiteral("C"))) {
+            StockSummaryRow folded = r; // either stored form may name it
+            folded.itemCode = foldCodeCase(r.itemCode);
+            out << summaryText({folded});
+            names << r.itemName;
+        }
+    }
+    QCOMPARE(out.join(QLatin1Char('|')), QStringLiteral("C1:2.00/3.30,0.00/0.00,0.00/0.00,2.00/3.30|"
+                                                        "C2:2.00/0.30,0.00/0.00,1.00/0.30,1.00/0.00"));
+    QCOMPARE(names, QStringList({QStringLiteral("蜡"), QStringLiteral("布")}));
 }
 
 void TestStockMovement::twoCounters()
