@@ -6,6 +6,7 @@
 #include "app/shell/widgets/QZFind.h"
 #include "app/shell/widgets/Select.h"
 #include "app/shell/widgets/SmallDialogs.h"
+#include "app/stock/CategoryListQuery.h"
 #include "app/stock/MasterError.h"
 #include "app/stock/MaterialMaster.h"
 #include "app/stock/widgets/CategoryTreeWidget.h"
@@ -303,17 +304,7 @@ bool TFrmChangeBatch::FormKeyDown(QKeyEvent *event)
 
 QueryCondition serviceItemListCondition(const QueryCondition &find, const QString &categoryKey)
 {
-    QueryCondition out{find.whereClause(), {}};
-    if (!out.text.isEmpty())
-        out.values = find.values;
-    if (categoryKey.size() > 2) {
-        out.text += out.text.isEmpty() ? QStringLiteral(" Where ") : QStringLiteral(" and ");
-        out.text += QStringLiteral("Sortkey LIKE ? ESCAPE '\\'");
-        out.values << Dialect::prefixPattern(categoryKey);
-    }
-    if (out.text.isEmpty())
-        out.text = QStringLiteral("1");
-    return out;
+    return categoryListCondition(find, QStringLiteral("Sortkey"), categoryKey);
 }
 
 TFrmAServiceItem::TFrmAServiceItem(QWidget *parent) : TFrmABusinessBase(parent)
@@ -432,9 +423,7 @@ void TFrmAServiceItem::openList(const QueryCondition &condition)
 {
     m_current = condition;
     try {
-        openStatement(*m_query, {QStringLiteral("SELECT * FROM tServiceItem") + condition.whereClause() +
-                                     QStringLiteral(" ORDER BY SItemCode"),
-                                 condition.whereClause().isEmpty() ? QVariantList() : condition.values});
+        openStatement(*m_query, masterListStatement(QStringLiteral("tServiceItem"), condition, QStringLiteral("SItemCode")));
     } catch (const std::exception &e) {
         showDataError(e);
     }
@@ -442,8 +431,7 @@ void TFrmAServiceItem::openList(const QueryCondition &condition)
 
 QString TFrmAServiceItem::selectedCategory() const
 {
-    const QString key = m_tree->currentKey();
-    return key.size() > 2 ? key : QString();
+    return categoryFilterKey(m_tree->currentKey());
 }
 
 void TFrmAServiceItem::QueryClick()
