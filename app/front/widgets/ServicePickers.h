@@ -1,16 +1,13 @@
 #pragma once
 
 #include "app/shell/widgets/ABase.h"
-#include "app/shell/BoundStatement.h"
 #include "app/stock/widgets/CategoryPicker.h"
 
 class QPushButton;
-class QTimer;
 class QTreeWidgetItem;
 
 namespace qz {
 
-class CategoryTreeWidget;
 class TDataSet;
 class TDataSource;
 class TQZADOQuery;

@@ -5,15 +5,11 @@
 
 class QComboBox;
 class QPushButton;
-class QTimer;
 class QTreeWidgetItem;
 
 namespace qz {
 
-class CategoryTreeWidget;
 class TDataSet;
-class TDataSource;
-class TQZADOQuery;
 class TQZDBGrid;
 class TQZEdit;
 
