@@ -2,9 +2,11 @@
 
 #include "app/stock/MasterError.h"
 #include "platform/Database.h"
+#include "platform/Identifier.h"
 
 #include <QHash>
 #include <algorithm>
+#include <stdexcept>
 
 namespace qz {
 
@@ -17,8 +19,6 @@ CategoryRow readRow(SqlQuery &q)
 {
     return CategoryRow{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
 }
-
-const QString kColumns = QStringLiteral("SELECT sKey, SortCode, SortName, ParentKey FROM tMaterialSort");
 
 } // namespace
 
@@ -104,15 +104,17 @@ QString CategoryTree::nodeText(const QString &code, const QString &name)
 
 CategoryTree LoadCategoryTree(Database &db)
 {
-    QList<CategoryRow> rows;
-    SqlQuery q(db, kColumns + QStringLiteral(" ORDER BY sKey"));
-    q.exec();
-    while (q.next())
-        rows << readRow(q);
-    return CategoryTree(std::move(rows));
+    return MaterialCategories(db).tree();
 }
 
-QString MaterialCategories::keyAfter(const QString &parentKey, const QString &largestChild)
+CategoryStore::CategoryStore(Database &db, const QString &table) : m_db(db), m_table(table)
+{
+    // The table's name goes into the statements as it is.
+    if (!isSqlIdentifier(table))
+        throw std::invalid_argument("category table: not an identifier");
+}
+
+QString CategoryStore::keyAfter(const QString &parentKey, const QString &largestChild)
 {
     QString key;
     if (largestChild.isEmpty()) {
@@ -129,16 +131,16 @@ QString MaterialCategories::keyAfter(const QString &parentKey, const QString &la
     return key;
 }
 
-QString MaterialCategories::add(Transaction &tx, const QString &parentKey, const QString &code, const QString &name)
+QString CategoryStore::add(Transaction &tx, const QString &parentKey, const QString &code, const QString &name)
 {
     WorkScope work(tx, m_db);
     const QVariant largest =
-        m_db.scalar(QStringLiteral("SELECT MAX(sKey) FROM tMaterialSort WHERE ParentKey = ?"), {parentKey});
+        m_db.scalar(QStringLiteral("SELECT MAX(sKey) FROM %1 WHERE ParentKey = ?").arg(m_table), {parentKey});
     QString key = keyAfter(parentKey, largest.isNull() ? QString() : largest.toString());
     for (;;) {
         Savepoint attempt(tx);
         try {
-            m_db.exec(QStringLiteral("INSERT INTO tMaterialSort (sKey, SortCode, SortName, ParentKey) VALUES (?,?,?,?)"),
+            m_db.exec(QStringLiteral("INSERT INTO %1 (sKey, SortCode, SortName, ParentKey) VALUES (?,?,?,?)").arg(m_table),
                       {key, code.trimmed(), name.trimmed(), parentKey});
             attempt.release();
             return key;
@@ -152,37 +154,54 @@ QString MaterialCategories::add(Transaction &tx, const QString &parentKey, const
     }
 }
 
-void MaterialCategories::edit(Transaction &tx, const QString &key, const QString &code, const QString &name)
+void CategoryStore::edit(Transaction &tx, const QString &key, const QString &code, const QString &name)
 {
     WorkScope work(tx, m_db);
-    m_db.exec(QStringLiteral("UPDATE tMaterialSort SET SortCode = ?, SortName = ? WHERE sKey = ?"),
+    m_db.exec(QStringLiteral("UPDATE %1 SET SortCode = ?, SortName = ? WHERE sKey = ?").arg(m_table),
               {code.trimmed(), name.trimmed(), key});
 }
 
-int MaterialCategories::remove(Transaction &tx, const QString &key)
+int CategoryStore::remove(Transaction &tx, const QString &key)
 {
     WorkScope work(tx, m_db);
     if (key.size() <= kRoot.size())
         return 0;
-    return m_db.execCount(QStringLiteral("DELETE FROM tMaterialSort WHERE sKey LIKE ? ESCAPE '\\'"),
+    return m_db.execCount(QStringLiteral("DELETE FROM %1 WHERE sKey LIKE ? ESCAPE '\\'").arg(m_table),
                           {Dialect::prefixPattern(key)});
 }
 
-CategoryRow MaterialCategories::row(const QString &key)
+CategoryRow CategoryStore::row(const QString &key)
 {
-    SqlQuery q(m_db, kColumns + QStringLiteral(" WHERE sKey = ?"));
+    SqlQuery q(m_db, columns() + QStringLiteral(" WHERE sKey = ?"));
     q.exec({key});
     return q.next() ? readRow(q) : CategoryRow{};
 }
 
-QList<CategoryRow> MaterialCategories::children(const QString &parentKey)
+QList<CategoryRow> CategoryStore::children(const QString &parentKey)
 {
     QList<CategoryRow> out;
-    SqlQuery q(m_db, kColumns + QStringLiteral(" WHERE ParentKey = ? ORDER BY sKey"));
+    SqlQuery q(m_db, columns() + QStringLiteral(" WHERE ParentKey = ? ORDER BY sKey"));
     q.exec({parentKey});
     while (q.next())
         out << readRow(q);
     return out;
 }
+
+CategoryTree CategoryStore::tree()
+{
+    QList<CategoryRow> rows;
+    SqlQuery q(m_db, columns() + QStringLiteral(" ORDER BY sKey"));
+    q.exec();
+    while (q.next())
+        rows << readRow(q);
+    return CategoryTree(std::move(rows));
+}
+
+QString CategoryStore::columns() const
+{
+    return QStringLiteral("SELECT sKey, SortCode, SortName, ParentKey FROM ") + m_table;
+}
+
+MaterialCategories::MaterialCategories(Database &db) : CategoryStore(db, QStringLiteral("tMaterialSort")) {}
 
 } // namespace qz

@@ -62,10 +62,16 @@ inline const CategoryTree::Node *FindCategoryNode(const CategoryTree &tree, cons
     return tree.find(key);
 }
 
-// The category table's rules. Writers run in the caller's unit of work.
-class MaterialCategories {
+// The rules every category table shares (tMaterialSort, tServiceSort):
+// keys drawn under a parent, code and name stored trimmed, a category
+// deleted with its subtree. Writers run in the caller's unit of work.
+class CategoryStore {
 public:
-    explicit MaterialCategories(Database &db) : m_db(db) {}
+    // `table` is a plain identifier of the program (never user input).
+    CategoryStore(Database &db, const QString &table);
+    virtual ~CategoryStore() = default;
+
+    const QString &table() const { return m_table; }
 
     // The key a new category under `parentKey` gets, after the stored child
     // keys. Throws MasterError "该分类已用完,请重建分类!" when "99" is taken
@@ -80,15 +86,28 @@ public:
     void edit(Transaction &tx, const QString &key, const QString &code, const QString &name);
     // Deletes a category with all its descendants (the keys beginning with
     // its key); returns the rows deleted. The root cannot be deleted.
-    int remove(Transaction &tx, const QString &key);
+    virtual int remove(Transaction &tx, const QString &key);
 
     // The stored row of a key; empty fields for the root or a missing key.
     CategoryRow row(const QString &key);
-    // The children of a key in key order (the dialog's grid).
+    // The children of a key in key order.
     QList<CategoryRow> children(const QString &parentKey);
+    // Every row as a tree.
+    CategoryTree tree();
+
+protected:
+    Database &m_db;
 
 private:
-    Database &m_db;
+    QString columns() const; // "SELECT <the row's columns> FROM <table>"
+
+    QString m_table;
+};
+
+// The material categories (tMaterialSort).
+class MaterialCategories : public CategoryStore {
+public:
+    explicit MaterialCategories(Database &db);
 };
 
 } // namespace qz

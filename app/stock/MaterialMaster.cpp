@@ -1,5 +1,6 @@
 #include "app/stock/MaterialMaster.h"
 
+#include "app/stock/CategoryListQuery.h"
 #include "app/stock/MasterError.h"
 #include "framework/controls/QzInputCodes.h"
 #include "platform/Database.h"
@@ -48,17 +49,7 @@ QStringList materialUnitCodes(Database &db)
 
 QueryCondition materialListCondition(const QueryCondition &find, const QString &categoryKey)
 {
-    QueryCondition out{find.whereClause(), {}};
-    if (!out.text.isEmpty())
-        out.values = find.values;
-    if (categoryKey.size() > 2) {
-        out.text += out.text.isEmpty() ? QStringLiteral(" Where ") : QStringLiteral(" and ");
-        out.text += QStringLiteral("SortKey LIKE ? ESCAPE '\\'");
-        out.values << Dialect::prefixPattern(categoryKey);
-    }
-    if (out.text.isEmpty())
-        out.text = QStringLiteral("1");
-    return out;
+    return categoryListCondition(find, QStringLiteral("SortKey"), categoryKey);
 }
 
 void MaterialMaster::checkCode(const QString &code, EditMode mode, qint64 id)

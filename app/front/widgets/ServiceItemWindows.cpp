@@ -6,6 +6,7 @@
 #include "app/shell/widgets/QZFind.h"
 #include "app/shell/widgets/Select.h"
 #include "app/shell/widgets/SmallDialogs.h"
+#include "app/stock/CategoryListQuery.h"
 #include "app/stock/MasterError.h"
 #include "app/stock/MaterialMaster.h"
 #include "app/stock/widgets/CategoryTreeWidget.h"
@@ -22,7 +23,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -36,7 +36,6 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace qz {
@@ -44,12 +43,6 @@ namespace qz {
 namespace {
 
 const QString kSaveFailed = QStringLiteral("保存失败！");
-
-// The help file the main form's 系统帮助 opens.
-QString helpFile()
-{
-    return AppFilePath(QStringLiteral("Qelmrhelp.chm"));
-}
 
 void setIfField(TDataSet *ds, const QString &name, const QVariant &value)
 {
@@ -198,258 +191,36 @@ bool TFrmAServiceItemEdit::eventFilter(QObject *watched, QEvent *event)
     return MasterRecordEditor::eventFilter(watched, event);
 }
 
-// ---------------------------------------------------------- category entry
+// ---------------------------------------------------------- category window
 
-TFrmSortSetEdit::TFrmSortSetEdit(QWidget *parent) : TFrmABase(parent)
+TFrmSortSetEdit::TFrmSortSetEdit(QWidget *parent)
+    : TCategoryEntry(QStringLiteral("FrmSortSetEdit"), QStringLiteral("项目分类"), parent)
 {
-    setObjectName(QStringLiteral("FrmSortSetEdit"));
-    setWindowTitle(QStringLiteral("项目分类"));
-    pnlleft()->hide();
-    resize(320, 150);
-    auto *layout = new QVBoxLayout(client());
-    auto *form = new QFormLayout;
-    m_code = new QLineEdit(client());
-    m_name = new QLineEdit(client());
-    form->addRow(QStringLiteral("分类编号"), m_code);
-    form->addRow(QStringLiteral("分类名称"), m_name);
-    layout->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *ok = new QPushButton(QStringLiteral("确定"), client());
-    auto *cancel = new QPushButton(QStringLiteral("取消"), client());
-    for (QPushButton *b : {ok, cancel}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] { OkClick(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFrmSortSetEdit::showEvent(QShowEvent *event)
+TFrmSortSet::TFrmSortSet(QWidget *parent)
+    : TCategoryDialog({QStringLiteral("FrmSortSet"), QStringLiteral("项目分类"), QStringLiteral("项目分类编号"),
+                       QStringLiteral("项目分类名称"), QStringLiteral("信息")},
+                      parent)
 {
-    m_code->setText(CategoryCode);
-    m_name->setText(CategoryName);
-    TFrmABase::showEvent(event);
-}
-
-void TFrmSortSetEdit::OkClick()
-{
-    CategoryCode = m_code->text();
-    CategoryName = m_name->text();
-    accept();
-}
-
-bool TFrmSortSetEdit::FormKeyDown(QKeyEvent *event)
-{
-    QWidget *focus = QApplication::focusWidget();
-    if (isEnterKey(event) && (focus == m_code || focus == m_name)) {
-        focusNextControl();
-        return true;
-    }
-    return TFrmABase::FormKeyDown(event);
-}
-
-// --------------------------------------------------------- category window
-
-TFrmSortSet::TFrmSortSet(QWidget *parent) : TFrmABase(parent)
-{
-    setObjectName(QStringLiteral("FrmSortSet"));
-    setWindowTitle(QStringLiteral("项目分类"));
-    pnlleft()->hide();
     resize(640, 460);
-    auto *layout = new QVBoxLayout(client());
-    auto *toolbar = new QHBoxLayout;
-    const auto button = [&](const QString &caption) {
-        auto *b = new QPushButton(caption, client());
-        b->setAutoDefault(false);
-        toolbar->addWidget(b);
-        return b;
-    };
-    connect(button(QStringLiteral("新增(&A)")), &QPushButton::clicked, this, [this] { AddClick(); });
-    connect(button(QStringLiteral("修改(&E)")), &QPushButton::clicked, this, [this] { EditClick(); });
-    connect(button(QStringLiteral("删除(&D)")), &QPushButton::clicked, this, [this] { DeleteClick(); });
-    connect(button(QStringLiteral("确定(&O)")), &QPushButton::clicked, this, [this] { PickFromTree(); });
-    connect(button(QStringLiteral("退出(&E)")), &QPushButton::clicked, this, &QDialog::reject);
-    connect(button(QStringLiteral("帮助(&H)")), &QPushButton::clicked, this, [this] { HelpClick(); });
-    toolbar->addStretch(1);
-    layout->addLayout(toolbar);
-
-    auto *split = new QSplitter(client());
-    m_tree = new CategoryTreeWidget(split);
-    m_children = makeAccountQuery(this);
-    m_source = new TDataSource(this);
-    m_source->setDataSet(m_children);
-    m_grid = makeDataGrid(split, QStringLiteral("DBGrid1"), m_source,
-                          {{QStringLiteral("SortCode"), QStringLiteral("项目分类编号")},
-                           {QStringLiteral("SortName"), QStringLiteral("项目分类名称")}});
-    layout->addWidget(split, 1);
-    layout->addWidget(new QLabel(QStringLiteral("说明：双击所选类别或按确定选定退出！"), client()));
-
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) { TreeClick(item); });
-    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { PickFromTree(); });
-    m_grid->OnDblClick = [this](QObject *) { PickFromGrid(); };
 }
 
-void TFrmSortSet::showEvent(QShowEvent *event)
+std::unique_ptr<CategoryStore> TFrmSortSet::categories(Database &db) const
 {
-    TFrmABase::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    LoadTree();
+    return std::make_unique<ServiceCategories>(db);
 }
 
-void TFrmSortSet::LoadTree()
+std::unique_ptr<TCategoryEntry> TFrmSortSet::newEntry()
 {
-    PickedSortCode.clear();
-    PickedSortName.clear();
-    PickedSortKey.clear();
-    try {
-        m_tree->setTree(LoadServiceCategoryTree(AccountDatabase()));
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-    listChildren(QString::fromLatin1(CategoryTree::RootKey));
+    return std::make_unique<TFrmSortSetEdit>(this);
 }
 
-void TFrmSortSet::listChildren(const QString &key)
+// The help file the main form's 系统帮助 opens, when it is there.
+QString TFrmSortSet::helpFile() const
 {
-    try {
-        openStatement(*m_children, {QStringLiteral("SELECT * FROM tServiceSort WHERE ParentKey = ? ORDER BY sKey"), {key}});
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-}
-
-void TFrmSortSet::TreeClick(QTreeWidgetItem *item)
-{
-    if (item)
-        listChildren(CategoryTreeWidget::keyOf(item));
-}
-
-void TFrmSortSet::PickFromTree()
-{
-    PickedSortCode.clear();
-    PickedSortName.clear();
-    PickedSortKey.clear();
-    if (QTreeWidgetItem *item = m_tree->currentItem()) {
-        PickedSortKey = CategoryTreeWidget::keyOf(item);
-        try {
-            const CategoryRow row = ServiceCategories(AccountDatabase()).row(PickedSortKey);
-            PickedSortCode = row.code; // the root has no row: both stay empty
-            PickedSortName = row.name;
-        } catch (const std::exception &e) {
-            showDataError(e);
-        }
-    }
-    accept();
-}
-
-void TFrmSortSet::PickFromGrid()
-{
-    PickedSortCode.clear();
-    PickedSortName.clear();
-    PickedSortKey.clear();
-    if (m_children->Active() && !m_children->IsEmpty()) {
-        PickedSortCode = m_children->FindField(QStringLiteral("SortCode"))->AsString();
-        PickedSortName = m_children->FindField(QStringLiteral("SortName"))->AsString();
-        PickedSortKey = m_children->FindField(QStringLiteral("sKey"))->AsString();
-    }
-    accept();
-}
-
-void TFrmSortSet::AddClick()
-{
-    QTreeWidgetItem *parent = m_tree->currentItem();
-    if (!parent) {
-        ShowInfo(QStringLiteral("请选择左边父类别名称!"));
-        return;
-    }
-    TFrmSortSetEdit entry(this);
-    if (entry.exec() != QDialog::Accepted || entry.CategoryCode.trimmed().isEmpty())
-        return;
-    const QString parentKey = CategoryTreeWidget::keyOf(parent);
-    try {
-        Database &db = AccountDatabase();
-        Transaction tx(db);
-        const QString key = ServiceCategories(db).add(tx, parentKey, entry.CategoryCode, entry.CategoryName);
-        tx.commit();
-        m_tree->addCategory(parent, key, CategoryTree::nodeText(entry.CategoryCode.trimmed(), entry.CategoryName.trimmed()));
-        listChildren(parentKey);
-    } catch (const MasterError &e) {
-        ShowInfo(e.message());
-    } catch (const std::exception &) {
-        showMessage(QString(), kSaveFailed, MsgKind::Error, MsgOk);
-    }
-}
-
-void TFrmSortSet::EditClick()
-{
-    QTreeWidgetItem *item = m_tree->currentItem();
-    if (!item || item == m_tree->rootItem())
-        return;
-    const QString key = CategoryTreeWidget::keyOf(item);
-    try {
-        Database &db = AccountDatabase();
-        ServiceCategories categories(db);
-        const CategoryRow row = categories.row(key);
-        TFrmSortSetEdit entry(this);
-        entry.CategoryCode = row.code;
-        entry.CategoryName = row.name;
-        if (entry.exec() != QDialog::Accepted)
-            return;
-        Transaction tx(db);
-        categories.edit(tx, key, entry.CategoryCode, entry.CategoryName);
-        tx.commit();
-        item->setText(0, CategoryTree::nodeText(entry.CategoryCode.trimmed(), entry.CategoryName.trimmed()));
-        if (item->parent())
-            listChildren(CategoryTreeWidget::keyOf(item->parent()));
-    } catch (const std::exception &) {
-        showMessage(QString(), kSaveFailed, MsgKind::Error, MsgOk);
-    }
-}
-
-void TFrmSortSet::DeleteClick()
-{
-    BeforeDelete();
-    QTreeWidgetItem *item = m_tree->currentItem();
-    if (!item || item == m_tree->rootItem())
-        return;
-    if (!askOkCancel(QStringLiteral("提示！"),
-                     QStringLiteral("请不要随意删除,否则会影响正常运行,是否确定删除此类及其所有子类？"), true))
-        return;
-    try {
-        Database &db = AccountDatabase();
-        Transaction tx(db);
-        ServiceCategories(db).remove(tx, CategoryTreeWidget::keyOf(item));
-        tx.commit();
-        QTreeWidgetItem *parent = item->parent();
-        delete item;
-        if (parent)
-            listChildren(CategoryTreeWidget::keyOf(parent));
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-}
-
-void TFrmSortSet::HelpClick()
-{
-    if (QFileInfo::exists(helpFile()))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile()));
-}
-
-bool TFrmSortSet::FormKeyDown(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F1) {
-        HelpClick();
-        return true;
-    }
-    if (isEnterKey(event) && QApplication::focusWidget() == m_tree) {
-        PickFromTree();
-        return true;
-    }
-    return TFrmABase::FormKeyDown(event);
+    const QString file = AppFilePath(QStringLiteral("Qelmrhelp.chm"));
+    return QFileInfo::exists(file) ? file : QString();
 }
 
 // ---------------------------------------------------- batch price change
@@ -533,17 +304,7 @@ bool TFrmChangeBatch::FormKeyDown(QKeyEvent *event)
 
 QueryCondition serviceItemListCondition(const QueryCondition &find, const QString &categoryKey)
 {
-    QueryCondition out{find.whereClause(), {}};
-    if (!out.text.isEmpty())
-        out.values = find.values;
-    if (categoryKey.size() > 2) {
-        out.text += out.text.isEmpty() ? QStringLiteral(" Where ") : QStringLiteral(" and ");
-        out.text += QStringLiteral("Sortkey LIKE ? ESCAPE '\\'");
-        out.values << Dialect::prefixPattern(categoryKey);
-    }
-    if (out.text.isEmpty())
-        out.text = QStringLiteral("1");
-    return out;
+    return categoryListCondition(find, QStringLiteral("Sortkey"), categoryKey);
 }
 
 TFrmAServiceItem::TFrmAServiceItem(QWidget *parent) : TFrmABusinessBase(parent)
@@ -662,9 +423,7 @@ void TFrmAServiceItem::openList(const QueryCondition &condition)
 {
     m_current = condition;
     try {
-        openStatement(*m_query, {QStringLiteral("SELECT * FROM tServiceItem") + condition.whereClause() +
-                                     QStringLiteral(" ORDER BY SItemCode"),
-                                 condition.whereClause().isEmpty() ? QVariantList() : condition.values});
+        openStatement(*m_query, masterListStatement(QStringLiteral("tServiceItem"), condition, QStringLiteral("SItemCode")));
     } catch (const std::exception &e) {
         showDataError(e);
     }
@@ -672,8 +431,7 @@ void TFrmAServiceItem::openList(const QueryCondition &condition)
 
 QString TFrmAServiceItem::selectedCategory() const
 {
-    const QString key = m_tree->currentKey();
-    return key.size() > 2 ? key : QString();
+    return categoryFilterKey(m_tree->currentKey());
 }
 
 void TFrmAServiceItem::QueryClick()

@@ -3,6 +3,7 @@
 #include "app/shell/FindCondition.h"
 #include "app/shell/widgets/ABase.h"
 #include "app/shell/widgets/ABusinessBase.h"
+#include "app/stock/widgets/CategoryDialog.h"
 #include "app/stock/widgets/MasterRecordEditor.h"
 #include "platform/DataSetTypes.h"
 
@@ -51,69 +52,25 @@ private:
     QWidget *m_remark = nullptr;
 };
 
-// The category entry: code and name; 确定 stores both and closes.
-class TFrmSortSetEdit : public TFrmABase {
+// The category entry "项目分类".
+class TFrmSortSetEdit : public TCategoryEntry {
     Q_OBJECT
 public:
     explicit TFrmSortSetEdit(QWidget *parent = nullptr);
-
-    QString CategoryCode;
-    QString CategoryName;
-
-    QLineEdit *edtCode() const { return m_code; }
-    QLineEdit *edtName() const { return m_name; }
-    void OkClick();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    bool FormKeyDown(QKeyEvent *event) override;
-
-private:
-    QLineEdit *m_code;
-    QLineEdit *m_name;
 };
 
-// The category window "项目分类": the editor of the service item categories
-// (main menu) and their picker (the item windows read PickedSortCode,
-// PickedSortName and PickedSortKey after it closes; all empty: nothing
-// chosen).
-class TFrmSortSet : public TFrmABase {
+// The category window "项目分类" over tServiceSort: the editor of the
+// service item categories (main menu) and their picker (the item windows
+// read PickedSortCode, PickedSortName and PickedSortKey after it closes).
+class TFrmSortSet : public TCategoryDialog {
     Q_OBJECT
 public:
     explicit TFrmSortSet(QWidget *parent = nullptr);
 
-    QString PickedSortCode;
-    QString PickedSortName;
-    QString PickedSortKey;
-
-    CategoryTreeWidget *tree() const { return m_tree; }
-    TQZADOQuery *children() const { return m_children; }
-
-    // Rebuilds the tree and lists the top-level categories.
-    virtual void LoadTree();
-    // Runs first in 删除; does nothing here.
-    virtual void BeforeDelete() {}
-
-    void TreeClick(QTreeWidgetItem *item);
-    void PickFromTree();
-    void PickFromGrid();
-    void AddClick();
-    void EditClick();
-    void DeleteClick();
-    void HelpClick();
-
 protected:
-    void showEvent(QShowEvent *event) override;
-    bool FormKeyDown(QKeyEvent *event) override;
-
-private:
-    void listChildren(const QString &key);
-
-    CategoryTreeWidget *m_tree;
-    TQZADOQuery *m_children;
-    TDataSource *m_source;
-    TQZDBGrid *m_grid;
-    bool m_shown = false;
+    std::unique_ptr<CategoryStore> categories(Database &db) const override;
+    std::unique_ptr<TCategoryEntry> newEntry() override;
+    QString helpFile() const override;
 };
 
 // The batch price change "批量调价" of all service items.

@@ -25,7 +25,7 @@ namespace qz {
 
 // ------------------------------------------------------------ item picker
 
-TFrmaSelectSItem::TFrmaSelectSItem(QWidget *parent) : TFrmABase(parent)
+TFrmaSelectSItem::TFrmaSelectSItem(QWidget *parent) : TCategoryPicker(parent)
 {
     setObjectName(QStringLiteral("FrmaSelectSItem"));
     setWindowTitle(QStringLiteral("选择项目"));
@@ -58,40 +58,17 @@ TFrmaSelectSItem::TFrmaSelectSItem(QWidget *parent) : TFrmABase(parent)
     connect(add, &QPushButton::clicked, this, [this] { AddCurrent(false); });
     connect(m_new, &QPushButton::clicked, this, [this] { NewClick(); });
 
-    auto *split = new QSplitter(client());
-    m_tree = new CategoryTreeWidget(split);
-    m_query = makeAccountQuery(this);
-    m_source = new TDataSource(this);
-    m_source->setDataSet(m_query);
-    m_grid = makeDataGrid(split, QStringLiteral("DBGrid1"), m_source,
-                          {{QStringLiteral("SItemCode"), QStringLiteral("项目编码")},
-                           {QStringLiteral("SItemName"), QStringLiteral("项目名称")},
-                           {QStringLiteral("CTime"), QStringLiteral("标准工时")},
-                           {QStringLiteral("TimeAmount"), QStringLiteral("标准价")},
-                           {QStringLiteral("TimeType"), QStringLiteral("计费方式")},
-                           {QStringLiteral("SortName"), QStringLiteral("类别名称")},
-                           {QStringLiteral("Remark"), QStringLiteral("备注")}});
-    m_grid->setToolTip(QStringLiteral("切换光标,按F6"));
-    split->setStretchFactor(1, 1);
-    layout->addWidget(split, 1);
-    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { TreeClick(item); });
-    m_grid->OnDblClick = [this](QObject *) { AddCurrent(false); };
-    m_grid->OnKeyDown = [this](QObject *, int &key, Qt::KeyboardModifiers) {
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            key = 0;
-            AddCurrent(true);
-        }
-    };
-
-    // Every change of the search text searches, once typing pauses.
-    m_typing = new QTimer(this);
-    m_typing->setSingleShot(true);
-    m_typing->setInterval(200);
-    connect(m_typing, &QTimer::timeout, this, [this] { Search(); });
-    connect(m_text, &QLineEdit::textChanged, this, [this] {
-        if (m_shown)
-            m_typing->start();
-    });
+    addTreeAndGrid(layout, QStringLiteral("DBGrid1"),
+                   {{QStringLiteral("SItemCode"), QStringLiteral("项目编码")},
+                    {QStringLiteral("SItemName"), QStringLiteral("项目名称")},
+                    {QStringLiteral("CTime"), QStringLiteral("标准工时")},
+                    {QStringLiteral("TimeAmount"), QStringLiteral("标准价")},
+                    {QStringLiteral("TimeType"), QStringLiteral("计费方式")},
+                    {QStringLiteral("SortName"), QStringLiteral("类别名称")},
+                    {QStringLiteral("Remark"), QStringLiteral("备注")}},
+                   [this](bool close) { AddCurrent(close); });
+    grid()->setToolTip(QStringLiteral("切换光标,按F6"));
+    searchWhenTypingPauses(m_text);
 }
 
 QStringList TFrmaSelectSItem::copiedFields()
@@ -100,14 +77,10 @@ QStringList TFrmaSelectSItem::copiedFields()
             QStringLiteral("TimeAmount")};
 }
 
-void TFrmaSelectSItem::showEvent(QShowEvent *event)
+void TFrmaSelectSItem::firstShow()
 {
-    TFrmABase::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
     try {
-        m_tree->setTree(LoadServiceCategoryTree(AccountDatabase()));
+        tree()->setTree(LoadServiceCategoryTree(AccountDatabase()));
     } catch (const std::exception &e) {
         showDataError(e);
     }
@@ -117,21 +90,14 @@ void TFrmaSelectSItem::showEvent(QShowEvent *event)
 
 void TFrmaSelectSItem::run(const QString &categoryKey)
 {
-    m_grid->BeginUpdate();
-    try {
-        m_lastRun = ServiceItemSearch::statement(AccountDatabase().dialect(), m_keptText, categoryKey);
-        openStatement(*m_query, m_lastRun);
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-    m_grid->EndUpdate();
+    TCategoryPicker::run([&] { return ServiceItemSearch::statement(AccountDatabase().dialect(), m_keptText, categoryKey); });
 }
 
 void TFrmaSelectSItem::Search()
 {
-    m_typing->stop();
+    stopWaitingSearch();
     m_keptText = m_text->text();
-    run(m_tree->currentKey());
+    run(tree()->currentKey());
 }
 
 void TFrmaSelectSItem::TreeClick(QTreeWidgetItem *item)
@@ -141,11 +107,12 @@ void TFrmaSelectSItem::TreeClick(QTreeWidgetItem *item)
 
 void TFrmaSelectSItem::AddCurrent(bool close)
 {
-    if (TargetDataSet && m_query->Active() && !m_query->IsEmpty()) {
+    TQZADOQuery *q = query();
+    if (TargetDataSet && q->Active() && !q->IsEmpty()) {
         PickedRow row;
-        for (TField *f : m_query->Fields())
+        for (TField *f : q->Fields())
             row.add(f->FieldName(), f->Value());
-        if (TField *price = m_query->FindField(QStringLiteral("TimeAmount")))
+        if (TField *price = q->FindField(QStringLiteral("TimeAmount")))
             row.add(QStringLiteral("TimePrice"), price->Value());
         try {
             CopyPickedRow(*TargetDataSet, row, copiedFields());
@@ -164,11 +131,7 @@ void TFrmaSelectSItem::NewClick()
     TFrmAServiceItemEdit editor(this);
     editor.editNew();
     editor.exec();
-    try {
-        openStatement(*m_query, m_lastRun);
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
+    reopenLast();
 }
 
 void TFrmaSelectSItem::CloseClick()
@@ -189,10 +152,10 @@ bool TFrmaSelectSItem::FormKeyDown(QKeyEvent *event)
         NewClick();
         return true;
     case Qt::Key_F6: // between the search edit and the grid
-        if (m_grid->hasFocus())
+        if (grid()->hasFocus())
             m_text->setFocus();
         else
-            m_grid->setFocus();
+            grid()->setFocus();
         return true;
     case Qt::Key_F11:
         AddCurrent(false);

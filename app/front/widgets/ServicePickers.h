@@ -1,15 +1,13 @@
 #pragma once
 
 #include "app/shell/widgets/ABase.h"
-#include "app/shell/BoundStatement.h"
+#include "app/stock/widgets/CategoryPicker.h"
 
 class QPushButton;
-class QTimer;
 class QTreeWidgetItem;
 
 namespace qz {
 
-class CategoryTreeWidget;
 class TDataSet;
 class TDataSource;
 class TQZADOQuery;
@@ -19,7 +17,7 @@ class TQZEdit;
 // The service item picker "选择项目": items by code, name or input code and
 // by category; the chosen items are copied into the caller's line table by
 // the pickers' one copy rule (CopyPickedRow).
-class TFrmaSelectSItem : public TFrmABase {
+class TFrmaSelectSItem : public TCategoryPicker {
     Q_OBJECT
 public:
     explicit TFrmaSelectSItem(QWidget *parent = nullptr);
@@ -27,13 +25,10 @@ public:
     TDataSet *TargetDataSet = nullptr;
 
     TQZEdit *edtText() const { return m_text; }
-    CategoryTreeWidget *tree() const { return m_tree; }
-    TQZDBGrid *grid() const { return m_grid; }
-    TQZADOQuery *query() const { return m_query; }
     QPushButton *BtnNew() const { return m_new; }
 
-    void Search();
-    void TreeClick(QTreeWidgetItem *item);
+    void Search() override;
+    void TreeClick(QTreeWidgetItem *item) override;
     // 加入单据 and a double click keep the picker open; Enter closes it.
     void AddCurrent(bool close);
     void NewClick();
@@ -43,7 +38,7 @@ public:
     static QStringList copiedFields();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void firstShow() override;
     bool FormKeyDown(QKeyEvent *event) override;
 
 private:
@@ -51,14 +46,7 @@ private:
 
     TQZEdit *m_text;
     QPushButton *m_new;
-    CategoryTreeWidget *m_tree;
-    TQZADOQuery *m_query;
-    TDataSource *m_source;
-    TQZDBGrid *m_grid;
-    QTimer *m_typing;
     QString m_keptText; // the text of the last search, for tree clicks
-    BoundStatement m_lastRun;
-    bool m_shown = false;
 };
 
 // The callers' entry: shows the item picker over `lineTable` with the search

@@ -6,6 +6,7 @@
 #include "app/shell/widgets/SmallDialogs.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "app/stock/MasterError.h"
+#include "app/stock/CategoryListQuery.h"
 #include "app/stock/MaterialCategories.h"
 #include "app/stock/MaterialMaster.h"
 #include "app/stock/StockPickerQuery.h"
@@ -439,10 +440,9 @@ void TFrmAMaterial::hideEvent(QHideEvent *event)
 void TFrmAMaterial::openList(const QueryCondition &condition)
 {
     try {
-        openStatement(*m_query, {QStringLiteral("SELECT * FROM tMaterial") + condition.whereClause() +
-                                     QStringLiteral(" ORDER BY ItemCode") +
-                                     AccountDatabase().dialect().limit(StockPickerRowLimit),
-                                 condition.whereClause().isEmpty() ? QVariantList() : condition.values});
+        BoundStatement list = masterListStatement(QStringLiteral("tMaterial"), condition, QStringLiteral("ItemCode"));
+        list.sql += AccountDatabase().dialect().limit(StockPickerRowLimit);
+        openStatement(*m_query, list);
     } catch (const std::exception &e) {
         showDataError(e);
     }
@@ -450,8 +450,7 @@ void TFrmAMaterial::openList(const QueryCondition &condition)
 
 QString TFrmAMaterial::selectedCategory() const
 {
-    const QString key = m_tree->currentKey();
-    return key.size() > 2 ? key : QString();
+    return categoryFilterKey(m_tree->currentKey());
 }
 
 void TFrmAMaterial::QueryClick()

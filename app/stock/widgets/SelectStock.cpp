@@ -4,6 +4,7 @@
 #include "app/shell/DmData.h"
 #include "app/shell/widgets/Select.h"
 #include "app/shell/widgets/WindowRegistry.h"
+#include "app/stock/CategoryListQuery.h"
 #include "app/stock/MasterError.h"
 #include "app/documents/PickCopy.h"
 #include "app/stock/StockPickerQuery.h"
@@ -37,7 +38,7 @@ const QString kGrid = QStringLiteral("dbgStock");
 
 } // namespace
 
-TFrmaSelectStock::TFrmaSelectStock(QWidget *parent) : TFrmABase(parent)
+TFrmaSelectStock::TFrmaSelectStock(QWidget *parent) : TCategoryPicker(parent)
 {
     setObjectName(QStringLiteral("FrmaSelectStock"));
     setWindowTitle(QStringLiteral("选择材料"));
@@ -98,42 +99,18 @@ TFrmaSelectStock::TFrmaSelectStock(QWidget *parent) : TFrmABase(parent)
     connect(close, &QPushButton::clicked, this, [this] { CloseClick(); });
     connect(m_new, &QPushButton::clicked, this, [this] { AddClick(); });
 
-    auto *split = new QSplitter(client());
-    m_tree = new CategoryTreeWidget(split);
-    m_query = makeAccountQuery(this);
-    m_source = new TDataSource(this);
-    m_source->setDataSet(m_query);
-    m_grid = makeDataGrid(split, kGrid, m_source,
-                          {{QStringLiteral("ID"), QStringLiteral("ID"), false},
-                           {QStringLiteral("ItemCode"), QStringLiteral("配件编号")},
-                           {QStringLiteral("ItemName"), QStringLiteral("配件名称")},
-                           {QStringLiteral("Model"), QStringLiteral("车型")},
-                           {QStringLiteral("Qty"), QStringLiteral("库存数")},
-                           {QStringLiteral("UnitCode"), QStringLiteral("单位")},
-                           {QStringLiteral("Price"), QStringLiteral("销售价")},
-                           {QStringLiteral("CostPrice"), QStringLiteral("进货价")},
-                           {QStringLiteral("Location"), QStringLiteral("货位")}});
-    split->setStretchFactor(1, 1);
-    layout->addWidget(split, 1);
-    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { TreeClick(item); });
-    m_grid->OnDblClick = [this](QObject *) { PickCurrent(false); };
-    m_grid->OnKeyDown = [this](QObject *, int &key, Qt::KeyboardModifiers) {
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            key = 0;
-            PickCurrent(true);
-        }
-    };
-
-    // Typing searches, once the typing pauses: one statement per pause, not
-    // per keystroke.
-    m_typing = new QTimer(this);
-    m_typing->setSingleShot(true);
-    m_typing->setInterval(200);
-    connect(m_typing, &QTimer::timeout, this, [this] { Search(); });
-    connect(m_text, &QLineEdit::textChanged, this, [this] {
-        if (m_shown)
-            m_typing->start();
-    });
+    addTreeAndGrid(layout, kGrid,
+                   {{QStringLiteral("ID"), QStringLiteral("ID"), false},
+                    {QStringLiteral("ItemCode"), QStringLiteral("配件编号")},
+                    {QStringLiteral("ItemName"), QStringLiteral("配件名称")},
+                    {QStringLiteral("Model"), QStringLiteral("车型")},
+                    {QStringLiteral("Qty"), QStringLiteral("库存数")},
+                    {QStringLiteral("UnitCode"), QStringLiteral("单位")},
+                    {QStringLiteral("Price"), QStringLiteral("销售价")},
+                    {QStringLiteral("CostPrice"), QStringLiteral("进货价")},
+                    {QStringLiteral("Location"), QStringLiteral("货位")}},
+                   [this](bool close) { PickCurrent(close); });
+    searchWhenTypingPauses(m_text);
 }
 
 bool TFrmaSelectStock::seesCost() const
@@ -141,15 +118,11 @@ bool TFrmaSelectStock::seesCost() const
     return CheckShellRight(QStringLiteral("库存管理"), QStringLiteral("成本价"), false);
 }
 
-void TFrmaSelectStock::showEvent(QShowEvent *event)
+void TFrmaSelectStock::firstShow()
 {
-    TFrmABase::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
     m_addToBill->setVisible(PickMode != 2);
     try {
-        m_tree->load(AccountDatabase());
+        tree()->load(AccountDatabase());
     } catch (const std::exception &e) {
         showDataError(e);
     }
@@ -159,42 +132,33 @@ void TFrmaSelectStock::showEvent(QShowEvent *event)
         const QString costed = AppFilePath(windowTitle() + kGrid + QStringLiteral("c.dbg"));
         try {
             if (QFile::exists(plain))
-                m_grid->Columns()->LoadFromFile(plain);
+                grid()->Columns()->LoadFromFile(plain);
             else if (QFile::exists(costed))
-                m_grid->Columns()->LoadFromFile(costed);
+                grid()->Columns()->LoadFromFile(costed);
         } catch (const std::exception &e) {
             showDataError(e);
         }
         // Whatever layout loaded, the purchase price stays hidden.
-        for (int i = 0; i < m_grid->Columns()->Count(); ++i)
-            if (TQZColumn *c = m_grid->Columns()->GetColumn(i); c->FieldName().compare(QLatin1String("CostPrice"), Qt::CaseInsensitive) == 0)
+        for (int i = 0; i < grid()->Columns()->Count(); ++i)
+            if (TQZColumn *c = grid()->Columns()->GetColumn(i); c->FieldName().compare(QLatin1String("CostPrice"), Qt::CaseInsensitive) == 0)
                 c->SetVisible(false);
     }
 }
 
 void TFrmaSelectStock::run(const StockPickerFilter &filter, const QString &categoryKey)
 {
-    // The grid is not repainted while the query is replaced.
-    m_grid->BeginUpdate();
-    try {
-        m_lastRun = stockPickerStatement(filter, categoryKey, appSession().currentShopNo, StorageFilter,
-                                         AccountDatabase().dialect());
-        openStatement(*m_query, m_lastRun);
-    } catch (const MasterError &e) {
-        showMessage(QString(), e.message(), MsgKind::Information, MsgOk);
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-    m_grid->EndUpdate();
+    TCategoryPicker::run([&] {
+        return stockPickerStatement(filter, categoryKey, appSession().currentShopNo, StorageFilter,
+                                    AccountDatabase().dialect());
+    });
 }
 
 void TFrmaSelectStock::Search()
 {
-    m_typing->stop();
+    stopWaitingSearch();
     LastCondition = StockPickerFilter{m_text->text(), m_model->text(), m_location->text(), m_qtyOp->currentText(),
                                       m_qty->text()};
-    const QString key = m_tree->currentKey();
-    run(LastCondition, key.size() > 2 ? key : QString());
+    run(LastCondition, categoryFilterKey(tree()->currentKey()));
 }
 
 void TFrmaSelectStock::TreeClick(QTreeWidgetItem *item)
@@ -209,15 +173,16 @@ void TFrmaSelectStock::TreeClick(QTreeWidgetItem *item)
 
 void TFrmaSelectStock::PickCurrent(bool close)
 {
+    TQZADOQuery *q = query();
     if (PickMode == 2) {
-        if (m_query->Active() && !m_query->IsEmpty())
-            PickedItemCode = m_query->FindField(QStringLiteral("ItemCode"))->AsString();
+        if (q->Active() && !q->IsEmpty())
+            PickedItemCode = q->FindField(QStringLiteral("ItemCode"))->AsString();
         CloseClick();
         return;
     }
-    if (TargetDataSet && m_query->Active() && !m_query->IsEmpty()) {
+    if (TargetDataSet && q->Active() && !q->IsEmpty()) {
         PickedRow row;
-        for (TField *f : m_query->Fields())
+        for (TField *f : q->Fields())
             row.add(f->FieldName(), f->Value());
         try {
             CopyPickedRow(*TargetDataSet, row);
@@ -236,11 +201,7 @@ void TFrmaSelectStock::AddClick()
     TFrmAMaterialEdit editor(this);
     editor.editRecord(nullptr, 1);
     editor.exec();
-    try {
-        openStatement(*m_query, m_lastRun);
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
+    reopenLast();
 }
 
 void TFrmaSelectStock::CloseClick()

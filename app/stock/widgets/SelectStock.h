@@ -1,19 +1,15 @@
 #pragma once
 
-#include "app/shell/widgets/ABase.h"
+#include "app/stock/widgets/CategoryPicker.h"
 #include "app/stock/StockPickerQuery.h"
 
 class QComboBox;
 class QPushButton;
-class QTimer;
 class QTreeWidgetItem;
 
 namespace qz {
 
-class CategoryTreeWidget;
 class TDataSet;
-class TDataSource;
-class TQZADOQuery;
 class TQZDBGrid;
 class TQZEdit;
 
@@ -21,7 +17,7 @@ class TQZEdit;
 // (one warehouse, or the sum of the shop's), filtered by code, name, input
 // codes, car model, place, quantity and category. It copies picked rows
 // into a caller's line table, or (PickMode 2) returns one material code.
-class TFrmaSelectStock : public TFrmABase {
+class TFrmaSelectStock : public TCategoryPicker {
     Q_OBJECT
 public:
     explicit TFrmaSelectStock(QWidget *parent = nullptr);
@@ -37,14 +33,12 @@ public:
     TQZEdit *edtLocation() const { return m_location; }
     QComboBox *qtyOperator() const { return m_qtyOp; }
     TQZEdit *edtQty() const { return m_qty; }
-    CategoryTreeWidget *tree() const { return m_tree; }
-    TQZDBGrid *dbgStock() const { return m_grid; }
-    TQZADOQuery *query() const { return m_query; }
+    TQZDBGrid *dbgStock() const { return grid(); }
     QPushButton *BtnAddToBill() const { return m_addToBill; }
     QPushButton *BtnNew() const { return m_new; }
 
-    void Search();
-    void TreeClick(QTreeWidgetItem *item);
+    void Search() override;
+    void TreeClick(QTreeWidgetItem *item) override;
     // Double click and 加入单据 keep the dialog open; Enter picks and closes.
     void PickCurrent(bool close);
     void AddClick();
@@ -52,7 +46,7 @@ public:
     void LocationLookup();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void firstShow() override;
     bool FormKeyDown(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -67,13 +61,6 @@ private:
     TQZEdit *m_qty;
     QPushButton *m_addToBill;
     QPushButton *m_new;
-    CategoryTreeWidget *m_tree;
-    TQZADOQuery *m_query;
-    TDataSource *m_source;
-    TQZDBGrid *m_grid;
-    QTimer *m_typing;
-    BoundStatement m_lastRun;
-    bool m_shown = false;
 };
 
 // The caller's entry: shows the picker over `target` with the search text

@@ -45,6 +45,8 @@ private slots:
     void staffPanelDuplicateIsAMessage();
     void importButton_data();
     void importButton();
+    void categoryDeleteClearsFiledItems_data() { addEngineRows(); }
+    void categoryDeleteClearsFiledItems();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -364,6 +366,30 @@ void TestFrontWindows::importButton()
         QVERIFY(opened.caption.isEmpty());
         QCOMPARE(msgs.texts(), QStringList{QStringLiteral("对不起你没有 [") + right + QStringLiteral("] 的权限")});
     }
+}
+
+// 删除 in 项目分类 (the category dialog both category tables share) goes
+// through the service categories' own delete: the items filed under the
+// deleted subtree lose their category, the others keep theirs.
+void TestFrontWindows::categoryDeleteClearsFiledItems()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    ScriptedMessages msgs;
+    for (const char *key : {"0001", "000101", "0002"})
+        f.db().exec(QStringLiteral("INSERT INTO tServiceSort (sKey, SortCode, SortName, ParentKey) VALUES (?,?,?,?)"),
+                    {QString::fromLatin1(key), QStringLiteral("C"), QStringLiteral("类"), QString::fromLatin1(key).left(qstrlen(key) - 2)});
+    addItem(f.db(), QStringLiteral("XC01"), QStringLiteral("洗车"), QStringLiteral("000101"));
+    addItem(f.db(), QStringLiteral("DL01"), QStringLiteral("打蜡"), QStringLiteral("0002"));
+    TFrmSortSet dialog;
+    dialog.show();
+    dialog.tree()->setCurrentItem(dialog.tree()->itemOfKey(QStringLiteral("0001")));
+    msgs.answer(MsgOk);
+    dialog.DeleteClick();
+    QCOMPARE(columnOf(f.db(), QStringLiteral("SELECT sKey FROM tServiceSort")), QStringList{QStringLiteral("0002")});
+    QCOMPARE(columnOf(f.db(), QStringLiteral("SELECT SItemCode || '/' || COALESCE(Sortkey, '-') FROM tServiceItem "
+                                             "ORDER BY SItemCode")),
+             (QStringList{QStringLiteral("DL01/0002"), QStringLiteral("XC01/-")}));
 }
 
 QTEST_MAIN(TestFrontWindows)
