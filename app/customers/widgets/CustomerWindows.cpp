@@ -238,191 +238,53 @@ void SelectClient(TDataSet *target, QWidget *owner)
 
 // -------------------------------------------------------------------- list
 
-TFrmAClientFile::TFrmAClientFile(QWidget *parent) : TFrmABusinessBase(parent)
+TFrmAClientFile::TFrmAClientFile(QWidget *parent)
+    : TMasterListWindow(QStringLiteral("t_Client"), QStringLiteral("Client"), parent)
 {
     setObjectName(QStringLiteral("FrmAClientFile"));
     setWindowTitle(QStringLiteral("客户档案"));
-    m_query = makeAccountQuery(this);
-    m_source = new TDataSource(this);
-    m_source->setDataSet(m_query);
+    setFirstList(true);
 
     auto *layout = new QVBoxLayout(body());
     QList<GridColumnDef> columns;
     for (const ClientField &f : kListFields)
         columns << GridColumnDef{QString::fromLatin1(f.field), QString::fromUtf8(f.caption)};
-    m_grid = makeDataGrid(body(), QStringLiteral("DBGrid1"), m_source, columns);
-    layout->addWidget(m_grid, 1);
-    m_grid->OnDblClick = [this](QObject *) { BtnEditClick(); };
-    m_grid->OnTitleClick = [](TQZColumn *column) { sortByColumn(column); };
+    layout->addWidget(makeListGrid(body(), columns), 1);
 
-    m_tabs = new QTabWidget(body());
-    auto *page = new QWidget(m_tabs);
-    auto *pageLayout = new QHBoxLayout(page);
+    layout->addWidget(makeEditTabs(body()));
     auto *form = new QFormLayout;
-    pageLayout->addLayout(form, 1);
+    QWidget *page = addEditPage(QStringLiteral("客户编辑"), form);
     for (const ClientField &f : kListFields) {
         const QString name = QString::fromLatin1(f.field);
-        TQZDBEDIT *edit = addFieldRow(form, QString::fromUtf8(f.caption), m_source, name);
+        TQZDBEDIT *edit = addFieldRow(form, QString::fromUtf8(f.caption), listSource(), name);
         if (name == QLatin1String("CCode") || name == QLatin1String("CardNo"))
             edit->setReadOnly(true);
         if (name == QLatin1String("CName"))
-            m_nameEdit = edit;
+            setEditFocus(edit);
         wireClientEdit(this, edit, name);
     }
-    auto *change = new QPushButton(QStringLiteral("更改"), page);
-    change->setAutoDefault(false);
-    pageLayout->addWidget(change, 0, Qt::AlignTop);
-    connect(change, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
-    m_tabs->addTab(page, QStringLiteral("客户编辑"));
-    layout->addWidget(m_tabs);
+    addChangeButton(page);
 
-    connect(addToolButton(QStringLiteral("增加")), &QToolButton::clicked, this, [this] { BtnAddClick(); });
-    connect(addToolButton(QStringLiteral("修改")), &QToolButton::clicked, this, [this] { BtnEditClick(); });
-    connect(addToolButton(QStringLiteral("删除")), &QToolButton::clicked, this, [this] { btnDeleteClick(); });
-    connect(addToolButton(QStringLiteral("查询")), &QToolButton::clicked, this, [this] { BtnQueryClick(); });
-    connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
-    connect(addToolButton(QStringLiteral("保存")), &QToolButton::clicked, this, [this] { BtSaveClick(); });
-    // Importing writes new rows, so it asks the right to add them.
-    m_import = addToolButton(QStringLiteral("导入数据"));
-    connect(m_import, &QToolButton::clicked, this, [this] {
-        if (CheckShellRight(windowTitle(), QStringLiteral("增加")))
-            ShowImport(m_grid, QStringLiteral("Share"), QStringLiteral("t_Client"));
-    });
+    addCommandButtons({Command::Add, Command::Edit, Command::Delete, Command::Query, Command::Print, Command::Save});
+    m_import = addImportButton();
 }
 
-void TFrmAClientFile::FormShow()
+void TFrmAClientFile::openNewEntry()
 {
-    if (!m_loaded) {
-        m_loaded = true;
-        const bool mayList = CheckShellRight(windowTitle(), QStringLiteral("查询"), false);
-        try {
-            openStatement(*m_query, {mayList ? QStringLiteral("SELECT * FROM t_Client")
-                                             : QStringLiteral("SELECT * FROM t_Client WHERE 1 = 0"),
-                                     {}});
-        } catch (const std::exception &e) {
-            showDataError(e);
-        }
-        loadGridLayouts(this, windowTitle());
-    }
-    TFrmABusinessBase::FormShow();
-}
-
-void TFrmAClientFile::hideEvent(QHideEvent *event)
-{
-    if (m_loaded)
-        saveGridLayouts(this, windowTitle());
-    TFrmABusinessBase::hideEvent(event);
-}
-
-void TFrmAClientFile::BtnAddClick()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("增加")))
-        return;
     TFrmAClientFileEdit editor(this);
-    editor.editNew(m_query);
+    editor.editNew(QryMain());
     editor.exec();
 }
 
-void TFrmAClientFile::BtnEditClick()
+void TFrmAClientFile::ChangeCodeClick()
 {
-    if (!CheckShellRight(windowTitle(), QStringLiteral("修改")))
-        return;
-    m_tabs->setCurrentIndex(0);
-    if (m_nameEdit)
-        m_nameEdit->setFocus();
-}
-
-void TFrmAClientFile::BtSaveClick()
-{
-    try {
-        if (isEditState(m_query->State()))
-            m_query->Post();
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-}
-
-void TFrmAClientFile::btnDeleteClick()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("删除")))
-        return;
-    if (!m_query->Active() || m_query->IsEmpty())
-        return;
-    if (!askOkCancel(QStringLiteral("询问"), QStringLiteral("是否要删除。"), false))
-        return;
-    try {
-        m_query->Delete();
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-}
-
-void TFrmAClientFile::BtnQueryClick()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("查询")))
-        return;
-    const QueryCondition c = TFrmFind::Ask(QStringLiteral("Client"), this);
-    if (c.isCancelled())
-        return;
-    try {
-        openStatement(*m_query, {QStringLiteral("SELECT * FROM t_Client") + c.whereClause(),
-                                 c.isEmpty() ? QVariantList() : c.values});
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-}
-
-void TFrmAClientFile::SpeedButton4Click()
-{
-    PrintReport(windowTitle(), m_query);
-}
-
-void TFrmAClientFile::SpeedButton1Click()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("更改编号")))
-        return;
-    if (!m_query->Active() || m_query->IsEmpty())
-        return;
-    Database &db = AccountDatabase();
-    const QString oldCode = m_query->FindField(QStringLiteral("CCode"))->AsString();
-    CustomerMaster customers(db);
-    try {
-        if (customers.hasVehicles(oldCode) &&
-            !askOkCancel(QStringLiteral("询问"), QStringLiteral("此客户已经车辆记录，是否要继续修改。"), false))
-            return;
-        TFrmAEditCode dialog(this);
-        dialog.setWindowTitle(QStringLiteral("修改客户号"));
-        dialog.LbCap()->setText(QStringLiteral("客户号"));
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        if (isEditState(m_query->State()))
-            m_query->Post();
-        Transaction tx(db);
-        customers.changeCode(tx, oldCode, dialog.NewCode());
-        tx.commit();
-        m_query->Requery();
-    } catch (const CustomerError &e) {
-        showMessage(QString(), e.message(), MsgKind::Information, MsgOk);
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-}
-
-bool TFrmAClientFile::FormKeyDown(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_F2:
-        BtnAddClick();
-        return true;
-    case Qt::Key_F3:
-        BtnEditClick();
-        return true;
-    case Qt::Key_F5:
-        BtnQueryClick();
-        return true;
-    default:
-        return TFrmABusinessBase::FormKeyDown(event);
-    }
+    changeCurrentCode<CustomerError>(
+        {QStringLiteral("CCode"), QStringLiteral("修改客户号"), QStringLiteral("客户号"),
+         QStringLiteral("此客户已经车辆记录，是否要继续修改。"),
+         [](Database &db, const QString &code) { return CustomerMaster(db).hasVehicles(code); },
+         [](Transaction &tx, Database &db, const QString &oldCode, const QString &newCode) {
+             CustomerMaster(db).changeCode(tx, oldCode, newCode);
+         }});
 }
 
 } // namespace qz

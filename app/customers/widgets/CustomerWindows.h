@@ -2,8 +2,8 @@
 
 #include "app/customers/widgets/RecordEditor.h"
 #include "app/shell/widgets/ABusinessBase.h"
+#include "app/shell/widgets/MasterListWindow.h"
 
-class QTabWidget;
 class QToolButton;
 
 namespace qz {
@@ -69,36 +69,27 @@ private:
 void SelectClient(TDataSet *target, QWidget *owner = nullptr);
 
 // The customer list "客户档案" with its edit tab 客户编辑.
-class TFrmAClientFile : public TFrmABusinessBase {
+class TFrmAClientFile : public TMasterListWindow {
     Q_OBJECT
 public:
     explicit TFrmAClientFile(QWidget *parent = nullptr);
 
-    TQZADOQuery *QryMain() const { return m_query; }
-    QTabWidget *tabs() const { return m_tabs; }
     QToolButton *BtnOther() const { return m_import; }
 
-    void BtnAddClick();
-    void BtnEditClick();
-    void BtSaveClick();
-    void btnDeleteClick();
-    void BtnQueryClick();
-    void SpeedButton4Click();
-    void SpeedButton1Click();
+    void BtnAddClick() { AddClick(); }
+    void BtnEditClick() { EditClick(); }
+    void BtSaveClick() { SaveClick(); }
+    void btnDeleteClick() { DeleteClick(); }
+    void BtnQueryClick() { QueryClick(); }
+    void SpeedButton4Click() { PrintClick(); }
+    void SpeedButton1Click() { ChangeCodeClick(); }
 
 protected:
-    void FormShow() override;
-    bool FormKeyDown(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+    void openNewEntry() override;
+    void ChangeCodeClick() override;
 
 private:
-    TQZADOQuery *m_query;
-    TDataSource *m_source;
-    TQZDBGrid *m_grid;
-    QTabWidget *m_tabs;
-    TQZDBEDIT *m_nameEdit = nullptr;
     QToolButton *m_import;
-    bool m_loaded = false;
 };
 
 } // namespace qz

@@ -174,121 +174,36 @@ bool TFrmaSelectStorage::eventFilter(QObject *watched, QEvent *event)
 
 // -------------------------------------------------------------------- list
 
-TFrmAStorage::TFrmAStorage(QWidget *parent) : TFrmABusinessBase(parent)
+TFrmAStorage::TFrmAStorage(QWidget *parent) : TMasterListWindow(QStringLiteral("tStorage"), QString(), parent)
 {
     setObjectName(QStringLiteral("FrmAStorage"));
     setWindowTitle(kStorageList);
-    m_query = makeAccountQuery(this);
-    m_source = new TDataSource(this);
-    m_source->setDataSet(m_query);
 
     auto *layout = new QVBoxLayout(body());
-    m_grid = makeDataGrid(body(), QStringLiteral("DBGrid1"), m_source,
-                          {{QStringLiteral("StorageNo"), QStringLiteral("仓库编码")},
-                           {QStringLiteral("StorageName"), QStringLiteral("仓库名称")},
-                           {QStringLiteral("Remark"), QStringLiteral("说明")}});
-    layout->addWidget(m_grid, 1);
-    m_grid->OnDblClick = [this](QObject *) { EditClick(); };
-    m_grid->OnTitleClick = [](TQZColumn *column) { sortByColumn(column); };
+    layout->addWidget(makeListGrid(body(), {{QStringLiteral("StorageNo"), QStringLiteral("仓库编码")},
+                                            {QStringLiteral("StorageName"), QStringLiteral("仓库名称")},
+                                            {QStringLiteral("Remark"), QStringLiteral("说明")}}),
+                      1);
 
-    m_tabs = new QTabWidget(body());
-    auto *page = new QWidget(m_tabs);
-    auto *form = new QFormLayout(page);
+    layout->addWidget(makeEditTabs(body()));
+    auto *form = new QFormLayout;
+    addEditPage(QStringLiteral("仓库编辑"), form);
     // Stock rows and documents copy the warehouse code: it is not changed here.
-    m_editNo = addFieldRow(form, QStringLiteral("仓库编码"), m_source, QStringLiteral("StorageNo"));
+    m_editNo = addFieldRow(form, QStringLiteral("仓库编码"), listSource(), QStringLiteral("StorageNo"));
     m_editNo->SetReadOnly(true);
-    TQZDBEDIT *name = addFieldRow(form, QStringLiteral("仓库名称"), m_source, QStringLiteral("StorageName"));
+    setEditFocus(m_editNo);
+    TQZDBEDIT *name = addFieldRow(form, QStringLiteral("仓库名称"), listSource(), QStringLiteral("StorageName"));
     connect(name, &TQZEdit::buttonClicked, this, [name] { ShowFieldLookup(name->GetField()); });
-    addFieldRow(form, QStringLiteral("说明"), m_source, QStringLiteral("Remark"));
-    m_tabs->addTab(page, QStringLiteral("仓库编辑"));
-    layout->addWidget(m_tabs);
+    addFieldRow(form, QStringLiteral("说明"), listSource(), QStringLiteral("Remark"));
 
-    connect(addToolButton(QStringLiteral("增加")), &QToolButton::clicked, this, [this] { AddClick(); });
-    connect(addToolButton(QStringLiteral("修改")), &QToolButton::clicked, this, [this] { EditClick(); });
-    connect(addToolButton(QStringLiteral("保存")), &QToolButton::clicked, this, [this] { SaveClick(); });
-    connect(addToolButton(QStringLiteral("删除")), &QToolButton::clicked, this, [this] { DeleteClick(); });
-    connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { PrintClick(); });
+    addCommandButtons({Command::Add, Command::Edit, Command::Save, Command::Delete, Command::Print});
 }
 
-void TFrmAStorage::FormShow()
+void TFrmAStorage::openNewEntry()
 {
-    if (!m_loaded) {
-        m_loaded = true;
-        try {
-            openStatement(*m_query, {QStringLiteral("SELECT * FROM tStorage"), {}});
-        } catch (const std::exception &e) {
-            showDataError(e);
-        }
-        loadGridLayouts(this, windowTitle());
-    }
-    TFrmABusinessBase::FormShow();
-}
-
-void TFrmAStorage::hideEvent(QHideEvent *event)
-{
-    if (m_loaded)
-        saveGridLayouts(this, windowTitle());
-    TFrmABusinessBase::hideEvent(event);
-}
-
-void TFrmAStorage::AddClick()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("增加")))
-        return;
     TFrmAStorageEdit editor(this);
-    editor.editNew(m_query);
+    editor.editNew(QryMain());
     editor.exec();
-}
-
-void TFrmAStorage::EditClick()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("修改")))
-        return;
-    m_tabs->setCurrentIndex(0);
-    m_editNo->setFocus();
-}
-
-void TFrmAStorage::SaveClick()
-{
-    try {
-        if (isEditState(m_query->State()))
-            m_query->Post();
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-}
-
-void TFrmAStorage::DeleteClick()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("删除")))
-        return;
-    if (!m_query->Active() || m_query->IsEmpty())
-        return;
-    if (!askOkCancel(QStringLiteral("询问"), QStringLiteral("是否要删除。"), false))
-        return;
-    try {
-        m_query->Delete();
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-}
-
-void TFrmAStorage::PrintClick()
-{
-    PrintReport(windowTitle(), m_query);
-}
-
-bool TFrmAStorage::FormKeyDown(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F2) {
-        AddClick();
-        return true;
-    }
-    if (event->key() == Qt::Key_F3) {
-        EditClick();
-        return true;
-    }
-    return TFrmABusinessBase::FormKeyDown(event);
 }
 
 } // namespace qz

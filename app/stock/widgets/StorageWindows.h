@@ -2,6 +2,7 @@
 
 #include "app/stock/widgets/MasterRecordEditor.h"
 #include "app/shell/widgets/ABusinessBase.h"
+#include "app/shell/widgets/MasterListWindow.h"
 
 class QTabWidget;
 class QToolButton;
@@ -61,34 +62,18 @@ private:
 };
 
 // The warehouse list "仓库档案" with its edit tab 仓库编辑.
-class TFrmAStorage : public TFrmABusinessBase {
+class TFrmAStorage : public TMasterListWindow {
     Q_OBJECT
 public:
     explicit TFrmAStorage(QWidget *parent = nullptr);
 
-    TQZADOQuery *QryMain() const { return m_query; }
-    TQZDBGrid *DBGrid1() const { return m_grid; }
-    QTabWidget *tabs() const { return m_tabs; }
     TQZDBEDIT *edtStorageNo() const { return m_editNo; }
 
-    void AddClick();
-    void EditClick();
-    void SaveClick();
-    void DeleteClick();
-    void PrintClick();
-
 protected:
-    void FormShow() override;
-    bool FormKeyDown(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+    void openNewEntry() override;
 
 private:
-    TQZADOQuery *m_query;
-    TDataSource *m_source;
-    TQZDBGrid *m_grid;
-    QTabWidget *m_tabs;
     TQZDBEDIT *m_editNo;
-    bool m_loaded = false;
 };
 
 } // namespace qz

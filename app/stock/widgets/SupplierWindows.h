@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/shell/widgets/ABusinessBase.h"
+#include "app/shell/widgets/MasterListWindow.h"
 #include "app/stock/PartyMasters.h"
 #include "app/stock/widgets/MasterRecordEditor.h"
 
-class QTabWidget;
 class QToolButton;
 
 namespace qz {
@@ -69,38 +69,20 @@ void SelectSupplier(TDataSet *target, QWidget *owner = nullptr);
 void SelectOutClient(TDataSet *target, QWidget *owner = nullptr);
 
 // The supplier list "供应商档案" with its edit tab 供应商编辑.
-class TFrmASupplierFile : public TFrmABusinessBase {
+class TFrmASupplierFile : public TMasterListWindow {
     Q_OBJECT
 public:
     explicit TFrmASupplierFile(QWidget *parent = nullptr);
 
-    TQZADOQuery *QryMain() const { return m_query; }
-    QTabWidget *tabs() const { return m_tabs; }
     QToolButton *BtnImport() const { return m_import; }
 
-    void AddClick();
-    void EditClick();
-    void SaveClick();
-    void DeleteClick();
-    void QueryClick();
-    void PrintClick();
-    void ChangeCodeClick();
+    void ChangeCodeClick() override;
 
 protected:
-    void FormShow() override;
-    bool FormKeyDown(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+    void openNewEntry() override;
 
 private:
-    void memoDoubleClick(TQZDBEDIT *edit);
-
-    TQZADOQuery *m_query;
-    TDataSource *m_source;
-    TQZDBGrid *m_grid;
-    QTabWidget *m_tabs;
-    TQZDBEDIT *m_nameEdit = nullptr;
     QToolButton *m_import;
-    bool m_loaded = false;
 };
 
 } // namespace qz
