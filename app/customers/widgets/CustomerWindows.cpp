@@ -6,24 +6,16 @@
 #include "app/documents/PickCopy.h"
 #include "app/shell/DmData.h"
 #include "app/shell/widgets/MasterWindowSupport.h"
-#include "app/shell/widgets/QZFind.h"
 #include "app/shell/widgets/Select.h"
-#include "app/shell/widgets/SmallDialogs.h"
 #include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/widgets/QzDBGrid.h"
-#include "framework/data/widgets/QzImportWizard.h"
 #include "platform/DataSource.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
 
 #include <QFormLayout>
-#include <QGridLayout>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QPushButton>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qz {
@@ -95,57 +87,23 @@ QString TFrmAClientFileEdit::duplicateMessage() const
 
 // ------------------------------------------------------------------ picker
 
-TFrmaSelectClient::TFrmaSelectClient(QWidget *parent) : TFrmABase(parent)
+TFrmaSelectClient::TFrmaSelectClient(QWidget *parent)
+    : TMasterPicker(QStringLiteral("客户编号"), QStringLiteral("客户名称"), QStringLiteral("联系人"), parent)
 {
     setObjectName(QStringLiteral("FrmaSelectClient"));
     setWindowTitle(QStringLiteral("选择客户"));
     setAttribute(Qt::WA_DeleteOnClose);
-    pnlleft()->hide();
-    auto *layout = new QVBoxLayout(client());
-    auto *filters = new QGridLayout;
-    const auto filter = [&](int column, const QString &caption) {
-        auto *edit = new TQZEdit(client());
-        auto *label = new QLabel(caption, client());
-        label->setBuddy(edit);
-        filters->addWidget(label, 0, column * 2);
-        filters->addWidget(edit, 0, column * 2 + 1);
-        return edit;
-    };
-    m_code = filter(0, QStringLiteral("客户编号"));
-    m_name = filter(1, QStringLiteral("客户名称"));
-    m_linker = filter(2, QStringLiteral("联系人"));
-    m_code->installEventFilter(this);
-    layout->addLayout(filters);
-    auto *buttons = new QHBoxLayout;
-    auto *search = new QPushButton(QStringLiteral("查询(F12)"), client());
-    auto *close = new QPushButton(QStringLiteral("关闭(Esc)"), client());
-    auto *add = new QPushButton(QStringLiteral("新增F2)"), client());
-    for (QPushButton *b : {search, close, add}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
-    connect(search, &QPushButton::clicked, this, [this] { BtnOKClick(); });
-    connect(close, &QPushButton::clicked, this, [this] { BtnCloseClick(); });
-    connect(add, &QPushButton::clicked, this, [this] { BtnAddClick(); });
-
-    m_query = makeAccountQuery(this);
-    m_source = new TDataSource(this);
-    m_source->setDataSet(m_query);
-    m_grid = makeDataGrid(client(), QStringLiteral("dbgSelect"), m_source,
-                          {{QStringLiteral("CCode"), QStringLiteral("客户编号")},
-                           {QStringLiteral("CName"), QStringLiteral("客户名称")},
-                           {QStringLiteral("LinkMen"), QStringLiteral("联系人")},
-                           {QStringLiteral("Tel"), QStringLiteral("电话")},
-                           {QStringLiteral("HTel"), QStringLiteral("手机")},
-                           {QStringLiteral("Addr"), QStringLiteral("地址")}});
-    layout->addWidget(m_grid, 1);
-    m_grid->OnDblClick = [this](QObject *) {
+    TQZDBGrid *grid = makePickGrid({{QStringLiteral("CCode"), QStringLiteral("客户编号")},
+                                    {QStringLiteral("CName"), QStringLiteral("客户名称")},
+                                    {QStringLiteral("LinkMen"), QStringLiteral("联系人")},
+                                    {QStringLiteral("Tel"), QStringLiteral("电话")},
+                                    {QStringLiteral("HTel"), QStringLiteral("手机")},
+                                    {QStringLiteral("Addr"), QStringLiteral("地址")}});
+    grid->OnDblClick = [this](QObject *) {
         Pick();
-        BtnCloseClick();
+        CloseClick();
     };
-    m_grid->OnKeyDown = [this](QObject *, int &key, Qt::KeyboardModifiers) {
+    grid->OnKeyDown = [this](QObject *, int &key, Qt::KeyboardModifiers) {
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             key = 0;
             Pick();
@@ -154,20 +112,11 @@ TFrmaSelectClient::TFrmaSelectClient(QWidget *parent) : TFrmABase(parent)
     };
 }
 
-void TFrmaSelectClient::showEvent(QShowEvent *event)
-{
-    TFrmABase::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    BtnOKClick();
-    loadGridLayouts(this, windowTitle());
-}
-
-void TFrmaSelectClient::BtnOKClick()
+void TFrmaSelectClient::Search()
 {
     try {
-        openStatement(*m_query, clientSearch(m_code->text(), m_name->text(), m_linker->text(), AccountDatabase().dialect()));
+        openStatement(*QryTemp(), clientSearch(EdtCode()->text(), EdtName()->text(), EdtLinker()->text(),
+                                               AccountDatabase().dialect()));
     } catch (const std::exception &e) {
         showDataError(e);
     }
@@ -175,10 +124,10 @@ void TFrmaSelectClient::BtnOKClick()
 
 void TFrmaSelectClient::Pick()
 {
-    if (!TargetDataSet || !m_query->Active() || m_query->IsEmpty())
+    if (!TargetDataSet || !QryTemp()->Active() || QryTemp()->IsEmpty())
         return;
     PickedRow row;
-    for (TField *f : m_query->Fields())
+    for (TField *f : QryTemp()->Fields())
         row.add(f->FieldName(), f->Value());
     try {
         CopyPickedRow(*TargetDataSet, row, clientPickRule());
@@ -187,46 +136,14 @@ void TFrmaSelectClient::Pick()
     }
 }
 
-void TFrmaSelectClient::BtnAddClick()
+void TFrmaSelectClient::AddClick()
 {
     if (!CheckShellRight(QStringLiteral("客户档案"), QStringLiteral("增加")))
         return;
     TFrmAClientFileEdit editor(this);
     editor.editNew();
     editor.exec();
-    BtnOKClick();
-}
-
-void TFrmaSelectClient::BtnCloseClick()
-{
-    saveGridLayouts(this, windowTitle());
-    accept();
-}
-
-bool TFrmaSelectClient::FormKeyDown(QKeyEvent *event)
-{
-    if (TFrmABase::FormKeyDown(event))
-        return true;
-    switch (event->key()) {
-    case Qt::Key_F12:
-        BtnOKClick();
-        return true;
-    case Qt::Key_F2:
-        BtnAddClick();
-        return true;
-    case Qt::Key_Escape:
-        BtnCloseClick();
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool TFrmaSelectClient::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_code && event->type() == QEvent::MouseButtonPress)
-        BtnOKClick();
-    return TFrmABase::eventFilter(watched, event);
+    Search();
 }
 
 void SelectClient(TDataSet *target, QWidget *owner)

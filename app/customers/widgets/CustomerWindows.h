@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/customers/widgets/RecordEditor.h"
-#include "app/shell/widgets/ABusinessBase.h"
 #include "app/shell/widgets/MasterListWindow.h"
+#include "app/shell/widgets/MasterPicker.h"
 
 class QToolButton;
 
@@ -30,36 +30,25 @@ protected:
 };
 
 // The customer picker "选择客户".
-class TFrmaSelectClient : public TFrmABase {
+class TFrmaSelectClient : public TMasterPicker {
     Q_OBJECT
 public:
     explicit TFrmaSelectClient(QWidget *parent = nullptr);
 
     TDataSet *TargetDataSet = nullptr;
 
-    TQZEdit *EdtCode() const { return m_code; }
-    TQZEdit *EdtName() const { return m_name; }
-    TQZEdit *EdtLinker() const { return m_linker; }
-    TQZADOQuery *QryTemp() const { return m_query; }
+    TQZEdit *EdtCode() const { return codeFilter(); }
+    TQZEdit *EdtName() const { return nameFilter(); }
+    TQZEdit *EdtLinker() const { return thirdFilter(); }
+    TQZADOQuery *QryTemp() const { return pickQuery(); }
 
-    void BtnOKClick();
+    void BtnOKClick() { Search(); }
     void Pick();
-    void BtnAddClick();
-    void BtnCloseClick();
+    void BtnAddClick() { AddClick(); }
+    void BtnCloseClick() { CloseClick(); }
 
-protected:
-    bool FormKeyDown(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
-private:
-    TQZEdit *m_code;
-    TQZEdit *m_name;
-    TQZEdit *m_linker;
-    TQZADOQuery *m_query;
-    TDataSource *m_source;
-    TQZDBGrid *m_grid;
-    bool m_shown = false;
+    void Search() override;
+    void AddClick() override;
 };
 
 // The customer picker shown modally for `target`: a pick copies CCode,

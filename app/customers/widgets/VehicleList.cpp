@@ -8,14 +8,11 @@
 #include "app/shell/DmData.h"
 #include "app/shell/QueryLibrary.h"
 #include "app/shell/widgets/MasterWindowSupport.h"
-#include "app/shell/widgets/QZFind.h"
-#include "app/shell/widgets/SmallDialogs.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/controls/QzFormUtils.h"
 #include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/widgets/QzDBGrid.h"
-#include "framework/data/widgets/QzImportWizard.h"
 #include "platform/Clock.h"
 #include "platform/DataSource.h"
 #include "platform/Field.h"
@@ -24,9 +21,7 @@
 #include <QDialog>
 #include <QFormLayout>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QMenu>
-#include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>

@@ -13,9 +13,7 @@
 #include "platform/MessageService.h"
 
 #include <QFormLayout>
-#include <QKeyEvent>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qz {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/shell/widgets/ABusinessBase.h"
 #include "app/shell/widgets/MasterListWindow.h"
 #include "app/stock/widgets/MasterRecordEditor.h"
 

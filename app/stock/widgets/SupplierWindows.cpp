@@ -1,7 +1,6 @@
 #include "app/stock/widgets/SupplierWindows.h"
 
 #include "app/shell/DmData.h"
-#include "app/shell/widgets/QZFind.h"
 #include "app/shell/widgets/Select.h"
 #include "app/shell/widgets/SmallDialogs.h"
 #include "app/shell/widgets/WindowRegistry.h"
@@ -11,19 +10,14 @@
 #include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/widgets/QzDBGrid.h"
-#include "framework/data/widgets/QzImportWizard.h"
 #include "platform/DataSource.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
 
 #include <QFormLayout>
-#include <QGridLayout>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qz {
@@ -90,57 +84,23 @@ void TFrmASupplierFileEdit::checkNewCode(const QString &code)
 
 // ------------------------------------------------------------------ picker
 
-TFrmaSelectParty::TFrmaSelectParty(const PartyPickerKind &kind, QWidget *parent) : TFrmABase(parent), m_kind(kind)
+TFrmaSelectParty::TFrmaSelectParty(const PartyPickerKind &kind, QWidget *parent)
+    : TMasterPicker(kind.codeCaption, kind.nameCaption, QStringLiteral("联系人"), parent), m_kind(kind)
 {
     setObjectName(kind.table == QLatin1String("t_Supplier") ? QStringLiteral("FrmaSelectSupplier")
                                                             : QStringLiteral("FrmaSelectOutClient"));
     setWindowTitle(kind.caption);
     setAttribute(Qt::WA_DeleteOnClose);
-    pnlleft()->hide();
-    auto *layout = new QVBoxLayout(client());
-    auto *filters = new QGridLayout;
-    const auto filter = [&](int column, const QString &caption) {
-        auto *edit = new TQZEdit(client());
-        auto *label = new QLabel(caption, client());
-        label->setBuddy(edit);
-        filters->addWidget(label, 0, column * 2);
-        filters->addWidget(edit, 0, column * 2 + 1);
-        return edit;
-    };
-    m_code = filter(0, kind.codeCaption);
-    m_name = filter(1, kind.nameCaption);
-    m_linkman = filter(2, QStringLiteral("联系人"));
-    m_code->installEventFilter(this);
-    layout->addLayout(filters);
-    auto *buttons = new QHBoxLayout;
-    auto *search = new QPushButton(QStringLiteral("查询(F12)"), client());
-    auto *close = new QPushButton(QStringLiteral("关闭(Esc)"), client());
-    m_add = new QPushButton(QStringLiteral("新增F2)"), client());
-    for (QPushButton *b : {search, close, m_add}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
     // The customer entry belongs to the customer module: without it 新增 waits.
-    m_add->setEnabled(IsWindowClassRegistered(kind.addWindowClass));
-    connect(search, &QPushButton::clicked, this, [this] { Search(); });
-    connect(close, &QPushButton::clicked, this, [this] { CloseClick(); });
-    connect(m_add, &QPushButton::clicked, this, [this] { AddClick(); });
-
-    m_query = makeAccountQuery(this);
-    m_source = new TDataSource(this);
-    m_source->setDataSet(m_query);
-    m_grid = makeDataGrid(client(), QStringLiteral("dbgSelect"), m_source,
-                          {{kind.codeColumn, kind.codeCaption},
-                           {kind.nameColumn, kind.nameCaption},
-                           {QStringLiteral("LinkMen"), QStringLiteral("联系人")},
-                           {QStringLiteral("Tel"), QStringLiteral("电话")},
-                           {QStringLiteral("HTel"), QStringLiteral("手机")},
-                           {QStringLiteral("Addr"), QStringLiteral("地址")}});
-    layout->addWidget(m_grid, 1);
-    m_grid->OnDblClick = [this](QObject *) { PickCurrent(); };
-    m_grid->OnKeyDown = [this](QObject *, int &key, Qt::KeyboardModifiers) {
+    addButton()->setEnabled(IsWindowClassRegistered(kind.addWindowClass));
+    TQZDBGrid *grid = makePickGrid({{kind.codeColumn, kind.codeCaption},
+                                    {kind.nameColumn, kind.nameCaption},
+                                    {QStringLiteral("LinkMen"), QStringLiteral("联系人")},
+                                    {QStringLiteral("Tel"), QStringLiteral("电话")},
+                                    {QStringLiteral("HTel"), QStringLiteral("手机")},
+                                    {QStringLiteral("Addr"), QStringLiteral("地址")}});
+    grid->OnDblClick = [this](QObject *) { PickCurrent(); };
+    grid->OnKeyDown = [this](QObject *, int &key, Qt::KeyboardModifiers) {
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             key = 0;
             PickCurrent();
@@ -148,20 +108,10 @@ TFrmaSelectParty::TFrmaSelectParty(const PartyPickerKind &kind, QWidget *parent)
     };
 }
 
-void TFrmaSelectParty::showEvent(QShowEvent *event)
-{
-    TFrmABase::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    Search();
-    loadGridLayouts(this, windowTitle());
-}
-
 void TFrmaSelectParty::Search()
 {
     try {
-        openStatement(*m_query, m_kind.search(m_code->text(), m_name->text(), m_linkman->text(),
+        openStatement(*query(), m_kind.search(edtCode()->text(), edtName()->text(), edtLinkman()->text(),
                                               AccountDatabase().dialect()));
     } catch (const std::exception &e) {
         showDataError(e);
@@ -170,9 +120,9 @@ void TFrmaSelectParty::Search()
 
 void TFrmaSelectParty::PickCurrent()
 {
-    if (TargetDataSet && m_query->Active() && !m_query->IsEmpty()) {
+    if (TargetDataSet && query()->Active() && !query()->IsEmpty()) {
         PickedRow row;
-        for (TField *f : m_query->Fields())
+        for (TField *f : query()->Fields())
             row.add(f->FieldName(), f->Value());
         try {
             CopyPickedRow(*TargetDataSet, row, {m_kind.codeColumn, m_kind.nameColumn});
@@ -185,7 +135,7 @@ void TFrmaSelectParty::PickCurrent()
 
 void TFrmaSelectParty::AddClick()
 {
-    if (!m_add->isEnabled() || !CheckShellRight(m_kind.addRightModule, QStringLiteral("增加")))
+    if (!addButton()->isEnabled() || !CheckShellRight(m_kind.addRightModule, QStringLiteral("增加")))
         return;
     if (m_kind.table == QLatin1String("t_Supplier")) {
         TFrmASupplierFileEdit editor(this);
@@ -196,36 +146,6 @@ void TFrmaSelectParty::AddClick()
     }
     if (m_kind.requeryAfterAdd)
         Search();
-}
-
-void TFrmaSelectParty::CloseClick()
-{
-    saveGridLayouts(this, windowTitle());
-    accept();
-}
-
-bool TFrmaSelectParty::FormKeyDown(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_F12:
-        Search();
-        return true;
-    case Qt::Key_F2:
-        AddClick();
-        return true;
-    case Qt::Key_Escape:
-        CloseClick();
-        return true;
-    default:
-        return TFrmABase::FormKeyDown(event);
-    }
-}
-
-bool TFrmaSelectParty::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_code && event->type() == QEvent::MouseButtonPress)
-        Search();
-    return TFrmABase::eventFilter(watched, event);
 }
 
 void SelectSupplier(TDataSet *target, QWidget *owner)

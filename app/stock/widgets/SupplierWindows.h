@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/shell/widgets/ABusinessBase.h"
 #include "app/shell/widgets/MasterListWindow.h"
+#include "app/shell/widgets/MasterPicker.h"
 #include "app/stock/PartyMasters.h"
 #include "app/stock/widgets/MasterRecordEditor.h"
 
@@ -29,39 +29,25 @@ protected:
 // The picker of a party (supplier or sales customer) for a caller's head
 // table: a pick writes its code and name there (running the fields' rules)
 // and posts it.
-class TFrmaSelectParty : public TFrmABase {
+class TFrmaSelectParty : public TMasterPicker {
     Q_OBJECT
 public:
     TFrmaSelectParty(const PartyPickerKind &kind, QWidget *parent = nullptr);
 
     TDataSet *TargetDataSet = nullptr;
 
-    TQZEdit *edtCode() const { return m_code; }
-    TQZEdit *edtName() const { return m_name; }
-    TQZEdit *edtLinkman() const { return m_linkman; }
-    TQZADOQuery *query() const { return m_query; }
-    QPushButton *BtnAdd() const { return m_add; }
+    TQZEdit *edtCode() const { return codeFilter(); }
+    TQZEdit *edtName() const { return nameFilter(); }
+    TQZEdit *edtLinkman() const { return thirdFilter(); }
+    TQZADOQuery *query() const { return pickQuery(); }
+    QPushButton *BtnAdd() const { return addButton(); }
 
-    void Search();
+    void Search() override;
     void PickCurrent();
-    void AddClick();
-    void CloseClick();
-
-protected:
-    bool FormKeyDown(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void AddClick() override;
 
 private:
     const PartyPickerKind &m_kind;
-    TQZEdit *m_code;
-    TQZEdit *m_name;
-    TQZEdit *m_linkman;
-    QPushButton *m_add;
-    TQZADOQuery *m_query;
-    TDataSource *m_source;
-    TQZDBGrid *m_grid;
-    bool m_shown = false;
 };
 
 // SelectSupplier / SelectOutClient: the picker shown modally for `target`.
