@@ -65,12 +65,7 @@ public:
 
     QToolButton *BtnOther() const { return m_import; }
 
-    void BtnAddClick() { AddClick(); }
-    void BtnEditClick() { EditClick(); }
-    void BtSaveClick() { SaveClick(); }
-    void btnDeleteClick() { DeleteClick(); }
-    void BtnQueryClick() { QueryClick(); }
-    void SpeedButton4Click() { PrintClick(); }
+    // 更改 on the edit page.
     void SpeedButton1Click() { ChangeCodeClick(); }
 
 protected:

@@ -28,12 +28,7 @@ public:
     TQZDBGrid *dbgHisMst() const { return m_billGrid; }
     QToolButton *BtnOther() const { return m_import; }
 
-    void BtnAddClick() { AddClick(); }
-    void BtnEditClick() { EditClick(); }
-    void BtSaveClick() { SaveClick(); }
-    void btnDeleteClick() { DeleteClick(); }
-    void BtnQueryClick() { QueryClick(); }
-    void SpeedButton4Click() { PrintClick(); }
+    // 更改 on the edit page.
     void SpeedButton1Click() { ChangeCodeClick(); }
     // 打印: the list with the current plate's history.
     void PrintClick() override;
