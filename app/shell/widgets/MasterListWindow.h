@@ -48,7 +48,7 @@ public:
 
     // 增加: the entry dialog over the list, with the right 增加.
     void AddClick();
-    // 修改: the edit page with the focus in its first box, with the right 修改.
+    // 修改: the edit page with the focus in its chosen box, with the right 修改.
     void EditClick();
     // 保存: posts the row being edited.
     virtual void SaveClick();
@@ -67,7 +67,6 @@ protected:
     enum class TitleClick { Sorts, DoesNothing };
 
     TDataSource *listSource() const { return m_source; }
-    const QString &table() const { return m_table; }
 
     // DBGrid1 over the list in `parent`: a double click edits the row.
     TQZDBGrid *makeListGrid(QWidget *parent, const QList<GridColumnDef> &columns, TitleClick title = TitleClick::Sorts);
