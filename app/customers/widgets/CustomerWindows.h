@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/customers/widgets/RecordEditor.h"
-#include "app/shell/widgets/ABusinessBase.h"
+#include "app/shell/widgets/MasterListWindow.h"
+#include "app/shell/widgets/MasterPicker.h"
 
-class QTabWidget;
 class QToolButton;
 
 namespace qz {
@@ -30,36 +30,25 @@ protected:
 };
 
 // The customer picker "选择客户".
-class TFrmaSelectClient : public TFrmABase {
+class TFrmaSelectClient : public TMasterPicker {
     Q_OBJECT
 public:
     explicit TFrmaSelectClient(QWidget *parent = nullptr);
 
     TDataSet *TargetDataSet = nullptr;
 
-    TQZEdit *EdtCode() const { return m_code; }
-    TQZEdit *EdtName() const { return m_name; }
-    TQZEdit *EdtLinker() const { return m_linker; }
-    TQZADOQuery *QryTemp() const { return m_query; }
+    TQZEdit *EdtCode() const { return codeFilter(); }
+    TQZEdit *EdtName() const { return nameFilter(); }
+    TQZEdit *EdtLinker() const { return thirdFilter(); }
+    TQZADOQuery *QryTemp() const { return pickQuery(); }
 
-    void BtnOKClick();
+    void BtnOKClick() { Search(); }
     void Pick();
-    void BtnAddClick();
-    void BtnCloseClick();
+    void BtnAddClick() { AddClick(); }
+    void BtnCloseClick() { CloseClick(); }
 
-protected:
-    bool FormKeyDown(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
-private:
-    TQZEdit *m_code;
-    TQZEdit *m_name;
-    TQZEdit *m_linker;
-    TQZADOQuery *m_query;
-    TDataSource *m_source;
-    TQZDBGrid *m_grid;
-    bool m_shown = false;
+    void Search() override;
+    void AddClick() override;
 };
 
 // The customer picker shown modally for `target`: a pick copies CCode,
@@ -69,36 +58,22 @@ private:
 void SelectClient(TDataSet *target, QWidget *owner = nullptr);
 
 // The customer list "客户档案" with its edit tab 客户编辑.
-class TFrmAClientFile : public TFrmABusinessBase {
+class TFrmAClientFile : public TMasterListWindow {
     Q_OBJECT
 public:
     explicit TFrmAClientFile(QWidget *parent = nullptr);
 
-    TQZADOQuery *QryMain() const { return m_query; }
-    QTabWidget *tabs() const { return m_tabs; }
     QToolButton *BtnOther() const { return m_import; }
 
-    void BtnAddClick();
-    void BtnEditClick();
-    void BtSaveClick();
-    void btnDeleteClick();
-    void BtnQueryClick();
-    void SpeedButton4Click();
-    void SpeedButton1Click();
+    // 更改 on the edit page.
+    void SpeedButton1Click() { ChangeCodeClick(); }
 
 protected:
-    void FormShow() override;
-    bool FormKeyDown(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+    void openNewEntry() override;
+    void ChangeCodeClick() override;
 
 private:
-    TQZADOQuery *m_query;
-    TDataSource *m_source;
-    TQZDBGrid *m_grid;
-    QTabWidget *m_tabs;
-    TQZDBEDIT *m_nameEdit = nullptr;
     QToolButton *m_import;
-    bool m_loaded = false;
 };
 
 } // namespace qz

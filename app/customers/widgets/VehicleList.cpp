@@ -8,14 +8,11 @@
 #include "app/shell/DmData.h"
 #include "app/shell/QueryLibrary.h"
 #include "app/shell/widgets/MasterWindowSupport.h"
-#include "app/shell/widgets/QZFind.h"
-#include "app/shell/widgets/SmallDialogs.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/controls/QzFormUtils.h"
 #include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/widgets/QzDBGrid.h"
-#include "framework/data/widgets/QzImportWizard.h"
 #include "platform/Clock.h"
 #include "platform/DataSource.h"
 #include "platform/Field.h"
@@ -24,9 +21,7 @@
 #include <QDialog>
 #include <QFormLayout>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QMenu>
-#include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -52,13 +47,12 @@ TQZDBGrid *historyGrid(QWidget *parent, const QString &name, TQZADOQuery *query,
 
 } // namespace
 
-TFrmAVehicle::TFrmAVehicle(QWidget *parent) : TFrmABusinessBase(parent)
+TFrmAVehicle::TFrmAVehicle(QWidget *parent)
+    : TMasterListWindow(QStringLiteral("tVehicle"), QStringLiteral("Vehicle"), parent)
 {
     setObjectName(QStringLiteral("FrmaVehicle"));
     setWindowTitle(QStringLiteral("车辆档案"));
-    m_query = makeAccountQuery(this);
-    m_source = new TDataSource(this);
-    m_source->setDataSet(m_query);
+    setFirstList(true);
     m_bills = makeAccountQuery(this);
     m_services = makeAccountQuery(this);
     m_materials = makeAccountQuery(this);
@@ -69,36 +63,29 @@ TFrmAVehicle::TFrmAVehicle(QWidget *parent) : TFrmABusinessBase(parent)
     QList<GridColumnDef> columns;
     for (const auto &[field, caption] : vehicleFieldCaptions())
         columns << GridColumnDef{field, caption};
-    m_grid = makeDataGrid(m_splitter, QStringLiteral("DBGrid1"), m_source, columns);
-    m_grid->OnDblClick = [this](QObject *) { BtnEditClick(); };
-    m_grid->OnTitleClick = [](TQZColumn *column) { sortByColumn(column); };
-    m_splitter->addWidget(m_grid);
+    m_splitter->addWidget(makeListGrid(m_splitter, columns));
 
-    m_tabs = new QTabWidget(m_splitter);
-    m_tabs->setObjectName(QStringLiteral("pnlbase"));
-    auto *page = new QWidget(m_tabs);
-    auto *pageLayout = new QHBoxLayout(page);
+    makeEditTabs(m_splitter)->setObjectName(QStringLiteral("pnlbase"));
     auto *grid = new QGridLayout;
-    pageLayout->addLayout(grid, 1);
+    QWidget *page = addEditPage(QStringLiteral("基本资料"), grid);
     int n = 0;
+    bool focusSet = false;
     for (const auto &[field, caption] : vehicleFieldCaptions()) {
         auto *form = new QFormLayout;
-        TQZDBEDIT *edit = addFieldRow(form, caption, m_source, field);
+        TQZDBEDIT *edit = addFieldRow(form, caption, listSource(), field);
         wireVehicleEdit(this, edit, field);
-        if (field == QLatin1String("VIN"))
+        if (field == QLatin1String("VIN")) {
             edit->setReadOnly(true);
-        else if (!m_firstEdit)
-            m_firstEdit = edit;
+        } else if (!focusSet) {
+            setEditFocus(edit);
+            focusSet = true;
+        }
         grid->addLayout(form, n / 3, n % 3);
         ++n;
     }
-    auto *change = new QPushButton(QStringLiteral("更改"), page);
-    change->setAutoDefault(false);
-    pageLayout->addWidget(change, 0, Qt::AlignTop);
-    connect(change, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
-    m_tabs->addTab(page, QStringLiteral("基本资料"));
+    addChangeButton(page);
 
-    m_billGrid = historyGrid(m_tabs, QStringLiteral("dbgHisMst"), m_bills,
+    m_billGrid = historyGrid(tabs(), QStringLiteral("dbgHisMst"), m_bills,
                              {{QStringLiteral("BillNo"), QStringLiteral("工单号")},
                               {QStringLiteral("BillDate"), QStringLiteral("日期")},
                               {QStringLiteral("TotalAmount"), QStringLiteral("金额")},
@@ -118,9 +105,9 @@ TFrmAVehicle::TFrmAVehicle(QWidget *parent) : TFrmABusinessBase(parent)
                                                                                        : QColor(Qt::blue);
     };
     m_billGrid->OnDblClick = [this](QObject *) { dbgHisMstDblClick(); };
-    m_tabs->addTab(m_billGrid, QStringLiteral("美容历史"));
+    tabs()->addTab(m_billGrid, QStringLiteral("美容历史"));
 
-    auto *linesPage = new QSplitter(Qt::Vertical, m_tabs);
+    auto *linesPage = new QSplitter(Qt::Vertical, tabs());
     linesPage->addWidget(historyGrid(linesPage, QStringLiteral("dbgHisDlt"), m_services,
                                      {{QStringLiteral("BillNo"), QStringLiteral("工单号")},
                                       {QStringLiteral("BillDate"), QStringLiteral("日期")},
@@ -136,25 +123,15 @@ TFrmAVehicle::TFrmAVehicle(QWidget *parent) : TFrmABusinessBase(parent)
                                       {QStringLiteral("Qty"), QStringLiteral("数量")},
                                       {QStringLiteral("Price"), QStringLiteral("单价")},
                                       {QStringLiteral("Amount"), QStringLiteral("金额")}}));
-    m_tabs->addTab(linesPage, QStringLiteral("美容历史明细"));
-    m_splitter->addWidget(m_tabs);
+    tabs()->addTab(linesPage, QStringLiteral("美容历史明细"));
+    m_splitter->addWidget(tabs());
     // The history is read for the plate the list stops on, and only while a
     // history tab shows.
-    m_query->AfterScroll = [this](TDataSet *) { RefreshHistory(); };
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { RefreshHistory(); });
+    QryMain()->AfterScroll = [this](TDataSet *) { RefreshHistory(); };
+    connect(tabs(), &QTabWidget::currentChanged, this, [this] { RefreshHistory(); });
 
-    connect(addToolButton(QStringLiteral("增加")), &QToolButton::clicked, this, [this] { BtnAddClick(); });
-    connect(addToolButton(QStringLiteral("修改")), &QToolButton::clicked, this, [this] { BtnEditClick(); });
-    connect(addToolButton(QStringLiteral("删除")), &QToolButton::clicked, this, [this] { btnDeleteClick(); });
-    connect(addToolButton(QStringLiteral("查询")), &QToolButton::clicked, this, [this] { BtnQueryClick(); });
-    connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
-    connect(addToolButton(QStringLiteral("保存")), &QToolButton::clicked, this, [this] { BtSaveClick(); });
-    // Importing writes new rows, so it asks the right to add them.
-    m_import = addToolButton(QStringLiteral("导入数据"));
-    connect(m_import, &QToolButton::clicked, this, [this] {
-        if (CheckShellRight(windowTitle(), QStringLiteral("增加")))
-            ShowImport(m_grid, QStringLiteral("Share"), QStringLiteral("tVehicle"));
-    });
+    addCommandButtons({Command::Add, Command::Edit, Command::Delete, Command::Query, Command::Print, Command::Save});
+    m_import = addImportButton();
     QToolButton *other = addToolButton(QStringLiteral("辅助"));
     auto *menu = new QMenu(other);
     // Each item runs the shipped report centre report of its own name.
@@ -173,15 +150,15 @@ TFrmAVehicle::TFrmAVehicle(QWidget *parent) : TFrmABusinessBase(parent)
 
 QString TFrmAVehicle::currentPlate() const
 {
-    if (!m_query->Active() || m_query->IsEmpty())
+    if (!QryMain()->Active() || QryMain()->IsEmpty())
         return QString();
-    const TField *vin = m_query->FindField(QStringLiteral("VIN"));
+    const TField *vin = QryMain()->FindField(QStringLiteral("VIN"));
     return vin ? vin->AsString() : QString();
 }
 
 void TFrmAVehicle::RefreshHistory()
 {
-    if (m_tabs->currentIndex() == 0)
+    if (tabs()->currentIndex() == 0)
         return;
     const QString plate = currentPlate();
     if (plate == m_historyPlate && m_bills->Active())
@@ -197,138 +174,59 @@ void TFrmAVehicle::RefreshHistory()
     }
 }
 
-void TFrmAVehicle::FormShow()
+void TFrmAVehicle::readOnFirstShow()
 {
-    if (!m_loaded) {
-        m_loaded = true;
-        const bool mayList = CheckShellRight(windowTitle(), QStringLiteral("查询"), false);
-        try {
-            openStatement(*m_query, {mayList ? QStringLiteral("SELECT * FROM tVehicle")
-                                             : QStringLiteral("SELECT * FROM tVehicle WHERE 1 = 0"),
-                                     {}});
-        } catch (const std::exception &e) {
-            showDataError(e);
-        }
-        loadGridLayouts(this, windowTitle());
-        const int height = VehicleMaster::readPaneHeight(incIni(), kDesignedPaneHeight);
-        const int total = qMax(m_splitter->height(), height + 100);
-        m_splitter->setSizes({total - height, height});
-    }
-    TFrmABusinessBase::FormShow();
+    TMasterListWindow::readOnFirstShow();
+    const int height = VehicleMaster::readPaneHeight(incIni(), kDesignedPaneHeight);
+    const int total = qMax(m_splitter->height(), height + 100);
+    m_splitter->setSizes({total - height, height});
 }
 
 void TFrmAVehicle::hideEvent(QHideEvent *event)
 {
-    if (m_loaded) {
-        saveGridLayouts(this, windowTitle());
+    if (wasShown()) {
         try {
-            VehicleMaster::writePaneHeight(incIni(), m_tabs->height());
+            VehicleMaster::writePaneHeight(incIni(), tabs()->height());
         } catch (const std::exception &e) {
             showDataError(e);
         }
     }
-    TFrmABusinessBase::hideEvent(event);
+    TMasterListWindow::hideEvent(event);
 }
 
-void TFrmAVehicle::BtnAddClick()
+void TFrmAVehicle::openNewEntry()
 {
-    if (!CheckShellRight(windowTitle(), QStringLiteral("增加")))
-        return;
     TFrmAVehicleEdit editor(this);
-    editor.editNew(m_query);
+    editor.editNew(QryMain());
     editor.exec();
 }
 
-void TFrmAVehicle::BtnEditClick()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("修改")))
-        return;
-    m_tabs->setCurrentIndex(0);
-    if (m_firstEdit)
-        m_firstEdit->setFocus();
-}
-
-void TFrmAVehicle::BtSaveClick()
-{
-    try {
-        if (isEditState(m_query->State()))
-            m_query->Post();
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-}
-
-void TFrmAVehicle::btnDeleteClick()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("删除")))
-        return;
-    if (!m_query->Active() || m_query->IsEmpty())
-        return;
-    if (!askOkCancel(QStringLiteral("询问"), QStringLiteral("是否要删除。"), false))
-        return;
-    try {
-        m_query->Delete();
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-}
-
-void TFrmAVehicle::BtnQueryClick()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("查询")))
-        return;
-    const QueryCondition c = TFrmFind::Ask(QStringLiteral("Vehicle"), this);
-    if (c.isCancelled())
-        return;
-    try {
-        openStatement(*m_query, {QStringLiteral("SELECT * FROM tVehicle") + c.whereClause(),
-                                 c.isEmpty() ? QVariantList() : c.values});
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-}
-
-void TFrmAVehicle::SpeedButton4Click()
+void TFrmAVehicle::PrintClick()
 {
     m_historyPlate.clear();
-    const int tab = m_tabs->currentIndex();
+    const int tab = tabs()->currentIndex();
     if (tab == 0)
-        m_tabs->setCurrentIndex(1); // the details are read for the print
+        tabs()->setCurrentIndex(1); // the details are read for the print
     RefreshHistory();
-    m_tabs->setCurrentIndex(tab);
-    PrintReport(windowTitle(), m_query, m_bills, m_services, m_materials);
+    tabs()->setCurrentIndex(tab);
+    PrintReport(windowTitle(), QryMain(), m_bills, m_services, m_materials);
 }
 
-void TFrmAVehicle::SpeedButton1Click()
+void TFrmAVehicle::ChangeCodeClick()
 {
-    if (!CheckShellRight(windowTitle(), QStringLiteral("更改编号")))
-        return;
-    const QString oldPlate = currentPlate();
-    if (oldPlate.isNull() && (!m_query->Active() || m_query->IsEmpty()))
-        return;
-    Database &db = AccountDatabase();
-    VehicleMaster vehicles(db);
-    try {
-        if (vehicles.hasBills(oldPlate) &&
-            !askOkCancel(QStringLiteral("询问"), QStringLiteral("此车号已有维修记录，是否要继续修改。"), false))
-            return;
-        TFrmAEditCode dialog(this);
-        dialog.setWindowTitle(QStringLiteral("修改车号"));
-        dialog.LbCap()->setText(QStringLiteral("车号"));
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        if (isEditState(m_query->State()))
-            m_query->Post();
-        Transaction tx(db);
-        vehicles.changePlate(tx, oldPlate, dialog.NewCode());
-        tx.commit();
-        m_historyPlate.clear();
-        m_query->Requery();
-    } catch (const CustomerError &e) {
-        showMessage(QString(), e.message(), MsgKind::Information, MsgOk);
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
+    changeCurrentCode<CustomerError>(
+        {QStringLiteral("VIN"), QStringLiteral("修改车号"), QStringLiteral("车号"),
+         QStringLiteral("此车号已有维修记录，是否要继续修改。"),
+         [](Database &db, const QString &plate) { return VehicleMaster(db).hasBills(plate); },
+         [](Transaction &tx, Database &db, const QString &oldPlate, const QString &newPlate) {
+             VehicleMaster(db).changePlate(tx, oldPlate, newPlate);
+         }});
+}
+
+void TFrmAVehicle::rereadAfterCodeChange()
+{
+    m_historyPlate.clear();
+    TMasterListWindow::rereadAfterCodeChange();
 }
 
 void TFrmAVehicle::RunHistoryReport(const QString &reportName)
@@ -362,23 +260,6 @@ void TFrmAVehicle::dbgHisMstDblClick()
     editor->exec();
     m_historyPlate.clear();
     RefreshHistory();
-}
-
-bool TFrmAVehicle::FormKeyDown(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_F2:
-        BtnAddClick();
-        return true;
-    case Qt::Key_F3:
-        BtnEditClick();
-        return true;
-    case Qt::Key_F5:
-        BtnQueryClick();
-        return true;
-    default:
-        return TFrmABusinessBase::FormKeyDown(event);
-    }
 }
 
 } // namespace qz

@@ -307,45 +307,42 @@ QueryCondition serviceItemListCondition(const QueryCondition &find, const QStrin
     return categoryListCondition(find, QStringLiteral("Sortkey"), categoryKey);
 }
 
-TFrmAServiceItem::TFrmAServiceItem(QWidget *parent) : TFrmABusinessBase(parent)
+TFrmAServiceItem::TFrmAServiceItem(QWidget *parent)
+    : TMasterListWindow(QStringLiteral("tServiceItem"), QStringLiteral("ServiceItem"), parent)
 {
     setObjectName(QStringLiteral("FrmAServiceItem"));
     setWindowTitle(QStringLiteral("美容项目"));
-    m_query = makeAccountQuery(this);
-    m_source = new TDataSource(this);
-    m_source->setDataSet(m_query);
+    setFirstList(true, QStringLiteral("SItemCode"));
 
     auto *layout = new QVBoxLayout(body());
     auto *split = new QSplitter(body());
     m_tree = new CategoryTreeWidget(split);
-    m_grid = makeDataGrid(split, QStringLiteral("DBGrid1"), m_source,
-                          {{QStringLiteral("SItemCode"), QStringLiteral("项目编码")},
-                           {QStringLiteral("SItemName"), QStringLiteral("项目名称")},
-                           {QStringLiteral("CTime"), QStringLiteral("标准工时")},
-                           {QStringLiteral("ITime"), QStringLiteral("提成工时")},
-                           {QStringLiteral("TimeAmount"), QStringLiteral("标准价")},
-                           {QStringLiteral("Servicetype"), QStringLiteral("项目分类")},
-                           {QStringLiteral("MinTimeAmount"), QStringLiteral("最低价")},
-                           {QStringLiteral("MaxTimeAmount"), QStringLiteral("最高价")},
-                           {QStringLiteral("TimeType"), QStringLiteral("计费方式")},
-                           {QStringLiteral("ReRate"), QStringLiteral("保养周期")},
-                           {QStringLiteral("FDescrition"), QStringLiteral("外文名称")},
-                           {QStringLiteral("Remark"), QStringLiteral("备注")},
-                           {QStringLiteral("Remark2"), QStringLiteral("技术参数")}});
+    makeListGrid(split,
+                 {{QStringLiteral("SItemCode"), QStringLiteral("项目编码")},
+                  {QStringLiteral("SItemName"), QStringLiteral("项目名称")},
+                  {QStringLiteral("CTime"), QStringLiteral("标准工时")},
+                  {QStringLiteral("ITime"), QStringLiteral("提成工时")},
+                  {QStringLiteral("TimeAmount"), QStringLiteral("标准价")},
+                  {QStringLiteral("Servicetype"), QStringLiteral("项目分类")},
+                  {QStringLiteral("MinTimeAmount"), QStringLiteral("最低价")},
+                  {QStringLiteral("MaxTimeAmount"), QStringLiteral("最高价")},
+                  {QStringLiteral("TimeType"), QStringLiteral("计费方式")},
+                  {QStringLiteral("ReRate"), QStringLiteral("保养周期")},
+                  {QStringLiteral("FDescrition"), QStringLiteral("外文名称")},
+                  {QStringLiteral("Remark"), QStringLiteral("备注")},
+                  {QStringLiteral("Remark2"), QStringLiteral("技术参数")}},
+                 TitleClick::DoesNothing);
     split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);
-    m_grid->OnDblClick = [this](QObject *) { EditClick(); };
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { TreeClick(item); });
 
-    m_tabs = new QTabWidget(body());
-    auto *page = new QWidget(m_tabs);
-    auto *form = new QFormLayout(page);
-    m_code = addFieldRow(form, QStringLiteral("项目编码"), m_source, QStringLiteral("SItemCode"));
+    layout->addWidget(makeEditTabs(body()));
+    auto *form = new QFormLayout;
+    QWidget *page = addEditPage(QStringLiteral("项目编辑"), form);
+    m_code = addFieldRow(form, QStringLiteral("项目编码"), listSource(), QStringLiteral("SItemCode"));
     m_code->SetReadOnly(true);
-    auto *rename = new QPushButton(QStringLiteral("更改"), page);
-    rename->setAutoDefault(false);
-    form->addRow(QString(), rename);
-    connect(rename, &QPushButton::clicked, this, [this] { ChangeCodeClick(); });
+    setEditFocus(m_code);
+    form->addRow(QString(), makeChangeButton(page));
     const QList<QPair<const char *, const char *>> fields{
         {"项目名称", "SItemName"},   {"外文名称", "FDescrition"}, {"标准工时", "CTime"},
         {"提成工时", "ITime"},       {"计费方式", "TimeType"},    {"标准价", "TimeAmount"},
@@ -354,7 +351,7 @@ TFrmAServiceItem::TFrmAServiceItem(QWidget *parent) : TFrmABusinessBase(parent)
         {"积分值", "AddVal"},        {"积分赠送项目", "IsJfItem"}, {"备注", "Remark"},
         {"技术参数", "Remark2"}};
     for (const auto &[label, field] : fields) {
-        TQZDBEDIT *edit = addFieldRow(form, QString::fromUtf8(label), m_source, QString::fromLatin1(field));
+        TQZDBEDIT *edit = addFieldRow(form, QString::fromUtf8(label), listSource(), QString::fromLatin1(field));
         if (qstrcmp(field, "Sortcode") == 0) {
             edit->setDataType(edtFind);
             connect(edit, &TQZEdit::buttonClicked, this, [this] { CategoryClick(); });
@@ -366,64 +363,32 @@ TFrmAServiceItem::TFrmAServiceItem(QWidget *parent) : TFrmABusinessBase(parent)
             });
         }
     }
-    m_tabs->addTab(page, QStringLiteral("项目编辑"));
-    layout->addWidget(m_tabs);
 
-    connect(addToolButton(QStringLiteral("增加")), &QToolButton::clicked, this, [this] { AddClick(); });
-    connect(addToolButton(QStringLiteral("修改")), &QToolButton::clicked, this, [this] { EditClick(); });
-    connect(addToolButton(QStringLiteral("查询")), &QToolButton::clicked, this, [this] { QueryClick(); });
-    connect(addToolButton(QStringLiteral("删除")), &QToolButton::clicked, this, [this] { DeleteClick(); });
-    connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { PrintClick(); });
-    connect(addToolButton(QStringLiteral("保存")), &QToolButton::clicked, this, [this] { SaveClick(); });
+    addCommandButtons({Command::Add, Command::Edit, Command::Query, Command::Delete, Command::Print, Command::Save});
     QToolButton *price = addToolButton(QStringLiteral("调价"));
     auto *priceMenu = new QMenu(price);
     connect(priceMenu->addAction(QStringLiteral("批量调价")), &QAction::triggered, this, [this] { BatchPriceClick(); });
     price->setMenu(priceMenu);
     price->setPopupMode(QToolButton::InstantPopup);
-    // Importing writes new rows, so it asks the right to add them.
-    m_import = addToolButton(QStringLiteral("导入数据"));
-    connect(m_import, &QToolButton::clicked, this, [this] {
-        if (CheckShellRight(windowTitle(), QStringLiteral("增加")))
-            ShowImport(m_grid, QStringLiteral("Share"), QStringLiteral("tServiceItem"));
-    });
+    m_import = addImportButton();
 }
 
-void TFrmAServiceItem::FormShow()
+void TFrmAServiceItem::readOnFirstShow()
 {
-    if (!m_loaded) {
-        m_loaded = true;
-        m_current = QueryCondition{QStringLiteral("1"), {}};
-        if (CheckShellRight(windowTitle(), QStringLiteral("查询"), false)) {
-            openList(m_current);
-        } else {
-            try {
-                openStatement(*m_query, {QStringLiteral("SELECT * FROM tServiceItem WHERE 1 = 0"), {}});
-            } catch (const std::exception &e) {
-                showDataError(e);
-            }
-        }
-        loadGridLayouts(this, windowTitle());
-        try {
-            m_tree->setTree(LoadServiceCategoryTree(AccountDatabase()));
-        } catch (const std::exception &e) {
-            showDataError(e);
-        }
+    m_current = QueryCondition{QStringLiteral("1"), {}};
+    TMasterListWindow::readOnFirstShow();
+    try {
+        m_tree->setTree(LoadServiceCategoryTree(AccountDatabase()));
+    } catch (const std::exception &e) {
+        showDataError(e);
     }
-    TFrmABusinessBase::FormShow();
-}
-
-void TFrmAServiceItem::hideEvent(QHideEvent *event)
-{
-    if (m_loaded)
-        saveGridLayouts(this, windowTitle());
-    TFrmABusinessBase::hideEvent(event);
 }
 
 void TFrmAServiceItem::openList(const QueryCondition &condition)
 {
     m_current = condition;
     try {
-        openStatement(*m_query, masterListStatement(QStringLiteral("tServiceItem"), condition, QStringLiteral("SItemCode")));
+        openStatement(*QryMain(), masterListStatement(QStringLiteral("tServiceItem"), condition, QStringLiteral("SItemCode")));
     } catch (const std::exception &e) {
         showDataError(e);
     }
@@ -455,55 +420,25 @@ void TFrmAServiceItem::TreeClick(QTreeWidgetItem *item)
     openList(key.size() > 2 ? serviceItemListCondition(FindCondition, key) : QueryCondition{QStringLiteral("1"), {}});
 }
 
-void TFrmAServiceItem::AddClick()
+void TFrmAServiceItem::openNewEntry()
 {
-    if (!CheckShellRight(windowTitle(), QStringLiteral("增加")))
-        return;
     TFrmAServiceItemEdit editor(this);
     editor.NewSortKey = selectedCategory();
-    editor.editNew(m_query);
+    editor.editNew(QryMain());
     editor.exec();
-}
-
-void TFrmAServiceItem::EditClick()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("修改")))
-        return;
-    m_tabs->setCurrentIndex(0);
-    m_code->setFocus();
 }
 
 void TFrmAServiceItem::SaveClick()
 {
     try {
-        if (isEditState(m_query->State())) {
-            m_query->UpdateRecord();
-            setInputCodes(m_query);
-            m_query->Post();
+        if (isEditState(QryMain()->State())) {
+            QryMain()->UpdateRecord();
+            setInputCodes(QryMain());
+            QryMain()->Post();
         }
     } catch (const std::exception &e) {
         showDataError(e);
     }
-}
-
-void TFrmAServiceItem::DeleteClick()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("删除")))
-        return;
-    if (!m_query->Active() || m_query->IsEmpty())
-        return;
-    if (!askOkCancel(QStringLiteral("询问"), QStringLiteral("是否要删除。"), false))
-        return;
-    try {
-        m_query->Delete();
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-}
-
-void TFrmAServiceItem::PrintClick()
-{
-    PrintReport(windowTitle(), m_query);
 }
 
 void TFrmAServiceItem::BatchPriceClick()
@@ -517,70 +452,37 @@ void TFrmAServiceItem::BatchPriceClick()
 
 void TFrmAServiceItem::ChangeCodeClick()
 {
-    if (!CheckShellRight(windowTitle(), QStringLiteral("更改编号")))
-        return;
-    if (!m_query->Active() || m_query->IsEmpty())
-        return;
-    const QString oldCode = m_query->FindField(QStringLiteral("SItemCode"))->AsString();
-    try {
-        Database &db = AccountDatabase();
-        ServiceItems items(db);
-        if (items.hasBillLines(oldCode) &&
-            !askOkCancel(QStringLiteral("询问"), QStringLiteral("此项目已有美容记录，是否要继续修改。"), false))
-            return;
-        TFrmAEditCode dialog(this);
-        dialog.setWindowTitle(QStringLiteral("修改美容项目"));
-        dialog.LbCap()->setText(QStringLiteral("美容项目"));
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        if (isEditState(m_query->State()))
-            m_query->Post();
-        Transaction tx(db);
-        items.rename(tx, oldCode, dialog.NewCode());
-        tx.commit();
-    } catch (const MasterError &e) {
-        showMessage(QString(), e.message(), MsgKind::Information, MsgOk);
-        return;
-    } catch (const std::exception &) {
-        showMessage(QString(), kSaveFailed, MsgKind::Error, MsgOk);
-        return;
-    }
+    changeCurrentCode<MasterError>(
+        {QStringLiteral("SItemCode"), QStringLiteral("修改美容项目"), QStringLiteral("美容项目"),
+         QStringLiteral("此项目已有美容记录，是否要继续修改。"),
+         [](Database &db, const QString &code) { return ServiceItems(db).hasBillLines(code); },
+         [](Transaction &tx, Database &db, const QString &oldCode, const QString &newCode) {
+             ServiceItems(db).rename(tx, oldCode, newCode);
+         }},
+        kSaveFailed);
+}
+
+void TFrmAServiceItem::rereadAfterCodeChange()
+{
     openList(m_current);
 }
 
 void TFrmAServiceItem::CategoryClick()
 {
-    if (!m_query->Active() || m_query->IsEmpty())
+    if (!QryMain()->Active() || QryMain()->IsEmpty())
         return;
     TFrmSortSet picker(this);
     picker.exec();
     if (picker.PickedSortCode.isEmpty())
         return;
     try {
-        if (!isEditState(m_query->State()))
-            m_query->Edit();
-        setIfField(m_query, QStringLiteral("Sortcode"), picker.PickedSortCode);
-        setIfField(m_query, QStringLiteral("SortName"), picker.PickedSortName);
-        setIfField(m_query, QStringLiteral("Sortkey"), picker.PickedSortKey);
+        if (!isEditState(QryMain()->State()))
+            QryMain()->Edit();
+        setIfField(QryMain(), QStringLiteral("Sortcode"), picker.PickedSortCode);
+        setIfField(QryMain(), QStringLiteral("SortName"), picker.PickedSortName);
+        setIfField(QryMain(), QStringLiteral("Sortkey"), picker.PickedSortKey);
     } catch (const std::exception &e) {
         showDataError(e);
-    }
-}
-
-bool TFrmAServiceItem::FormKeyDown(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_F2:
-        AddClick();
-        return true;
-    case Qt::Key_F3:
-        EditClick();
-        return true;
-    case Qt::Key_F5:
-        QueryClick();
-        return true;
-    default:
-        return TFrmABusinessBase::FormKeyDown(event);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/shell/FindCondition.h"
 #include "app/shell/widgets/ABase.h"
 #include "app/shell/widgets/ABusinessBase.h"
+#include "app/shell/widgets/MasterListWindow.h"
 #include "app/stock/widgets/CategoryDialog.h"
 #include "app/stock/widgets/MasterRecordEditor.h"
 #include "platform/DataSetTypes.h"
@@ -100,50 +101,41 @@ QueryCondition serviceItemListCondition(const QueryCondition &find, const QStrin
 
 // The service item list "美容项目" with the category tree and the edit page
 // 项目编辑.
-class TFrmAServiceItem : public TFrmABusinessBase {
+class TFrmAServiceItem : public TMasterListWindow {
     Q_OBJECT
 public:
     explicit TFrmAServiceItem(QWidget *parent = nullptr);
 
     QueryCondition FindCondition; // the last 查询's condition, for tree clicks
 
-    TQZADOQuery *QryMain() const { return m_query; }
-    TQZDBGrid *DBGrid1() const { return m_grid; }
     CategoryTreeWidget *tree() const { return m_tree; }
-    QTabWidget *tabs() const { return m_tabs; }
     TQZDBEDIT *edtCode() const { return m_code; }
     QToolButton *BtnImport() const { return m_import; }
 
-    void AddClick();
-    void EditClick();
-    void QueryClick();
+    // 查询: the find dialog's condition within the chosen category.
+    void QueryClick() override;
     void TreeClick(QTreeWidgetItem *item);
-    void DeleteClick();
-    void SaveClick();
-    void PrintClick();
+    // 保存: also the name's input codes.
+    void SaveClick() override;
     void BatchPriceClick();
     // 更改: renames the current item's code everywhere it is held.
-    void ChangeCodeClick();
+    void ChangeCodeClick() override;
     void CategoryClick();
 
 protected:
-    void FormShow() override;
-    bool FormKeyDown(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+    void openNewEntry() override;
+    void rereadAfterCodeChange() override;
+    // Also the category tree.
+    void readOnFirstShow() override;
 
 private:
     void openList(const QueryCondition &condition);
     QString selectedCategory() const;
 
-    TQZADOQuery *m_query;
-    TDataSource *m_source;
-    TQZDBGrid *m_grid;
     CategoryTreeWidget *m_tree;
-    QTabWidget *m_tabs;
     TQZDBEDIT *m_code;
     QToolButton *m_import;
     QueryCondition m_current;
-    bool m_loaded = false;
 };
 
 } // namespace qz

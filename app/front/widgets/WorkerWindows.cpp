@@ -13,9 +13,7 @@
 #include "platform/MessageService.h"
 
 #include <QFormLayout>
-#include <QKeyEvent>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qz {
@@ -85,91 +83,49 @@ void TFrmAWorkerEdit::checkNewCode(const QString &name)
     Staff(AccountDatabase()).checkNewName(name);
 }
 
-TFrmAWorker::TFrmAWorker(QWidget *parent) : TFrmABusinessBase(parent)
+TFrmAWorker::TFrmAWorker(QWidget *parent) : TMasterListWindow(QStringLiteral("t_MainWorker"), QString(), parent)
 {
     setObjectName(QStringLiteral("FrmAWorker"));
     setWindowTitle(QStringLiteral("员工档案"));
-    m_query = makeAccountQuery(this);
-    m_source = new TDataSource(this);
-    m_source->setDataSet(m_query);
+    setFirstList(false, QStringLiteral("MainWorker"));
 
     auto *layout = new QVBoxLayout(body());
     QList<GridColumnDef> columns;
     for (const WorkerField &f : kFields)
         columns << GridColumnDef{QString::fromLatin1(f.field), QString::fromUtf8(f.label)};
-    m_grid = makeDataGrid(body(), QStringLiteral("DBGrid1"), m_source, columns);
-    layout->addWidget(m_grid, 1);
-    m_grid->OnDblClick = [this](QObject *) { EditClick(); };
-    m_grid->OnTitleClick = [](TQZColumn *column) { sortByColumn(column); };
+    layout->addWidget(makeListGrid(body(), columns), 1);
 
-    m_tabs = new QTabWidget(body());
-    auto *page = new QWidget(m_tabs);
-    auto *form = new QFormLayout(page);
-    m_name = nullptr;
+    layout->addWidget(makeEditTabs(body()));
+    auto *form = new QFormLayout;
+    addEditPage(QStringLiteral("员工编辑"), form);
     for (const WorkerField &f : kFields) {
-        TQZDBEDIT *edit = addFieldRow(form, QString::fromUtf8(f.label), m_source, QString::fromLatin1(f.field));
+        TQZDBEDIT *edit = addFieldRow(form, QString::fromUtf8(f.label), listSource(), QString::fromLatin1(f.field));
         if (!m_name)
             m_name = edit;
         if (qstrcmp(f.field, "Workertype") == 0)
             withTypeLookup(edit);
     }
-    m_tabs->addTab(page, QStringLiteral("员工编辑"));
-    layout->addWidget(m_tabs);
+    setEditFocus(m_name);
 
-    connect(addToolButton(QStringLiteral("增加")), &QToolButton::clicked, this, [this] { AddClick(); });
-    connect(addToolButton(QStringLiteral("修改")), &QToolButton::clicked, this, [this] { EditClick(); });
-    connect(addToolButton(QStringLiteral("保存")), &QToolButton::clicked, this, [this] { SaveClick(); });
-    connect(addToolButton(QStringLiteral("删除")), &QToolButton::clicked, this, [this] { DeleteClick(); });
-    connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { PrintClick(); });
+    addCommandButtons({Command::Add, Command::Edit, Command::Save, Command::Delete, Command::Print});
 }
 
-void TFrmAWorker::FormShow()
+void TFrmAWorker::openNewEntry()
 {
-    if (!m_loaded) {
-        m_loaded = true;
-        try {
-            openStatement(*m_query, {QStringLiteral("SELECT * FROM t_MainWorker ORDER BY MainWorker"), {}});
-        } catch (const std::exception &e) {
-            showDataError(e);
-        }
-        loadGridLayouts(this, windowTitle());
-    }
-    TFrmABusinessBase::FormShow();
-}
-
-void TFrmAWorker::hideEvent(QHideEvent *event)
-{
-    if (m_loaded)
-        saveGridLayouts(this, windowTitle());
-    TFrmABusinessBase::hideEvent(event);
-}
-
-void TFrmAWorker::AddClick()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("增加")))
-        return;
     TFrmAWorkerEdit editor(this);
-    editor.editNew(m_query);
+    editor.editNew(QryMain());
     editor.exec();
-}
-
-void TFrmAWorker::EditClick()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("修改")))
-        return;
-    m_tabs->setCurrentIndex(0);
-    m_name->setFocus();
 }
 
 void TFrmAWorker::SaveClick()
 {
     try {
-        if (!isEditState(m_query->State()))
+        if (!isEditState(QryMain()->State()))
             return;
-        m_query->UpdateRecord();
-        if (TField *name = m_query->FindField(QStringLiteral("MainWorker")); name && name->AsString() != name->AsString().trimmed())
+        QryMain()->UpdateRecord();
+        if (TField *name = QryMain()->FindField(QStringLiteral("MainWorker")); name && name->AsString() != name->AsString().trimmed())
             name->setAsString(name->AsString().trimmed());
-        m_query->Post();
+        QryMain()->Post();
     } catch (const DbError &e) {
         if (e.isConstraint())
             showMessage(QString(), Staff::duplicateMessage(), MsgKind::Information, MsgOk);
@@ -178,39 +134,6 @@ void TFrmAWorker::SaveClick()
     } catch (const std::exception &e) {
         showDataError(e);
     }
-}
-
-void TFrmAWorker::DeleteClick()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("删除")))
-        return;
-    if (!m_query->Active() || m_query->IsEmpty())
-        return;
-    if (!askOkCancel(QStringLiteral("询问"), QStringLiteral("是否要删除。"), false))
-        return;
-    try {
-        m_query->Delete();
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-}
-
-void TFrmAWorker::PrintClick()
-{
-    PrintReport(windowTitle(), m_query);
-}
-
-bool TFrmAWorker::FormKeyDown(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F2) {
-        AddClick();
-        return true;
-    }
-    if (event->key() == Qt::Key_F3) {
-        EditClick();
-        return true;
-    }
-    return TFrmABusinessBase::FormKeyDown(event);
 }
 
 } // namespace qz

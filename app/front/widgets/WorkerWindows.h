@@ -1,9 +1,7 @@
 #pragma once
 
-#include "app/shell/widgets/ABusinessBase.h"
+#include "app/shell/widgets/MasterListWindow.h"
 #include "app/stock/widgets/MasterRecordEditor.h"
-
-class QTabWidget;
 
 namespace qz {
 
@@ -27,35 +25,22 @@ protected:
 };
 
 // The staff list "员工档案" with its edit page 员工编辑.
-class TFrmAWorker : public TFrmABusinessBase {
+class TFrmAWorker : public TMasterListWindow {
     Q_OBJECT
 public:
     explicit TFrmAWorker(QWidget *parent = nullptr);
 
-    TQZADOQuery *QryMain() const { return m_query; }
-    TQZDBGrid *DBGrid1() const { return m_grid; }
     TQZDBEDIT *edtName() const { return m_name; }
 
-    void AddClick();
-    void EditClick();
     // Posts the current row; a name another worker has is the table key's
     // refusal, shown as a message.
-    void SaveClick();
-    void DeleteClick();
-    void PrintClick();
+    void SaveClick() override;
 
 protected:
-    void FormShow() override;
-    bool FormKeyDown(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+    void openNewEntry() override;
 
 private:
-    TQZADOQuery *m_query;
-    TDataSource *m_source;
-    TQZDBGrid *m_grid;
-    QTabWidget *m_tabs;
-    TQZDBEDIT *m_name;
-    bool m_loaded = false;
+    TQZDBEDIT *m_name = nullptr;
 };
 
 } // namespace qz

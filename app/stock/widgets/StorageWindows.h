@@ -1,10 +1,8 @@
 #pragma once
 
 #include "app/stock/widgets/MasterRecordEditor.h"
-#include "app/shell/widgets/ABusinessBase.h"
-
-class QTabWidget;
-class QToolButton;
+#include "app/shell/widgets/MasterListWindow.h"
+#include "app/shell/widgets/MasterPicker.h"
 
 namespace qz {
 
@@ -26,7 +24,7 @@ protected:
 
 // The warehouse picker "选择仓库": the caller shows it modally and reads
 // PickedStorageNo (empty: nothing chosen) and PickedStorageName.
-class TFrmaSelectStorage : public TFrmABase {
+class TFrmaSelectStorage : public TMasterPicker {
     Q_OBJECT
 public:
     explicit TFrmaSelectStorage(QWidget *parent = nullptr);
@@ -34,61 +32,33 @@ public:
     QString PickedStorageNo;
     QString PickedStorageName;
 
-    TQZEdit *edtCode() const { return m_code; }
-    TQZEdit *edtName() const { return m_name; }
-    TQZEdit *edtRemark() const { return m_remark; }
+    TQZEdit *edtCode() const { return codeFilter(); }
+    TQZEdit *edtName() const { return nameFilter(); }
+    TQZEdit *edtRemark() const { return thirdFilter(); }
     TQZDBGrid *dbgSelect() const { return m_grid; }
-    TQZADOQuery *query() const { return m_query; }
+    TQZADOQuery *query() const { return pickQuery(); }
 
-    void Search();
+    void Search() override;
     void PickCurrent();
-    void AddClick();
-    void CloseClick();
-
-protected:
-    bool FormKeyDown(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void AddClick() override;
 
 private:
-    TQZEdit *m_code;
-    TQZEdit *m_name;
-    TQZEdit *m_remark;
-    TQZADOQuery *m_query;
-    TDataSource *m_source;
     TQZDBGrid *m_grid;
-    bool m_shown = false;
 };
 
 // The warehouse list "仓库档案" with its edit tab 仓库编辑.
-class TFrmAStorage : public TFrmABusinessBase {
+class TFrmAStorage : public TMasterListWindow {
     Q_OBJECT
 public:
     explicit TFrmAStorage(QWidget *parent = nullptr);
 
-    TQZADOQuery *QryMain() const { return m_query; }
-    TQZDBGrid *DBGrid1() const { return m_grid; }
-    QTabWidget *tabs() const { return m_tabs; }
     TQZDBEDIT *edtStorageNo() const { return m_editNo; }
 
-    void AddClick();
-    void EditClick();
-    void SaveClick();
-    void DeleteClick();
-    void PrintClick();
-
 protected:
-    void FormShow() override;
-    bool FormKeyDown(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+    void openNewEntry() override;
 
 private:
-    TQZADOQuery *m_query;
-    TDataSource *m_source;
-    TQZDBGrid *m_grid;
-    QTabWidget *m_tabs;
     TQZDBEDIT *m_editNo;
-    bool m_loaded = false;
 };
 
 } // namespace qz

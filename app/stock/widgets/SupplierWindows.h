@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/shell/widgets/ABusinessBase.h"
+#include "app/shell/widgets/MasterListWindow.h"
+#include "app/shell/widgets/MasterPicker.h"
 #include "app/stock/PartyMasters.h"
 #include "app/stock/widgets/MasterRecordEditor.h"
 
-class QTabWidget;
 class QToolButton;
 
 namespace qz {
@@ -29,39 +29,25 @@ protected:
 // The picker of a party (supplier or sales customer) for a caller's head
 // table: a pick writes its code and name there (running the fields' rules)
 // and posts it.
-class TFrmaSelectParty : public TFrmABase {
+class TFrmaSelectParty : public TMasterPicker {
     Q_OBJECT
 public:
     TFrmaSelectParty(const PartyPickerKind &kind, QWidget *parent = nullptr);
 
     TDataSet *TargetDataSet = nullptr;
 
-    TQZEdit *edtCode() const { return m_code; }
-    TQZEdit *edtName() const { return m_name; }
-    TQZEdit *edtLinkman() const { return m_linkman; }
-    TQZADOQuery *query() const { return m_query; }
-    QPushButton *BtnAdd() const { return m_add; }
+    TQZEdit *edtCode() const { return codeFilter(); }
+    TQZEdit *edtName() const { return nameFilter(); }
+    TQZEdit *edtLinkman() const { return thirdFilter(); }
+    TQZADOQuery *query() const { return pickQuery(); }
+    QPushButton *BtnAdd() const { return addButton(); }
 
-    void Search();
+    void Search() override;
     void PickCurrent();
-    void AddClick();
-    void CloseClick();
-
-protected:
-    bool FormKeyDown(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void AddClick() override;
 
 private:
     const PartyPickerKind &m_kind;
-    TQZEdit *m_code;
-    TQZEdit *m_name;
-    TQZEdit *m_linkman;
-    QPushButton *m_add;
-    TQZADOQuery *m_query;
-    TDataSource *m_source;
-    TQZDBGrid *m_grid;
-    bool m_shown = false;
 };
 
 // SelectSupplier / SelectOutClient: the picker shown modally for `target`.
@@ -69,38 +55,20 @@ void SelectSupplier(TDataSet *target, QWidget *owner = nullptr);
 void SelectOutClient(TDataSet *target, QWidget *owner = nullptr);
 
 // The supplier list "供应商档案" with its edit tab 供应商编辑.
-class TFrmASupplierFile : public TFrmABusinessBase {
+class TFrmASupplierFile : public TMasterListWindow {
     Q_OBJECT
 public:
     explicit TFrmASupplierFile(QWidget *parent = nullptr);
 
-    TQZADOQuery *QryMain() const { return m_query; }
-    QTabWidget *tabs() const { return m_tabs; }
     QToolButton *BtnImport() const { return m_import; }
 
-    void AddClick();
-    void EditClick();
-    void SaveClick();
-    void DeleteClick();
-    void QueryClick();
-    void PrintClick();
-    void ChangeCodeClick();
+    void ChangeCodeClick() override;
 
 protected:
-    void FormShow() override;
-    bool FormKeyDown(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+    void openNewEntry() override;
 
 private:
-    void memoDoubleClick(TQZDBEDIT *edit);
-
-    TQZADOQuery *m_query;
-    TDataSource *m_source;
-    TQZDBGrid *m_grid;
-    QTabWidget *m_tabs;
-    TQZDBEDIT *m_nameEdit = nullptr;
     QToolButton *m_import;
-    bool m_loaded = false;
 };
 
 } // namespace qz
