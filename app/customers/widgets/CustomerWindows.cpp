@@ -70,7 +70,7 @@ void wireClientEdit(QWidget *owner, TQZDBEDIT *edit, const QString &field)
 // ------------------------------------------------------------------ editor
 
 TFrmAClientFileEdit::TFrmAClientFileEdit(QWidget *parent)
-    : RecordEditor(QStringLiteral("录入客户档案"), QStringLiteral("t_Client"), QStringLiteral("CCode"), parent)
+    : RecordEntryDialog(QStringLiteral("录入客户档案"), QStringLiteral("t_Client"), QStringLiteral("CCode"), parent)
 {
     setObjectName(QStringLiteral("FrmAClientFileEdit"));
     resize(460, 560);
@@ -86,11 +86,6 @@ TFrmAClientFileEdit::TFrmAClientFileEdit(QWidget *parent)
 void TFrmAClientFileEdit::checkNewKey(const QString &code)
 {
     CustomerMaster(AccountDatabase()).checkNewCode(code);
-}
-
-QString TFrmAClientFileEdit::duplicateMessage() const
-{
-    return QStringLiteral("此客户号已经存在,请重新更改!");
 }
 
 // ------------------------------------------------------------------ picker

@@ -106,7 +106,7 @@ void wireVehicleEdit(QWidget *owner, TQZDBEDIT *edit, const QString &field)
 // ------------------------------------------------------------------ editor
 
 TFrmAVehicleEdit::TFrmAVehicleEdit(QWidget *parent)
-    : RecordEditor(QStringLiteral("录入车辆档案"), QStringLiteral("tVehicle"), QStringLiteral("VIN"), parent)
+    : RecordEntryDialog(QStringLiteral("录入车辆档案"), QStringLiteral("tVehicle"), QStringLiteral("VIN"), parent)
 {
     setObjectName(QStringLiteral("FrmAVehicleEdit"));
     resize(520, 700);
@@ -119,11 +119,6 @@ TFrmAVehicleEdit::TFrmAVehicleEdit(QWidget *parent)
 void TFrmAVehicleEdit::checkNewKey(const QString &plate)
 {
     VehicleMaster(AccountDatabase()).checkNewPlate(plate);
-}
-
-QString TFrmAVehicleEdit::duplicateMessage() const
-{
-    return QStringLiteral("此车号已经存在,请重新更改!");
 }
 
 void TFrmAVehicleEdit::setNewRecordValues(TDataSet &ds)

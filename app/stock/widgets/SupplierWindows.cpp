@@ -67,7 +67,7 @@ void pickMemo(QWidget *owner, TQZDBEDIT *edit)
 // ------------------------------------------------------------------ editor
 
 TFrmASupplierFileEdit::TFrmASupplierFileEdit(QWidget *parent)
-    : MasterRecordEditor(QStringLiteral("录入供应商档案"), QStringLiteral("t_Supplier"), QStringLiteral("SCode"), parent)
+    : RecordEntryDialog(QStringLiteral("录入供应商档案"), QStringLiteral("t_Supplier"), QStringLiteral("SCode"), parent)
 {
     setObjectName(QStringLiteral("FrmASupplierFileEdit"));
     resize(460, 520);
@@ -83,7 +83,7 @@ TFrmASupplierFileEdit::TFrmASupplierFileEdit(QWidget *parent)
     }
 }
 
-void TFrmASupplierFileEdit::checkNewCode(const QString &code)
+void TFrmASupplierFileEdit::checkNewKey(const QString &code)
 {
     SupplierMaster(AccountDatabase()).checkNewCode(code);
 }
