@@ -3,6 +3,7 @@
 #include "app/customers/CustomerError.h"
 #include "app/customers/CustomerMasters.h"
 #include "app/customers/CustomerQueries.h"
+#include "app/customers/widgets/PickerSupport.h"
 #include "app/documents/PickCopy.h"
 #include "app/shell/DmData.h"
 #include "app/shell/widgets/MasterWindowSupport.h"
@@ -170,26 +171,14 @@ void TFrmaSelectClient::BtnOKClick()
 
 void TFrmaSelectClient::Pick()
 {
-    if (!TargetDataSet || !m_query->Active() || m_query->IsEmpty())
-        return;
-    PickedRow row;
-    for (TField *f : m_query->Fields())
-        row.add(f->FieldName(), f->Value());
-    try {
-        CopyPickedRow(*TargetDataSet, row, clientPickRule());
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
+    copyFoundRow(TargetDataSet, *m_query, clientPickRule());
 }
 
 void TFrmaSelectClient::BtnAddClick()
 {
-    if (!CheckShellRight(QStringLiteral("客户档案"), QStringLiteral("增加")))
-        return;
     TFrmAClientFileEdit editor(this);
-    editor.editNew();
-    editor.exec();
-    BtnOKClick();
+    if (enterNewRecords(editor, QStringLiteral("客户档案")))
+        BtnOKClick();
 }
 
 void TFrmaSelectClient::BtnCloseClick()

@@ -43,25 +43,6 @@ const SupplierField kSupplierFields[] = {
     {"Bank", "开户行"},      {"Addr", "地址"},        {"Remark", "备注"},
 };
 
-void pickMemo(QWidget *owner, TQZDBEDIT *edit)
-{
-    TField *field = edit->GetField();
-    if (!field)
-        return;
-    TFrmClientMemo memo(owner);
-    memo.Memo1()->setPlainText(field->AsString());
-    if (memo.exec() != QDialog::Accepted)
-        return;
-    try {
-        TDataSet *ds = field->DataSet();
-        if (!isEditState(ds->State()))
-            ds->Edit();
-        field->setAsString(memo.Memo1()->toPlainText());
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-}
-
 } // namespace
 
 // ------------------------------------------------------------------ editor
@@ -78,7 +59,7 @@ TFrmASupplierFileEdit::TFrmASupplierFileEdit(QWidget *parent)
             edit->setDataType(edtFind);
             connect(edit, &TQZEdit::buttonClicked, this, [edit] { ShowFieldLookup(edit->GetField()); });
         } else if (name == QLatin1String("Remark")) {
-            connect(edit, &TQZEdit::buttonClicked, this, [this, edit] { pickMemo(this, edit); });
+            connect(edit, &TQZEdit::buttonClicked, this, [this, edit] { editMemoOf(this, edit); });
         }
     }
 }
@@ -275,7 +256,7 @@ TFrmASupplierFile::TFrmASupplierFile(QWidget *parent) : TFrmABusinessBase(parent
         if (name == QLatin1String("SName"))
             m_nameEdit = edit;
         if (name == QLatin1String("Remark"))
-            connect(edit, &TQZEdit::buttonClicked, this, [this, edit] { pickMemo(this, edit); });
+            connect(edit, &TQZEdit::buttonClicked, this, [this, edit] { editMemoOf(this, edit); });
         else if (QStringList{"SName", "SupplierType", "Linkmen", "Area", "TaxNo", "Addr"}.contains(name))
             connect(edit, &TQZEdit::buttonClicked, this, [edit] { ShowFieldLookup(edit->GetField()); });
     }
