@@ -247,26 +247,4 @@ void TFrmADayAccount::BtnQueryClick()
     open(c.whereClause(), c.isEmpty() ? QVariantList() : c.values);
 }
 
-void TFrmADayAccount::SpeedButton4Click()
-{
-    PrintReport(windowTitle(), QryTotal(), QryMain());
-}
-
-bool TFrmADayAccount::FormKeyDown(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_F2:
-        BtnAddClick();
-        return true;
-    case Qt::Key_F3:
-        BtnEditClick();
-        return true;
-    case Qt::Key_F5:
-        BtnQueryClick();
-        return true;
-    default:
-        return TFrmABusinessBase::FormKeyDown(event);
-    }
-}
-
 } // namespace qz

@@ -48,14 +48,10 @@ class TFrmADayAccount : public TFinanceDayList {
 public:
     explicit TFrmADayAccount(QWidget *parent = nullptr);
 
-    void BtnAddClick();
-    void BtnEditClick();
+    void BtnAddClick() override;
+    void BtnEditClick() override;
     void btnDeleteClick();
-    void BtnQueryClick();
-    void SpeedButton4Click();
-
-protected:
-    bool FormKeyDown(QKeyEvent *event) override;
+    void BtnQueryClick() override;
 
 private:
     void returnTo(const QVariant &id);
