@@ -1,19 +1,14 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "app/shell/RuleRefusal.h"
 
 namespace qz {
 
 // A refusal of a customer, vehicle or inspection rule. `message()` is the
 // text the window shows as it is; the rules never show it themselves.
-class CustomerError : public std::runtime_error {
+class CustomerError : public RuleRefusal {
 public:
-    explicit CustomerError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using RuleRefusal::RuleRefusal;
 };
 
 } // namespace qz

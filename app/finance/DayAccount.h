@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/RuleRefusal.h"
 #include "platform/Money.h"
 
 #include <QDate>
@@ -35,13 +36,9 @@ public:
 };
 
 // A refusal the dialog or the list shows as it is.
-class DayAccountError : public std::runtime_error {
+class DayAccountError : public RuleRefusal {
 public:
-    explicit DayAccountError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using RuleRefusal::RuleRefusal;
 };
 
 // Stores and deletes rows of other income and expenses, each in the

@@ -48,6 +48,31 @@ const QList<Column> kPurchaseColumns = [] {
     return columns;
 }();
 
+// The settlement bills print their merged lines: service lines beside
+// material lines (the material columns carry "O_"); `partCaption` names the
+// material column.
+QList<Column> serviceLineColumns(const QString &partCaption)
+{
+    return {{QStringLiteral("项目名称"), QStringLiteral("SItemName"), 40, false},
+            {QStringLiteral("结算方式"), QStringLiteral("PayType"), 16, false},
+            {QStringLiteral("工时费"), QStringLiteral("TimeAmount"), 22, true},
+            {partCaption, QStringLiteral("O_ItemName"), 40, false},
+            {QStringLiteral("数量"), QStringLiteral("O_Qty"), 16, true},
+            {QStringLiteral("单价"), QStringLiteral("O_Price"), 20, true},
+            {QStringLiteral("金额"), QStringLiteral("O_Amount"), 22, true}};
+}
+
+// A bill of the customer's vehicle: the plate stands where other bills
+// name the agent.
+Layout vehicleBill(const QString &reportClass, const QList<Column> &columns, bool headOnly = false)
+{
+    Layout l{reportClass, QStringLiteral("客户："), QStringLiteral("CName"), columns};
+    l.agentLabel = QStringLiteral("车牌号：");
+    l.agentField = QStringLiteral("VIN");
+    l.headOnly = headOnly;
+    return l;
+}
+
 const QList<Layout> &layouts()
 {
     static const QList<Layout> all = {
@@ -91,40 +116,15 @@ const QList<Layout> &layouts()
           {QStringLiteral("数量"), QStringLiteral("Qty"), 18, true},
           {QStringLiteral("单价"), QStringLiteral("Costprice"), 22, true},
           {QStringLiteral("金额"), QStringLiteral("Amount"), 24, true}}},
-        // The settlement bill prints its merged lines: service lines beside
-        // material lines (the material columns carry "O_").
-        {QStringLiteral("美容结算单"), QStringLiteral("客户："), QStringLiteral("CName"),
-         {{QStringLiteral("项目名称"), QStringLiteral("SItemName"), 40, false},
-          {QStringLiteral("结算方式"), QStringLiteral("PayType"), 16, false},
-          {QStringLiteral("工时费"), QStringLiteral("TimeAmount"), 22, true},
-          {QStringLiteral("材料名称"), QStringLiteral("O_ItemName"), 40, false},
-          {QStringLiteral("数量"), QStringLiteral("O_Qty"), 16, true},
-          {QStringLiteral("单价"), QStringLiteral("O_Price"), 20, true},
-          {QStringLiteral("金额"), QStringLiteral("O_Amount"), 22, true}},
-         false,
-         QStringLiteral("车牌号："),
-         QStringLiteral("VIN")},
-        {QStringLiteral("特殊美容单"), QStringLiteral("客户："), QStringLiteral("CName"),
-         {{QStringLiteral("项目名称"), QStringLiteral("SItemName"), 40, false},
-          {QStringLiteral("结算方式"), QStringLiteral("PayType"), 16, false},
-          {QStringLiteral("工时费"), QStringLiteral("TimeAmount"), 22, true},
-          {QStringLiteral("配件名称"), QStringLiteral("O_ItemName"), 40, false},
-          {QStringLiteral("数量"), QStringLiteral("O_Qty"), 16, true},
-          {QStringLiteral("单价"), QStringLiteral("O_Price"), 20, true},
-          {QStringLiteral("金额"), QStringLiteral("O_Amount"), 22, true}},
-         false,
-         QStringLiteral("车牌号："),
-         QStringLiteral("VIN")},
-        {QStringLiteral("快速美容结算单"), QStringLiteral("客户："), QStringLiteral("CName"),
-         {{QStringLiteral("快速美容项目"), QStringLiteral("SItemQs"), 60, false},
-          {QStringLiteral("会员卡号"), QStringLiteral("CardNo"), 34, false},
-          {QStringLiteral("合计金额"), QStringLiteral("STimesAmount"), 30, true},
-          {QStringLiteral("折扣"), QStringLiteral("XZhe"), 20, true},
-          {QStringLiteral("折后价"), QStringLiteral("TimesAmount"), 36, true}},
-         false,
-         QStringLiteral("车牌号："),
-         QStringLiteral("VIN"),
-         true},
+        vehicleBill(QStringLiteral("美容结算单"), serviceLineColumns(QStringLiteral("材料名称"))),
+        vehicleBill(QStringLiteral("特殊美容单"), serviceLineColumns(QStringLiteral("配件名称"))),
+        vehicleBill(QStringLiteral("快速美容结算单"),
+                    {{QStringLiteral("快速美容项目"), QStringLiteral("SItemQs"), 60, false},
+                     {QStringLiteral("会员卡号"), QStringLiteral("CardNo"), 34, false},
+                     {QStringLiteral("合计金额"), QStringLiteral("STimesAmount"), 30, true},
+                     {QStringLiteral("折扣"), QStringLiteral("XZhe"), 20, true},
+                     {QStringLiteral("折后价"), QStringLiteral("TimesAmount"), 36, true}},
+                    true),
     };
     return all;
 }
@@ -155,66 +155,101 @@ ReportFrame boxed()
     return f;
 }
 
+// A text item of the fixed size `mm` on the band's background.
+template <class Item> Item *placed(ReportBand *band, const QString &name, const QRectF &mm, ReportAlign align)
+{
+    auto *item = band->add<Item>(name, mm);
+    item->alignment = align;
+    item->autoSize = false;
+    item->transparent = true;
+    return item;
+}
+
 ReportLabel *label(ReportBand *band, const QString &name, const QString &caption, const QRectF &mm,
                    ReportAlign align = ReportAlign::Left)
 {
-    auto *l = band->add<ReportLabel>(name, mm);
+    auto *l = placed<ReportLabel>(band, name, mm, align);
     l->caption = caption;
-    l->alignment = align;
-    l->autoSize = false;
-    l->transparent = true;
     return l;
 }
 
 ReportExprItem *expr(ReportBand *band, const QString &name, const QString &expression, const QRectF &mm,
                      ReportAlign align = ReportAlign::Left, const QString &mask = QString())
 {
-    auto *e = band->add<ReportExprItem>(name, mm);
+    auto *e = placed<ReportExprItem>(band, name, mm, align);
     e->expression = expression;
-    e->alignment = align;
     e->mask = mask;
-    e->autoSize = false;
-    e->transparent = true;
     return e;
+}
+
+// Where a caption and its value stand on one line: the caption at x, the
+// value right after it.
+struct LabelledPlace {
+    double x;
+    double y;
+    double labelWidth;
+    double valueWidth;
+    double height;
+};
+
+// The caption `caption` (item `labelName`) and the value of `expression`
+// (item `valueName`) beside it.
+void labelled(ReportBand *band, const QString &labelName, const QString &caption, const QString &valueName,
+              const QString &expression, const LabelledPlace &at, ReportAlign align = ReportAlign::Left,
+              const QString &mask = QString())
+{
+    label(band, labelName, caption, QRectF(at.x, at.y, at.labelWidth, at.height));
+    expr(band, valueName, expression, QRectF(at.x + at.labelWidth, at.y, at.valueWidth, at.height), align, mask);
+}
+
+// The page set-up of a template; its bands start empty.
+void startReport(Report &r, const QString &title, const QPageSize &page, const QMarginsF &marginsMm,
+                 const QString &masterLink)
+{
+    r.title = title;
+    r.pageSize = page;
+    r.orientation = QPageLayout::Portrait;
+    r.marginsMm = marginsMm;
+    r.masterLink = masterLink;
+    r.bands.clear();
+}
+
+// The title band with the bold caption `text` centred across `width`.
+ReportBand *titleBand(Report &r, double heightMm, const QString &captionName, const QString &text, double width,
+                      double captionHeight, double pointSize)
+{
+    ReportBand *title = r.addBand(BandKind::Title, QStringLiteral("Title"));
+    title->heightMm = heightMm;
+    auto *caption = label(title, captionName, text, QRectF(0, 0, width, captionHeight), ReportAlign::Center);
+    caption->font.pointSize = pointSize;
+    caption->font.bold = true;
+    return title;
 }
 
 void build(const Layout &layout, Report &r)
 {
-    r.title = layout.reportClass;
-    r.pageSize = QPageSize(QPageSize::A4);
-    r.orientation = QPageLayout::Portrait;
-    r.marginsMm = QMarginsF(10, 15, 10, 15);
-    r.masterLink = layout.linesAreMaster ? QStringLiteral("Mstdataset")
-                   : layout.headOnly     ? QString()
-                                         : QStringLiteral("DltDataset1");
-    r.bands.clear();
+    startReport(r, layout.reportClass, QPageSize(QPageSize::A4), QMarginsF(10, 15, 10, 15),
+                layout.linesAreMaster ? QStringLiteral("Mstdataset")
+                : layout.headOnly     ? QString()
+                                      : QStringLiteral("DltDataset1"));
     double width = 0;
     for (const Column &c : layout.columns)
         width += c.widthMm;
 
-    ReportBand *title = r.addBand(BandKind::Title, QStringLiteral("Title"));
-    title->heightMm = 26;
-    auto *caption = label(title, QStringLiteral("BillTitle"), layout.reportClass, QRectF(0, 0, width, 10),
-                          ReportAlign::Center);
-    caption->font.pointSize = 16;
-    caption->font.bold = true;
+    ReportBand *title = titleBand(r, 26, QStringLiteral("BillTitle"), layout.reportClass, width, 10, 16);
     if (layout.linesAreMaster) {
-        label(title, QStringLiteral("StorageLabel"), QStringLiteral("仓库："), QRectF(0, 13, 14, 5));
-        expr(title, QStringLiteral("Storage"), QStringLiteral("Mstdataset.StorageName"), QRectF(14, 13, 60, 5));
+        labelled(title, QStringLiteral("StorageLabel"), QStringLiteral("仓库："), QStringLiteral("Storage"),
+                 QStringLiteral("Mstdataset.StorageName"), {0, 13, 14, 60, 5});
     } else {
-        label(title, QStringLiteral("BillNoLabel"), QStringLiteral("单号："), QRectF(0, 13, 14, 5));
-        expr(title, QStringLiteral("BillNo"), QStringLiteral("Mstdataset.BillNo"), QRectF(14, 13, 50, 5));
-        label(title, QStringLiteral("BillDateLabel"), QStringLiteral("日期："), QRectF(width - 60, 13, 14, 5));
-        expr(title, QStringLiteral("BillDate"), QStringLiteral("FORMATDATETIME(Mstdataset.BillDate,'yyyy-mm-dd')"),
-             QRectF(width - 46, 13, 46, 5));
-        if (!layout.partyField.isEmpty()) {
-            label(title, QStringLiteral("PartyLabel"), layout.partyLabel, QRectF(0, 19, 16, 5));
-            expr(title, QStringLiteral("Party"), QStringLiteral("Mstdataset.") + layout.partyField,
-                 QRectF(16, 19, 90, 5));
-        }
-        label(title, QStringLiteral("ChargerLabel"), layout.agentLabel, QRectF(width - 60, 19, 16, 5));
-        expr(title, QStringLiteral("Charger"), QStringLiteral("Mstdataset.") + layout.agentField,
-             QRectF(width - 44, 19, 44, 5));
+        labelled(title, QStringLiteral("BillNoLabel"), QStringLiteral("单号："), QStringLiteral("BillNo"),
+                 QStringLiteral("Mstdataset.BillNo"), {0, 13, 14, 50, 5});
+        labelled(title, QStringLiteral("BillDateLabel"), QStringLiteral("日期："), QStringLiteral("BillDate"),
+                 QStringLiteral("FORMATDATETIME(Mstdataset.BillDate,'yyyy-mm-dd')"), {width - 60, 13, 14, 46, 5});
+        if (!layout.partyField.isEmpty())
+            labelled(title, QStringLiteral("PartyLabel"), layout.partyLabel, QStringLiteral("Party"),
+                     QStringLiteral("Mstdataset.") + layout.partyField, {0, 19, 16, 90, 5});
+        labelled(title, QStringLiteral("ChargerLabel"), layout.agentLabel, QStringLiteral("Charger"),
+                 QStringLiteral("Mstdataset.") + layout.agentField, {width - 60, 19, 16, 44, 5});
     }
 
     ReportBand *head = r.addBand(BandKind::ColumnHeader, QStringLiteral("ColumnHeader"));
@@ -249,13 +284,12 @@ void build(const Layout &layout, Report &r)
             summary = r.addBand(BandKind::Summary, QStringLiteral("Summary"));
             summary->heightMm = 16;
         }
-        label(summary, QStringLiteral("TotalLabel"), QStringLiteral("合计金额："), QRectF(width - 70, base + 2, 22, 6));
-        expr(summary, QStringLiteral("Total"), QStringLiteral("Mstdataset.TotalAmount"),
-             QRectF(width - 48, base + 2, 48, 6), ReportAlign::Right, QStringLiteral("0.00"));
-        label(summary, QStringLiteral("RemarkLabel"), QStringLiteral("备注："), QRectF(0, base + 9, 14, 6));
-        expr(summary, QStringLiteral("Remark"),
-             QStringLiteral("Mstdataset.") + (layout.headOnly ? QStringLiteral("Brief") : QStringLiteral("Remark")),
-             QRectF(14, base + 9, width - 14, 6));
+        labelled(summary, QStringLiteral("TotalLabel"), QStringLiteral("合计金额："), QStringLiteral("Total"),
+                 QStringLiteral("Mstdataset.TotalAmount"), {width - 70, base + 2, 22, 48, 6}, ReportAlign::Right,
+                 QStringLiteral("0.00"));
+        labelled(summary, QStringLiteral("RemarkLabel"), QStringLiteral("备注："), QStringLiteral("Remark"),
+                 QStringLiteral("Mstdataset.") + (layout.headOnly ? QStringLiteral("Brief") : QStringLiteral("Remark")),
+                 {0, base + 9, 14, width - 14, 6});
     }
 
     ReportBand *footer = r.addBand(BandKind::PageFooter, QStringLiteral("PageFooter"));
@@ -304,27 +338,32 @@ const QList<Ticket> &tickets()
 void buildTicket(const Ticket &t, Report &r)
 {
     const double width = 70;
-    r.title = t.title;
-    r.pageSize = QPageSize(QSizeF(80, 140), QPageSize::Millimeter, QStringLiteral("Ticket"));
-    r.orientation = QPageLayout::Portrait;
-    r.marginsMm = QMarginsF(5, 5, 5, 5);
-    r.masterLink = QStringLiteral("Mstdataset");
-    r.bands.clear();
-    ReportBand *title = r.addBand(BandKind::Title, QStringLiteral("Title"));
-    title->heightMm = 10;
-    auto *caption = label(title, QStringLiteral("TicketTitle"), t.title, QRectF(0, 0, width, 8), ReportAlign::Center);
-    caption->font.pointSize = 12;
-    caption->font.bold = true;
+    startReport(r, t.title, QPageSize(QSizeF(80, 140), QPageSize::Millimeter, QStringLiteral("Ticket")),
+                QMarginsF(5, 5, 5, 5), QStringLiteral("Mstdataset"));
+    titleBand(r, 10, QStringLiteral("TicketTitle"), t.title, width, 8, 12);
     ReportBand *detail = r.addBand(BandKind::Detail, QStringLiteral("Detail"));
     detail->heightMm = 6.0 * t.lines.size();
     double y = 0;
     for (const TicketLine &l : t.lines) {
-        label(detail, QStringLiteral("Label") + l.field, l.caption, QRectF(0, y, 22, 5));
         const QString e = l.date ? QStringLiteral("FORMATDATETIME(%1,'yyyy-mm-dd')").arg(l.field) : l.field;
-        expr(detail, QStringLiteral("Value") + l.field, e, QRectF(22, y, width - 22, 5),
-             l.money ? ReportAlign::Right : ReportAlign::Left, l.money ? QStringLiteral("0.00") : QString());
+        labelled(detail, QStringLiteral("Label") + l.field, l.caption, QStringLiteral("Value") + l.field, e,
+                 {0, y, 22, width - 22, 5}, l.money ? ReportAlign::Right : ReportAlign::Left,
+                 l.money ? QStringLiteral("0.00") : QString());
         y += 6;
     }
+}
+
+// Builds `report` from the entry of `all` whose `key` is `wanted`; false
+// when no entry is.
+template <class Entry, class Build>
+bool buildEntry(const QList<Entry> &all, QString Entry::*key, const QString &wanted, Report &report, Build build)
+{
+    for (const Entry &e : all)
+        if (e.*key == wanted) {
+            build(e, report);
+            return true;
+        }
+    return false;
 }
 
 } // namespace
@@ -342,12 +381,7 @@ const QStringList &ticketTemplateFiles()
 
 bool buildTicketTemplate(const QString &fileName, Report &report)
 {
-    for (const Ticket &t : tickets())
-        if (t.fileName == fileName) {
-            buildTicket(t, report);
-            return true;
-        }
-    return false;
+    return buildEntry(tickets(), &Ticket::fileName, fileName, report, buildTicket);
 }
 
 QString StandardTemplateKind::templateName() const
@@ -368,12 +402,7 @@ const QList<StandardTemplateKind> &standardTemplateKinds()
 
 bool buildStandardTemplate(const QString &reportClass, Report &report)
 {
-    for (const Layout &l : layouts())
-        if (l.reportClass == reportClass) {
-            build(l, report);
-            return true;
-        }
-    return false;
+    return buildEntry(layouts(), &Layout::reportClass, reportClass, report, build);
 }
 
 } // namespace qz

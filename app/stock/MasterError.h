@@ -1,20 +1,15 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "app/shell/RuleRefusal.h"
 
 namespace qz {
 
 // A refusal of a master-data rule (categories, materials, warehouses,
 // suppliers, tools). `message()` is the text the window shows as it is; the rules
 // never show it themselves.
-class MasterError : public std::runtime_error {
+class MasterError : public RuleRefusal {
 public:
-    explicit MasterError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using RuleRefusal::RuleRefusal;
 };
 
 } // namespace qz

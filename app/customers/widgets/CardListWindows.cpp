@@ -147,6 +147,15 @@ const QList<GridColumnDef> kCardColumns = {
     {"CZhe", "产品折扣"},    {"CardType", "类型"},      {"FirstSum", "预放金额"}, {"IsTimeCard", "次数卡"},
     {"IsDateCard", "期限卡"}, {"AddVal", "积分"},       {"ShopNo", "店号"},      {"Remark", "说明"}};
 
+// The card report `reportName` of the report centre on card `cardNo`; nothing without a card.
+void runCardReport(const QString &cardNo, const QString &reportName)
+{
+    if (cardNo.isEmpty())
+        return;
+    const QString cs = dmdataUnit() ? dmdataUnit()->connectionText() : QString();
+    CallQueryWithCondition(cs, cs, appSession().currentUserCode, QStringLiteral("报表中心"), reportName, {cardNo});
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- tickets
@@ -250,11 +259,16 @@ void TFrmACard::BtnAddClick()
     requery();
 }
 
+QString TFrmACard::cardToChange(const QString &operation, const QString &otherShopMessage)
+{
+    if (!allowed(operation) || refuseOtherShop(otherShopMessage))
+        return QString();
+    return current(QStringLiteral("CardNo"));
+}
+
 void TFrmACard::BtnEditClick()
 {
-    if (!allowed(QStringLiteral("修改")) || refuseOtherShop(QStringLiteral("非本店卡,不能修改")))
-        return;
-    const QString no = current(QStringLiteral("CardNo"));
+    const QString no = cardToChange(QStringLiteral("修改"), QStringLiteral("非本店卡,不能修改"));
     if (no.isEmpty())
         return;
     EditCard(no, false, this);
@@ -269,9 +283,7 @@ void TFrmACard::BtnQueryClick()
 
 void TFrmACard::BtnDeleteClick()
 {
-    if (!allowed(QStringLiteral("删除")) || refuseOtherShop(QStringLiteral("非本店卡,不能删除")))
-        return;
-    const QString no = current(QStringLiteral("CardNo"));
+    const QString no = cardToChange(QStringLiteral("删除"), QStringLiteral("非本店卡,不能删除"));
     if (no.isEmpty())
         return;
     // The card may hold value: asked first.
@@ -306,9 +318,7 @@ void TFrmACard::BtnStartClick()
 
 void TFrmACard::BtnTimesClick()
 {
-    if (!allowed(QStringLiteral("修改赠次")) || refuseOtherShop(QStringLiteral("非本店卡,不能修改")))
-        return;
-    const QString no = current(QStringLiteral("CardNo"));
+    const QString no = cardToChange(QStringLiteral("修改赠次"), QStringLiteral("非本店卡,不能修改"));
     if (no.isEmpty())
         return;
     EditCardTimes(no, false, this);
@@ -323,11 +333,7 @@ void TFrmACard::BtnPrintClick()
 
 void TFrmACard::HistoryClick()
 {
-    const QString no = current(QStringLiteral("CardNo"));
-    if (no.isEmpty())
-        return;
-    const QString cs = dmdataUnit() ? dmdataUnit()->connectionText() : QString();
-    CallQueryWithCondition(cs, cs, appSession().currentUserCode, QStringLiteral("报表中心"), QStringLiteral("卡消费统计"), {no});
+    runCardReport(current(QStringLiteral("CardNo")), QStringLiteral("卡消费统计"));
 }
 
 bool TFrmACard::FormKeyDown(QKeyEvent *event)
@@ -397,11 +403,7 @@ void TFrmACardCheck::BtnPrintClick()
 
 void TFrmACardCheck::RunReport(const QString &reportName)
 {
-    const QString no = current(QStringLiteral("CardNo"));
-    if (no.isEmpty())
-        return;
-    const QString cs = dmdataUnit() ? dmdataUnit()->connectionText() : QString();
-    CallQueryWithCondition(cs, cs, appSession().currentUserCode, QStringLiteral("报表中心"), reportName, {no});
+    runCardReport(current(QStringLiteral("CardNo")), reportName);
 }
 
 bool TFrmACardCheck::FormKeyDown(QKeyEvent *event)
@@ -436,6 +438,14 @@ TCardBillList::TCardBillList(const QString &caption, const QString &table, const
 bool TCardBillList::mayListByDate()
 {
     return CheckShellRight(windowTitle(), QStringLiteral("查询"), false);
+}
+
+void TCardBillList::showBill(qlonglong id)
+{
+    const std::unique_ptr<TCardBillDialog> dialog = billDialog();
+    if (id)
+        dialog->openStored(id);
+    dialog->exec();
 }
 
 void TCardBillList::BtnAddClick()
@@ -498,12 +508,9 @@ TFrmACardAdd::TFrmACardAdd(QWidget *parent)
     setObjectName(QStringLiteral("FrmACardAdd"));
 }
 
-void TFrmACardAdd::showBill(qlonglong id)
+std::unique_ptr<TCardBillDialog> TFrmACardAdd::billDialog()
 {
-    TFrmACardAddEdit dialog(this);
-    if (id)
-        dialog.openStored(id);
-    dialog.exec();
+    return std::make_unique<TFrmACardAddEdit>(this);
 }
 
 void TFrmACardAdd::removeBill(Transaction &tx, qlonglong id)
@@ -1021,12 +1028,9 @@ TFrmACardZs::TFrmACardZs(QWidget *parent)
     setObjectName(QStringLiteral("FrmACardZs"));
 }
 
-void TFrmACardZs::showBill(qlonglong id)
+std::unique_ptr<TCardBillDialog> TFrmACardZs::billDialog()
 {
-    TFrmACardZsEdit dialog(this);
-    if (id)
-        dialog.openStored(id);
-    dialog.exec();
+    return std::make_unique<TFrmACardZsEdit>(this);
 }
 
 void TFrmACardZs::removeBill(Transaction &tx, qlonglong id)

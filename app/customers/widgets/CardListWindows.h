@@ -13,8 +13,11 @@ class QToolButton;
 class QVBoxLayout;
 
 #include <functional>
+#include <memory>
 
 namespace qz {
+
+class TCardBillDialog;
 
 class ReportDocument;
 class TDataSet;
@@ -69,6 +72,9 @@ protected:
 private:
     bool allowed(const QString &operation);
     bool refuseOtherShop(const QString &message);
+    // The current card's number for `operation`: empty without the right,
+    // for another shop's card (after `otherShopMessage`) or without a row.
+    QString cardToChange(const QString &operation, const QString &otherShopMessage);
     void rowChanged();
     void setState(const QString &state, const QString &done);
 
@@ -109,10 +115,14 @@ public:
 protected:
     bool mayListByDate() override;
     bool FormKeyDown(QKeyEvent *event) override;
-    // Shows the bill's dialog modally: a stored bill by its ID, 0 for a new one.
-    virtual void showBill(qlonglong id) = 0;
+    // The dialog of the list's bills.
+    virtual std::unique_ptr<TCardBillDialog> billDialog() = 0;
     // Takes the stored bill back inside the unit.
     virtual void removeBill(Transaction &tx, qlonglong id) = 0;
+
+private:
+    // Shows the bill's dialog modally: a stored bill by its ID, 0 for a new one.
+    void showBill(qlonglong id);
 };
 
 // The recharge list "会员卡充值".
@@ -122,7 +132,7 @@ public:
     explicit TFrmACardAdd(QWidget *parent = nullptr);
 
 protected:
-    void showBill(qlonglong id) override;
+    std::unique_ptr<TCardBillDialog> billDialog() override;
     void removeBill(Transaction &tx, qlonglong id) override;
 };
 
@@ -135,6 +145,8 @@ class TCardBillDialog : public TFrmABase {
 public:
     bool SaveAddClick();
     bool SaveExitClick();
+    // Opens a stored row (id) for its 备注; a new bill without.
+    virtual void openStored(qlonglong id) = 0;
 
     QCheckBox *ChkPrint() const { return m_print; }
 
@@ -166,8 +178,7 @@ class TFrmACardAddEdit : public TCardBillDialog {
 public:
     explicit TFrmACardAddEdit(QWidget *parent = nullptr);
 
-    // Opens a stored row (id) for its 备注; a new recharge without.
-    void openStored(qlonglong id);
+    void openStored(qlonglong id) override;
 
     QLineEdit *EdtCardNo() const { return m_cardNo; }
     QLineEdit *EdtAmount() const { return m_amount; }
@@ -273,7 +284,7 @@ public:
     explicit TFrmACardZs(QWidget *parent = nullptr);
 
 protected:
-    void showBill(qlonglong id) override;
+    std::unique_ptr<TCardBillDialog> billDialog() override;
     void removeBill(Transaction &tx, qlonglong id) override;
 };
 
@@ -283,7 +294,7 @@ class TFrmACardZsEdit : public TCardBillDialog {
 public:
     explicit TFrmACardZsEdit(QWidget *parent = nullptr);
 
-    void openStored(qlonglong id);
+    void openStored(qlonglong id) override;
     QLineEdit *EdtCardNo() const { return m_cardNo; }
     QLineEdit *EdtCode() const { return m_code; }
     QLineEdit *EdtPoints() const { return m_points; }

@@ -216,7 +216,7 @@ bool TFrmACardTypeFileEdit::SaveRecord()
     return true;
 }
 
-TFrmACardTypeFileBrow::TFrmACardTypeFileBrow(QWidget *parent) : TFrmABusinessBase(parent)
+TFrmACardTypeFileBrow::TFrmACardTypeFileBrow(QWidget *parent) : TKeyedListWindow(QStringLiteral("CardType"), parent)
 {
     setObjectName(QStringLiteral("FrmACardTypeFileBrow"));
     setWindowTitle(QStringLiteral("会员卡类型"));
@@ -236,27 +236,7 @@ TFrmACardTypeFileBrow::TFrmACardTypeFileBrow(QWidget *parent) : TFrmABusinessBas
     grid->OnDblClick = [this](QObject *) { BtnEditClick(); };
     grid->OnTitleClick = [](TQZColumn *column) { sortByColumn(column); };
     layout->addWidget(grid, 1);
-    connect(addToolButton(QStringLiteral("增加")), &QToolButton::clicked, this, [this] { BtnAddClick(); });
-    connect(addToolButton(QStringLiteral("修改")), &QToolButton::clicked, this, [this] { BtnEditClick(); });
-    connect(addToolButton(QStringLiteral("删除")), &QToolButton::clicked, this, [this] { BtnDeleteClick(); });
-    connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { BtnPrintClick(); });
-}
-
-void TFrmACardTypeFileBrow::FormShow()
-{
-    if (!m_loaded) {
-        m_loaded = true;
-        openList(QString(), {});
-        loadGridLayouts(this, windowTitle());
-    }
-    TFrmABusinessBase::FormShow();
-}
-
-void TFrmACardTypeFileBrow::hideEvent(QHideEvent *event)
-{
-    if (m_loaded)
-        saveGridLayouts(this, windowTitle());
-    TFrmABusinessBase::hideEvent(event);
+    addListTools();
 }
 
 void TFrmACardTypeFileBrow::openList(const QString &where, const QVariantList &values)
@@ -269,7 +249,7 @@ void TFrmACardTypeFileBrow::openList(const QString &where, const QVariantList &v
     }
 }
 
-QString TFrmACardTypeFileBrow::currentType() const
+QString TFrmACardTypeFileBrow::currentKey() const
 {
     if (!m_query->Active() || m_query->IsEmpty())
         return QString();
@@ -277,79 +257,21 @@ QString TFrmACardTypeFileBrow::currentType() const
     return f ? f->AsString() : QString();
 }
 
-void TFrmACardTypeFileBrow::BtnAddClick()
+void TFrmACardTypeFileBrow::editRecord(const QString &type)
 {
-    if (!CheckShellRight(windowTitle(), QStringLiteral("增加")))
-        return;
-    TFrmACardTypeFileEdit editor(this);
-    editor.exec();
-    openList(QString(), {});
-}
-
-void TFrmACardTypeFileBrow::BtnEditClick()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("修改")))
-        return;
-    const QString type = currentType();
-    if (type.isEmpty())
-        return;
     TFrmACardTypeFileEdit editor(this);
     editor.OpeningKey = type;
     editor.exec();
-    openList(QString(), {});
 }
 
-void TFrmACardTypeFileBrow::BtnQueryClick()
+void TFrmACardTypeFileBrow::removeRecord(Transaction &tx, const QString &type)
 {
-    if (!CheckShellRight(windowTitle(), QStringLiteral("查询")))
-        return;
-    const QueryCondition found = TFrmFind::Ask(QStringLiteral("CardType"), this);
-    if (found.isCancelled())
-        return;
-    openList(found.whereClause(), found.whereClause().isEmpty() ? QVariantList() : found.values);
-}
-
-void TFrmACardTypeFileBrow::BtnDeleteClick()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("删除")))
-        return;
-    const QString type = currentType();
-    if (type.isEmpty())
-        return;
-    if (!askOkCancel(QStringLiteral("询问"), QStringLiteral("是否要删除。"), false))
-        return;
-    try {
-        Database &db = AccountDatabase();
-        Transaction tx(db);
-        CardTypeStore(db).remove(tx, type);
-        tx.commit();
-    } catch (const std::exception &) {
-        showMessage(QString(), QStringLiteral("删除失败！"), MsgKind::Error, MsgOk);
-        return;
-    }
-    openList(QString(), {});
+    CardTypeStore(tx.database()).remove(tx, type);
 }
 
 void TFrmACardTypeFileBrow::BtnPrintClick()
 {
     PrintReport(windowTitle(), m_totals, m_query);
-}
-
-bool TFrmACardTypeFileBrow::FormKeyDown(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_F2:
-        BtnAddClick();
-        return true;
-    case Qt::Key_F3:
-        BtnEditClick();
-        return true;
-    case Qt::Key_F5:
-        BtnQueryClick();
-        return true;
-    default:
-        return TFrmABusinessBase::FormKeyDown(event);
-    }
 }
 
 // ------------------------------------------------------------------ card

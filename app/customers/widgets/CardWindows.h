@@ -4,6 +4,7 @@
 #include "app/documents/DocumentRecord.h"
 #include "app/shell/widgets/ABusinessBase.h"
 #include "app/shell/widgets/HeadLinesEditor.h"
+#include "app/shell/widgets/KeyedListWindow.h"
 
 class QCheckBox;
 class QComboBox;
@@ -42,31 +43,24 @@ private:
 };
 
 // The card type list "会员卡类型".
-class TFrmACardTypeFileBrow : public TFrmABusinessBase {
+class TFrmACardTypeFileBrow : public TKeyedListWindow {
     Q_OBJECT
 public:
     explicit TFrmACardTypeFileBrow(QWidget *parent = nullptr);
 
     TQZADOQuery *QryMain() const { return m_query; }
-    void BtnAddClick();
-    void BtnEditClick();
-    void BtnQueryClick();
-    void BtnDeleteClick();
-    void BtnPrintClick();
+    void BtnPrintClick() override;
 
 protected:
-    void FormShow() override;
-    bool FormKeyDown(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+    void openList(const QString &where, const QVariantList &values) override;
+    QString currentKey() const override;
+    void editRecord(const QString &type) override;
+    void removeRecord(Transaction &tx, const QString &type) override;
 
 private:
-    void openList(const QString &where, const QVariantList &values);
-    QString currentType() const;
-
     TQZADOQuery *m_query;
     TQZADOQuery *m_totals;
     TDataSource *m_source;
-    bool m_loaded = false;
 };
 
 // The card editor "会员卡": issues a new card or edits a stored one with its

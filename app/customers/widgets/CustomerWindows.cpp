@@ -3,6 +3,7 @@
 #include "app/customers/CustomerError.h"
 #include "app/customers/CustomerMasters.h"
 #include "app/customers/CustomerQueries.h"
+#include "app/customers/widgets/PickerSupport.h"
 #include "app/documents/PickCopy.h"
 #include "app/shell/DmData.h"
 #include "app/shell/widgets/MasterWindowSupport.h"
@@ -62,7 +63,7 @@ void wireClientEdit(QWidget *owner, TQZDBEDIT *edit, const QString &field)
 // ------------------------------------------------------------------ editor
 
 TFrmAClientFileEdit::TFrmAClientFileEdit(QWidget *parent)
-    : RecordEditor(QStringLiteral("录入客户档案"), QStringLiteral("t_Client"), QStringLiteral("CCode"), parent)
+    : RecordEntryDialog(QStringLiteral("录入客户档案"), QStringLiteral("t_Client"), QStringLiteral("CCode"), parent)
 {
     setObjectName(QStringLiteral("FrmAClientFileEdit"));
     resize(460, 560);
@@ -78,11 +79,6 @@ TFrmAClientFileEdit::TFrmAClientFileEdit(QWidget *parent)
 void TFrmAClientFileEdit::checkNewKey(const QString &code)
 {
     CustomerMaster(AccountDatabase()).checkNewCode(code);
-}
-
-QString TFrmAClientFileEdit::duplicateMessage() const
-{
-    return QStringLiteral("此客户号已经存在,请重新更改!");
 }
 
 // ------------------------------------------------------------------ picker
@@ -124,26 +120,14 @@ void TFrmaSelectClient::Search()
 
 void TFrmaSelectClient::Pick()
 {
-    if (!TargetDataSet || !QryTemp()->Active() || QryTemp()->IsEmpty())
-        return;
-    PickedRow row;
-    for (TField *f : QryTemp()->Fields())
-        row.add(f->FieldName(), f->Value());
-    try {
-        CopyPickedRow(*TargetDataSet, row, clientPickRule());
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
+    copyFoundRow(TargetDataSet, *QryTemp(), clientPickRule());
 }
 
 void TFrmaSelectClient::AddClick()
 {
-    if (!CheckShellRight(QStringLiteral("客户档案"), QStringLiteral("增加")))
-        return;
     TFrmAClientFileEdit editor(this);
-    editor.editNew();
-    editor.exec();
-    Search();
+    if (enterNewRecords(editor, QStringLiteral("客户档案")))
+        Search();
 }
 
 void SelectClient(TDataSet *target, QWidget *owner)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/customers/widgets/RecordEditor.h"
 #include "app/shell/widgets/MasterListWindow.h"
 #include "app/shell/widgets/MasterPicker.h"
+#include "app/shell/widgets/RecordEntryDialog.h"
 
 class QToolButton;
 
@@ -19,14 +19,13 @@ class TQZEdit;
 // t_Client with editNew(dataSet) or let it use its own query (editNew(), or
 // nothing when opened through the registry); the editor checks the code and
 // stores the record itself; callers re-read t_Client by CCode afterwards.
-class TFrmAClientFileEdit : public RecordEditor {
+class TFrmAClientFileEdit : public RecordEntryDialog {
     Q_OBJECT
 public:
     explicit TFrmAClientFileEdit(QWidget *parent = nullptr);
 
 protected:
     void checkNewKey(const QString &code) override;
-    QString duplicateMessage() const override;
 };
 
 // The customer picker "选择客户".

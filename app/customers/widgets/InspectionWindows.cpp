@@ -69,58 +69,22 @@ QString textOf(const TDataSet &ds, const char *field)
 
 // ------------------------------------------------------------------ editor
 
-TFrmACheckEdit::TFrmACheckEdit(QWidget *parent) : TFrmABase(parent), m_source(new TDataSource(this))
+TFrmACheckEdit::TFrmACheckEdit(QWidget *parent) : RowEntryDialog(QStringLiteral("车辆年季审录入"), parent)
 {
     setObjectName(QStringLiteral("FrmACheckEdit"));
-    setWindowTitle(QStringLiteral("车辆年季审录入"));
-    pnlleft()->hide();
-    auto *layout = new QVBoxLayout(client());
-    auto *tools = new QHBoxLayout;
-    const auto tool = [&](const QString &caption) {
-        auto *b = new QPushButton(caption, client());
-        b->setAutoDefault(false);
-        tools->addWidget(b);
-        return b;
-    };
-    connect(tool(QStringLiteral("增加")), &QPushButton::clicked, this, [this] { BtnAddClick(); });
-    connect(tool(QStringLiteral("删除")), &QPushButton::clicked, this, [this] { btnDeleteClick(); });
-    connect(tool(QStringLiteral("退出")), &QPushButton::clicked, this, [this] { BtnCloseClick(); });
-    connect(tool(QStringLiteral("保存")), &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
-    tools->addStretch(1);
-    layout->addLayout(tools);
-    auto *form = new QFormLayout;
-    layout->addLayout(form, 1);
     for (const CheckField &f : kEditorFields) {
         const QString name = QString::fromLatin1(f.field);
-        TQZDBEDIT *edit = addFieldRow(form, QString::fromUtf8(f.caption), m_source, name);
-        m_edits << edit;
+        TQZDBEDIT *edit = addEdit(QString::fromUtf8(f.caption), name);
         if (name.endsWith(QLatin1String("Date"))) {
             edit->setDataType(edtDate);
         } else if (name == QLatin1String("CheckType")) {
             // The drop-down list of the two kinds.
-            edit->setDataType(edtFind);
-            connect(edit, &TQZEdit::buttonClicked, this, [this, edit] {
-                QMenu menu(edit);
-                for (const QString &kind : {QStringLiteral("年审"), QStringLiteral("季审")})
-                    menu.addAction(kind, this, [this, edit, kind] {
-                        TField *f = edit->GetField();
-                        if (!f)
-                            return;
-                        try {
-                            if (!isEditState(f->DataSet()->State()))
-                                f->DataSet()->Edit();
-                            f->setAsString(kind);
-                        } catch (const std::exception &e) {
-                            showDataError(e);
-                        }
-                    });
-                menu.exec(edit->mapToGlobal(QPoint(0, edit->height())));
-            });
+            pickFromMenu(edit, {QStringLiteral("年审"), QStringLiteral("季审")});
         } else if (name == QLatin1String("VIN") || name == QLatin1String("CCode")) {
             edit->setDataType(edtFind);
             const int mode = name == QLatin1String("VIN") ? 1 : 2;
             connect(edit, &TQZEdit::buttonClicked, this, [this, edit, mode] {
-                if (TDataSet *ds = m_source->DataSet())
+                if (TDataSet *ds = rowSource()->DataSet())
                     SelectVehicle(ds, edit->text(), mode, this);
             });
             if (mode == 1)
@@ -130,39 +94,21 @@ TFrmACheckEdit::TFrmACheckEdit(QWidget *parent) : TFrmABase(parent), m_source(ne
             connect(edit, &TQZEdit::buttonClicked, this, [edit] { ShowFieldLookup(edit->GetField()); });
         } else if (name == QLatin1String("Remark")) {
             edit->installEventFilter(this);
-            connect(edit, &QLineEdit::returnPressed, this, [this] {
-                if (BtnAddClick())
-                    this->edit(QStringLiteral("ReBillNo"))->setFocus();
-            });
+            addOnEnter(edit, QStringLiteral("ReBillNo"));
         }
     }
 }
 
-TQZDBEDIT *TFrmACheckEdit::edit(const QString &field) const
+void TFrmACheckEdit::startNewRow(TDataSet &ds)
 {
-    for (TQZDBEDIT *e : m_edits)
-        if (e->DataField() == field)
-            return e;
-    return nullptr;
-}
-
-void TFrmACheckEdit::bind(TDataSet *ds, bool add)
-{
-    m_source->setDataSet(ds);
-    try {
-        if (add) {
-            ds->Append();
-            if (TField *f = ds->FindField(QStringLiteral("BillDate")))
-                f->setValue(QDateTime(Clock::today(), QTime()));
-        }
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
+    ds.Append();
+    if (TField *f = ds.FindField(QStringLiteral("BillDate")))
+        f->setValue(QDateTime(Clock::today(), QTime()));
 }
 
 void TFrmACheckEdit::EdtVinExit()
 {
-    TDataSet *ds = m_source->DataSet();
+    TDataSet *ds = rowSource()->DataSet();
     if (!ds)
         return;
     try {
@@ -187,93 +133,35 @@ void TFrmACheckEdit::EdtVinExit()
     }
 }
 
-bool TFrmACheckEdit::saveCurrent()
+void TFrmACheckEdit::storeRow(const TDataSet &ds, const QVariant &id)
 {
-    TDataSet *ds = m_source->DataSet();
-    if (!ds || (!isEditState(ds->State()) && ds->IsEmpty()))
-        return false;
-    try {
-        ds->UpdateRecord();
-        Inspection in;
-        const TField *id = ds->FindField(QStringLiteral("ID"));
-        if (id && !id->IsNull() && ds->State() != TDataSetState::dsInsert)
-            in.id = id->Value();
-        in.billDate = dateOf(ds->FindField(QStringLiteral("BillDate")));
-        in.reBillNo = textOf(*ds, "ReBillNo");
-        in.checkType = textOf(*ds, "CheckType");
-        in.vin = textOf(*ds, "VIN");
-        in.ccode = textOf(*ds, "CCode");
-        in.cname = textOf(*ds, "CName");
-        in.model = textOf(*ds, "Model");
-        in.checker = textOf(*ds, "Checker");
-        in.remark = textOf(*ds, "Remark");
-        in.beginDate = dateOf(ds->FindField(QStringLiteral("BeginDate")));
-        in.endDate = dateOf(ds->FindField(QStringLiteral("EndDate")));
-        in.checkDate = dateOf(ds->FindField(QStringLiteral("CheckDate")));
-        Database &db = AccountDatabase();
-        Transaction tx(db);
-        InspectionService(db).save(tx, in);
-        tx.commit();
-        // Stored by the service: the pending record of the list goes; the
-        // list reads the table again.
-        if (isEditState(ds->State()))
-            ds->Cancel();
-        return true;
-    } catch (const CustomerError &e) {
-        showMessage(QString(), e.message(), MsgKind::Information, MsgOk);
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-    return false;
+    Inspection in;
+    in.id = id;
+    in.billDate = dateOf(ds.FindField(QStringLiteral("BillDate")));
+    in.reBillNo = textOf(ds, "ReBillNo");
+    in.checkType = textOf(ds, "CheckType");
+    in.vin = textOf(ds, "VIN");
+    in.ccode = textOf(ds, "CCode");
+    in.cname = textOf(ds, "CName");
+    in.model = textOf(ds, "Model");
+    in.checker = textOf(ds, "Checker");
+    in.remark = textOf(ds, "Remark");
+    in.beginDate = dateOf(ds.FindField(QStringLiteral("BeginDate")));
+    in.endDate = dateOf(ds.FindField(QStringLiteral("EndDate")));
+    in.checkDate = dateOf(ds.FindField(QStringLiteral("CheckDate")));
+    Database &db = AccountDatabase();
+    Transaction tx(db);
+    InspectionService(db).save(tx, in);
+    tx.commit();
+    // The list reads the table again.
 }
 
-bool TFrmACheckEdit::BtnAddClick()
+void TFrmACheckEdit::removeRow(const QVariant &id)
 {
-    if (!saveCurrent())
-        return false;
-    bind(m_source->DataSet(), true);
-    return true;
-}
-
-void TFrmACheckEdit::btnDeleteClick()
-{
-    TDataSet *ds = m_source->DataSet();
-    if (!ds)
-        return;
-    try {
-        if (ds->State() == TDataSetState::dsInsert) {
-            ds->Cancel();
-            return;
-        }
-        if (ds->IsEmpty())
-            return;
-        const QVariant id = ds->FindField(QStringLiteral("ID"))->Value();
-        if (isEditState(ds->State()))
-            ds->Cancel();
-        Database &db = AccountDatabase();
-        Transaction tx(db);
-        InspectionService(db).remove(tx, id);
-        tx.commit();
-        if (auto *q = dynamic_cast<TADOQuery *>(ds))
-            q->Requery();
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-}
-
-void TFrmACheckEdit::BtnCloseClick()
-{
-    if (TDataSet *ds = m_source->DataSet(); ds && isEditState(ds->State()))
-        ds->Cancel();
-    reject();
-}
-
-bool TFrmACheckEdit::SpeedButton1Click()
-{
-    if (!saveCurrent())
-        return false;
-    accept();
-    return true;
+    Database &db = AccountDatabase();
+    Transaction tx(db);
+    InspectionService(db).remove(tx, id);
+    tx.commit();
 }
 
 void EditInspection(TDataSet *dataSet, bool add, QWidget *owner)

@@ -2,6 +2,7 @@
 
 #include "app/shell/widgets/ABusinessBase.h"
 #include "app/shell/widgets/DateListWindow.h"
+#include "app/shell/widgets/RowEntryDialog.h"
 
 class QDateEdit;
 
@@ -16,28 +17,21 @@ class TQZDBGrid;
 // The inspection entry "车辆年季审录入" over a row of the list's data set.
 // 保存 and 增加 store the row with the vehicle's next due date in one unit
 // of work (增加 then starts the next row); the list re-reads afterwards.
-class TFrmACheckEdit : public TFrmABase {
+class TFrmACheckEdit : public RowEntryDialog {
     Q_OBJECT
 public:
     explicit TFrmACheckEdit(QWidget *parent = nullptr);
 
-    void bind(TDataSet *dataSet, bool add);
-    TDataSource *dsCheck() const { return m_source; }
-    TQZDBEDIT *edit(const QString &field) const;
+    void bind(TDataSet *dataSet, bool add) { bindRows(dataSet, add); }
+    TDataSource *dsCheck() const { return rowSource(); }
 
-    // 增加, 删除, 退出, 保存; the saves answer whether they stored the row.
-    bool BtnAddClick();
-    void btnDeleteClick();
-    void BtnCloseClick();
-    bool SpeedButton1Click();
     // Leaving 车牌号码: the vehicle's customer and model come over.
     void EdtVinExit();
 
-private:
-    bool saveCurrent();
-
-    TDataSource *m_source;
-    QList<TQZDBEDIT *> m_edits;
+protected:
+    void startNewRow(TDataSet &dataSet) override;
+    void storeRow(const TDataSet &dataSet, const QVariant &id) override;
+    void removeRow(const QVariant &id) override;
 };
 
 // The editor on `dataSet` (a new row when `add`), shown modally.

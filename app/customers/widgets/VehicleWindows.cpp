@@ -4,6 +4,7 @@
 #include "app/customers/CustomerMasters.h"
 #include "app/customers/CustomerQueries.h"
 #include "app/customers/widgets/CustomerWindows.h"
+#include "app/customers/widgets/PickerSupport.h"
 #include "app/documents/PickCopy.h"
 #include "app/shell/DmData.h"
 #include "app/shell/widgets/MasterWindowSupport.h"
@@ -46,21 +47,8 @@ const VehicleField kVehicleFields[] = {
 
 void editSanBao(QWidget *owner, TQZDBEDIT *edit)
 {
-    TField *field = edit->GetField();
-    if (!field)
-        return;
     TFrmSanBaoMemo memo(owner);
-    memo.Memo1()->setPlainText(field->AsString());
-    if (memo.exec() != QDialog::Accepted)
-        return;
-    try {
-        TDataSet *ds = field->DataSet();
-        if (!isEditState(ds->State()))
-            ds->Edit();
-        field->setAsString(memo.Memo1()->toPlainText());
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
+    editFieldInMemo(edit, memo, memo.Memo1());
 }
 
 QString incIni()
@@ -106,7 +94,7 @@ void wireVehicleEdit(QWidget *owner, TQZDBEDIT *edit, const QString &field)
 // ------------------------------------------------------------------ editor
 
 TFrmAVehicleEdit::TFrmAVehicleEdit(QWidget *parent)
-    : RecordEditor(QStringLiteral("录入车辆档案"), QStringLiteral("tVehicle"), QStringLiteral("VIN"), parent)
+    : RecordEntryDialog(QStringLiteral("录入车辆档案"), QStringLiteral("tVehicle"), QStringLiteral("VIN"), parent)
 {
     setObjectName(QStringLiteral("FrmAVehicleEdit"));
     resize(520, 700);
@@ -119,11 +107,6 @@ TFrmAVehicleEdit::TFrmAVehicleEdit(QWidget *parent)
 void TFrmAVehicleEdit::checkNewKey(const QString &plate)
 {
     VehicleMaster(AccountDatabase()).checkNewPlate(plate);
-}
-
-QString TFrmAVehicleEdit::duplicateMessage() const
-{
-    return QStringLiteral("此车号已经存在,请重新更改!");
 }
 
 void TFrmAVehicleEdit::setNewRecordValues(TDataSet &ds)
@@ -243,26 +226,14 @@ void TFrmaSelectVehicle::BtnOKClick()
 
 void TFrmaSelectVehicle::Pick()
 {
-    if (!TargetDataSet || !m_query->Active() || m_query->IsEmpty())
-        return;
-    PickedRow row;
-    for (TField *f : m_query->Fields())
-        row.add(f->FieldName(), f->Value());
-    try {
-        CopyPickedRow(*TargetDataSet, row, vehiclePickRule());
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
+    copyFoundRow(TargetDataSet, *m_query, vehiclePickRule());
 }
 
 void TFrmaSelectVehicle::BtnAddClick()
 {
-    if (!CheckShellRight(QStringLiteral("车辆档案"), QStringLiteral("增加")))
-        return;
     TFrmAVehicleEdit editor(this);
-    editor.editNew();
-    editor.exec();
-    BtnOKClick();
+    if (enterNewRecords(editor, QStringLiteral("车辆档案")))
+        BtnOKClick();
 }
 
 void TFrmaSelectVehicle::BtnCloseClick()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/customers/widgets/RecordEditor.h"
+#include "app/shell/widgets/RecordEntryDialog.h"
 
 class QPlainTextEdit;
 class QTimer;
@@ -19,14 +19,13 @@ class TQZEdit;
 // caller may overwrite through dataSet() (the bills put the typed plate).
 // The editor checks the plate and stores the record itself; callers re-read
 // tVehicle by VIN afterwards.
-class TFrmAVehicleEdit : public RecordEditor {
+class TFrmAVehicleEdit : public RecordEntryDialog {
     Q_OBJECT
 public:
     explicit TFrmAVehicleEdit(QWidget *parent = nullptr);
 
 protected:
     void checkNewKey(const QString &plate) override;
-    QString duplicateMessage() const override;
     void setNewRecordValues(TDataSet &ds) override;
 };
 

@@ -67,56 +67,19 @@ const EditField kEditFields[] = {{"Remark", "摘要："},     {"JAmount", "收�
 
 // ------------------------------------------------------------------ dialog
 
-TFrmADayAccountEdit::TFrmADayAccountEdit(QWidget *parent) : TFrmABase(parent), m_source(new TDataSource(this))
+TFrmADayAccountEdit::TFrmADayAccountEdit(QWidget *parent) : RowEntryDialog(QStringLiteral("录入收支数据"), parent)
 {
     setObjectName(QStringLiteral("FrmADayAccountEdit"));
-    setWindowTitle(QStringLiteral("录入收支数据"));
-    pnlleft()->hide();
-    auto *layout = new QVBoxLayout(client());
-    auto *tools = new QHBoxLayout;
-    const auto tool = [&](const QString &caption, const QString &name) {
-        auto *b = new QPushButton(caption, client());
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        tools->addWidget(b);
-        return b;
-    };
-    connect(tool(QStringLiteral("增加"), QStringLiteral("BtnAdd")), &QPushButton::clicked, this, [this] { BtnAddClick(); });
-    connect(tool(QStringLiteral("删除"), QStringLiteral("btnDelete")), &QPushButton::clicked, this, [this] { btnDeleteClick(); });
-    connect(tool(QStringLiteral("退出"), QStringLiteral("BtnClose")), &QPushButton::clicked, this, [this] { BtnCloseClick(); });
-    connect(tool(QStringLiteral("保存"), QStringLiteral("SpeedButton1")), &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(tool(QStringLiteral("打印"), QStringLiteral("BtnPrint")), &QPushButton::clicked, this, [this] { BtnPrintClick(); });
-    tools->addStretch(1);
-    layout->addLayout(tools);
-    auto *form = new QFormLayout;
-    layout->addLayout(form, 1);
+    connect(addTool(QStringLiteral("打印"), QStringLiteral("BtnPrint")), &QPushButton::clicked, this, [this] { BtnPrintClick(); });
     for (const EditField &f : kEditFields) {
         const QString name = QString::fromLatin1(f.field);
-        TQZDBEDIT *edit = addFieldRow(form, QString::fromUtf8(f.caption), m_source, name);
-        m_edits << edit;
+        TQZDBEDIT *edit = addEdit(QString::fromUtf8(f.caption), name);
         if (name == QLatin1String("BillDate")) {
             edit->setDataType(edtDate);
         } else if (name == QLatin1String("JAmount") || name == QLatin1String("DAmount")) {
             edit->setDataType(edtNumber);
         } else if (name == QLatin1String("JD")) {
-            edit->setDataType(edtFind);
-            connect(edit, &TQZEdit::buttonClicked, this, [this, edit] {
-                QMenu menu(edit);
-                for (const QString &jd : {DayAccountRule::income(), DayAccountRule::expense()})
-                    menu.addAction(jd, this, [edit, jd] {
-                        TField *f = edit->GetField();
-                        if (!f)
-                            return;
-                        try {
-                            if (!isEditState(f->DataSet()->State()))
-                                f->DataSet()->Edit();
-                            f->setAsString(jd);
-                        } catch (const std::exception &e) {
-                            showDataError(e);
-                        }
-                    });
-                menu.exec(edit->mapToGlobal(QPoint(0, edit->height())));
-            });
+            pickFromMenu(edit, {DayAccountRule::income(), DayAccountRule::expense()});
         } else if (name == QLatin1String("BillType") || name == QLatin1String("Charger")) {
             if (name == QLatin1String("Charger"))
                 edit->setObjectName(QStringLiteral("EdtCharger"));
@@ -125,126 +88,58 @@ TFrmADayAccountEdit::TFrmADayAccountEdit(QWidget *parent) : TFrmABase(parent), m
         }
         // Enter in 支出： stores the row and starts the next at 经手人：.
         if (name == QLatin1String("DAmount"))
-            connect(edit, &QLineEdit::returnPressed, this, [this] {
-                if (BtnAddClick())
-                    this->edit(QStringLiteral("Charger"))->setFocus();
-            });
+            addOnEnter(edit, QStringLiteral("Charger"));
     }
-}
-
-TQZDBEDIT *TFrmADayAccountEdit::edit(const QString &field) const
-{
-    for (TQZDBEDIT *e : m_edits)
-        if (e->DataField() == field)
-            return e;
-    return nullptr;
 }
 
 void TFrmADayAccountEdit::bind(TDataSet *ds, bool add, const QDate &listDate)
 {
-    m_source->setDataSet(ds);
     m_listDate = listDate;
-    if (!add)
-        return;
-    try {
-        const DayAccountEntry e = DayAccountRule::newEntry(listDate);
-        ds->Append();
-        ds->FindField(QStringLiteral("JD"))->setAsString(e.jd);
-        ds->FindField(QStringLiteral("BillDate"))->setValue(e.billDate);
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
+    bindRows(ds, add);
 }
 
-bool TFrmADayAccountEdit::saveCurrent()
+void TFrmADayAccountEdit::startNewRow(TDataSet &ds)
 {
-    TDataSet *ds = m_source->DataSet();
-    if (!ds || (!isEditState(ds->State()) && ds->IsEmpty()))
-        return false;
-    try {
-        ds->UpdateRecord();
-        DayAccountEntry e;
-        const TField *id = ds->FindField(QStringLiteral("ID"));
-        if (id && !id->IsNull() && ds->State() != TDataSetState::dsInsert)
-            e.id = id->Value();
-        e.billDate = dateTimeOf(*ds);
-        e.remark = textOf(*ds, "Remark");
-        e.jd = textOf(*ds, "JD");
-        e.billType = textOf(*ds, "BillType");
-        e.charger = textOf(*ds, "Charger");
-        e.jAmount = moneyOf(*ds, "JAmount");
-        e.dAmount = moneyOf(*ds, "DAmount");
-        Database &db = AccountDatabase();
-        Transaction tx(db);
-        DayAccountService(db, currentShop()).save(tx, e);
-        tx.commit();
-        if (isEditState(ds->State()))
-            ds->Cancel();
-        if (auto *q = dynamic_cast<TADOQuery *>(ds))
-            q->Requery();
-        return true;
-    } catch (const DayAccountError &e) {
-        showMessage(QString(), e.message(), MsgKind::Information, MsgOk);
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-    return false;
+    const DayAccountEntry e = DayAccountRule::newEntry(m_listDate);
+    ds.Append();
+    ds.FindField(QStringLiteral("JD"))->setAsString(e.jd);
+    ds.FindField(QStringLiteral("BillDate"))->setValue(e.billDate);
 }
 
-bool TFrmADayAccountEdit::BtnAddClick()
+void TFrmADayAccountEdit::storeRow(const TDataSet &ds, const QVariant &id)
 {
-    if (!saveCurrent())
-        return false;
-    bind(m_source->DataSet(), true, m_listDate);
-    return true;
+    DayAccountEntry e;
+    e.id = id;
+    e.billDate = dateTimeOf(ds);
+    e.remark = textOf(ds, "Remark");
+    e.jd = textOf(ds, "JD");
+    e.billType = textOf(ds, "BillType");
+    e.charger = textOf(ds, "Charger");
+    e.jAmount = moneyOf(ds, "JAmount");
+    e.dAmount = moneyOf(ds, "DAmount");
+    Database &db = AccountDatabase();
+    Transaction tx(db);
+    DayAccountService(db, currentShop()).save(tx, e);
+    tx.commit();
 }
 
-void TFrmADayAccountEdit::btnDeleteClick()
+void TFrmADayAccountEdit::removeRow(const QVariant &id)
 {
-    TDataSet *ds = m_source->DataSet();
-    if (!ds)
-        return;
-    try {
-        if (ds->State() == TDataSetState::dsInsert) {
-            ds->Cancel();
-            return;
-        }
-        if (ds->IsEmpty())
-            return;
-        const QVariant id = ds->FindField(QStringLiteral("ID"))->Value();
-        if (isEditState(ds->State()))
-            ds->Cancel();
-        Database &db = AccountDatabase();
-        Transaction tx(db);
-        DayAccountService(db, currentShop()).remove(tx, id);
-        tx.commit();
-        if (auto *q = dynamic_cast<TADOQuery *>(ds))
-            q->Requery();
-    } catch (const DayAccountError &e) {
-        showMessage(QString(), e.message(), MsgKind::Information, MsgOk);
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
+    Database &db = AccountDatabase();
+    Transaction tx(db);
+    DayAccountService(db, currentShop()).remove(tx, id);
+    tx.commit();
 }
 
-void TFrmADayAccountEdit::BtnCloseClick()
+void TFrmADayAccountEdit::afterStored(TDataSet &ds)
 {
-    if (TDataSet *ds = m_source->DataSet(); ds && isEditState(ds->State()))
-        ds->Cancel();
-    reject();
-}
-
-bool TFrmADayAccountEdit::SpeedButton1Click()
-{
-    if (!saveCurrent())
-        return false;
-    accept();
-    return true;
+    if (auto *q = dynamic_cast<TADOQuery *>(&ds))
+        q->Requery();
 }
 
 void TFrmADayAccountEdit::BtnPrintClick()
 {
-    PrintReport(windowTitle(), m_source->DataSet());
+    PrintReport(windowTitle(), rowSource()->DataSet());
 }
 
 void ShowDayAccountEdit(TDataSet *query, bool add, const QDate &listDate, QWidget *owner)
@@ -350,28 +245,6 @@ void TFrmADayAccount::BtnQueryClick()
     if (c.isCancelled())
         return;
     open(c.whereClause(), c.isEmpty() ? QVariantList() : c.values);
-}
-
-void TFrmADayAccount::SpeedButton4Click()
-{
-    PrintReport(windowTitle(), QryTotal(), QryMain());
-}
-
-bool TFrmADayAccount::FormKeyDown(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_F2:
-        BtnAddClick();
-        return true;
-    case Qt::Key_F3:
-        BtnEditClick();
-        return true;
-    case Qt::Key_F5:
-        BtnQueryClick();
-        return true;
-    default:
-        return TFrmABusinessBase::FormKeyDown(event);
-    }
 }
 
 } // namespace qz

@@ -2,6 +2,7 @@
 
 #include "app/finance/widgets/FinanceDayList.h"
 #include "app/shell/widgets/ABusinessBase.h"
+#include "app/shell/widgets/RowEntryDialog.h"
 
 #include <QDate>
 
@@ -17,25 +18,24 @@ class TQZDBGrid;
 
 // "录入收支数据": edits the rows of the list's query; 保存 and 增加 store the
 // row through the income/expense rule in one unit of work.
-class TFrmADayAccountEdit : public TFrmABase {
+class TFrmADayAccountEdit : public RowEntryDialog {
     Q_OBJECT
 public:
     explicit TFrmADayAccountEdit(QWidget *parent = nullptr);
 
     // Binds to `dataSet` (a new row on `listDate` when `add`).
     void bind(TDataSet *dataSet, bool add, const QDate &listDate);
-    TQZDBEDIT *edit(const QString &field) const;
 
-    bool BtnAddClick();
-    void btnDeleteClick();
-    void BtnCloseClick();
-    bool SpeedButton1Click();
     void BtnPrintClick();
 
+protected:
+    void startNewRow(TDataSet &dataSet) override;
+    void storeRow(const TDataSet &dataSet, const QVariant &id) override;
+    void removeRow(const QVariant &id) override;
+    // The dialog's list shows the stored row at once.
+    void afterStored(TDataSet &dataSet) override;
+
 private:
-    bool saveCurrent();
-    TDataSource *m_source;
-    QList<TQZDBEDIT *> m_edits;
     QDate m_listDate;
 };
 
@@ -48,14 +48,10 @@ class TFrmADayAccount : public TFinanceDayList {
 public:
     explicit TFrmADayAccount(QWidget *parent = nullptr);
 
-    void BtnAddClick();
-    void BtnEditClick();
+    void BtnAddClick() override;
+    void BtnEditClick() override;
     void btnDeleteClick();
-    void BtnQueryClick();
-    void SpeedButton4Click();
-
-protected:
-    bool FormKeyDown(QKeyEvent *event) override;
+    void BtnQueryClick() override;
 
 private:
     void returnTo(const QVariant &id);

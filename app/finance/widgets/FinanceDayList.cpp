@@ -13,6 +13,7 @@
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -104,6 +105,28 @@ void TFinanceDayList::dtpDateChange()
     const QDate day = m_date->date();
     open(QStringLiteral(" WHERE BillDate >= ? AND BillDate < ?"),
          {QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0))});
+}
+
+void TFinanceDayList::SpeedButton4Click()
+{
+    PrintReport(windowTitle(), QryTotal(), QryMain());
+}
+
+bool TFinanceDayList::FormKeyDown(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_F2:
+        BtnAddClick();
+        return true;
+    case Qt::Key_F3:
+        BtnEditClick();
+        return true;
+    case Qt::Key_F5:
+        BtnQueryClick();
+        return true;
+    default:
+        return TFrmABusinessBase::FormKeyDown(event);
+    }
 }
 
 } // namespace qz

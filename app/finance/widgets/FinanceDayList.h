@@ -35,7 +35,15 @@ public:
 
     void dtpDateChange();
 
+    // 增加 (F2), 修改 (F3) and 查询 (F5) of the list.
+    virtual void BtnAddClick() = 0;
+    virtual void BtnEditClick() = 0;
+    virtual void BtnQueryClick() = 0;
+    // 打印: the listed rows with their totals.
+    void SpeedButton4Click();
+
 protected:
+    bool FormKeyDown(QKeyEvent *event) override;
     TQZDBGrid *mainGrid() const { return m_grid; }
     // Lists the rows of the condition (" WHERE ..." or empty) and sums them.
     void open(const QString &where, const QVariantList &values);

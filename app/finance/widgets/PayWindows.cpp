@@ -660,26 +660,4 @@ void TFrmAPayBowser::SpeedButton1Click()
     returnTo(no);
 }
 
-void TFrmAPayBowser::SpeedButton4Click()
-{
-    PrintReport(windowTitle(), QryTotal(), QryMain());
-}
-
-bool TFrmAPayBowser::FormKeyDown(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_F2:
-        BtnAddClick();
-        return true;
-    case Qt::Key_F3:
-        BtnEditClick();
-        return true;
-    case Qt::Key_F5:
-        BtnQueryClick();
-        return true;
-    default:
-        return TFrmABusinessBase::FormKeyDown(event);
-    }
-}
-
 } // namespace qz

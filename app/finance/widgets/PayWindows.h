@@ -88,16 +88,12 @@ class TFrmAPayBowser : public TFinanceDayList {
 public:
     explicit TFrmAPayBowser(QWidget *parent = nullptr);
 
-    void BtnAddClick();
-    void BtnEditClick();
+    void BtnAddClick() override;
+    void BtnEditClick() override;
     void DBGrid1DblClick();
     void btnDeleteClick();
-    void BtnQueryClick();
+    void BtnQueryClick() override;
     void SpeedButton1Click();
-    void SpeedButton4Click();
-
-protected:
-    bool FormKeyDown(QKeyEvent *event) override;
 
 private:
     QString currentNumber() const;

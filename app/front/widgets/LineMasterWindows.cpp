@@ -35,7 +35,6 @@ namespace qz {
 namespace {
 
 const QString kSaveFailed = QStringLiteral("存盘失败！");
-const QString kDeleteFailed = QStringLiteral("删除失败！");
 
 QString codeWhere()
 {
@@ -390,7 +389,7 @@ TFrmASItemQsEdit::TFrmASItemQsEdit(QWidget *parent)
 LineMasterList::LineMasterList(const LineMasterKind &kind, const QString &caption,
                                const QList<LineMasterEditor::Column> &columns,
                                const QList<QList<LineMasterEditor::Column>> &lineColumns, QWidget *parent)
-    : TFrmABusinessBase(parent), m_kind(kind)
+    : TKeyedListWindow(QStringLiteral("Out"), parent), m_kind(kind)
 {
     setWindowTitle(caption);
     m_query = makeAccountQuery(this);
@@ -405,7 +404,7 @@ LineMasterList::LineMasterList(const LineMasterKind &kind, const QString &captio
         return out;
     };
     TQZDBGrid *main = makeDataGrid(split, QStringLiteral("DBGrid1"), m_source, defs(columns));
-    main->OnDblClick = [this](QObject *) { EditClick(); };
+    main->OnDblClick = [this](QObject *) { BtnEditClick(); };
     main->OnTitleClick = [](TQZColumn *column) { sortByColumn(column); };
     for (int i = 0; i < lineColumns.size(); ++i) {
         TQZADOQuery *q = makeAccountQuery(this);
@@ -419,7 +418,7 @@ LineMasterList::LineMasterList(const LineMasterKind &kind, const QString &captio
         q->BeforePost = [this, kindLine](TDataSet *ds) {
             const LineTableDef &t = m_kind.lines.at(kindLine);
             TField *item = ds->FindField(t.itemColumn);
-            const QString code = currentCode();
+            const QString code = currentKey();
             if (!item || item->AsString().trimmed().isEmpty() || code.isEmpty()) {
                 showMessage(QString(), t.emptyMessage, MsgKind::Information, MsgOk);
                 throw EAbort();
@@ -434,27 +433,7 @@ LineMasterList::LineMasterList(const LineMasterKind &kind, const QString &captio
     layout->addWidget(split, 1);
     m_query->AfterScroll = [this](TDataSet *) { openLines(); };
 
-    connect(addToolButton(QStringLiteral("增加")), &QToolButton::clicked, this, [this] { AddClick(); });
-    connect(addToolButton(QStringLiteral("修改")), &QToolButton::clicked, this, [this] { EditClick(); });
-    connect(addToolButton(QStringLiteral("删除")), &QToolButton::clicked, this, [this] { DeleteClick(); });
-    connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { PrintClick(); });
-}
-
-void LineMasterList::FormShow()
-{
-    if (!m_loaded) {
-        m_loaded = true;
-        openList(QString(), {});
-        loadGridLayouts(this, windowTitle());
-    }
-    TFrmABusinessBase::FormShow();
-}
-
-void LineMasterList::hideEvent(QHideEvent *event)
-{
-    if (m_loaded)
-        saveGridLayouts(this, windowTitle());
-    TFrmABusinessBase::hideEvent(event);
+    addListTools();
 }
 
 void LineMasterList::openList(const QString &where, const QVariantList &values)
@@ -469,7 +448,7 @@ void LineMasterList::openList(const QString &where, const QVariantList &values)
     openLines();
 }
 
-QString LineMasterList::currentCode() const
+QString LineMasterList::currentKey() const
 {
     if (!m_query->Active() || m_query->IsEmpty())
         return QString();
@@ -479,7 +458,7 @@ QString LineMasterList::currentCode() const
 
 void LineMasterList::openLines()
 {
-    const QString code = currentCode();
+    const QString code = currentKey();
     for (int i = 0; i < m_lineQueries.size(); ++i) {
         try {
             openStatement(*m_lineQueries[i],
@@ -492,79 +471,21 @@ void LineMasterList::openLines()
     }
 }
 
-void LineMasterList::AddClick()
+void LineMasterList::editRecord(const QString &code)
 {
-    if (!CheckShellRight(windowTitle(), QStringLiteral("增加")))
-        return;
-    std::unique_ptr<LineMasterEditor> editor(makeEditor());
-    editor->exec();
-    openList(QString(), {});
-}
-
-void LineMasterList::EditClick()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("修改")))
-        return;
-    const QString code = currentCode();
-    if (code.isEmpty())
-        return;
     std::unique_ptr<LineMasterEditor> editor(makeEditor());
     editor->OldCode = code;
     editor->exec();
-    openList(QString(), {});
 }
 
-void LineMasterList::QueryClick()
+void LineMasterList::removeRecord(Transaction &tx, const QString &code)
 {
-    if (!CheckShellRight(windowTitle(), QStringLiteral("查询")))
-        return;
-    const QueryCondition found = TFrmFind::Ask(QStringLiteral("Out"), this);
-    if (found.isCancelled())
-        return;
-    openList(found.whereClause(), found.whereClause().isEmpty() ? QVariantList() : found.values);
+    LineMasterStore(tx.database(), m_kind).remove(tx, code);
 }
 
-void LineMasterList::DeleteClick()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("删除")))
-        return;
-    const QString code = currentCode();
-    if (code.isEmpty())
-        return;
-    if (!askOkCancel(QStringLiteral("询问"), QStringLiteral("是否要删除。"), false))
-        return;
-    try {
-        Database &db = AccountDatabase();
-        Transaction tx(db);
-        LineMasterStore(db, m_kind).remove(tx, code);
-        tx.commit();
-    } catch (const std::exception &) {
-        showMessage(QString(), kDeleteFailed, MsgKind::Error, MsgOk);
-        return;
-    }
-    openList(QString(), {});
-}
-
-void LineMasterList::PrintClick()
+void LineMasterList::BtnPrintClick()
 {
     PrintReport(windowTitle(), m_query);
-}
-
-bool LineMasterList::FormKeyDown(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_F2:
-        AddClick();
-        return true;
-    case Qt::Key_F3:
-        EditClick();
-        return true;
-    case Qt::Key_F5:
-        QueryClick();
-        return true;
-    default:
-        return TFrmABusinessBase::FormKeyDown(event);
-    }
 }
 
 TFrmAMultiTypeBrow::TFrmAMultiTypeBrow(QWidget *parent)

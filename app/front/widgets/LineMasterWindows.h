@@ -3,6 +3,7 @@
 #include "app/shell/widgets/ABase.h"
 #include "app/shell/widgets/ABusinessBase.h"
 #include "app/shell/widgets/HeadLinesEditor.h"
+#include "app/shell/widgets/KeyedListWindow.h"
 
 #include <QList>
 
@@ -92,7 +93,7 @@ public:
 
 // The list of a master with line tables: the records above, the current
 // record's lines below (read only here: lines change in the editor).
-class LineMasterList : public TFrmABusinessBase {
+class LineMasterList : public TKeyedListWindow {
     Q_OBJECT
 public:
     LineMasterList(const LineMasterKind &kind, const QString &caption, const QList<LineMasterEditor::Column> &columns,
@@ -101,28 +102,22 @@ public:
     TQZADOQuery *QryMain() const { return m_query; }
     TQZADOQuery *lineQuery(int i) const { return m_lineQueries.at(i); }
 
-    void AddClick();
-    void EditClick();
-    void QueryClick();
-    void DeleteClick();
-    void PrintClick();
+    void BtnPrintClick() override;
 
 protected:
     virtual LineMasterEditor *makeEditor() = 0;
-    void FormShow() override;
-    bool FormKeyDown(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+    void openList(const QString &where, const QVariantList &values) override;
+    QString currentKey() const override;
+    void editRecord(const QString &code) override;
+    void removeRecord(Transaction &tx, const QString &code) override;
 
 private:
-    void openList(const QString &where, const QVariantList &values);
     void openLines();
-    QString currentCode() const;
 
     const LineMasterKind &m_kind;
     TQZADOQuery *m_query;
     TDataSource *m_source;
     QList<TQZADOQuery *> m_lineQueries;
-    bool m_loaded = false;
 };
 
 // The package list "服务套餐".

@@ -64,7 +64,7 @@ void setInputCodes(TDataSet *ds)
 // ---------------------------------------------------------- new-item dialog
 
 TFrmAServiceItemEdit::TFrmAServiceItemEdit(QWidget *parent)
-    : MasterRecordEditor(QStringLiteral("录入美容项目"), QStringLiteral("tServiceItem"), QStringLiteral("SItemCode"), parent)
+    : RecordEntryDialog(QStringLiteral("录入美容项目"), QStringLiteral("tServiceItem"), QStringLiteral("SItemCode"), parent)
 {
     setObjectName(QStringLiteral("FrmAServiceItemEdit"));
     addEdit(QStringLiteral("项目编码"), QStringLiteral("SItemCode"));
@@ -114,7 +114,7 @@ void TFrmAServiceItemEdit::fillNewRecord(TDataSet *ds)
 
 void TFrmAServiceItemEdit::editNew(TDataSet *ds, const QString &code)
 {
-    MasterRecordEditor::editNew(ds);
+    RecordEntryDialog::editNew(ds);
     TDataSet *bound = dataSet();
     if (!bound || !isEditState(bound->State()))
         return;
@@ -135,7 +135,7 @@ void TFrmAServiceItemEdit::editNew(TDataSet *ds, const QString &code)
     };
 }
 
-void TFrmAServiceItemEdit::checkNewCode(const QString &code)
+void TFrmAServiceItemEdit::checkNewKey(const QString &code)
 {
     ServiceItems(AccountDatabase()).checkNewCode(code);
     // Passed: the record is saved next, with the input codes of its name.
@@ -188,7 +188,7 @@ bool TFrmAServiceItemEdit::eventFilter(QObject *watched, QEvent *event)
         MemoDblClick();
         return true;
     }
-    return MasterRecordEditor::eventFilter(watched, event);
+    return RecordEntryDialog::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------- category window

@@ -4,8 +4,8 @@
 #include "app/shell/widgets/ABase.h"
 #include "app/shell/widgets/ABusinessBase.h"
 #include "app/shell/widgets/MasterListWindow.h"
+#include "app/shell/widgets/RecordEntryDialog.h"
 #include "app/stock/widgets/CategoryDialog.h"
-#include "app/stock/widgets/MasterRecordEditor.h"
 #include "platform/DataSetTypes.h"
 
 class QComboBox;
@@ -27,7 +27,7 @@ class TQZEdit;
 // The new-item dialog "录入美容项目" over a caller's data set (the item
 // list's query) or its own query over tServiceItem. New records take
 // TimeType "按工时" and, when given, the category of NewSortKey.
-class TFrmAServiceItemEdit : public MasterRecordEditor {
+class TFrmAServiceItemEdit : public RecordEntryDialog {
     Q_OBJECT
 public:
     explicit TFrmAServiceItemEdit(QWidget *parent = nullptr);
@@ -42,7 +42,7 @@ public:
     void MemoDblClick();
 
 protected:
-    void checkNewCode(const QString &code) override;
+    void checkNewKey(const QString &code) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -44,7 +44,7 @@ void withTypeLookup(TQZDBEDIT *edit)
 } // namespace
 
 TFrmAWorkerEdit::TFrmAWorkerEdit(QWidget *parent)
-    : MasterRecordEditor(QStringLiteral("录入员工档案"), QStringLiteral("t_MainWorker"), QStringLiteral("MainWorker"), parent)
+    : RecordEntryDialog(QStringLiteral("录入员工档案"), QStringLiteral("t_MainWorker"), QStringLiteral("MainWorker"), parent)
 {
     setObjectName(QStringLiteral("FrmAWorkerEdit"));
     for (const WorkerField &f : kFields) {
@@ -78,7 +78,7 @@ void TFrmAWorkerEdit::TypeChosen()
     }
 }
 
-void TFrmAWorkerEdit::checkNewCode(const QString &name)
+void TFrmAWorkerEdit::checkNewKey(const QString &name)
 {
     Staff(AccountDatabase()).checkNewName(name);
 }

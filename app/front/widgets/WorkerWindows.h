@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/shell/widgets/MasterListWindow.h"
-#include "app/stock/widgets/MasterRecordEditor.h"
+#include "app/shell/widgets/RecordEntryDialog.h"
 
 namespace qz {
 
@@ -11,7 +11,7 @@ class TQZDBEDIT;
 class TQZDBGrid;
 
 // The staff entry "录入员工档案": checks the name before each save.
-class TFrmAWorkerEdit : public MasterRecordEditor {
+class TFrmAWorkerEdit : public RecordEntryDialog {
     Q_OBJECT
 public:
     explicit TFrmAWorkerEdit(QWidget *parent = nullptr);
@@ -21,7 +21,7 @@ public:
     void TypeChosen();
 
 protected:
-    void checkNewCode(const QString &name) override;
+    void checkNewKey(const QString &name) override;
 };
 
 // The staff list "员工档案" with its edit page 员工编辑.

@@ -27,7 +27,7 @@ const QString kStorageList = QStringLiteral("仓库档案");
 // ------------------------------------------------------------------ editor
 
 TFrmAStorageEdit::TFrmAStorageEdit(QWidget *parent)
-    : MasterRecordEditor(QStringLiteral("录入仓库资料"), QStringLiteral("tStorage"), QStringLiteral("StorageNo"), parent)
+    : RecordEntryDialog(QStringLiteral("录入仓库资料"), QStringLiteral("tStorage"), QStringLiteral("StorageNo"), parent)
 {
     setObjectName(QStringLiteral("FrmAStorageEdit"));
     resize(420, 220);
@@ -36,7 +36,7 @@ TFrmAStorageEdit::TFrmAStorageEdit(QWidget *parent)
     addEdit(QStringLiteral("说明"), QStringLiteral("Remark"));
 }
 
-void TFrmAStorageEdit::checkNewCode(const QString &code)
+void TFrmAStorageEdit::checkNewKey(const QString &code)
 {
     WarehouseMaster(AccountDatabase()).checkNewCode(code);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/stock/widgets/MasterRecordEditor.h"
 #include "app/shell/widgets/MasterListWindow.h"
 #include "app/shell/widgets/MasterPicker.h"
+#include "app/shell/widgets/RecordEntryDialog.h"
 
 namespace qz {
 
@@ -13,13 +13,13 @@ class TQZDBGrid;
 class TQZEdit;
 
 // The warehouse entry "录入仓库资料".
-class TFrmAStorageEdit : public MasterRecordEditor {
+class TFrmAStorageEdit : public RecordEntryDialog {
     Q_OBJECT
 public:
     explicit TFrmAStorageEdit(QWidget *parent = nullptr);
 
 protected:
-    void checkNewCode(const QString &code) override;
+    void checkNewKey(const QString &code) override;
 };
 
 // The warehouse picker "选择仓库": the caller shows it modally and reads

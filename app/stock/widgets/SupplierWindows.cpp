@@ -37,31 +37,12 @@ const SupplierField kSupplierFields[] = {
     {"Bank", "开户行"},      {"Addr", "地址"},        {"Remark", "备注"},
 };
 
-void pickMemo(QWidget *owner, TQZDBEDIT *edit)
-{
-    TField *field = edit->GetField();
-    if (!field)
-        return;
-    TFrmClientMemo memo(owner);
-    memo.Memo1()->setPlainText(field->AsString());
-    if (memo.exec() != QDialog::Accepted)
-        return;
-    try {
-        TDataSet *ds = field->DataSet();
-        if (!isEditState(ds->State()))
-            ds->Edit();
-        field->setAsString(memo.Memo1()->toPlainText());
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
-}
-
 } // namespace
 
 // ------------------------------------------------------------------ editor
 
 TFrmASupplierFileEdit::TFrmASupplierFileEdit(QWidget *parent)
-    : MasterRecordEditor(QStringLiteral("录入供应商档案"), QStringLiteral("t_Supplier"), QStringLiteral("SCode"), parent)
+    : RecordEntryDialog(QStringLiteral("录入供应商档案"), QStringLiteral("t_Supplier"), QStringLiteral("SCode"), parent)
 {
     setObjectName(QStringLiteral("FrmASupplierFileEdit"));
     resize(460, 520);
@@ -72,12 +53,12 @@ TFrmASupplierFileEdit::TFrmASupplierFileEdit(QWidget *parent)
             edit->setDataType(edtFind);
             connect(edit, &TQZEdit::buttonClicked, this, [edit] { ShowFieldLookup(edit->GetField()); });
         } else if (name == QLatin1String("Remark")) {
-            connect(edit, &TQZEdit::buttonClicked, this, [this, edit] { pickMemo(this, edit); });
+            connect(edit, &TQZEdit::buttonClicked, this, [this, edit] { editMemoOf(this, edit); });
         }
     }
 }
 
-void TFrmASupplierFileEdit::checkNewCode(const QString &code)
+void TFrmASupplierFileEdit::checkNewKey(const QString &code)
 {
     SupplierMaster(AccountDatabase()).checkNewCode(code);
 }
@@ -189,7 +170,7 @@ TFrmASupplierFile::TFrmASupplierFile(QWidget *parent)
         if (name == QLatin1String("SName"))
             setEditFocus(edit);
         if (name == QLatin1String("Remark"))
-            connect(edit, &TQZEdit::buttonClicked, this, [this, edit] { pickMemo(this, edit); });
+            connect(edit, &TQZEdit::buttonClicked, this, [this, edit] { editMemoOf(this, edit); });
         else if (QStringList{"SName", "SupplierType", "Linkmen", "Area", "TaxNo", "Addr"}.contains(name))
             connect(edit, &TQZEdit::buttonClicked, this, [edit] { ShowFieldLookup(edit->GetField()); });
     }

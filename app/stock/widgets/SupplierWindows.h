@@ -3,7 +3,7 @@
 #include "app/shell/widgets/MasterListWindow.h"
 #include "app/shell/widgets/MasterPicker.h"
 #include "app/stock/PartyMasters.h"
-#include "app/stock/widgets/MasterRecordEditor.h"
+#include "app/shell/widgets/RecordEntryDialog.h"
 
 class QToolButton;
 
@@ -17,13 +17,13 @@ class TQZDBGrid;
 class TQZEdit;
 
 // The supplier entry "录入供应商档案".
-class TFrmASupplierFileEdit : public MasterRecordEditor {
+class TFrmASupplierFileEdit : public RecordEntryDialog {
     Q_OBJECT
 public:
     explicit TFrmASupplierFileEdit(QWidget *parent = nullptr);
 
 protected:
-    void checkNewCode(const QString &code) override;
+    void checkNewKey(const QString &code) override;
 };
 
 // The picker of a party (supplier or sales customer) for a caller's head

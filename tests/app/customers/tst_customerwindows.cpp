@@ -446,7 +446,7 @@ void TestCustomerWindows::keyTakenAtPost()
     f.db().exec(QStringLiteral("INSERT INTO t_Client (CCode) VALUES ('K1')"));
     f.db().exec(QStringLiteral("INSERT INTO tVehicle (VIN) VALUES ('K1')"));
     ScriptedMessages msgs;
-    std::unique_ptr<RecordEditor> editor;
+    std::unique_ptr<RecordEntryDialog> editor;
     if (vehicle)
         editor = std::make_unique<LateEditor<TFrmAVehicleEdit>>();
     else

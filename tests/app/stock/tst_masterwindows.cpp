@@ -43,6 +43,10 @@ private slots:
     void opensFromMenu();
     void storageEditorRefusesATakenCode();
     void storageEditorRefusesATakenCode_data() { addEngineRows(); }
+    void entryKeyTakenAtPost_data();
+    void entryKeyTakenAtPost();
+    void entryShownUnboundEntersNew_data() { entryKeyTakenAtPost_data(); }
+    void entryShownUnboundEntersNew();
     void storagePicker();
     void storagePicker_data() { addEngineRows(); }
     void storageList();
@@ -113,6 +117,45 @@ void addStorage(Database &db, const char *no, const char *name)
 {
     db.exec(QStringLiteral("INSERT INTO tStorage (StorageNo, StorageName, Remark) VALUES (?, ?, '')"),
             {QString::fromUtf8(no), QString::fromUtf8(name)});
+}
+
+// Entry dialogs whose first key check misses a key another counter has
+// just stored: the table's unique index refuses the post.
+template <typename Editor> class LateEntry : public Editor {
+public:
+    bool raced = true;
+
+protected:
+    void checkNewKey(const QString &key) override
+    {
+        if (raced) {
+            raced = false;
+            return;
+        }
+        Editor::checkNewKey(key);
+    }
+};
+
+// The warehouse or the supplier entry, with the table and key it enters.
+struct MasterEntry {
+    std::unique_ptr<RecordEntryDialog> dialog;
+    QString table;
+    QString key;
+};
+
+MasterEntry masterEntry(bool supplier, bool late)
+{
+    MasterEntry e;
+    if (supplier) {
+        e.dialog = late ? std::make_unique<LateEntry<TFrmASupplierFileEdit>>() : std::make_unique<TFrmASupplierFileEdit>();
+        e.table = QStringLiteral("t_Supplier");
+        e.key = QStringLiteral("SCode");
+    } else {
+        e.dialog = late ? std::make_unique<LateEntry<TFrmAStorageEdit>>() : std::make_unique<TFrmAStorageEdit>();
+        e.table = QStringLiteral("tStorage");
+        e.key = QStringLiteral("StorageNo");
+    }
+    return e;
 }
 
 } // namespace
@@ -190,6 +233,55 @@ void TestMasterWindows::storageEditorRefusesATakenCode()
     QVERIFY(editor.SaveExitClick());
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT StorageName FROM tStorage WHERE StorageNo = '002'")).toString(),
              QStringLiteral("配件仓"));
+}
+
+void TestMasterWindows::entryKeyTakenAtPost_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("supplier");
+    QTest::addColumn<QString>("message");
+    for (const QString &e : engines()) {
+        engineRow(e, QStringLiteral("warehouse")) << false << QStringLiteral("此仓库已经存在,请重新更改!");
+        engineRow(e, QStringLiteral("supplier")) << true << QStringLiteral("此供应商号已经存在,请重新更改!");
+    }
+}
+
+// A code the unique index refuses at the post shows the rule's message,
+// not the driver's text; the record stays for correction.
+void TestMasterWindows::entryKeyTakenAtPost()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, supplier);
+    QFETCH(QString, message);
+    ShellServicesFixture f(engine);
+    addStorage(f.db(), "K1", "总仓");
+    f.db().exec(QStringLiteral("INSERT INTO t_Supplier (SCode, SName) VALUES ('K1', '甲')"));
+    ScriptedMessages msgs;
+    MasterEntry entry = masterEntry(supplier, true);
+    entry.dialog->editNew();
+    entry.dialog->dataSet()->FindField(entry.key)->setAsString(QStringLiteral("k1"));
+    QVERIFY(!entry.dialog->SaveExitClick());
+    QCOMPARE(msgs.texts(), QStringList{message});
+    QVERIFY(isEditState(entry.dialog->dataSet()->State()));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + entry.table).toInt(), 1);
+}
+
+// Opened with nothing bound (as the window registry opens it), the entry
+// prepares a new record on its own query, and 保存退出 stores it.
+void TestMasterWindows::entryShownUnboundEntersNew()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, supplier);
+    ShellServicesFixture f(engine);
+    ScriptedMessages msgs;
+    MasterEntry entry = masterEntry(supplier, false);
+    entry.dialog->show();
+    QVERIFY(entry.dialog->dataSet());
+    entry.dialog->dataSet()->FindField(entry.key)->setAsString(QStringLiteral("N1"));
+    QVERIFY(entry.dialog->SaveExitClick());
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + entry.table).toInt(), 1);
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT %1 FROM %2").arg(entry.key, entry.table)).toString(), QStringLiteral("N1"));
 }
 
 // The picker: its search on opening, a name fragment, a pick, and Esc

@@ -3,6 +3,7 @@
 #include "app/shell/widgets/ABase.h"
 
 class QFormLayout;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace qz {
@@ -12,17 +13,18 @@ class TDataSource;
 class TQZADOQuery;
 class TQZDBEDIT;
 
-// The entry dialog of a customer or a vehicle: data edits on the current
+// The entry dialog of a record keyed by a code (customer, vehicle,
+// warehouse, supplier, worker, service item): data edits on the current
 // record of a data set the caller binds (its list query) or of the dialog's
 // own query over the table, with 保存增加, 保存退出 and 取消退出. Opened
 // through the window registry with nothing bound, it prepares a new record
 // on its own query by itself. The key check runs before each save; a key
 // refused by the table's unique index at the post shows the check's
-// duplicate message instead of the driver's text.
-class RecordEditor : public TFrmABase {
+// refusal instead of the driver's text.
+class RecordEntryDialog : public TFrmABase {
     Q_OBJECT
 public:
-    RecordEditor(const QString &caption, const QString &table, const QString &keyField, QWidget *parent);
+    RecordEntryDialog(const QString &caption, const QString &table, const QString &keyField, QWidget *parent);
 
     // Binds the edits to `dataSet` (nullptr: the dialog's own query) and
     // appends a record with the new-record values.
@@ -31,24 +33,27 @@ public:
     TDataSource *dsEdit() const { return m_source; }
     TDataSet *dataSet() const;
     TQZDBEDIT *keyEdit() const { return m_keyEdit; }
-    QPushButton *BtnAdd() const { return m_saveAdd; }
-    QPushButton *SpeedButton1() const { return m_saveExit; }
-    QPushButton *BtnClose() const { return m_cancelExit; }
+    QPushButton *BtnSaveAdd() const { return m_saveAdd; }
+    QPushButton *BtnSaveExit() const { return m_saveExit; }
+    QPushButton *BtnCancelExit() const { return m_cancelExit; }
 
+    // 保存增加, 保存退出, 取消退出; the saves answer whether they saved.
     bool SaveAddClick();
     bool SaveExitClick();
     void CancelExitClick();
 
 public slots:
+    // Closing without a save (取消退出, Esc) cancels the pending record, so
+    // a later save of the caller's list cannot post what was typed here.
     void reject() override;
 
 protected:
+    // The edit rows go here; the first one added by addEdit is the key.
     QFormLayout *form() const { return m_form; }
     TQZDBEDIT *addEdit(const QString &label, const QString &field);
-    // The key check (throws CustomerError with the message).
+    // The key check: throws a RuleRefusal with the message of a key that
+    // may not be stored.
     virtual void checkNewKey(const QString &key) = 0;
-    // The message of a key the table's unique index refused.
-    virtual QString duplicateMessage() const = 0;
     // Values of a new record.
     virtual void setNewRecordValues(TDataSet &) {}
     void showEvent(QShowEvent *event) override;
@@ -69,8 +74,11 @@ private:
     QPushButton *m_cancelExit;
 };
 
-// The memo dialog for a data edit's field; on OK its text replaces the
-// field's (the data set put into edit first).
+// Shows `dialog` with the text of the field of `edit` in `memo`; on OK the
+// memo's text replaces the field's (the data set put into edit first).
+void editFieldInMemo(TQZDBEDIT *edit, QDialog &dialog, QPlainTextEdit *memo);
+
+// editFieldInMemo with the memo dialog "备注".
 void editMemoOf(QWidget *owner, TQZDBEDIT *edit);
 
 } // namespace qz

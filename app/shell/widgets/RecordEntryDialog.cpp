@@ -1,6 +1,6 @@
-#include "app/customers/widgets/RecordEditor.h"
+#include "app/shell/widgets/RecordEntryDialog.h"
 
-#include "app/customers/CustomerError.h"
+#include "app/shell/RuleRefusal.h"
 #include "app/shell/widgets/MasterWindowSupport.h"
 #include "app/shell/widgets/SmallDialogs.h"
 #include "framework/controls/widgets/QzDBEdits.h"
@@ -17,7 +17,7 @@
 
 namespace qz {
 
-RecordEditor::RecordEditor(const QString &caption, const QString &table, const QString &keyField, QWidget *parent)
+RecordEntryDialog::RecordEntryDialog(const QString &caption, const QString &table, const QString &keyField, QWidget *parent)
     : TFrmABase(parent), m_table(table), m_keyField(keyField), m_source(new TDataSource(this))
 {
     setWindowTitle(caption);
@@ -40,7 +40,7 @@ RecordEditor::RecordEditor(const QString &caption, const QString &table, const Q
     connect(m_cancelExit, &QPushButton::clicked, this, [this] { CancelExitClick(); });
 }
 
-TQZDBEDIT *RecordEditor::addEdit(const QString &label, const QString &field)
+TQZDBEDIT *RecordEntryDialog::addEdit(const QString &label, const QString &field)
 {
     TQZDBEDIT *edit = addFieldRow(m_form, label, m_source, field);
     if (!m_keyEdit)
@@ -48,12 +48,12 @@ TQZDBEDIT *RecordEditor::addEdit(const QString &label, const QString &field)
     return edit;
 }
 
-TDataSet *RecordEditor::dataSet() const
+TDataSet *RecordEntryDialog::dataSet() const
 {
     return m_source->DataSet();
 }
 
-void RecordEditor::showEvent(QShowEvent *event)
+void RecordEntryDialog::showEvent(QShowEvent *event)
 {
     // Opened through the registry: nobody bound a data set.
     if (!dataSet())
@@ -61,14 +61,14 @@ void RecordEditor::showEvent(QShowEvent *event)
     TFrmABase::showEvent(event);
 }
 
-void RecordEditor::appendRecord()
+void RecordEntryDialog::appendRecord()
 {
     TDataSet *ds = dataSet();
     ds->Append();
     setNewRecordValues(*ds);
 }
 
-void RecordEditor::editNew(TDataSet *ds)
+void RecordEntryDialog::editNew(TDataSet *ds)
 {
     try {
         if (!ds) {
@@ -87,7 +87,7 @@ void RecordEditor::editNew(TDataSet *ds)
         m_keyEdit->setFocus();
 }
 
-bool RecordEditor::checkKey()
+bool RecordEntryDialog::checkKey()
 {
     TDataSet *ds = dataSet();
     if (!ds || !isEditState(ds->State()))
@@ -99,7 +99,7 @@ bool RecordEditor::checkKey()
             key->setAsString(key->AsString().trimmed()); // keys are stored trimmed
         checkNewKey(key ? key->AsString() : QString());
         return true;
-    } catch (const CustomerError &e) {
+    } catch (const RuleRefusal &e) {
         showMessage(QString(), e.message(), MsgKind::Information, MsgOk);
     } catch (const std::exception &e) {
         showDataError(e);
@@ -109,7 +109,7 @@ bool RecordEditor::checkKey()
     return false;
 }
 
-bool RecordEditor::post(bool appendNext)
+bool RecordEntryDialog::post(bool appendNext)
 {
     if (!checkKey())
         return false;
@@ -118,16 +118,18 @@ bool RecordEditor::post(bool appendNext)
     } catch (const std::exception &e) {
         // Another counter stored the same key since the check.
         const TField *key = dataSet()->FindField(m_keyField);
-        const bool taken = key && [&] {
+        QString refusal;
+        if (key) {
             try {
                 checkNewKey(key->AsString());
-                return false;
-            } catch (const CustomerError &) {
-                return true;
+            } catch (const RuleRefusal &taken) {
+                refusal = taken.message();
+            } catch (const std::exception &) {
+                // The driver's text below says what failed.
             }
-        }();
-        if (taken)
-            showMessage(QString(), duplicateMessage(), MsgKind::Information, MsgOk);
+        }
+        if (!refusal.isEmpty())
+            showMessage(QString(), refusal, MsgKind::Information, MsgOk);
         else
             showDataError(e);
         return false;
@@ -144,12 +146,12 @@ bool RecordEditor::post(bool appendNext)
     return true;
 }
 
-bool RecordEditor::SaveAddClick()
+bool RecordEntryDialog::SaveAddClick()
 {
     return post(true);
 }
 
-bool RecordEditor::SaveExitClick()
+bool RecordEntryDialog::SaveExitClick()
 {
     if (!post(false))
         return false;
@@ -157,35 +159,40 @@ bool RecordEditor::SaveExitClick()
     return true;
 }
 
-void RecordEditor::CancelExitClick()
+void RecordEntryDialog::CancelExitClick()
 {
     reject();
 }
 
-void RecordEditor::reject()
+void RecordEntryDialog::reject()
 {
     if (TDataSet *ds = dataSet(); ds && isEditState(ds->State()))
         ds->Cancel();
     TFrmABase::reject();
 }
 
-void editMemoOf(QWidget *owner, TQZDBEDIT *edit)
+void editFieldInMemo(TQZDBEDIT *edit, QDialog &dialog, QPlainTextEdit *memo)
 {
     TField *field = edit->GetField();
     if (!field)
         return;
-    TFrmClientMemo memo(owner);
-    memo.Memo1()->setPlainText(field->AsString());
-    if (memo.exec() != QDialog::Accepted)
+    memo->setPlainText(field->AsString());
+    if (dialog.exec() != QDialog::Accepted)
         return;
     try {
         TDataSet *ds = field->DataSet();
         if (!isEditState(ds->State()))
             ds->Edit();
-        field->setAsString(memo.Memo1()->toPlainText());
+        field->setAsString(memo->toPlainText());
     } catch (const std::exception &e) {
         showDataError(e);
     }
+}
+
+void editMemoOf(QWidget *owner, TQZDBEDIT *edit)
+{
+    TFrmClientMemo memo(owner);
+    editFieldInMemo(edit, memo, memo.Memo1());
 }
 
 } // namespace qz

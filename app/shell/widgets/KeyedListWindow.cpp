@@ -1,0 +1,111 @@
+#include "app/shell/widgets/KeyedListWindow.h"
+
+#include "app/shell/DmData.h"
+#include "app/shell/widgets/MasterWindowSupport.h"
+#include "app/shell/widgets/QZFind.h"
+#include "platform/Database.h"
+#include "platform/MessageService.h"
+
+#include <QKeyEvent>
+#include <QToolButton>
+
+namespace qz {
+
+TKeyedListWindow::TKeyedListWindow(const QString &findPage, QWidget *parent)
+    : TFrmABusinessBase(parent), m_findPage(findPage)
+{
+}
+
+void TKeyedListWindow::addListTools()
+{
+    connect(addToolButton(QStringLiteral("增加")), &QToolButton::clicked, this, [this] { BtnAddClick(); });
+    connect(addToolButton(QStringLiteral("修改")), &QToolButton::clicked, this, [this] { BtnEditClick(); });
+    connect(addToolButton(QStringLiteral("删除")), &QToolButton::clicked, this, [this] { BtnDeleteClick(); });
+    connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { BtnPrintClick(); });
+}
+
+void TKeyedListWindow::FormShow()
+{
+    if (!m_loaded) {
+        m_loaded = true;
+        openList(QString(), {});
+        loadGridLayouts(this, windowTitle());
+    }
+    TFrmABusinessBase::FormShow();
+}
+
+void TKeyedListWindow::hideEvent(QHideEvent *event)
+{
+    if (m_loaded)
+        saveGridLayouts(this, windowTitle());
+    TFrmABusinessBase::hideEvent(event);
+}
+
+void TKeyedListWindow::BtnAddClick()
+{
+    if (!CheckShellRight(windowTitle(), QStringLiteral("增加")))
+        return;
+    editRecord(QString());
+    openList(QString(), {});
+}
+
+void TKeyedListWindow::BtnEditClick()
+{
+    if (!CheckShellRight(windowTitle(), QStringLiteral("修改")))
+        return;
+    const QString key = currentKey();
+    if (key.isEmpty())
+        return;
+    editRecord(key);
+    openList(QString(), {});
+}
+
+void TKeyedListWindow::BtnQueryClick()
+{
+    if (!CheckShellRight(windowTitle(), QStringLiteral("查询")))
+        return;
+    const QueryCondition found = TFrmFind::Ask(m_findPage, this);
+    if (found.isCancelled())
+        return;
+    openList(found.whereClause(), found.whereClause().isEmpty() ? QVariantList() : found.values);
+}
+
+void TKeyedListWindow::BtnDeleteClick()
+{
+    if (!CheckShellRight(windowTitle(), QStringLiteral("删除")))
+        return;
+    const QString key = currentKey();
+    if (key.isEmpty())
+        return;
+    if (!askOkCancel(QStringLiteral("询问"), QStringLiteral("是否要删除。"), false))
+        return;
+    try {
+        Database &db = AccountDatabase();
+        Transaction tx(db);
+        removeRecord(tx, key);
+        tx.commit();
+    } catch (const std::exception &) {
+        showMessage(QString(), QStringLiteral("删除失败！"), MsgKind::Error, MsgOk);
+        return;
+    }
+    openList(QString(), {});
+}
+
+bool TKeyedListWindow::FormKeyDown(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_F2:
+        BtnAddClick();
+        return true;
+    case Qt::Key_F3:
+        BtnEditClick();
+        return true;
+    case Qt::Key_F5:
+        BtnQueryClick();
+        return true;
+    default:
+        return TFrmABusinessBase::FormKeyDown(event);
+    }
+}
+
+} // namespace qz
