@@ -227,6 +227,9 @@ TFrmACard::TFrmACard(QWidget *parent)
     aux->setPopupMode(QToolButton::InstantPopup);
     QryMain()->AfterScroll = [this](TDataSet *) { rowChanged(); };
     QryMain()->AfterOpen = [this](TDataSet *) { rowChanged(); };
+    onKey(Qt::Key_F2, [this] { BtnAddClick(); });
+    onKey(Qt::Key_F3, [this] { BtnEditClick(); });
+    onKey(Qt::Key_F5, [this] { BtnQueryClick(); });
 }
 
 bool TFrmACard::allowed(const QString &operation)
@@ -273,12 +276,6 @@ void TFrmACard::BtnEditClick()
         return;
     EditCard(no, false, this);
     requery();
-}
-
-void TFrmACard::BtnQueryClick()
-{
-    if (allowed(QStringLiteral("查询")))
-        QueryClick();
 }
 
 void TFrmACard::BtnDeleteClick()
@@ -336,23 +333,6 @@ void TFrmACard::HistoryClick()
     runCardReport(current(QStringLiteral("CardNo")), QStringLiteral("卡消费统计"));
 }
 
-bool TFrmACard::FormKeyDown(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_F2:
-        BtnAddClick();
-        return true;
-    case Qt::Key_F3:
-        BtnEditClick();
-        return true;
-    case Qt::Key_F5:
-        BtnQueryClick();
-        return true;
-    default:
-        return TDateListWindow::FormKeyDown(event);
-    }
-}
-
 // ------------------------------------------------------------ card query
 
 TFrmACardCheck::TFrmACardCheck(QWidget *parent)
@@ -375,6 +355,9 @@ TFrmACardCheck::TFrmACardCheck(QWidget *parent)
         connect(menu->addAction(report), &QAction::triggered, this, [this, report] { RunReport(report); });
     history->setMenu(menu);
     history->setPopupMode(QToolButton::InstantPopup);
+    onKey(Qt::Key_F2, [this] { BtnTimesClick(); });
+    onKey(Qt::Key_F3, [this] { BtnVehiclesClick(); });
+    onKey(Qt::Key_F5, [this] { BtnQueryClick(); });
 }
 
 void TFrmACardCheck::BtnTimesClick()
@@ -389,12 +372,6 @@ void TFrmACardCheck::BtnVehiclesClick()
         EditCard(current(QStringLiteral("CardNo")), true, this);
 }
 
-void TFrmACardCheck::BtnQueryClick()
-{
-    if (CheckShellRight(windowTitle(), QStringLiteral("查询")))
-        QueryClick();
-}
-
 void TFrmACardCheck::BtnPrintClick()
 {
     if (CheckShellRight(windowTitle(), QStringLiteral("打印")))
@@ -404,23 +381,6 @@ void TFrmACardCheck::BtnPrintClick()
 void TFrmACardCheck::RunReport(const QString &reportName)
 {
     runCardReport(current(QStringLiteral("CardNo")), reportName);
-}
-
-bool TFrmACardCheck::FormKeyDown(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_F2:
-        BtnTimesClick();
-        return true;
-    case Qt::Key_F3:
-        BtnVehiclesClick();
-        return true;
-    case Qt::Key_F5:
-        BtnQueryClick();
-        return true;
-    default:
-        return TDateListWindow::FormKeyDown(event);
-    }
 }
 
 // ------------------------------------------------------ card bill lists
@@ -433,6 +393,9 @@ TCardBillList::TCardBillList(const QString &caption, const QString &table, const
     connect(addToolButton(QStringLiteral("查询")), &QToolButton::clicked, this, [this] { QueryClick(); });
     connect(addToolButton(QStringLiteral("删除")), &QToolButton::clicked, this, [this] { BtnDeleteClick(); });
     connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { BtnPrintClick(); });
+    onKey(Qt::Key_F2, [this] { BtnAddClick(); });
+    onKey(Qt::Key_F3, [this] { BtnEditClick(); });
+    onKey(Qt::Key_F5, [this] { QueryClick(); });
 }
 
 bool TCardBillList::mayListByDate()
@@ -478,23 +441,6 @@ void TCardBillList::BtnDeleteClick()
 void TCardBillList::BtnPrintClick()
 {
     PrintReport(windowTitle(), QryMain());
-}
-
-bool TCardBillList::FormKeyDown(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_F2:
-        BtnAddClick();
-        return true;
-    case Qt::Key_F3:
-        BtnEditClick();
-        return true;
-    case Qt::Key_F5:
-        QueryClick();
-        return true;
-    default:
-        return TDateListWindow::FormKeyDown(event);
-    }
 }
 
 // -------------------------------------------------------------- recharge

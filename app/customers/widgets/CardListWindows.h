@@ -58,16 +58,12 @@ public:
 
     void BtnAddClick();
     void BtnEditClick();
-    void BtnQueryClick();
     void BtnDeleteClick();
     void BtnStopClick();
     void BtnStartClick();
     void BtnTimesClick();
     void BtnPrintClick();
     void HistoryClick();
-
-protected:
-    bool FormKeyDown(QKeyEvent *event) override;
 
 private:
     bool allowed(const QString &operation);
@@ -88,14 +84,12 @@ class TFrmACardCheck : public TDateListWindow {
 public:
     explicit TFrmACardCheck(QWidget *parent = nullptr);
 
+    // 赠送明细 (F2).
     void BtnTimesClick();
+    // 车辆明细 (F3, a double click).
     void BtnVehiclesClick();
-    void BtnQueryClick();
     void BtnPrintClick();
     void RunReport(const QString &reportName);
-
-protected:
-    bool FormKeyDown(QKeyEvent *event) override;
 };
 
 // A date list of bills booked on cards (recharges, points bills): 增加 F2
@@ -114,7 +108,6 @@ public:
 
 protected:
     bool mayListByDate() override;
-    bool FormKeyDown(QKeyEvent *event) override;
     // The dialog of the list's bills.
     virtual std::unique_ptr<TCardBillDialog> billDialog() = 0;
     // Takes the stored bill back inside the unit.

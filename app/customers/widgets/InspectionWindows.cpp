@@ -200,6 +200,9 @@ TFrmACheck::TFrmACheck(QWidget *parent)
     connect(addToolButton(QStringLiteral("删除")), &QToolButton::clicked, this, [this] { btnDeleteClick(); });
     connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
     connect(addToolButton(QStringLiteral("辅助")), &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    onKey(Qt::Key_F2, [this] { BtnAddClick(); });
+    onKey(Qt::Key_F3, [this] { BtnEditClick(); });
+    onKey(Qt::Key_F5, [this] { BtnQueryClick(); });
 }
 
 bool TFrmACheck::mayListByDate()
@@ -223,13 +226,6 @@ void TFrmACheck::BtnEditClick()
         return;
     EditInspection(QryMain(), false, this);
     dtpDateChange();
-}
-
-void TFrmACheck::BtnQueryClick()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("查询")))
-        return;
-    QueryClick();
 }
 
 void TFrmACheck::btnDeleteClick()
@@ -283,23 +279,6 @@ void TFrmACheck::SpeedButton3Click()
         showMessage(QString(), e.message(), MsgKind::Information, MsgOk);
     } catch (const std::exception &e) {
         showDataError(e);
-    }
-}
-
-bool TFrmACheck::FormKeyDown(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_F2:
-        BtnAddClick();
-        return true;
-    case Qt::Key_F3:
-        BtnEditClick();
-        return true;
-    case Qt::Key_F5:
-        BtnQueryClick();
-        return true;
-    default:
-        return TDateListWindow::FormKeyDown(event);
     }
 }
 

@@ -45,8 +45,6 @@ public:
 
     void BtnAddClick();
     void BtnEditClick();
-    // 查询 asks its right first.
-    void BtnQueryClick();
     void btnDeleteClick();
     void SpeedButton4Click();
     // 辅助: the customer code of the settlement bills.
@@ -54,7 +52,6 @@ public:
 
 protected:
     bool mayListByDate() override;
-    bool FormKeyDown(QKeyEvent *event) override;
 
 private:
     TQZADOQuery *m_empty; // the print's empty head

@@ -19,7 +19,7 @@ namespace qz {
 
 TDateListWindow::TDateListWindow(const QString &caption, const QString &table, const QString &findPage,
                                  const QList<GridColumnDef> &columns, const QList<Total> &totals, QWidget *parent)
-    : TFrmABusinessBase(parent), m_table(table), m_findPage(findPage), m_totalDefs(totals)
+    : TListWindow(parent), m_table(table), m_findPage(findPage), m_totalDefs(totals)
 {
     setWindowTitle(caption);
     m_query = makeAccountQuery(this);
@@ -46,23 +46,11 @@ TDateListWindow::TDateListWindow(const QString &caption, const QString &table, c
     connect(m_date, &QDateEdit::dateChanged, this, [this] { dtpDateChange(); });
 }
 
-void TDateListWindow::FormShow()
+void TDateListWindow::readOnFirstShow()
 {
-    if (!m_loaded) {
-        m_loaded = true;
-        const QSignalBlocker quiet(m_date);
-        m_date->setDate(Clock::today());
-        dtpDateChange();
-        loadGridLayouts(this, windowTitle());
-    }
-    TFrmABusinessBase::FormShow();
-}
-
-void TDateListWindow::hideEvent(QHideEvent *event)
-{
-    if (m_loaded)
-        saveGridLayouts(this, windowTitle());
-    TFrmABusinessBase::hideEvent(event);
+    const QSignalBlocker quiet(m_date);
+    m_date->setDate(Clock::today());
+    dtpDateChange();
 }
 
 void TDateListWindow::dtpDateChange()
@@ -83,6 +71,12 @@ void TDateListWindow::QueryClick()
     open(found.whereClause(), found.whereClause().isEmpty() ? QVariantList() : found.values);
 }
 
+void TDateListWindow::BtnQueryClick()
+{
+    if (CheckShellRight(windowTitle(), QStringLiteral("查询")))
+        QueryClick();
+}
+
 void TDateListWindow::requery()
 {
     open(m_where, m_values);
@@ -92,27 +86,33 @@ void TDateListWindow::open(const QString &where, const QVariantList &values)
 {
     m_where = where;
     m_values = values;
-    QStringList parts;
     try {
         openStatement(*m_query, {QStringLiteral("SELECT * FROM %1").arg(m_table) + where, values});
         for (TField *f : m_query->Fields())
             if (f->DataType() == TFieldType::ftBCD || f->DataType() == TFieldType::ftFMTBcd
                 || f->DataType() == TFieldType::ftCurrency || f->DataType() == TFieldType::ftFloat)
                 f->setDisplayFormat(QStringLiteral("0.00"));
-        if (!m_totalDefs.isEmpty()) {
-            QStringList sums;
-            for (int i = 0; i < m_totalDefs.size(); ++i)
-                sums << Dialect::money(QStringLiteral("SUM(%1)").arg(m_totalDefs[i].column)) + QStringLiteral(" AS t%1").arg(i);
-            SqlQuery q(AccountDatabase(), QStringLiteral("SELECT %1 FROM %2").arg(sums.join(QStringLiteral(", ")), m_table) + where);
-            q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
-            q.exec(values);
-            const bool row = q.next();
-            for (int i = 0; i < m_totalDefs.size(); ++i)
-                parts << m_totalDefs[i].caption + QStringLiteral(": ")
-                             + Money::fromVariant(row ? q.value(i) : QVariant()).rounded(2).toString().chopped(2);
-        }
+        openTotals(where, values);
     } catch (const std::exception &e) {
+        m_totals->clear();
         showDataError(e);
+    }
+}
+
+void TDateListWindow::openTotals(const QString &where, const QVariantList &values)
+{
+    QStringList parts;
+    if (!m_totalDefs.isEmpty()) {
+        QStringList sums;
+        for (int i = 0; i < m_totalDefs.size(); ++i)
+            sums << Dialect::money(QStringLiteral("SUM(%1)").arg(m_totalDefs[i].column)) + QStringLiteral(" AS t%1").arg(i);
+        SqlQuery q(AccountDatabase(), QStringLiteral("SELECT %1 FROM %2").arg(sums.join(QStringLiteral(", ")), m_table) + where);
+        q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+        q.exec(values);
+        const bool row = q.next();
+        for (int i = 0; i < m_totalDefs.size(); ++i)
+            parts << m_totalDefs[i].caption + QStringLiteral(": ")
+                         + Money::fromVariant(row ? q.value(i) : QVariant()).rounded(2).toString().chopped(2);
     }
     m_totals->setText(parts.join(QStringLiteral("    ")));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/widgets/ABusinessBase.h"
+#include "app/shell/widgets/ListWindow.h"
 #include "app/shell/widgets/MasterWindowSupport.h"
 
 #include <QVariantList>
@@ -20,7 +20,7 @@ class TQZDBGrid;
 // condition; 查询 lists by the find dialog's condition instead (the same
 // condition on both queries). A title click sorts; money shows "0.00"; the
 // grid's layout is kept under the title + grid name + ".dbg".
-class TDateListWindow : public TFrmABusinessBase {
+class TDateListWindow : public TListWindow {
     Q_OBJECT
 public:
     struct Total {
@@ -38,6 +38,8 @@ public:
     void dtpDateChange();
     // 查询: the find dialog's condition (no right asked here).
     void QueryClick();
+    // 查询 with the window's right.
+    virtual void BtnQueryClick();
     // The list again with its last condition.
     void requery();
     // The totals as shown, e.g. "卡金额: 10.30".
@@ -50,11 +52,17 @@ protected:
     // The current row's field as text; "" on an empty list.
     QString current(const QString &field) const;
     TField *currentField(const QString &field) const;
-    void FormShow() override;
-    void hideEvent(QHideEvent *event) override;
+    // Lists the rows of the condition (" WHERE ..." or empty) and sums them.
+    void open(const QString &where, const QVariantList &values);
+    // Sums the rows of the condition for the totals (into the totals line
+    // unless a list shows them its own way).
+    virtual void openTotals(const QString &where, const QVariantList &values);
+    const QString &table() const { return m_table; }
+    const QList<Total> &totals() const { return m_totalDefs; }
+    // Today's list.
+    void readOnFirstShow() override;
 
 private:
-    void open(const QString &where, const QVariantList &values);
 
     QString m_table;
     QString m_findPage;
@@ -66,7 +74,6 @@ private:
     QLabel *m_totals;
     QString m_where;
     QVariantList m_values;
-    bool m_loaded = false;
 };
 
 } // namespace qz

@@ -6,14 +6,16 @@
 #include "platform/Database.h"
 #include "platform/MessageService.h"
 
-#include <QKeyEvent>
 #include <QToolButton>
 
 namespace qz {
 
 TKeyedListWindow::TKeyedListWindow(const QString &findPage, QWidget *parent)
-    : TFrmABusinessBase(parent), m_findPage(findPage)
+    : TListWindow(parent), m_findPage(findPage)
 {
+    onKey(Qt::Key_F2, [this] { BtnAddClick(); });
+    onKey(Qt::Key_F3, [this] { BtnEditClick(); });
+    onKey(Qt::Key_F5, [this] { BtnQueryClick(); });
 }
 
 void TKeyedListWindow::addListTools()
@@ -24,21 +26,9 @@ void TKeyedListWindow::addListTools()
     connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { BtnPrintClick(); });
 }
 
-void TKeyedListWindow::FormShow()
+void TKeyedListWindow::readOnFirstShow()
 {
-    if (!m_loaded) {
-        m_loaded = true;
-        openList(QString(), {});
-        loadGridLayouts(this, windowTitle());
-    }
-    TFrmABusinessBase::FormShow();
-}
-
-void TKeyedListWindow::hideEvent(QHideEvent *event)
-{
-    if (m_loaded)
-        saveGridLayouts(this, windowTitle());
-    TFrmABusinessBase::hideEvent(event);
+    openList(QString(), {});
 }
 
 void TKeyedListWindow::BtnAddClick()
@@ -89,23 +79,6 @@ void TKeyedListWindow::BtnDeleteClick()
         return;
     }
     openList(QString(), {});
-}
-
-bool TKeyedListWindow::FormKeyDown(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_F2:
-        BtnAddClick();
-        return true;
-    case Qt::Key_F3:
-        BtnEditClick();
-        return true;
-    case Qt::Key_F5:
-        BtnQueryClick();
-        return true;
-    default:
-        return TFrmABusinessBase::FormKeyDown(event);
-    }
 }
 
 } // namespace qz

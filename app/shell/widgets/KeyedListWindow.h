@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/widgets/ABusinessBase.h"
+#include "app/shell/widgets/ListWindow.h"
 
 #include <QVariantList>
 
@@ -13,7 +13,7 @@ class Transaction;
 // 增加, 修改 and 查询, each asking the window's right first. The list is
 // read at the first show and again after each change; its grid layouts
 // are kept under the title.
-class TKeyedListWindow : public TFrmABusinessBase {
+class TKeyedListWindow : public TListWindow {
     Q_OBJECT
 public:
     void BtnAddClick();
@@ -37,13 +37,11 @@ protected:
     // Deletes the record `key` inside the unit.
     virtual void removeRecord(Transaction &tx, const QString &key) = 0;
 
-    void FormShow() override;
-    bool FormKeyDown(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+    // Every row.
+    void readOnFirstShow() override;
 
 private:
     QString m_findPage;
-    bool m_loaded = false;
 };
 
 } // namespace qz

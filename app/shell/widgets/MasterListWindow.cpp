@@ -12,7 +12,6 @@
 #include "platform/Field.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -21,8 +20,10 @@
 namespace qz {
 
 TMasterListWindow::TMasterListWindow(const QString &table, const QString &findPage, QWidget *parent)
-    : TFrmABusinessBase(parent), m_table(table), m_findPage(findPage)
+    : TListWindow(parent), m_table(table), m_findPage(findPage)
 {
+    onKey(Qt::Key_F2, [this] { AddClick(); });
+    onKey(Qt::Key_F3, [this] { EditClick(); });
     m_query = makeAccountQuery(this);
     m_source = new TDataSource(this);
     m_source->setDataSet(m_query);
@@ -83,7 +84,7 @@ void TMasterListWindow::addCommandButtons(std::initializer_list<Command> command
             connect(addToolButton(QStringLiteral("删除")), &QToolButton::clicked, this, [this] { DeleteClick(); });
             break;
         case Command::Query:
-            m_hasQuery = true;
+            onKey(Qt::Key_F5, [this] { QueryClick(); });
             connect(addToolButton(QStringLiteral("查询")), &QToolButton::clicked, this, [this] { QueryClick(); });
             break;
         case Command::Print:
@@ -118,23 +119,6 @@ void TMasterListWindow::readOnFirstShow()
     } catch (const std::exception &e) {
         showDataError(e);
     }
-}
-
-void TMasterListWindow::FormShow()
-{
-    if (!m_loaded) {
-        m_loaded = true;
-        readOnFirstShow();
-        loadGridLayouts(this, windowTitle());
-    }
-    TFrmABusinessBase::FormShow();
-}
-
-void TMasterListWindow::hideEvent(QHideEvent *event)
-{
-    if (m_loaded)
-        saveGridLayouts(this, windowTitle());
-    TFrmABusinessBase::hideEvent(event);
 }
 
 void TMasterListWindow::AddClick()
@@ -233,26 +217,6 @@ void TMasterListWindow::showCodeChangeFailure(const std::exception &e, const QSt
         showDataError(e);
     else
         showMessage(QString(), failureText, MsgKind::Error, MsgOk);
-}
-
-bool TMasterListWindow::FormKeyDown(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_F2:
-        AddClick();
-        return true;
-    case Qt::Key_F3:
-        EditClick();
-        return true;
-    case Qt::Key_F5:
-        if (!m_hasQuery)
-            break;
-        QueryClick();
-        return true;
-    default:
-        break;
-    }
-    return TFrmABusinessBase::FormKeyDown(event);
 }
 
 } // namespace qz

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/widgets/ABusinessBase.h"
+#include "app/shell/widgets/ListWindow.h"
 #include "app/shell/widgets/MasterWindowSupport.h"
 #include "platform/MessageService.h"
 
@@ -39,7 +39,7 @@ struct CodeChange {
 // rows through the module's entry dialog, and the tool panel's commands
 // (增加 修改 保存 删除 查询 打印 导入数据, each asking its right of the
 // window's caption) over the list.
-class TMasterListWindow : public TFrmABusinessBase {
+class TMasterListWindow : public TListWindow {
     Q_OBJECT
 public:
     TQZADOQuery *QryMain() const { return m_query; }
@@ -94,7 +94,7 @@ protected:
     virtual void ChangeCodeClick() {}
     // On the first show: every row (ordered by `orderBy` when given), or
     // none without the right 查询 when the list needs it.
-    virtual void readOnFirstShow();
+    void readOnFirstShow() override;
     void setFirstList(bool needsQueryRight, const QString &orderBy = QString());
     // The list read again after a code was changed.
     virtual void rereadAfterCodeChange();
@@ -116,11 +116,6 @@ protected:
         }
     }
 
-    void FormShow() override;
-    bool FormKeyDown(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    bool wasShown() const { return m_loaded; }
-
 private:
     void runCodeChange(const CodeChange &steps);
     static void showCodeChangeFailure(const std::exception &e, const QString &failureText);
@@ -134,8 +129,6 @@ private:
     TQZDBEDIT *m_editFocus = nullptr;
     bool m_firstListNeedsRight = false;
     QString m_firstListOrder;
-    bool m_hasQuery = false;
-    bool m_loaded = false;
 };
 
 } // namespace qz

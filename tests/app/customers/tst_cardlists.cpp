@@ -4,6 +4,7 @@
 #include "app/shell/QueryLibrary.h"
 #include "app/shell/widgets/AMain.h"
 #include "app/shell/widgets/Select.h"
+#include "app/shell/widgets/WindowRegistry.h"
 #include "framework/data/QzADODB.h"
 #include "platform/Clock.h"
 #include "platform/Field.h"
@@ -36,6 +37,8 @@ private slots:
     void init();
     void opensFromMenu_data();
     void opensFromMenu();
+    void listKeys_data();
+    void listKeys();
     void dayListAndTotals_data() { addEngineRows(); }
     void dayListAndTotals();
     void stopStartAndOtherShop_data() { addEngineRows(); }
@@ -101,6 +104,50 @@ void TestCardLists::opensFromMenu()
     QCOMPARE(main->childForms().size(), 1);
     QCOMPARE(main->childForms().first()->windowTitle(), caption);
     QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+}
+
+void TestCardLists::listKeys_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("right");
+    const auto row = [](const char *name, const QString &className, int key, const char *right) {
+        QTest::newRow(name) << className << key << QString::fromUtf8(right);
+    };
+    const QString card = QStringLiteral("TFrmACard"), query = QStringLiteral("TFrmACardCheck"),
+                  check = QStringLiteral("TFrmACheck"), types = QStringLiteral("TFrmACardTypeFileBrow");
+    row("会员卡管理 F2", card, Qt::Key_F2, "发卡");
+    row("会员卡管理 F3", card, Qt::Key_F3, "修改");
+    row("会员卡管理 F5", card, Qt::Key_F5, "查询");
+    row("会员卡查询 F2", query, Qt::Key_F2, "赠送明细");
+    row("会员卡查询 F3", query, Qt::Key_F3, "车辆明细");
+    row("会员卡查询 F5", query, Qt::Key_F5, "查询");
+    row("会员卡充值 F3", QStringLiteral("TFrmACardAdd"), Qt::Key_F3, "修改");
+    row("积分换礼 F3", QStringLiteral("TFrmACardZs"), Qt::Key_F3, "修改");
+    row("车辆年季审 F2", check, Qt::Key_F2, "增加");
+    row("车辆年季审 F3", check, Qt::Key_F3, "修改");
+    row("车辆年季审 F5", check, Qt::Key_F5, "查询");
+    row("会员卡类型 F2", types, Qt::Key_F2, "增加");
+    row("会员卡类型 F3", types, Qt::Key_F3, "修改");
+    row("会员卡类型 F5", types, Qt::Key_F5, "查询");
+}
+
+// Each list's F2, F3 and F5 run the command of that key: without its right
+// the command's refusal is all that shows.
+void TestCardLists::listKeys()
+{
+    QFETCH(QString, className);
+    QFETCH(int, key);
+    QFETCH(QString, right);
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    ScriptedMessages msgs;
+    std::unique_ptr<QWidget> list(CreateRegisteredWindow(className, nullptr));
+    QVERIFY(list);
+    list->setAttribute(Qt::WA_DeleteOnClose, false);
+    list->show();
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    QTest::keyClick(list.get(), Qt::Key(key));
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("对不起你没有 [%1] 的权限").arg(right)});
 }
 
 // The list opens on today's cards with their sums; another date lists
