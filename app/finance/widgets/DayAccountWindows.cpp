@@ -152,7 +152,7 @@ void ShowDayAccountEdit(TDataSet *query, bool add, const QDate &listDate, QWidge
 // -------------------------------------------------------------------- list
 
 TFrmADayAccount::TFrmADayAccount(QWidget *parent)
-    : TFinanceDayList(QStringLiteral("t_DayAccount"),
+    : TFinanceDayList(QStringLiteral("其他收支"), QStringLiteral("t_DayAccount"), QStringLiteral("DayAccount"),
                       {{QStringLiteral("ID"), QStringLiteral("序号")},
                        {QStringLiteral("BillDate"), QStringLiteral("日期")},
                        {QStringLiteral("Remark"), QStringLiteral("摘要")},
@@ -167,7 +167,6 @@ TFrmADayAccount::TFrmADayAccount(QWidget *parent)
                       parent)
 {
     setObjectName(QStringLiteral("FrmADayAccount"));
-    setWindowTitle(QStringLiteral("其他收支"));
     mainGrid()->OnDblClick = [this](QObject *) { BtnEditClick(); };
 
     connect(addToolButton(QStringLiteral("增加")), &QToolButton::clicked, this, [this] { BtnAddClick(); });
@@ -235,16 +234,6 @@ void TFrmADayAccount::btnDeleteClick()
         showDataError(e);
     }
     dtpDateChange();
-}
-
-void TFrmADayAccount::BtnQueryClick()
-{
-    if (!CheckShellRight(windowTitle(), QStringLiteral("查询")))
-        return;
-    const QueryCondition c = TFrmFind::Ask(QStringLiteral("DayAccount"), this);
-    if (c.isCancelled())
-        return;
-    open(c.whereClause(), c.isEmpty() ? QVariantList() : c.values);
 }
 
 } // namespace qz

@@ -51,7 +51,6 @@ public:
     void BtnAddClick() override;
     void BtnEditClick() override;
     void btnDeleteClick();
-    void BtnQueryClick() override;
 
 private:
     void returnTo(const QVariant &id);

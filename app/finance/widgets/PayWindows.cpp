@@ -506,7 +506,7 @@ void ShowPayVoucher(const QString &billNo, bool viewOnly, QWidget *owner)
 // -------------------------------------------------------------------- list
 
 TFrmAPayBowser::TFrmAPayBowser(QWidget *parent)
-    : TFinanceDayList(QStringLiteral("t_PayMst"),
+    : TFinanceDayList(QStringLiteral("支付凭证管理"), QStringLiteral("t_PayMst"), QStringLiteral("in"),
                       {{QStringLiteral("BillDate"), QStringLiteral("日期")},
                        {QStringLiteral("BillNo"), QStringLiteral("单号")},
                        {QStringLiteral("Remark"), QStringLiteral("说明")},
@@ -520,7 +520,6 @@ TFrmAPayBowser::TFrmAPayBowser(QWidget *parent)
                       {{QStringLiteral("金额"), QStringLiteral("TotalAmount")}}, parent)
 {
     setObjectName(QStringLiteral("FrmAPayBowser"));
-    setWindowTitle(QStringLiteral("支付凭证管理"));
     mainGrid()->OnDblClick = [this](QObject *) { DBGrid1DblClick(); };
 
     connect(addToolButton(QStringLiteral("增加")), &QToolButton::clicked, this, [this] { BtnAddClick(); });
@@ -540,7 +539,7 @@ QString TFrmAPayBowser::currentNumber() const
 
 void TFrmAPayBowser::returnTo(const QString &billNo)
 {
-    reopen();
+    requery();
     locate(billNo);
 }
 

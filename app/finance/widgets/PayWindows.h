@@ -92,6 +92,7 @@ public:
     void BtnEditClick() override;
     void DBGrid1DblClick();
     void btnDeleteClick();
+    // 查询 with its right; a condition on columns the vouchers lack is refused.
     void BtnQueryClick() override;
     void SpeedButton1Click();
 

@@ -43,6 +43,8 @@ private slots:
     void init();
     void opens_data();
     void opens();
+    void listKeys_data();
+    void listKeys();
     void statement_data() { addEngineRows(); }
     void statement();
     void voucherEditor_data() { addEngineRows(); }
@@ -412,6 +414,37 @@ void TestFinanceWindows::dispatchDetail()
     QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
     SetQueryLibraryPath(QStringLiteral("/nonexistent/libControl.so"));
     qunsetenv("QZ_RECORDED_QUERY");
+}
+
+void TestFinanceWindows::listKeys_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("right");
+    for (const char *className : {"TFrmADayAccount", "TFrmAPayBowser"}) {
+        const QString name = QString::fromLatin1(className);
+        QTest::newRow(qPrintable(name + QStringLiteral(" F2"))) << name << int(Qt::Key_F2) << QStringLiteral("增加");
+        QTest::newRow(qPrintable(name + QStringLiteral(" F3"))) << name << int(Qt::Key_F3) << QStringLiteral("修改");
+        QTest::newRow(qPrintable(name + QStringLiteral(" F5"))) << name << int(Qt::Key_F5) << QStringLiteral("查询");
+    }
+}
+
+// F2, F3 and F5 of the day lists run 增加, 修改 and 查询: without the right
+// the command's refusal is all that shows (the day's list asks silently).
+void TestFinanceWindows::listKeys()
+{
+    QFETCH(QString, className);
+    QFETCH(int, key);
+    QFETCH(QString, right);
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    ScriptedMessages msgs;
+    std::unique_ptr<QWidget> list(CreateRegisteredWindow(className, nullptr));
+    QVERIFY(list);
+    list->setAttribute(Qt::WA_DeleteOnClose, false);
+    list->show();
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    QTest::keyClick(list.get(), Qt::Key(key));
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("对不起你没有 [%1] 的权限").arg(right)});
 }
 
 // 增加 opens "录入收支数据" on the list's date; 保存 stores the row for this
