@@ -168,22 +168,7 @@ TFrmADayAccount::TFrmADayAccount(QWidget *parent)
 {
     setObjectName(QStringLiteral("FrmADayAccount"));
     mainGrid()->OnDblClick = [this](QObject *) { BtnEditClick(); };
-
-    connect(addToolButton(QStringLiteral("增加")), &QToolButton::clicked, this, [this] { BtnAddClick(); });
-    connect(addToolButton(QStringLiteral("修改")), &QToolButton::clicked, this, [this] { BtnEditClick(); });
-    connect(addToolButton(QStringLiteral("删除")), &QToolButton::clicked, this, [this] { btnDeleteClick(); });
-    connect(addToolButton(QStringLiteral("查询")), &QToolButton::clicked, this, [this] { BtnQueryClick(); });
-    connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
-}
-
-void TFrmADayAccount::returnTo(const QVariant &id)
-{
-    if (!QryMain()->Active() || !id.isValid())
-        return;
-    for (QryMain()->First(); !QryMain()->Eof(); QryMain()->Next())
-        if (QryMain()->FindField(QStringLiteral("ID"))->Value() == id)
-            return;
-    QryMain()->First();
+    addListTools();
 }
 
 void TFrmADayAccount::BtnAddClick()
@@ -200,14 +185,12 @@ void TFrmADayAccount::BtnEditClick()
         return;
     if (!QryMain()->Active() || QryMain()->IsEmpty())
         return;
-    if (isOtherShop(QryMain()->FindField(QStringLiteral("ShopNo"))->AsString(), currentShop())) {
-        showMessage(QString(), QStringLiteral("非本店数据,不能修改!"), MsgKind::Information, MsgOk);
+    if (refuseOtherShop(QStringLiteral("非本店数据,不能修改!")))
         return;
-    }
-    const QVariant id = QryMain()->FindField(QStringLiteral("ID"))->Value();
+    const QString id = QryMain()->FindField(QStringLiteral("ID"))->AsString();
     ShowDayAccountEdit(QryMain(), false, dtpDate()->date(), this);
     dtpDateChange();
-    returnTo(id);
+    locate(QStringLiteral("ID"), id);
 }
 
 void TFrmADayAccount::btnDeleteClick()
@@ -216,10 +199,8 @@ void TFrmADayAccount::btnDeleteClick()
         return;
     if (!QryMain()->Active() || QryMain()->IsEmpty())
         return;
-    if (isOtherShop(QryMain()->FindField(QStringLiteral("ShopNo"))->AsString(), currentShop())) {
-        showMessage(QString(), QStringLiteral("非本店数据,不能删除!"), MsgKind::Information, MsgOk);
+    if (refuseOtherShop(QStringLiteral("非本店数据,不能删除!")))
         return;
-    }
     if (!askOkCancel(QStringLiteral("询问"), QStringLiteral("是否要删除。"), false))
         return;
     try {

@@ -50,10 +50,7 @@ public:
 
     void BtnAddClick() override;
     void BtnEditClick() override;
-    void btnDeleteClick();
-
-private:
-    void returnTo(const QVariant &id);
+    void btnDeleteClick() override;
 };
 
 } // namespace qz

@@ -2,6 +2,9 @@
 
 #include "app/shell/widgets/DateListWindow.h"
 
+#include <functional>
+#include <utility>
+
 namespace qz {
 
 class TDataSource;
@@ -22,10 +25,20 @@ public:
 
     virtual void BtnAddClick() = 0;
     virtual void BtnEditClick() = 0;
+    virtual void btnDeleteClick() = 0;
     // 打印: the listed rows with their totals.
     void SpeedButton4Click();
 
 protected:
+    using Tool = std::pair<QString, std::function<void()>>;
+    // The tools 增加 修改 删除 查询, then `more`, then 打印.
+    void addListTools(const QList<Tool> &more = {});
+    // Shows `message` and answers true when the current row is another shop's.
+    bool refuseOtherShop(const QString &message);
+    // Moves to the listed row whose `field` reads `key`, else to the first;
+    // stays where it is for an empty key.
+    void locate(const QString &field, const QString &key);
+
     bool mayListByDate() override;
     void openTotals(const QString &where, const QVariantList &values) override;
 

@@ -521,13 +521,7 @@ TFrmAPayBowser::TFrmAPayBowser(QWidget *parent)
 {
     setObjectName(QStringLiteral("FrmAPayBowser"));
     mainGrid()->OnDblClick = [this](QObject *) { DBGrid1DblClick(); };
-
-    connect(addToolButton(QStringLiteral("增加")), &QToolButton::clicked, this, [this] { BtnAddClick(); });
-    connect(addToolButton(QStringLiteral("修改")), &QToolButton::clicked, this, [this] { BtnEditClick(); });
-    connect(addToolButton(QStringLiteral("删除")), &QToolButton::clicked, this, [this] { btnDeleteClick(); });
-    connect(addToolButton(QStringLiteral("查询")), &QToolButton::clicked, this, [this] { BtnQueryClick(); });
-    connect(addToolButton(QStringLiteral("取消审核")), &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+    addListTools({{QStringLiteral("取消审核"), [this] { SpeedButton1Click(); }}});
 }
 
 QString TFrmAPayBowser::currentNumber() const
@@ -540,17 +534,7 @@ QString TFrmAPayBowser::currentNumber() const
 void TFrmAPayBowser::returnTo(const QString &billNo)
 {
     requery();
-    locate(billNo);
-}
-
-void TFrmAPayBowser::locate(const QString &billNo)
-{
-    if (billNo.isEmpty() || !QryMain()->Active())
-        return;
-    for (QryMain()->First(); !QryMain()->Eof(); QryMain()->Next())
-        if (QryMain()->FindField(QStringLiteral("BillNo"))->AsString() == billNo)
-            return;
-    QryMain()->First();
+    locate(QStringLiteral("BillNo"), billNo);
 }
 
 void TFrmAPayBowser::BtnAddClick()
@@ -572,10 +556,8 @@ void TFrmAPayBowser::BtnEditClick()
         showMessage(QString(), PayVoucherService::approvedMessage(), MsgKind::Information, MsgOk);
         return;
     }
-    if (isOtherShop(QryMain()->FindField(QStringLiteral("ShopNo"))->AsString(), currentShop())) {
-        showMessage(QString(), QStringLiteral("非本店数据,不能修改!"), MsgKind::Information, MsgOk);
+    if (refuseOtherShop(QStringLiteral("非本店数据,不能修改!")))
         return;
-    }
     ShowPayVoucher(no, false, this);
     returnTo(no);
 }
@@ -598,10 +580,8 @@ void TFrmAPayBowser::btnDeleteClick()
     const QString no = currentNumber();
     if (no.isEmpty())
         return;
-    if (isOtherShop(QryMain()->FindField(QStringLiteral("ShopNo"))->AsString(), currentShop())) {
-        showMessage(QString(), QStringLiteral("非本店数据,不能删除!"), MsgKind::Information, MsgOk);
+    if (refuseOtherShop(QStringLiteral("非本店数据,不能删除!")))
         return;
-    }
     if (!askOkCancel(QStringLiteral("询问"), QStringLiteral("是否要删除。"), false))
         return;
     try {
@@ -637,7 +617,7 @@ void TFrmAPayBowser::BtnQueryClick()
         return;
     }
     open(c.whereClause(), c.isEmpty() ? QVariantList() : c.values);
-    locate(row);
+    locate(QStringLiteral("BillNo"), row);
 }
 
 void TFrmAPayBowser::SpeedButton1Click()

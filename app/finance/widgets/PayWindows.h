@@ -91,7 +91,7 @@ public:
     void BtnAddClick() override;
     void BtnEditClick() override;
     void DBGrid1DblClick();
-    void btnDeleteClick();
+    void btnDeleteClick() override;
     // 查询 with its right; a condition on columns the vouchers lack is refused.
     void BtnQueryClick() override;
     void SpeedButton1Click();
@@ -100,7 +100,6 @@ private:
     QString currentNumber() const;
     // The list again, on that voucher when it is still listed.
     void returnTo(const QString &billNo);
-    void locate(const QString &billNo);
 };
 
 } // namespace qz

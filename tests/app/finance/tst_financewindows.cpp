@@ -65,6 +65,8 @@ private slots:
     void dayAccountDialog();
     void dayAccountDelete_data() { addEngineRows(); }
     void dayAccountDelete();
+    void dayAccountEditKeepsRow_data() { addEngineRows(); }
+    void dayAccountEditKeepsRow();
     void purchaseLineOpensBill_data() { addEngineRows(); }
     void purchaseLineOpensBill();
 
@@ -523,6 +525,31 @@ void TestFinanceWindows::dayAccountDelete()
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_DayAccount")).toInt(), 1);
     QCOMPARE(q->RecordCount(), 1);
     QCOMPARE(list.QryTotal()->FindField(QStringLiteral("支出"))->AsCurrency().toFixed(2), QStringLiteral("0.00"));
+}
+
+// After 修改 the list is read again and stays on the row that was edited.
+void TestFinanceWindows::dayAccountEditKeepsRow()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = QStringLiteral("01");
+    f.granted << QStringLiteral("其他收支-修改") << QStringLiteral("其他收支-查询");
+    addDayAccount(f.db(), at(2003, 7, 1, 9), QStringLiteral("收入"), "5.10", "0");
+    addDayAccount(f.db(), at(2003, 7, 1, 10), QStringLiteral("支出"), "0", "5.20");
+    addDayAccount(f.db(), at(2003, 7, 1, 11), QStringLiteral("收入"), "10.30", "0");
+    ScriptedMessages msgs;
+    TFrmADayAccount list;
+    list.show();
+    list.dtpDate()->setDate(QDate(2003, 7, 1));
+    TQZADOQuery *q = list.QryMain();
+    QCOMPARE(q->RecordCount(), 3);
+    QVERIFY(q->Locate(QStringLiteral("JD"), QStringLiteral("支出")));
+    const QVariant edited = q->FindField(QStringLiteral("ID"))->Value();
+    whenShown<TFrmADayAccountEdit>([](TFrmADayAccountEdit *d) { d->BtnCloseClick(); });
+    list.BtnEditClick();
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    QCOMPARE(q->RecordCount(), 3);
+    QCOMPARE(q->FindField(QStringLiteral("ID"))->Value().toLongLong(), edited.toLongLong());
 }
 
 // A voucher's 购件 line opens the purchase bill it names in the registered
