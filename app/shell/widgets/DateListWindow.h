@@ -63,7 +63,6 @@ protected:
     void readOnFirstShow() override;
 
 private:
-
     QString m_table;
     QString m_findPage;
     QList<Total> m_totalDefs;
