@@ -87,6 +87,56 @@ void TPopupListbox::KeyDown(int key)
     scrollToItem(currentItem());
 }
 
+void TPopupListbox::FillLookup(const TField *field)
+{
+    clear();
+    TDataSet *lookup = field ? field->LookupDataSet() : nullptr;
+    if (!lookup || !lookup->Active() || !field->DataSet())
+        return;
+    const QList<TField *> keys = lookup->GetFieldList(field->LookupKeyFields());
+    TField *result = lookup->FindField(field->LookupResultField());
+    if (keys.isEmpty() || !result)
+        return;
+    const QVariant current = FieldValues(field->DataSet()->GetFieldList(field->KeyFields()));
+    int marked = -1;
+    for (int row = 0; row < lookup->viewRowCount(); ++row) {
+        QVariant key;
+        if (keys.size() == 1) {
+            key = lookup->viewValue(row, keys.first());
+        } else {
+            QVariantList values;
+            for (TField *k : keys)
+                values << lookup->viewValue(row, k);
+            key = values;
+        }
+        auto *item = new QListWidgetItem(lookup->viewDisplayText(row, result), this);
+        item->setData(Qt::UserRole, key);
+        if (marked < 0 && !current.isNull() && key == current)
+            marked = row;
+    }
+    setCurrentRow(marked);
+}
+
+bool TPopupListbox::MarkItemAt(const QPoint &global)
+{
+    if (!geometry().contains(global))
+        return false;
+    if (QListWidgetItem *item = itemAt(viewport()->mapFromGlobal(global)))
+        setCurrentItem(item);
+    return true;
+}
+
+void SetLookupKeys(const QList<TField *> &keys, const QVariant &itemKey)
+{
+    if (keys.size() == 1) {
+        keys.first()->setValue(itemKey);
+        return;
+    }
+    const QVariantList values = itemKey.toList();
+    for (int i = 0; i < keys.size(); ++i)
+        keys.at(i)->setValue(values.value(i));
+}
+
 void TPopupListbox::mouseReleaseEvent(QMouseEvent *e)
 {
     QListWidget::mouseReleaseEvent(e);
@@ -384,37 +434,6 @@ void TQZDBGridInplaceEdit::fillPickList(TPopupListbox *list)
     list->setCurrentRow(-1);
 }
 
-void TQZDBGridInplaceEdit::fillLookupList(TPopupListbox *list)
-{
-    list->clear();
-    const TField *f = field();
-    TDataSet *lookup = f ? f->LookupDataSet() : nullptr;
-    if (!lookup || !lookup->Active() || !f->DataSet())
-        return;
-    const QList<TField *> keys = lookup->GetFieldList(f->LookupKeyFields());
-    TField *result = lookup->FindField(f->LookupResultField());
-    if (keys.isEmpty() || !result)
-        return;
-    const QVariant current = FieldValues(f->DataSet()->GetFieldList(f->KeyFields()));
-    int marked = -1;
-    for (int row = 0; row < lookup->viewRowCount(); ++row) {
-        QVariant key;
-        if (keys.size() == 1) {
-            key = lookup->viewValue(row, keys.first());
-        } else {
-            QVariantList values;
-            for (TField *k : keys)
-                values << lookup->viewValue(row, k);
-            key = values;
-        }
-        auto *item = new QListWidgetItem(lookup->viewDisplayText(row, result), list);
-        item->setData(Qt::UserRole, key);
-        if (marked < 0 && !current.isNull() && key == current)
-            marked = row;
-    }
-    list->setCurrentRow(marked);
-}
-
 void TQZDBGridInplaceEdit::DropDown()
 {
     if (m_listVisible || (m_style != esPickList && m_style != esDataList))
@@ -432,7 +451,7 @@ void TQZDBGridInplaceEdit::DropDown()
         if (!m_dataList)
             m_dataList = makeList();
         list = m_dataList;
-        fillLookupList(list);
+        list->FillLookup(field());
     }
     list->setFont(font());
     QPalette pal = list->palette();
@@ -481,13 +500,7 @@ void TQZDBGridInplaceEdit::acceptLookup(const QVariant &key)
             return;
     if (keys.isEmpty() || !dbGrid()->DataLink()->Edit())
         return;
-    if (keys.size() == 1) {
-        keys.first()->setValue(key);
-    } else {
-        const QVariantList values = key.toList();
-        for (int i = 0; i < keys.size(); ++i)
-            keys.at(i)->setValue(values.value(i));
-    }
+    SetLookupKeys(keys, key);
 }
 
 void TQZDBGridInplaceEdit::CloseUp(bool accept)
@@ -595,10 +608,7 @@ void TQZDBGridInplaceEdit::mouseMoveEvent(QMouseEvent *e)
         return;
     }
     const QPoint global = e->globalPosition().toPoint();
-    if (m_listVisible && m_activeList->geometry().contains(global)) {
-        // The press goes over to the list: the item under the mouse is marked.
-        if (QListWidgetItem *item = m_activeList->itemAt(m_activeList->viewport()->mapFromGlobal(global)))
-            m_activeList->setCurrentItem(item);
+    if (m_listVisible && m_activeList->MarkItemAt(global)) {
         m_pressed = false;
     } else {
         m_pressed = ButtonRect().contains(pos);
@@ -617,9 +627,7 @@ void TQZDBGridInplaceEdit::mouseReleaseEvent(QMouseEvent *e)
     m_pressed = false;
     update();
     const QPoint global = e->globalPosition().toPoint();
-    if (m_listVisible && m_activeList->geometry().contains(global)) {
-        if (QListWidgetItem *item = m_activeList->itemAt(m_activeList->viewport()->mapFromGlobal(global)))
-            m_activeList->setCurrentItem(item);
+    if (m_listVisible && m_activeList->MarkItemAt(global)) {
         dbGrid()->Guarded([this] { CloseUp(true); });
     } else if (wasPressed && m_style == esEllipsis && e->button() == Qt::LeftButton) {
         dbGrid()->Guarded([this] { dbGrid()->EditButtonClick(); });

@@ -28,6 +28,14 @@ public:
     // A navigation key while the list is open (Up, Down, PgUp, PgDn, Home, End).
     void KeyDown(int key);
     QString SearchText() const { return m_search; }
+    // The rows of `field`'s look-up data set: each row's result text, with
+    // its key value (a list of them for several key fields) as the item's
+    // data; the row of the field's current keys is marked, none when it is
+    // not there. Empty while the look-up set is not open.
+    void FillLookup(const TField *field);
+    // A press going over to the list: true when `global` is over it, and the
+    // item there, if any, is marked.
+    bool MarkItemAt(const QPoint &global);
 
 signals:
     // The mouse was released over the list: the cell takes the marked item.
@@ -40,6 +48,10 @@ private:
     QString m_search;
     QElapsedTimer m_lastChar;
 };
+
+// Writes the key value of a look-up item (FillLookup's item data) into the
+// key fields.
+void SetLookupKeys(const QList<TField *> &keys, const QVariant &itemKey);
 
 // The data grid's cell editor. From the current column it takes a cell
 // button (ellipsis), a pick list or a look-up list, shows a check box
@@ -90,7 +102,6 @@ private:
     bool canModifyBoolean() const;
     void toggleBoolean();
     void fillPickList(TPopupListbox *list);
-    void fillLookupList(TPopupListbox *list);
     void acceptLookup(const QVariant &key);
     void showImePad();
     void imePicked(int itemIndex);

@@ -113,7 +113,7 @@ void TDBVGridInplaceEdit::DropDown()
     m_list->clear();
     m_lookupList = lookup;
     if (lookup) {
-        fillLookupList();
+        m_list->FillLookup(m_vgrid->SelectedField());
     } else {
         m_list->addItems(m_vgrid->RowColumn(index)->PickList);
         const auto found = m_list->findItems(text(), Qt::MatchFixedString);
@@ -123,36 +123,6 @@ void TDBVGridInplaceEdit::DropDown()
     m_list->setGeometry(QRect(mapToGlobal(QPoint(0, height())),
                               QSize(width(), rows * std::max(1, m_list->sizeHintForRow(0)) + 4)));
     m_list->show();
-}
-
-void TDBVGridInplaceEdit::fillLookupList()
-{
-    const TField *f = m_vgrid->SelectedField();
-    TDataSet *lookup = f ? f->LookupDataSet() : nullptr;
-    if (!lookup || !lookup->Active() || !f->DataSet())
-        return;
-    const QList<TField *> keys = lookup->GetFieldList(f->LookupKeyFields());
-    TField *result = lookup->FindField(f->LookupResultField());
-    if (keys.isEmpty() || !result)
-        return;
-    const QVariant current = FieldValues(f->DataSet()->GetFieldList(f->KeyFields()));
-    int marked = -1;
-    for (int row = 0; row < lookup->viewRowCount(); ++row) {
-        QVariant key;
-        if (keys.size() == 1) {
-            key = lookup->viewValue(row, keys.first());
-        } else {
-            QVariantList values;
-            for (TField *k : keys)
-                values << lookup->viewValue(row, k);
-            key = values;
-        }
-        auto *item = new QListWidgetItem(lookup->viewDisplayText(row, result), m_list);
-        item->setData(Qt::UserRole, key);
-        if (marked < 0 && !current.isNull() && key == current)
-            marked = row;
-    }
-    m_list->setCurrentRow(marked);
 }
 
 void TDBVGridInplaceEdit::acceptLookup(const QVariant &key)
@@ -167,13 +137,7 @@ void TDBVGridInplaceEdit::acceptLookup(const QVariant &key)
     m_vgrid->Guarded([&] {
         if (!isEditState(ds->State()))
             ds->Edit();
-        if (keys.size() == 1) {
-            keys.first()->setValue(key);
-        } else {
-            const QVariantList values = key.toList();
-            for (int i = 0; i < keys.size(); ++i)
-                keys.at(i)->setValue(values.value(i));
-        }
+        SetLookupKeys(keys, key);
     });
     // The key fields changed; the row shows the new result, nothing typed stays.
     m_vgrid->m_editChanged = false;
@@ -456,10 +420,7 @@ void TDBVGridInplaceEdit::mouseMoveEvent(QMouseEvent *e)
         return;
     }
     const QPoint global = e->globalPosition().toPoint();
-    if (ListVisible() && m_list->geometry().contains(global)) {
-        // The press goes over to the list: the item under the mouse is marked.
-        if (QListWidgetItem *item = m_list->itemAt(m_list->viewport()->mapFromGlobal(global)))
-            m_list->setCurrentItem(item);
+    if (ListVisible() && m_list->MarkItemAt(global)) {
         m_pressed = false;
     } else {
         m_pressed = ButtonRect().contains(pos);
@@ -477,9 +438,7 @@ void TDBVGridInplaceEdit::mouseReleaseEvent(QMouseEvent *e)
     m_tracking = m_pressed = false;
     update();
     const QPoint global = e->globalPosition().toPoint();
-    if (ListVisible() && m_list->geometry().contains(global)) {
-        if (QListWidgetItem *item = m_list->itemAt(m_list->viewport()->mapFromGlobal(global)))
-            m_list->setCurrentItem(item);
+    if (ListVisible() && m_list->MarkItemAt(global)) {
         m_vgrid->Guarded([this] { CloseUp(true); });
     } else if (wasPressed && m_style == esEllipsis && e->button() == Qt::LeftButton) {
         // Released where it was pressed: the button's action.

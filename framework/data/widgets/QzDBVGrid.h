@@ -144,7 +144,6 @@ private:
     void toggle();
     void showImePad();
     void imePicked(int itemIndex);
-    void fillLookupList();
     void acceptLookup(const QVariant &key);
     TQZCustomDBVGrid *m_vgrid;
     TPopupListbox *m_list = nullptr;
