@@ -146,7 +146,7 @@ void TPopupListbox::mouseReleaseEvent(QMouseEvent *e)
 
 // ---------------------------------------------------------------- the editor
 
-TQZDBGridInplaceEdit::TQZDBGridInplaceEdit(TQZCustomDBGrid *grid) : TQZInplaceEdit(grid)
+TQZDBGridInplaceEdit::TQZDBGridInplaceEdit(TQZCustomDBGrid *grid) : TCellButtonEdit(grid)
 {
     setMouseTracking(true);
 }
@@ -171,19 +171,6 @@ TField *TQZDBGridInplaceEdit::field() const
 {
     const TQZColumn *c = column();
     return c && dbGrid()->DataLink()->Active() ? c->GetField() : nullptr;
-}
-
-int TQZDBGridInplaceEdit::ButtonWidth() const
-{
-    return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-}
-
-QRect TQZDBGridInplaceEdit::ButtonRect() const
-{
-    if (m_style == esSimple)
-        return {};
-    const int w = std::min(ButtonWidth(), width());
-    return QRect(width() - w, 0, w, height());
 }
 
 void TQZDBGridInplaceEdit::BoundsChanged()
@@ -556,8 +543,8 @@ void TQZDBGridInplaceEdit::paintEvent(QPaintEvent *e)
     if (m_style == esSimple)
         return;
     QPainter p(this);
-    const QRect face = DrawButtonFace(p, ButtonRect(), m_pressed, palette());
-    const int shift = m_pressed ? 1 : 0;
+    const QRect face = DrawButtonFace(p, ButtonRect(), ButtonPressed(), palette());
+    const int shift = ButtonPressed() ? 1 : 0;
     if (m_style == esEllipsis) {
         const TQZColumn *col = column();
         QImage glyph = col && !col->Glyph()->Empty() ? col->Glyph()->Image() : TQZColumn::ButtonGlyphFor(field());
@@ -579,18 +566,8 @@ void TQZDBGridInplaceEdit::paintEvent(QPaintEvent *e)
 
 void TQZDBGridInplaceEdit::mousePressEvent(QMouseEvent *e)
 {
-    const QPoint pos = e->position().toPoint();
-    if (e->button() == Qt::LeftButton && ButtonRect().contains(pos)) {
-        if (m_listVisible) {
-            CloseUp(false);
-            return;
-        }
-        m_tracking = true;
-        m_pressed = true;
-        update();
-        dbGrid()->Guarded([this] { DropDown(); });
+    if (pressButton(e))
         return;
-    }
     if (e->button() == Qt::LeftButton && m_boolean) {
         dbGrid()->Guarded([this] { toggleBoolean(); });
         return;
@@ -598,47 +575,9 @@ void TQZDBGridInplaceEdit::mousePressEvent(QMouseEvent *e)
     TQZInplaceEdit::mousePressEvent(e);
 }
 
-void TQZDBGridInplaceEdit::mouseMoveEvent(QMouseEvent *e)
+void TQZDBGridInplaceEdit::ButtonClick()
 {
-    const QPoint pos = e->position().toPoint();
-    if (m_style != esSimple)
-        setCursor(ButtonRect().contains(pos) ? Qt::ArrowCursor : Qt::IBeamCursor);
-    if (!m_tracking) {
-        TQZInplaceEdit::mouseMoveEvent(e);
-        return;
-    }
-    const QPoint global = e->globalPosition().toPoint();
-    if (m_listVisible && m_activeList->MarkItemAt(global)) {
-        m_pressed = false;
-    } else {
-        m_pressed = ButtonRect().contains(pos);
-    }
-    update();
-}
-
-void TQZDBGridInplaceEdit::mouseReleaseEvent(QMouseEvent *e)
-{
-    if (!m_tracking) {
-        TQZInplaceEdit::mouseReleaseEvent(e);
-        return;
-    }
-    const bool wasPressed = m_pressed;
-    m_tracking = false;
-    m_pressed = false;
-    update();
-    const QPoint global = e->globalPosition().toPoint();
-    if (m_listVisible && m_activeList->MarkItemAt(global)) {
-        dbGrid()->Guarded([this] { CloseUp(true); });
-    } else if (wasPressed && m_style == esEllipsis && e->button() == Qt::LeftButton) {
-        dbGrid()->Guarded([this] { dbGrid()->EditButtonClick(); });
-    }
-}
-
-void TQZDBGridInplaceEdit::mouseDoubleClickEvent(QMouseEvent *e)
-{
-    if (ButtonRect().contains(e->position().toPoint()))
-        return;
-    TQZInplaceEdit::mouseDoubleClickEvent(e);
+    dbGrid()->EditButtonClick();
 }
 
 void TQZDBGridInplaceEdit::focusInEvent(QFocusEvent *e)
