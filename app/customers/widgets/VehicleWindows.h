@@ -9,7 +9,6 @@ class QTimer;
 namespace qz {
 
 class TDataSet;
-class TDataSource;
 class TQZADOQuery;
 class TQZDBGrid;
 class TQZEdit;

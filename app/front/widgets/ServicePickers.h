@@ -9,7 +9,6 @@ class QTreeWidgetItem;
 namespace qz {
 
 class TDataSet;
-class TDataSource;
 class TQZADOQuery;
 class TQZDBGrid;
 class TQZEdit;
