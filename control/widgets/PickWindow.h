@@ -7,15 +7,13 @@
 // data set may be edited there. Its outputs are the result window's:
 // 图表, Excel, Word, 预览 (F9), 打印 (F10), the font size and 退出 (Esc).
 
-#include "framework/data/widgets/Base.h"
+#include "control/widgets/ResultWindowBase.h"
 
 #include <functional>
 #include <memory>
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
-class QSpinBox;
 
 namespace qz {
 
@@ -30,7 +28,7 @@ class TQZDBGrid;
 using PickPrinter = std::function<void(TQZCustomDBGrid *grid, const QString &title1, const QString &title2,
                                        const QString &footExpr, bool preview)>;
 
-class TFrmShowResult : public TFrmBase {
+class TFrmShowResult : public TResultWindowBase {
     Q_OBJECT
 public:
     TFrmShowResult(TDataSet &rows, const QString &keyField, bool editable, QWidget *parent = nullptr);
@@ -40,19 +38,15 @@ public:
     void PickCurrent();
     QString picked() const { return m_picked; }
 
-    QPushButton *button(const QString &caption) const;
     QLabel *titleLabel() const { return m_title; }
     // The one-line total under the grid: the footer of prints and exports.
     QLineEdit *totalLine() const { return m_total; }
-    QSpinBox *fontSizeEdit() const { return m_fontSize; }
     // 预览 (F9) and 打印 (F10): no page title 1, the title label as page
     // title 2, the total line as footer.
-    void PrintResult(bool preview);
+    void PrintResult(bool preview) override;
     void setPrinter(PickPrinter printer) { m_printer = std::move(printer); }
-    void setFontPointSize(int size);
 
 protected:
-    bool FormKeyDown(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -64,7 +58,6 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_condition = nullptr;
     QLineEdit *m_total = nullptr;
-    QSpinBox *m_fontSize = nullptr;
     PickPrinter m_printer;
 };
 

@@ -107,14 +107,13 @@ bool isYearMonthDay(const QString &receiver)
 
 TFrmReportData::TFrmReportData(const QString &op, const TQZQueryControl &run, const ResultSource &source,
                                QWidget *parent)
-    : TFrmBase(parent), m_op(op), m_source(source), m_dataSource(std::make_unique<TDataSource>()),
+    : TResultWindowBase(parent), m_op(op), m_source(source), m_dataSource(std::make_unique<TDataSource>()),
       m_conditionSummary(run.ConditionSummary),
       m_printer([](TQZCustomDBGrid *grid, const GridPrintSettings &settings, const QString &title1,
                    const QString &title2, const QString &footExpr, bool preview) {
           PrintDBGrid(grid, settings, title1, title2, footExpr, preview);
       })
 {
-    setWindowTitle(QStringLiteral("报表数据结果"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     // The own rule: the stored one, not the run's copy with typed values.
     if (source.rules) {
@@ -126,38 +125,17 @@ TFrmReportData::TFrmReportData(const QString &op, const TQZQueryControl &run, co
                                       source.data ? DataDatabaseName(source.data->params()) : QString());
     }
 
-    auto *bar = new QHBoxLayout;
-    auto addButton = [&](const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        bar->addWidget(b);
-        return b;
-    };
-    QPushButton *chart = addButton(QStringLiteral("图表"));
-    QPushButton *excel = addButton(QStringLiteral("Excel"));
-    QPushButton *word = addButton(QStringLiteral("Word"));
-    QPushButton *preview = addButton(QStringLiteral("预览"));
-    QPushButton *print = addButton(QStringLiteral("打印"));
-    QPushButton *settings = addButton(QStringLiteral("设置"));
+    const OutputBar bar = makeOutputBar();
+    QPushButton *settings = addBarButton(bar, QStringLiteral("设置"));
     auto *settingsMenu = new QMenu(settings);
     settingsMenu->addAction(QStringLiteral("财务线设置"), this, [this] { SelectGridFields(); });
     QAction *adjust = settingsMenu->addAction(QStringLiteral("调整显示状态"));
     adjust->setCheckable(true);
     settings->setMenu(settingsMenu);
-    QPushButton *save = addButton(QStringLiteral("保存设置"));
-    bar->addWidget(new QLabel(QStringLiteral("字体大小："), this));
-    m_fontSize = new QSpinBox(this);
-    m_fontSize->setRange(6, 48);
-    bar->addWidget(m_fontSize);
-    bar->addStretch();
-    QPushButton *quit = addButton(QStringLiteral("退出"));
-    chart->setVisible(bool(CurrentDBGridHooks().showGridChart));
+    QPushButton *save = addBarButton(bar, QStringLiteral("保存设置"));
+    finishOutputBar(bar);
 
-    m_title = new QLabel(source.reportName, this);
-    QFont tf(QStringLiteral("宋体"));
-    tf.setPixelSize(21);
-    tf.setBold(true);
-    m_title->setFont(tf);
-    m_title->setAlignment(Qt::AlignCenter);
+    m_title = makeTitle(source.reportName);
     m_title->setStyleSheet(QStringLiteral("color: green"));
     m_condition = new QLabel(QStringLiteral("条件：") + m_conditionSummary, this);
     m_condition->setVisible(!m_conditionSummary.isEmpty());
@@ -207,13 +185,11 @@ TFrmReportData::TFrmReportData(const QString &op, const TQZQueryControl &run, co
     };
 
     m_counter = new QLabel(this);
-    auto *status = new QHBoxLayout;
-    status->addWidget(new QLabel(QStringLiteral("[F9]打印预览 [F10]直接打印 [Esc]退出"), this));
-    status->addStretch();
+    QHBoxLayout *status = makeKeyLine();
     status->addWidget(m_counter);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
+    layout->addLayout(bar.layout);
     layout->addWidget(m_title);
     layout->addWidget(m_condition);
     layout->addWidget(m_grid, 1);
@@ -233,18 +209,10 @@ TFrmReportData::TFrmReportData(const QString &op, const TQZQueryControl &run, co
             RunSubReport(QStringLiteral("报表中心"), names.first());
     };
 
-    m_fontSize->setValue(font().pointSize() > 0 ? font().pointSize() : 9);
-    connect(m_fontSize, &QSpinBox::valueChanged, this, &TFrmReportData::setFontPointSize);
-    connect(quit, &QPushButton::clicked, this, &QDialog::reject);
-    connect(word, &QPushButton::clicked, this, &TFrmReportData::exportToWord);
-    connect(excel, &QPushButton::clicked, this, &TFrmReportData::exportToExcel);
-    connect(preview, &QPushButton::clicked, this, [this] { PrintResult(true); });
-    connect(print, &QPushButton::clicked, this, [this] { PrintResult(false); });
+    connectOutputs(bar, m_grid);
+    connect(bar.word, &QPushButton::clicked, this, &TFrmReportData::exportToWord);
+    connect(bar.excel, &QPushButton::clicked, this, &TFrmReportData::exportToExcel);
     connect(save, &QPushButton::clicked, this, [this] { SaveDisplaySettings(); });
-    connect(chart, &QPushButton::clicked, this, [this] {
-        if (CurrentDBGridHooks().showGridChart)
-            CurrentDBGridHooks().showGridChart(m_grid);
-    });
     m_table.AfterScroll = [this](TDataSet *) { updateCounter(); };
     updateCounter();
     LoadGridLayout(m_grid, m_source.reportName);
@@ -254,11 +222,6 @@ TFrmReportData::TFrmReportData(const QString &op, const TQZQueryControl &run, co
 TFrmReportData::~TFrmReportData()
 {
     m_table.AfterScroll = nullptr;
-}
-
-QPushButton *TFrmReportData::button(const QString &caption) const
-{
-    return findButton(this, caption);
 }
 
 void TFrmReportData::setUpColumns(const TQZQueryControl &run)
@@ -450,14 +413,6 @@ void TFrmSetField::apply()
     }
 }
 
-void TFrmReportData::setFontPointSize(int size)
-{
-    QFont f = m_grid->font();
-    f.setPointSize(size);
-    m_grid->setFont(f);
-    m_grid->update();
-}
-
 void TFrmReportData::updateCounter()
 {
     m_counter->setText(QStringLiteral("第%1行  共%2行   ").arg(m_table.IsEmpty() ? 0 : m_table.RecNo()).arg(m_table.RecordCount()));
@@ -485,15 +440,6 @@ void TFrmReportData::PrintResult(bool preview)
         return;
     const QString foot = ResultPrintFoot(m_conditionSummary, Clock::today(), m_op).join(QLatin1Char('\n'));
     m_printer(m_grid, ResultPrintSettings(), m_pageTitle, m_source.reportName, foot, preview);
-}
-
-bool TFrmReportData::FormKeyDown(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F9 || event->key() == Qt::Key_F10) {
-        PrintResult(event->key() == Qt::Key_F9);
-        return true;
-    }
-    return TFrmBase::FormKeyDown(event);
 }
 
 void TFrmReportData::closeEvent(QCloseEvent *event)

@@ -8,6 +8,7 @@
 #include "control/engine/QueryControl.h"
 #include "control/engine/RuleLibrary.h"
 #include "framework/data/QzMemTable.h"
+#include "control/widgets/ResultWindowBase.h"
 #include "framework/data/widgets/Base.h"
 #include "framework/print/GridPrint.h"
 #include "platform/AdoQuery.h"
@@ -68,7 +69,7 @@ struct ResultSource {
     QString reportName;
 };
 
-class TFrmReportData : public TFrmBase {
+class TFrmReportData : public TResultWindowBase {
     Q_OBJECT
 public:
     // Copies the run's rows of `run`; the caller's rule is left as it was.
@@ -80,7 +81,6 @@ public:
     TQzMemTable &rows() { return m_table; }
     QLabel *conditionLabel() const { return m_condition; }
     QLabel *counterLabel() const { return m_counter; }
-    QPushButton *button(const QString &caption) const;
     // The reports the drill-down offers, in call order, without repeats.
     QStringList subReports() const;
     // The value a call passes from the current row; empty for a
@@ -90,7 +90,6 @@ public:
     void RunSubReport(const QString &formName, const QString &reportName);
     // 保存设置: the columns' widths and visibility into the own rule, saved.
     bool SaveDisplaySettings();
-    void setFontPointSize(int size);
     // 设置 > 财务线设置.
     void SelectGridFields();
     TQZQueryControl &ownRule() { return m_editor; }
@@ -100,7 +99,7 @@ public:
     // 预览 (F9) and 打印 (F10) on ResultPrintSettings: page title, report
     // name and the two foot lines (condition summary, print time and
     // operator).
-    void PrintResult(bool preview);
+    void PrintResult(bool preview) override;
     void setPrinter(ResultPrinter printer) { m_printer = std::move(printer); }
 
     // Shows a run modally (the export ShowReportData and drill-downs).
@@ -108,7 +107,6 @@ public:
                      QWidget *parent = nullptr);
 
 protected:
-    bool FormKeyDown(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -128,7 +126,6 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_condition = nullptr;
     QLabel *m_counter = nullptr;
-    QSpinBox *m_fontSize = nullptr;
     QMenu *m_drillMenu = nullptr;
     QString m_conditionSummary;
     QString m_pageTitle;

@@ -136,12 +136,11 @@ TFrmSanBaoMemo::TFrmSanBaoMemo(QWidget *parent) : TFrmABase(parent)
 
 // ---------------------------------------------------------- vehicle picker
 
-TFrmaSelectVehicle::TFrmaSelectVehicle(QWidget *parent) : TFrmABase(parent)
+TFrmaSelectVehicle::TFrmaSelectVehicle(QWidget *parent) : TGridPicker(parent)
 {
     setObjectName(QStringLiteral("FrmaSelectVehicle"));
     setWindowTitle(QStringLiteral("选择车辆"));
     setAttribute(Qt::WA_DeleteOnClose);
-    pnlleft()->hide();
     auto *layout = new QVBoxLayout(client());
     auto *filters = new QGridLayout;
     int n = 0;
@@ -180,10 +179,7 @@ TFrmaSelectVehicle::TFrmaSelectVehicle(QWidget *parent) : TFrmABase(parent)
     connect(close, &QPushButton::clicked, this, [this] { BtnCloseClick(); });
     connect(add, &QPushButton::clicked, this, [this] { BtnAddClick(); });
 
-    m_query = makeAccountQuery(this);
-    m_source = new TDataSource(this);
-    m_source->setDataSet(m_query);
-    m_grid = makeDataGrid(client(), QStringLiteral("dbgSelect"), m_source,
+    m_grid = makePickGrid(client(), QStringLiteral("dbgSelect"),
                           {{QStringLiteral("VIN"), QStringLiteral("车牌号")},
                            {QStringLiteral("CCode"), QStringLiteral("客户编号")},
                            {QStringLiteral("CName"), QStringLiteral("客户名称")},
@@ -208,7 +204,7 @@ TFrmaSelectVehicle::TFrmaSelectVehicle(QWidget *parent) : TFrmABase(parent)
     loadGridLayouts(this, windowTitle());
 }
 
-void TFrmaSelectVehicle::BtnOKClick()
+void TFrmaSelectVehicle::Search()
 {
     VehicleFilter f;
     f.vin = m_vin->text();
@@ -218,7 +214,7 @@ void TFrmaSelectVehicle::BtnOKClick()
     f.name = m_name->text();
     f.linker = m_linker->text();
     try {
-        openStatement(*m_query, vehicleSearch(f, AccountDatabase().dialect()));
+        openStatement(*pickQuery(), vehicleSearch(f, AccountDatabase().dialect()));
     } catch (const std::exception &e) {
         showDataError(e);
     }
@@ -226,7 +222,7 @@ void TFrmaSelectVehicle::BtnOKClick()
 
 void TFrmaSelectVehicle::Pick()
 {
-    copyFoundRow(TargetDataSet, *m_query, vehiclePickRule());
+    copyFoundRow(TargetDataSet, *pickQuery(), vehiclePickRule());
 }
 
 void TFrmaSelectVehicle::BtnAddClick()
@@ -236,29 +232,17 @@ void TFrmaSelectVehicle::BtnAddClick()
         BtnOKClick();
 }
 
-void TFrmaSelectVehicle::BtnCloseClick()
-{
-    saveGridLayouts(this, windowTitle());
-    accept();
-}
-
 bool TFrmaSelectVehicle::FormKeyDown(QKeyEvent *event)
 {
-    if (TFrmABase::FormKeyDown(event))
+    if (TGridPicker::FormKeyDown(event))
         return true;
     switch (event->key()) {
-    case Qt::Key_F12:
-        BtnOKClick();
-        return true;
     case Qt::Key_F2:
         Pick();
         BtnCloseClick();
         return true;
     case Qt::Key_F5:
         BtnAddClick();
-        return true;
-    case Qt::Key_Escape:
-        BtnCloseClick();
         return true;
     default:
         return false;
@@ -278,11 +262,10 @@ void SelectVehicle(TDataSet *target, const QString &text, int mode, QWidget *own
 
 // ------------------------------------------------------------ model picker
 
-TFrmaSelectModel::TFrmaSelectModel(QWidget *parent) : TFrmABase(parent)
+TFrmaSelectModel::TFrmaSelectModel(QWidget *parent) : TGridPicker(parent)
 {
     setObjectName(QStringLiteral("FrmaSelectModel"));
     setWindowTitle(QStringLiteral("选择车型"));
-    pnlleft()->hide();
     auto *layout = new QVBoxLayout(client());
     auto *row = new QHBoxLayout;
     m_text = new TQZEdit(client());
@@ -304,10 +287,7 @@ TFrmaSelectModel::TFrmaSelectModel(QWidget *parent) : TFrmABase(parent)
     connect(search, &QPushButton::clicked, this, [this] { BtnOKClick(); });
     connect(close, &QPushButton::clicked, this, [this] { BtnCloseClick(); });
 
-    m_query = makeAccountQuery(this);
-    m_source = new TDataSource(this);
-    m_source->setDataSet(m_query);
-    m_grid = makeDataGrid(client(), QStringLiteral("dbgSelect"), m_source,
+    m_grid = makePickGrid(client(), QStringLiteral("dbgSelect"),
                           {{QStringLiteral("Model"), QStringLiteral("车型")},
                            {QStringLiteral("Remark"), QStringLiteral("说明")}});
     layout->addWidget(m_grid, 1);
@@ -317,7 +297,7 @@ TFrmaSelectModel::TFrmaSelectModel(QWidget *parent) : TFrmABase(parent)
     };
     m_grid->OnTitleClick = [this](TQZColumn *) {
         try {
-            m_query->setSort(QStringLiteral("Model ASC"));
+            pickQuery()->setSort(QStringLiteral("Model ASC"));
         } catch (const std::exception &e) {
             showDataError(e);
         }
@@ -330,21 +310,11 @@ TFrmaSelectModel::TFrmaSelectModel(QWidget *parent) : TFrmABase(parent)
     connect(m_text, &QLineEdit::textChanged, m_typing, qOverload<>(&QTimer::start));
 }
 
-void TFrmaSelectModel::showEvent(QShowEvent *event)
-{
-    TFrmABase::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    BtnOKClick();
-    loadGridLayouts(this, windowTitle());
-}
-
-void TFrmaSelectModel::BtnOKClick()
+void TFrmaSelectModel::Search()
 {
     m_typing->stop();
     try {
-        openStatement(*m_query, modelSearch(m_text->text(), AccountDatabase().dialect()));
+        openStatement(*pickQuery(), modelSearch(m_text->text(), AccountDatabase().dialect()));
     } catch (const std::exception &e) {
         showDataError(e);
     }
@@ -352,9 +322,10 @@ void TFrmaSelectModel::BtnOKClick()
 
 void TFrmaSelectModel::Pick()
 {
-    if (!m_query->Active() || m_query->IsEmpty())
+    TQZADOQuery *found = pickQuery();
+    if (!found->Active() || found->IsEmpty())
         return;
-    const QVariant model = m_query->FindField(QStringLiteral("Model"))->Value();
+    const QVariant model = found->FindField(QStringLiteral("Model"))->Value();
     // Kept in every mode: windows that open the picker through the registry
     // read it without a target.
     m_picked = model.toString();
@@ -366,28 +337,6 @@ void TFrmaSelectModel::Pick()
         CopyPickedRow(*TargetDataSet, row, modelPickRule());
     } catch (const std::exception &e) {
         showDataError(e);
-    }
-}
-
-void TFrmaSelectModel::BtnCloseClick()
-{
-    saveGridLayouts(this, windowTitle());
-    accept();
-}
-
-bool TFrmaSelectModel::FormKeyDown(QKeyEvent *event)
-{
-    if (TFrmABase::FormKeyDown(event))
-        return true;
-    switch (event->key()) {
-    case Qt::Key_F12:
-        BtnOKClick();
-        return true;
-    case Qt::Key_Escape:
-        BtnCloseClick();
-        return true;
-    default:
-        return false;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/widgets/GridPicker.h"
 #include "app/shell/widgets/RecordEntryDialog.h"
 
 class QPlainTextEdit;
@@ -8,7 +9,6 @@ class QTimer;
 namespace qz {
 
 class TDataSet;
-class TDataSource;
 class TQZADOQuery;
 class TQZDBGrid;
 class TQZEdit;
@@ -47,7 +47,7 @@ void wireVehicleEdit(QWidget *owner, TQZDBEDIT *edit, const QString &field);
 QList<QPair<QString, QString>> vehicleFieldCaptions();
 
 // The vehicle picker "选择车辆".
-class TFrmaSelectVehicle : public TFrmABase {
+class TFrmaSelectVehicle : public TGridPicker {
     Q_OBJECT
 public:
     explicit TFrmaSelectVehicle(QWidget *parent = nullptr);
@@ -60,20 +60,22 @@ public:
     TQZEdit *EdtCode() const { return m_code; }
     TQZEdit *EdtName() const { return m_name; }
     TQZEdit *EdtLinker() const { return m_linker; }
-    TQZADOQuery *QryTemp() const { return m_query; }
+    TQZADOQuery *QryTemp() const { return pickQuery(); }
 
-    void BtnOKClick();
+    // 查询: the vehicles the filter boxes select.
+    void Search() override;
+    void BtnOKClick() { Search(); }
     void Pick();
     void BtnAddClick();
-    void BtnCloseClick();
+    void BtnCloseClick() { CloseClick(); }
 
 protected:
+    // The list is read by the caller before the picker shows.
+    void firstShow() override {}
     bool FormKeyDown(QKeyEvent *event) override;
 
 private:
     TQZEdit *m_vin, *m_markNo, *m_engineNo, *m_code, *m_name, *m_linker;
-    TQZADOQuery *m_query;
-    TDataSource *m_source;
     TQZDBGrid *m_grid;
 };
 
@@ -86,7 +88,7 @@ void SelectVehicle(TDataSet *target, const QString &text, int mode, QWidget *own
 // The car-model picker "选择车型": narrows while typing. In pick mode 2 it
 // only remembers the choice in PickedModel (a QObject property, so the
 // stock picker reads it through the registry).
-class TFrmaSelectModel : public TFrmABase {
+class TFrmaSelectModel : public TGridPicker {
     Q_OBJECT
     Q_PROPERTY(QString PickedModel READ pickedModel)
     Q_PROPERTY(int PickMode READ pickMode WRITE setPickMode)
@@ -99,25 +101,20 @@ public:
     void setPickMode(int mode) { m_pickMode = mode; }
 
     TQZEdit *EdtCode() const { return m_text; }
-    TQZADOQuery *QryTemp() const { return m_query; }
+    TQZADOQuery *QryTemp() const { return pickQuery(); }
 
-    void BtnOKClick();
+    // 查询: the models the text selects.
+    void Search() override;
+    void BtnOKClick() { Search(); }
     void Pick();
-    void BtnCloseClick();
-
-protected:
-    bool FormKeyDown(QKeyEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void BtnCloseClick() { CloseClick(); }
 
 private:
     TQZEdit *m_text;
-    TQZADOQuery *m_query;
-    TDataSource *m_source;
     TQZDBGrid *m_grid;
     QTimer *m_typing;
     QString m_picked;
     int m_pickMode = 0;
-    bool m_shown = false;
 };
 
 // A pick writes Model into the target's current record (appended unless

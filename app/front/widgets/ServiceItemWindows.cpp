@@ -9,6 +9,7 @@
 #include "app/stock/CategoryListQuery.h"
 #include "app/stock/MasterError.h"
 #include "app/stock/MaterialMaster.h"
+#include "app/stock/widgets/BatchPriceDialog.h"
 #include "app/stock/widgets/CategoryTreeWidget.h"
 #include "app/shell/widgets/MasterWindowSupport.h"
 #include "framework/controls/QzFormUtils.h"
@@ -21,7 +22,6 @@
 #include "platform/Field.h"
 #include "platform/MessageService.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -32,7 +32,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QMenu>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -225,11 +224,8 @@ QString TFrmSortSet::helpFile() const
 
 // ---------------------------------------------------- batch price change
 
-TFrmChangeBatch::TFrmChangeBatch(QWidget *parent) : TFrmABase(parent)
+TFrmChangeBatch::TFrmChangeBatch(QWidget *parent) : TBatchPriceDialog(QStringLiteral("FrmChangeBatch"), parent)
 {
-    setObjectName(QStringLiteral("FrmChangeBatch"));
-    setWindowTitle(QStringLiteral("批量调价"));
-    pnlleft()->hide();
     auto *layout = new QVBoxLayout(client());
     auto *grid = new QGridLayout;
     const QStringList targets{QStringLiteral("标准工时="), QStringLiteral("内部工时="), QStringLiteral("标准价="),
@@ -240,6 +236,7 @@ TFrmChangeBatch::TFrmChangeBatch(QWidget *parent) : TFrmABase(parent)
         m_sources[r]->addItems({QStringLiteral("标准工时"), QStringLiteral("内部工时"), QStringLiteral("标准价"),
                                 QStringLiteral("最低价"), QStringLiteral("最高价")});
         m_sources[r]->setCurrentIndex(-1);
+        addBasisBox(m_sources[r]);
         label->setBuddy(m_sources[r]);
         m_factors[r] = new TQZEdit(client());
         grid->addWidget(label, r, 0);
@@ -248,17 +245,7 @@ TFrmChangeBatch::TFrmChangeBatch(QWidget *parent) : TFrmABase(parent)
         grid->addWidget(m_factors[r], r, 3);
     }
     layout->addLayout(grid);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *ok = new QPushButton(QStringLiteral("确定"), client());
-    auto *cancel = new QPushButton(QStringLiteral("取消"), client());
-    for (QPushButton *b : {ok, cancel}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] { OkClick(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    addOkCancelRow(layout);
 }
 
 void TFrmChangeBatch::OkClick()
@@ -286,18 +273,6 @@ void TFrmChangeBatch::OkClick()
         return;
     }
     accept();
-}
-
-bool TFrmChangeBatch::FormKeyDown(QKeyEvent *event)
-{
-    if (isEnterKey(event)) {
-        for (QComboBox *c : m_sources)
-            if (QApplication::focusWidget() == c) {
-                focusNextControl();
-                return true;
-            }
-    }
-    return TFrmABase::FormKeyDown(event);
 }
 
 // ------------------------------------------------------------- item list
@@ -365,11 +340,7 @@ TFrmAServiceItem::TFrmAServiceItem(QWidget *parent)
     }
 
     addCommandButtons({Command::Add, Command::Edit, Command::Query, Command::Delete, Command::Print, Command::Save});
-    QToolButton *price = addToolButton(QStringLiteral("调价"));
-    auto *priceMenu = new QMenu(price);
-    connect(priceMenu->addAction(QStringLiteral("批量调价")), &QAction::triggered, this, [this] { BatchPriceClick(); });
-    price->setMenu(priceMenu);
-    price->setPopupMode(QToolButton::InstantPopup);
+    addBatchPriceButton(this, [this] { BatchPriceClick(); });
     m_import = addImportButton();
 }
 

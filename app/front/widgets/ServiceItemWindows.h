@@ -5,6 +5,7 @@
 #include "app/shell/widgets/ABusinessBase.h"
 #include "app/shell/widgets/MasterListWindow.h"
 #include "app/shell/widgets/RecordEntryDialog.h"
+#include "app/stock/widgets/BatchPriceDialog.h"
 #include "app/stock/widgets/CategoryDialog.h"
 #include "platform/DataSetTypes.h"
 
@@ -75,7 +76,7 @@ protected:
 };
 
 // The batch price change "批量调价" of all service items.
-class TFrmChangeBatch : public TFrmABase {
+class TFrmChangeBatch : public TBatchPriceDialog {
     Q_OBJECT
 public:
     explicit TFrmChangeBatch(QWidget *parent = nullptr);
@@ -85,10 +86,7 @@ public:
     TQZEdit *factorEdit(int row) const { return m_factors[row]; }
     // Applies the filled rows in one unit; a factor that is not a number
     // changes nothing and leaves the dialog open.
-    void OkClick();
-
-protected:
-    bool FormKeyDown(QKeyEvent *event) override;
+    void OkClick() override;
 
 private:
     QComboBox *m_sources[Rows];

@@ -136,8 +136,7 @@ void TFrmaSelectSItem::NewClick()
 
 void TFrmaSelectSItem::CloseClick()
 {
-    saveGridLayouts(this, windowTitle());
-    accept();
+    closeKeepingGridLayouts(this);
 }
 
 bool TFrmaSelectSItem::FormKeyDown(QKeyEvent *event)
@@ -151,11 +150,8 @@ bool TFrmaSelectSItem::FormKeyDown(QKeyEvent *event)
     case Qt::Key_F2: // 新增(F5) is reached by F2
         NewClick();
         return true;
-    case Qt::Key_F6: // between the search edit and the grid
-        if (grid()->hasFocus())
-            m_text->setFocus();
-        else
-            grid()->setFocus();
+    case Qt::Key_F6:
+        switchSearchFocus(m_text, grid());
         return true;
     case Qt::Key_F11:
         AddCurrent(false);
@@ -178,11 +174,10 @@ void SelectServiceItems(TDataSet *lineTable, const QString &text, QWidget *owner
 
 // --------------------------------------------------------- package picker
 
-TFrmASelectMultiType::TFrmASelectMultiType(QWidget *parent) : TFrmABase(parent)
+TFrmASelectMultiType::TFrmASelectMultiType(QWidget *parent) : TGridPicker(parent)
 {
     setObjectName(QStringLiteral("FrmASelectMultiType"));
     setWindowTitle(QStringLiteral("选择套餐"));
-    pnlleft()->hide();
     resize(600, 420);
     auto *layout = new QVBoxLayout(client());
     auto *top = new QHBoxLayout;
@@ -200,10 +195,7 @@ TFrmASelectMultiType::TFrmASelectMultiType(QWidget *parent) : TFrmABase(parent)
     layout->addLayout(top);
     connect(search, &QPushButton::clicked, this, [this] { Search(); });
     connect(close, &QPushButton::clicked, this, [this] { CloseClick(); });
-    m_query = makeAccountQuery(this);
-    m_source = new TDataSource(this);
-    m_source->setDataSet(m_query);
-    m_grid = makeDataGrid(client(), QStringLiteral("DBGrid1"), m_source,
+    m_grid = makePickGrid(client(), QStringLiteral("DBGrid1"),
                           {{QStringLiteral("MultiCode"), QStringLiteral("套餐编码")},
                            {QStringLiteral("MultiName"), QStringLiteral("套餐名称")},
                            {QStringLiteral("remark"), QStringLiteral("说明")}});
@@ -218,21 +210,16 @@ TFrmASelectMultiType::TFrmASelectMultiType(QWidget *parent) : TFrmABase(parent)
     };
 }
 
-void TFrmASelectMultiType::showEvent(QShowEvent *event)
+void TFrmASelectMultiType::firstShow()
 {
-    TFrmABase::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
     PickedMultiCode.clear();
-    Search();
-    loadGridLayouts(this, windowTitle());
+    TGridPicker::firstShow();
 }
 
 void TFrmASelectMultiType::Search()
 {
     try {
-        openStatement(*m_query, PackageSearch::statement(AccountDatabase().dialect(), m_text->text()));
+        openStatement(*pickQuery(), PackageSearch::statement(AccountDatabase().dialect(), m_text->text()));
     } catch (const std::exception &e) {
         showDataError(e);
     }
@@ -240,37 +227,20 @@ void TFrmASelectMultiType::Search()
 
 void TFrmASelectMultiType::ChooseCurrent()
 {
-    if (m_query->Active() && !m_query->IsEmpty())
-        PickedMultiCode = m_query->FindField(QStringLiteral("MultiCode"))->AsString();
+    TQZADOQuery *found = pickQuery();
+    if (found->Active() && !found->IsEmpty())
+        PickedMultiCode = found->FindField(QStringLiteral("MultiCode"))->AsString();
     CloseClick();
-}
-
-void TFrmASelectMultiType::CloseClick()
-{
-    saveGridLayouts(this, windowTitle());
-    accept();
 }
 
 bool TFrmASelectMultiType::FormKeyDown(QKeyEvent *event)
 {
-    if (TFrmABase::FormKeyDown(event))
+    if (TGridPicker::FormKeyDown(event))
         return true;
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        CloseClick();
-        return true;
-    case Qt::Key_F6: // between the search edit and the grid
-        if (m_grid->hasFocus())
-            m_text->setFocus();
-        else
-            m_grid->setFocus();
-        return true;
-    case Qt::Key_F12:
-        Search();
-        return true;
-    default:
+    if (event->key() != Qt::Key_F6)
         return false;
-    }
+    switchSearchFocus(m_text, m_grid);
+    return true;
 }
 
 } // namespace qz

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/widgets/ABase.h"
+#include "app/shell/widgets/GridPicker.h"
 #include "app/stock/widgets/CategoryPicker.h"
 
 class QPushButton;
@@ -9,7 +9,6 @@ class QTreeWidgetItem;
 namespace qz {
 
 class TDataSet;
-class TDataSource;
 class TQZADOQuery;
 class TQZDBGrid;
 class TQZEdit;
@@ -55,7 +54,7 @@ void SelectServiceItems(TDataSet *lineTable, const QString &text, QWidget *owner
 
 // The package picker "选择套餐": the caller shows it modally and reads
 // PickedMultiCode afterwards (empty when nothing was chosen).
-class TFrmASelectMultiType : public TFrmABase {
+class TFrmASelectMultiType : public TGridPicker {
     Q_OBJECT
 public:
     explicit TFrmASelectMultiType(QWidget *parent = nullptr);
@@ -64,22 +63,19 @@ public:
 
     TQZEdit *edtText() const { return m_text; }
     TQZDBGrid *grid() const { return m_grid; }
-    TQZADOQuery *query() const { return m_query; }
+    TQZADOQuery *query() const { return pickQuery(); }
 
-    void Search();
+    void Search() override;
     void ChooseCurrent();
-    void CloseClick();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    // Also forgets a code picked before.
+    void firstShow() override;
     bool FormKeyDown(QKeyEvent *event) override;
 
 private:
     TQZEdit *m_text;
-    TQZADOQuery *m_query;
-    TDataSource *m_source;
     TQZDBGrid *m_grid;
-    bool m_shown = false;
 };
 
 } // namespace qz

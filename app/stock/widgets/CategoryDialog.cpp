@@ -2,6 +2,7 @@
 
 #include "app/shell/DmData.h"
 #include "app/shell/widgets/MasterWindowSupport.h"
+#include "app/shell/widgets/OkCancelButtons.h"
 #include "app/stock/MasterError.h"
 #include "app/stock/MaterialCategories.h"
 #include "app/stock/widgets/CategoryTreeWidget.h"
@@ -48,17 +49,7 @@ TCategoryEntry::TCategoryEntry(const QString &objectName, const QString &caption
     form->addRow(QStringLiteral("分类编号"), m_code);
     form->addRow(QStringLiteral("分类名称"), m_name);
     layout->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *ok = new QPushButton(QStringLiteral("确定"), client());
-    auto *cancel = new QPushButton(QStringLiteral("取消"), client());
-    for (QPushButton *b : {ok, cancel}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] { OkClick(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    addOkCancelButtons(this, layout, [this] { OkClick(); });
 }
 
 void TCategoryEntry::showEvent(QShowEvent *event)

@@ -10,6 +10,7 @@
 #include "app/stock/MaterialCategories.h"
 #include "app/stock/MaterialMaster.h"
 #include "app/stock/StockPickerQuery.h"
+#include "app/stock/widgets/BatchPriceDialog.h"
 #include "app/stock/widgets/CategoryTreeWidget.h"
 #include "app/stock/widgets/CategoryWindows.h"
 #include "app/shell/widgets/MasterWindowSupport.h"
@@ -27,7 +28,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
@@ -282,11 +282,8 @@ bool TFrmAMaterialEdit::eventFilter(QObject *watched, QEvent *event)
 
 // ----------------------------------------------------- batch price change
 
-TFrmChangeBatchpj::TFrmChangeBatchpj(QWidget *parent) : TFrmABase(parent)
+TFrmChangeBatchpj::TFrmChangeBatchpj(QWidget *parent) : TBatchPriceDialog(QStringLiteral("FrmChangeBatchpj"), parent)
 {
-    setObjectName(QStringLiteral("FrmChangeBatchpj"));
-    setWindowTitle(QStringLiteral("批量调价"));
-    pnlleft()->hide();
     resize(420, 120);
     auto *layout = new QVBoxLayout(client());
     auto *row = new QHBoxLayout;
@@ -294,6 +291,7 @@ TFrmChangeBatchpj::TFrmChangeBatchpj(QWidget *parent) : TFrmABase(parent)
     m_basis = new QComboBox(client());
     m_basis->addItems({QStringLiteral("销售价"), QStringLiteral("成本价"), QString()});
     m_basis->setCurrentIndex(-1);
+    addBasisBox(m_basis);
     row->addWidget(m_basis);
     auto *times = new QLabel(QStringLiteral("×"), client());
     row->addWidget(times);
@@ -302,17 +300,7 @@ TFrmChangeBatchpj::TFrmChangeBatchpj(QWidget *parent) : TFrmABase(parent)
     times->setBuddy(m_factor);
     row->addWidget(m_factor);
     layout->addLayout(row);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *ok = new QPushButton(QStringLiteral("确定"), client());
-    auto *cancel = new QPushButton(QStringLiteral("取消"), client());
-    for (QPushButton *b : {ok, cancel}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] { OkClick(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    addOkCancelRow(layout);
 }
 
 void TFrmChangeBatchpj::OkClick()
@@ -334,15 +322,6 @@ void TFrmChangeBatchpj::OkClick()
         showDataError(e);
     }
     accept();
-}
-
-bool TFrmChangeBatchpj::FormKeyDown(QKeyEvent *event)
-{
-    if (isEnterKey(event) && QApplication::focusWidget() == m_basis) {
-        focusNextControl();
-        return true;
-    }
-    return TFrmABase::FormKeyDown(event);
 }
 
 void ShowBatchPriceChange(const QueryCondition &condition, QWidget *owner)
@@ -392,11 +371,7 @@ TFrmAMaterial::TFrmAMaterial(QWidget *parent) : TFrmABusinessBase(parent)
     connect(addToolButton(QStringLiteral("修改")), &QToolButton::clicked, this, [this] { EditClick(); });
     connect(addToolButton(QStringLiteral("删除")), &QToolButton::clicked, this, [this] { DeleteClick(); });
     connect(addToolButton(QStringLiteral("更改材料编号")), &QToolButton::clicked, this, [this] { ChangeCodeClick(); });
-    QToolButton *price = addToolButton(QStringLiteral("调价"));
-    auto *priceMenu = new QMenu(price);
-    connect(priceMenu->addAction(QStringLiteral("批量调价")), &QAction::triggered, this, [this] { BatchPriceClick(); });
-    price->setMenu(priceMenu);
-    price->setPopupMode(QToolButton::InstantPopup);
+    addBatchPriceButton(this, [this] { BatchPriceClick(); });
     // Importing writes new rows, so it asks the right to add them.
     m_import = addToolButton(QStringLiteral("导入数据"));
     connect(m_import, &QToolButton::clicked, this, [this] {

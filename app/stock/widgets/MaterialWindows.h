@@ -2,6 +2,7 @@
 
 #include "app/shell/FindCondition.h"
 #include "app/shell/widgets/ABusinessBase.h"
+#include "app/stock/widgets/BatchPriceDialog.h"
 
 class QComboBox;
 class QPushButton;
@@ -63,7 +64,7 @@ private:
 };
 
 // The batch price change "批量调价" over the materials of a list's condition.
-class TFrmChangeBatchpj : public TFrmABase {
+class TFrmChangeBatchpj : public TBatchPriceDialog {
     Q_OBJECT
 public:
     explicit TFrmChangeBatchpj(QWidget *parent = nullptr);
@@ -72,10 +73,7 @@ public:
 
     QComboBox *basisBox() const { return m_basis; }
     TQZEdit *edtFactor() const { return m_factor; }
-    void OkClick();
-
-protected:
-    bool FormKeyDown(QKeyEvent *event) override;
+    void OkClick() override;
 
 private:
     QComboBox *m_basis;

@@ -87,6 +87,56 @@ void TPopupListbox::KeyDown(int key)
     scrollToItem(currentItem());
 }
 
+void TPopupListbox::FillLookup(const TField *field)
+{
+    clear();
+    TDataSet *lookup = field ? field->LookupDataSet() : nullptr;
+    if (!lookup || !lookup->Active() || !field->DataSet())
+        return;
+    const QList<TField *> keys = lookup->GetFieldList(field->LookupKeyFields());
+    TField *result = lookup->FindField(field->LookupResultField());
+    if (keys.isEmpty() || !result)
+        return;
+    const QVariant current = FieldValues(field->DataSet()->GetFieldList(field->KeyFields()));
+    int marked = -1;
+    for (int row = 0; row < lookup->viewRowCount(); ++row) {
+        QVariant key;
+        if (keys.size() == 1) {
+            key = lookup->viewValue(row, keys.first());
+        } else {
+            QVariantList values;
+            for (TField *k : keys)
+                values << lookup->viewValue(row, k);
+            key = values;
+        }
+        auto *item = new QListWidgetItem(lookup->viewDisplayText(row, result), this);
+        item->setData(Qt::UserRole, key);
+        if (marked < 0 && !current.isNull() && key == current)
+            marked = row;
+    }
+    setCurrentRow(marked);
+}
+
+bool TPopupListbox::MarkItemAt(const QPoint &global)
+{
+    if (!geometry().contains(global))
+        return false;
+    if (QListWidgetItem *item = itemAt(viewport()->mapFromGlobal(global)))
+        setCurrentItem(item);
+    return true;
+}
+
+void SetLookupKeys(const QList<TField *> &keys, const QVariant &itemKey)
+{
+    if (keys.size() == 1) {
+        keys.first()->setValue(itemKey);
+        return;
+    }
+    const QVariantList values = itemKey.toList();
+    for (int i = 0; i < keys.size(); ++i)
+        keys.at(i)->setValue(values.value(i));
+}
+
 void TPopupListbox::mouseReleaseEvent(QMouseEvent *e)
 {
     QListWidget::mouseReleaseEvent(e);
@@ -96,7 +146,7 @@ void TPopupListbox::mouseReleaseEvent(QMouseEvent *e)
 
 // ---------------------------------------------------------------- the editor
 
-TQZDBGridInplaceEdit::TQZDBGridInplaceEdit(TQZCustomDBGrid *grid) : TQZInplaceEdit(grid)
+TQZDBGridInplaceEdit::TQZDBGridInplaceEdit(TQZCustomDBGrid *grid) : TCellButtonEdit(grid)
 {
     setMouseTracking(true);
 }
@@ -121,19 +171,6 @@ TField *TQZDBGridInplaceEdit::field() const
 {
     const TQZColumn *c = column();
     return c && dbGrid()->DataLink()->Active() ? c->GetField() : nullptr;
-}
-
-int TQZDBGridInplaceEdit::ButtonWidth() const
-{
-    return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-}
-
-QRect TQZDBGridInplaceEdit::ButtonRect() const
-{
-    if (m_style == esSimple)
-        return {};
-    const int w = std::min(ButtonWidth(), width());
-    return QRect(width() - w, 0, w, height());
 }
 
 void TQZDBGridInplaceEdit::BoundsChanged()
@@ -384,37 +421,6 @@ void TQZDBGridInplaceEdit::fillPickList(TPopupListbox *list)
     list->setCurrentRow(-1);
 }
 
-void TQZDBGridInplaceEdit::fillLookupList(TPopupListbox *list)
-{
-    list->clear();
-    const TField *f = field();
-    TDataSet *lookup = f ? f->LookupDataSet() : nullptr;
-    if (!lookup || !lookup->Active() || !f->DataSet())
-        return;
-    const QList<TField *> keys = lookup->GetFieldList(f->LookupKeyFields());
-    TField *result = lookup->FindField(f->LookupResultField());
-    if (keys.isEmpty() || !result)
-        return;
-    const QVariant current = FieldValues(f->DataSet()->GetFieldList(f->KeyFields()));
-    int marked = -1;
-    for (int row = 0; row < lookup->viewRowCount(); ++row) {
-        QVariant key;
-        if (keys.size() == 1) {
-            key = lookup->viewValue(row, keys.first());
-        } else {
-            QVariantList values;
-            for (TField *k : keys)
-                values << lookup->viewValue(row, k);
-            key = values;
-        }
-        auto *item = new QListWidgetItem(lookup->viewDisplayText(row, result), list);
-        item->setData(Qt::UserRole, key);
-        if (marked < 0 && !current.isNull() && key == current)
-            marked = row;
-    }
-    list->setCurrentRow(marked);
-}
-
 void TQZDBGridInplaceEdit::DropDown()
 {
     if (m_listVisible || (m_style != esPickList && m_style != esDataList))
@@ -432,7 +438,7 @@ void TQZDBGridInplaceEdit::DropDown()
         if (!m_dataList)
             m_dataList = makeList();
         list = m_dataList;
-        fillLookupList(list);
+        list->FillLookup(field());
     }
     list->setFont(font());
     QPalette pal = list->palette();
@@ -481,13 +487,7 @@ void TQZDBGridInplaceEdit::acceptLookup(const QVariant &key)
             return;
     if (keys.isEmpty() || !dbGrid()->DataLink()->Edit())
         return;
-    if (keys.size() == 1) {
-        keys.first()->setValue(key);
-    } else {
-        const QVariantList values = key.toList();
-        for (int i = 0; i < keys.size(); ++i)
-            keys.at(i)->setValue(values.value(i));
-    }
+    SetLookupKeys(keys, key);
 }
 
 void TQZDBGridInplaceEdit::CloseUp(bool accept)
@@ -543,8 +543,8 @@ void TQZDBGridInplaceEdit::paintEvent(QPaintEvent *e)
     if (m_style == esSimple)
         return;
     QPainter p(this);
-    const QRect face = DrawButtonFace(p, ButtonRect(), m_pressed, palette());
-    const int shift = m_pressed ? 1 : 0;
+    const QRect face = DrawButtonFace(p, ButtonRect(), ButtonPressed(), palette());
+    const int shift = ButtonPressed() ? 1 : 0;
     if (m_style == esEllipsis) {
         const TQZColumn *col = column();
         QImage glyph = col && !col->Glyph()->Empty() ? col->Glyph()->Image() : TQZColumn::ButtonGlyphFor(field());
@@ -566,18 +566,8 @@ void TQZDBGridInplaceEdit::paintEvent(QPaintEvent *e)
 
 void TQZDBGridInplaceEdit::mousePressEvent(QMouseEvent *e)
 {
-    const QPoint pos = e->position().toPoint();
-    if (e->button() == Qt::LeftButton && ButtonRect().contains(pos)) {
-        if (m_listVisible) {
-            CloseUp(false);
-            return;
-        }
-        m_tracking = true;
-        m_pressed = true;
-        update();
-        dbGrid()->Guarded([this] { DropDown(); });
+    if (pressButton(e))
         return;
-    }
     if (e->button() == Qt::LeftButton && m_boolean) {
         dbGrid()->Guarded([this] { toggleBoolean(); });
         return;
@@ -585,52 +575,9 @@ void TQZDBGridInplaceEdit::mousePressEvent(QMouseEvent *e)
     TQZInplaceEdit::mousePressEvent(e);
 }
 
-void TQZDBGridInplaceEdit::mouseMoveEvent(QMouseEvent *e)
+void TQZDBGridInplaceEdit::ButtonClick()
 {
-    const QPoint pos = e->position().toPoint();
-    if (m_style != esSimple)
-        setCursor(ButtonRect().contains(pos) ? Qt::ArrowCursor : Qt::IBeamCursor);
-    if (!m_tracking) {
-        TQZInplaceEdit::mouseMoveEvent(e);
-        return;
-    }
-    const QPoint global = e->globalPosition().toPoint();
-    if (m_listVisible && m_activeList->geometry().contains(global)) {
-        // The press goes over to the list: the item under the mouse is marked.
-        if (QListWidgetItem *item = m_activeList->itemAt(m_activeList->viewport()->mapFromGlobal(global)))
-            m_activeList->setCurrentItem(item);
-        m_pressed = false;
-    } else {
-        m_pressed = ButtonRect().contains(pos);
-    }
-    update();
-}
-
-void TQZDBGridInplaceEdit::mouseReleaseEvent(QMouseEvent *e)
-{
-    if (!m_tracking) {
-        TQZInplaceEdit::mouseReleaseEvent(e);
-        return;
-    }
-    const bool wasPressed = m_pressed;
-    m_tracking = false;
-    m_pressed = false;
-    update();
-    const QPoint global = e->globalPosition().toPoint();
-    if (m_listVisible && m_activeList->geometry().contains(global)) {
-        if (QListWidgetItem *item = m_activeList->itemAt(m_activeList->viewport()->mapFromGlobal(global)))
-            m_activeList->setCurrentItem(item);
-        dbGrid()->Guarded([this] { CloseUp(true); });
-    } else if (wasPressed && m_style == esEllipsis && e->button() == Qt::LeftButton) {
-        dbGrid()->Guarded([this] { dbGrid()->EditButtonClick(); });
-    }
-}
-
-void TQZDBGridInplaceEdit::mouseDoubleClickEvent(QMouseEvent *e)
-{
-    if (ButtonRect().contains(e->position().toPoint()))
-        return;
-    TQZInplaceEdit::mouseDoubleClickEvent(e);
+    dbGrid()->EditButtonClick();
 }
 
 void TQZDBGridInplaceEdit::focusInEvent(QFocusEvent *e)

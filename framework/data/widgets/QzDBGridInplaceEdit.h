@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/data/widgets/QzInplaceEdit.h"
+#include "framework/data/widgets/QzCellButtonEdit.h"
 
 #include <QElapsedTimer>
 #include <QListWidget>
@@ -28,6 +28,14 @@ public:
     // A navigation key while the list is open (Up, Down, PgUp, PgDn, Home, End).
     void KeyDown(int key);
     QString SearchText() const { return m_search; }
+    // The rows of `field`'s look-up data set: each row's result text, with
+    // its key value (a list of them for several key fields) as the item's
+    // data; the row of the field's current keys is marked, none when it is
+    // not there. Empty while the look-up set is not open.
+    void FillLookup(const TField *field);
+    // A press going over to the list: true when `global` is over it, and the
+    // item there, if any, is marked.
+    bool MarkItemAt(const QPoint &global);
 
 signals:
     // The mouse was released over the list: the cell takes the marked item.
@@ -41,31 +49,27 @@ private:
     QElapsedTimer m_lastChar;
 };
 
+// Writes the key value of a look-up item (FillLookup's item data) into the
+// key fields.
+void SetLookupKeys(const QList<TField *> &keys, const QVariant &itemKey);
+
 // The data grid's cell editor. From the current column it takes a cell
 // button (ellipsis), a pick list or a look-up list, shows a check box
 // instead of text for a Boolean field, and opens the grid's input-code pad
 // for columns with IMEControl. Its background is the tooltip colour.
-class TQZDBGridInplaceEdit : public TQZInplaceEdit {
+class TQZDBGridInplaceEdit : public TCellButtonEdit {
     Q_OBJECT
 public:
-    enum TEditStyle { esSimple, esEllipsis, esPickList, esDataList };
-
     explicit TQZDBGridInplaceEdit(TQZCustomDBGrid *grid);
     ~TQZDBGridInplaceEdit() override;
 
-    TEditStyle EditStyle() const { return m_style; }
     bool IsBoolean() const { return m_boolean; }
     bool ListVisible() const { return m_listVisible; }
     TPopupListbox *ActiveList() const { return m_activeList; }
-    // The button at the right end (empty for a simple cell).
-    QRect ButtonRect() const;
-    int ButtonWidth() const;
-    bool ButtonPressed() const { return m_pressed; }
 
     void UpdateContents() override;
-    void DropDown();
-    // Hides the open list; with `accept` its marked item goes into the cell.
-    void CloseUp(bool accept);
+    void DropDown() override;
+    void CloseUp(bool accept) override;
 
 protected:
     void KeyDown(int &key, Qt::KeyboardModifiers shift) override;
@@ -75,12 +79,11 @@ protected:
 
     void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
-    void mouseMoveEvent(QMouseEvent *e) override;
-    void mouseReleaseEvent(QMouseEvent *e) override;
-    void mouseDoubleClickEvent(QMouseEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void hideEvent(QHideEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
+    TPopupListbox *openList() const override { return m_listVisible ? m_activeList : nullptr; }
+    void ButtonClick() override;
 
 private:
     TQZCustomDBGrid *dbGrid() const;
@@ -90,19 +93,15 @@ private:
     bool canModifyBoolean() const;
     void toggleBoolean();
     void fillPickList(TPopupListbox *list);
-    void fillLookupList(TPopupListbox *list);
     void acceptLookup(const QVariant &key);
     void showImePad();
     void imePicked(int itemIndex);
 
-    TEditStyle m_style = esSimple;
     bool m_boolean = false;
     QPointer<TPopupListbox> m_pickList;
     QPointer<TPopupListbox> m_dataList;
     TPopupListbox *m_activeList = nullptr;
     bool m_listVisible = false;
-    bool m_tracking = false;
-    bool m_pressed = false;
     bool m_dropChar = false;  // the character of a key handled on key-down
     bool m_ctrlAlone = false; // Ctrl is down and no other key came with it
     bool m_imeConnected = false;

@@ -74,7 +74,7 @@ void TPassthroughColumn::SetCaption(const QString &caption)
 
 // ------------------------------------------------------------ editor
 
-TDBVGridInplaceEdit::TDBVGridInplaceEdit(TQZCustomDBVGrid *grid) : TQZInplaceEdit(grid), m_vgrid(grid) {}
+TDBVGridInplaceEdit::TDBVGridInplaceEdit(TQZCustomDBVGrid *grid) : TCellButtonEdit(grid), m_vgrid(grid) {}
 
 bool TDBVGridInplaceEdit::IsCheckBox() const
 {
@@ -113,7 +113,7 @@ void TDBVGridInplaceEdit::DropDown()
     m_list->clear();
     m_lookupList = lookup;
     if (lookup) {
-        fillLookupList();
+        m_list->FillLookup(m_vgrid->SelectedField());
     } else {
         m_list->addItems(m_vgrid->RowColumn(index)->PickList);
         const auto found = m_list->findItems(text(), Qt::MatchFixedString);
@@ -123,36 +123,6 @@ void TDBVGridInplaceEdit::DropDown()
     m_list->setGeometry(QRect(mapToGlobal(QPoint(0, height())),
                               QSize(width(), rows * std::max(1, m_list->sizeHintForRow(0)) + 4)));
     m_list->show();
-}
-
-void TDBVGridInplaceEdit::fillLookupList()
-{
-    const TField *f = m_vgrid->SelectedField();
-    TDataSet *lookup = f ? f->LookupDataSet() : nullptr;
-    if (!lookup || !lookup->Active() || !f->DataSet())
-        return;
-    const QList<TField *> keys = lookup->GetFieldList(f->LookupKeyFields());
-    TField *result = lookup->FindField(f->LookupResultField());
-    if (keys.isEmpty() || !result)
-        return;
-    const QVariant current = FieldValues(f->DataSet()->GetFieldList(f->KeyFields()));
-    int marked = -1;
-    for (int row = 0; row < lookup->viewRowCount(); ++row) {
-        QVariant key;
-        if (keys.size() == 1) {
-            key = lookup->viewValue(row, keys.first());
-        } else {
-            QVariantList values;
-            for (TField *k : keys)
-                values << lookup->viewValue(row, k);
-            key = values;
-        }
-        auto *item = new QListWidgetItem(lookup->viewDisplayText(row, result), m_list);
-        item->setData(Qt::UserRole, key);
-        if (marked < 0 && !current.isNull() && key == current)
-            marked = row;
-    }
-    m_list->setCurrentRow(marked);
 }
 
 void TDBVGridInplaceEdit::acceptLookup(const QVariant &key)
@@ -167,13 +137,7 @@ void TDBVGridInplaceEdit::acceptLookup(const QVariant &key)
     m_vgrid->Guarded([&] {
         if (!isEditState(ds->State()))
             ds->Edit();
-        if (keys.size() == 1) {
-            keys.first()->setValue(key);
-        } else {
-            const QVariantList values = key.toList();
-            for (int i = 0; i < keys.size(); ++i)
-                keys.at(i)->setValue(values.value(i));
-        }
+        SetLookupKeys(keys, key);
     });
     // The key fields changed; the row shows the new result, nothing typed stays.
     m_vgrid->m_editChanged = false;
@@ -288,7 +252,7 @@ void TDBVGridInplaceEdit::UpdateContents()
 {
     CloseUp(false);
     m_style = styleOfRow();
-    m_tracking = m_pressed = false;
+    releaseButton();
     TQZInplaceEdit::UpdateContents();
     // Filled for another row: that row's input method.
     m_vgrid->applyImeMode();
@@ -316,14 +280,6 @@ bool TDBVGridInplaceEdit::listHasItems() const
         return true;
     const TField *f = m_vgrid->SelectedField();
     return m_style == esDataList && f && f->LookupDataSet() && f->LookupDataSet()->Active();
-}
-
-QRect TDBVGridInplaceEdit::ButtonRect() const
-{
-    if (m_style == esSimple)
-        return {};
-    const int w = std::min(style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this), width());
-    return QRect(width() - w, 0, w, height());
 }
 
 void TDBVGridInplaceEdit::BoundsChanged()
@@ -404,8 +360,8 @@ void TDBVGridInplaceEdit::paintEvent(QPaintEvent *e)
     if (m_style == esSimple)
         return;
     QPainter p(this);
-    const QRect face = DrawButtonFace(p, ButtonRect(), m_pressed, palette());
-    const int shift = m_pressed ? 1 : 0;
+    const QRect face = DrawButtonFace(p, ButtonRect(), ButtonPressed(), palette());
+    const int shift = ButtonPressed() ? 1 : 0;
     if (m_style == esEllipsis) {
         // Three black dots across the middle, a dot's width apart.
         const int dot = std::max(1, ButtonRect().width() / 8);
@@ -427,18 +383,8 @@ void TDBVGridInplaceEdit::paintEvent(QPaintEvent *e)
 
 void TDBVGridInplaceEdit::mousePressEvent(QMouseEvent *e)
 {
-    const QPoint pos = e->position().toPoint();
-    if (e->button() == Qt::LeftButton && ButtonRect().contains(pos)) {
-        if (ListVisible()) {
-            CloseUp(false);
-            return;
-        }
-        m_tracking = m_pressed = true;
-        update();
-        if (m_style != esEllipsis)
-            m_vgrid->Guarded([this] { DropDown(); });
+    if (pressButton(e))
         return;
-    }
     if (IsCheckBox()) {
         toggle();
         return;
@@ -446,60 +392,22 @@ void TDBVGridInplaceEdit::mousePressEvent(QMouseEvent *e)
     TQZInplaceEdit::mousePressEvent(e);
 }
 
-void TDBVGridInplaceEdit::mouseMoveEvent(QMouseEvent *e)
+TPopupListbox *TDBVGridInplaceEdit::openList() const
 {
-    const QPoint pos = e->position().toPoint();
-    if (m_style != esSimple)
-        setCursor(ButtonRect().contains(pos) ? Qt::ArrowCursor : Qt::IBeamCursor);
-    if (!m_tracking) {
-        TQZInplaceEdit::mouseMoveEvent(e);
-        return;
-    }
-    const QPoint global = e->globalPosition().toPoint();
-    if (ListVisible() && m_list->geometry().contains(global)) {
-        // The press goes over to the list: the item under the mouse is marked.
-        if (QListWidgetItem *item = m_list->itemAt(m_list->viewport()->mapFromGlobal(global)))
-            m_list->setCurrentItem(item);
-        m_pressed = false;
-    } else {
-        m_pressed = ButtonRect().contains(pos);
-    }
-    update();
+    return ListVisible() ? m_list : nullptr;
 }
 
-void TDBVGridInplaceEdit::mouseReleaseEvent(QMouseEvent *e)
+void TDBVGridInplaceEdit::ButtonClick()
 {
-    if (!m_tracking) {
-        TQZInplaceEdit::mouseReleaseEvent(e);
-        return;
-    }
-    const bool wasPressed = m_pressed;
-    m_tracking = m_pressed = false;
-    update();
-    const QPoint global = e->globalPosition().toPoint();
-    if (ListVisible() && m_list->geometry().contains(global)) {
-        if (QListWidgetItem *item = m_list->itemAt(m_list->viewport()->mapFromGlobal(global)))
-            m_list->setCurrentItem(item);
-        m_vgrid->Guarded([this] { CloseUp(true); });
-    } else if (wasPressed && m_style == esEllipsis && e->button() == Qt::LeftButton) {
-        // Released where it was pressed: the button's action.
-        m_vgrid->Guarded([this] { m_vgrid->EditButtonClick(); });
-    }
+    m_vgrid->EditButtonClick();
 }
 
 void TDBVGridInplaceEdit::hideEvent(QHideEvent *e)
 {
     // The list belongs to the cell being left.
     CloseUp(false);
-    m_tracking = m_pressed = false;
+    releaseButton();
     TQZInplaceEdit::hideEvent(e);
-}
-
-void TDBVGridInplaceEdit::mouseDoubleClickEvent(QMouseEvent *e)
-{
-    if (ButtonRect().contains(e->position().toPoint()))
-        return;
-    TQZInplaceEdit::mouseDoubleClickEvent(e);
 }
 
 // ------------------------------------------------------------ data link

@@ -8,7 +8,7 @@
 
 #include "framework/data/widgets/QzDBGrid.h"
 #include "framework/data/widgets/QzGrids.h"
-#include "framework/data/widgets/QzInplaceEdit.h"
+#include "framework/data/widgets/QzCellButtonEdit.h"
 #include "platform/Collection.h"
 #include "platform/DataSource.h"
 
@@ -101,21 +101,15 @@ public:
 // The button at the right end is a raised face with three black dots for
 // an ellipsis row and a combo arrow for a list row (greyed when the row's
 // list has nothing to show), sunken while the mouse holds it.
-class TDBVGridInplaceEdit : public TQZInplaceEdit {
+class TDBVGridInplaceEdit : public TCellButtonEdit {
     Q_OBJECT
 public:
-    enum TEditStyle { esSimple, esEllipsis, esPickList, esDataList };
-
     explicit TDBVGridInplaceEdit(TQZCustomDBVGrid *grid);
     bool IsCheckBox() const;
-    TEditStyle EditStyle() const { return m_style; }
-    // The button's place in the editor (empty on a row without one).
-    QRect ButtonRect() const;
-    bool ButtonPressed() const { return m_pressed; }
     // The pick list of the row under the editor; the chosen entry becomes
     // the field's text.
-    void DropDown();
-    void CloseUp(bool accept);
+    void DropDown() override;
+    void CloseUp(bool accept) override;
     TPopupListbox *PickList() const { return m_list; }
     bool ListVisible() const;
     // Whether the open list is a look-up field's (its items carry the keys).
@@ -133,10 +127,9 @@ protected:
     void focusInEvent(QFocusEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
-    void mouseMoveEvent(QMouseEvent *e) override;
-    void mouseReleaseEvent(QMouseEvent *e) override;
-    void mouseDoubleClickEvent(QMouseEvent *e) override;
     void hideEvent(QHideEvent *e) override;
+    TPopupListbox *openList() const override;
+    void ButtonClick() override;
 
 private:
     TEditStyle styleOfRow() const;
@@ -144,15 +137,11 @@ private:
     void toggle();
     void showImePad();
     void imePicked(int itemIndex);
-    void fillLookupList();
     void acceptLookup(const QVariant &key);
     TQZCustomDBVGrid *m_vgrid;
     TPopupListbox *m_list = nullptr;
-    TEditStyle m_style = esSimple;
     bool m_lookupList = false;
     bool m_imeConnected = false;
-    bool m_tracking = false; // the left button went down on the button
-    bool m_pressed = false;  // ... and is still over it
 };
 
 class TQZCustomDBVGrid : public TQZCustomGrid {

@@ -43,24 +43,6 @@ QString cellText(const TQZColumn *column)
     return field->AsString();
 }
 
-// A new file name: the window's caption (or the grid's name) and the time.
-QString newDocumentName(const TQZCustomDBGrid *grid)
-{
-    QString base = grid->window() ? grid->window()->windowTitle() : QString();
-    if (base.isEmpty())
-        base = grid->objectName();
-    if (base.isEmpty())
-        base = QStringLiteral("数据输出");
-    base.replace(QLatin1Char('/'), QLatin1Char('_'));
-    base.remove(QChar(0));
-    const QDir dir(WordExportFolder());
-    const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString name = dir.filePath(QStringLiteral("%1-%2.docx").arg(base, stamp));
-    for (int n = 2; QFileInfo::exists(name); ++n)
-        name = dir.filePath(QStringLiteral("%1-%2-%3.docx").arg(base, stamp).arg(n));
-    return name;
-}
-
 } // namespace
 
 void SetWordDocumentOpener(TWordDocumentOpener o)
@@ -79,6 +61,23 @@ QString WordExportFolder()
 void SetWordExportFolder(const QString &folder)
 {
     exportFolder() = folder;
+}
+
+QString NewExportFileName(const TQZCustomDBGrid *grid, const QString &extension)
+{
+    QString base = grid->window() ? grid->window()->windowTitle() : QString();
+    if (base.isEmpty())
+        base = grid->objectName();
+    if (base.isEmpty())
+        base = QStringLiteral("数据输出");
+    base.replace(QLatin1Char('/'), QLatin1Char('_'));
+    base.remove(QChar(0));
+    const QDir dir(WordExportFolder());
+    const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = dir.filePath(QStringLiteral("%1-%2.%3").arg(base, stamp, extension));
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = dir.filePath(QStringLiteral("%1-%2-%3.%4").arg(base, stamp, QString::number(n), extension));
+    return name;
 }
 
 void AddGridToDocx(TQzDocxWriter &doc, TQZCustomDBGrid *source, const QString &title1, const QString &title2)
@@ -129,7 +128,7 @@ bool ExportGridToWord(TQZCustomDBGrid *grid, const QString &title1, const QStrin
         return false;
     TQzDocxWriter doc;
     AddGridToDocx(doc, source, title1, title2);
-    const QString fileName = newDocumentName(grid ? grid : source);
+    const QString fileName = NewExportFileName(grid ? grid : source, QStringLiteral("docx"));
     try {
         QDir().mkpath(QFileInfo(fileName).absolutePath());
         doc.SaveToFile(fileName);

@@ -22,6 +22,10 @@ void SetWordDocumentOpener(TWordDocumentOpener opener);
 // Where exported documents are written (the user's documents folder unless set).
 QString WordExportFolder();
 void SetWordExportFolder(const QString &folder);
+// A new file in the export folder for an export of `grid`: named for the
+// grid's window (or the grid, or "数据输出") and the time, with `extension`
+// ("docx", "xlsx"); a number is added while a file of that name is there.
+QString NewExportFileName(const TQZCustomDBGrid *grid, const QString &extension);
 
 // Exports `source` (the grid asked, in every call) to a new Word document in
 // the export folder and opens it. A document that cannot be written is

@@ -5,12 +5,10 @@
 #include "framework/data/widgets/QzDBGridColumns.h"
 #include "framework/data/widgets/QzDBGridServices.h"
 #include "framework/data/widgets/QzGridWordExport.h"
-#include "platform/Clock.h"
 #include "platform/MessageService.h"
 
 #include <QButtonGroup>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -50,24 +48,6 @@ QList<TQZExcelColumn> excelColumns(const TQZCustomDBGrid *grid)
             out.append({c->FieldName(), c->Title()->GetCaption(), c->Width()});
     }
     return out;
-}
-
-// A new workbook name in the export folder: the window's caption and the time.
-QString newWorkbookName(const TQZCustomDBGrid *grid)
-{
-    QString base = grid->window() ? grid->window()->windowTitle() : QString();
-    if (base.isEmpty())
-        base = grid->objectName();
-    if (base.isEmpty())
-        base = QStringLiteral("数据输出");
-    base.replace(QLatin1Char('/'), QLatin1Char('_'));
-    base.remove(QChar(0));
-    const QDir dir(WordExportFolder());
-    const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString name = dir.filePath(QStringLiteral("%1-%2.xlsx").arg(base, stamp));
-    for (int n = 2; QFileInfo::exists(name); ++n)
-        name = dir.filePath(QStringLiteral("%1-%2-%3.xlsx").arg(base, stamp).arg(n));
-    return name;
 }
 
 const char *const FormatItems[] = {
@@ -133,7 +113,7 @@ bool ExportGridToExcel(TQZCustomDBGrid *grid, const QString &title, const QStrin
 {
     if (!grid)
         return false;
-    return ExportGridToExcelFile(grid, newWorkbookName(grid), title, footnote);
+    return ExportGridToExcelFile(grid, NewExportFileName(grid, QStringLiteral("xlsx")), title, footnote);
 }
 
 TFrmTranOut::TFrmTranOut(TQZCustomDBGrid *grid, QWidget *parent) : QDialog(parent), m_grid(grid)

@@ -22,6 +22,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QMenu>
 #include <QSplitter>
 #include <QTabWidget>
@@ -50,6 +53,8 @@ private slots:
     void vehiclePickerModes_data() { addEngineRows(); }
     void modelPickerThroughRegistry();
     void modelPickerThroughRegistry_data() { addEngineRows(); }
+    void pickerKeys_data();
+    void pickerKeys();
     void vehicleListHistory();
     void vehicleListHistory_data() { addEngineRows(); }
     void inspectionList();
@@ -307,6 +312,55 @@ void TestCustomerWindows::modelPickerThroughRegistry()
 
     whenShown<TFrmaSelectModel>([](TFrmaSelectModel *p) { p->BtnCloseClick(); });
     QCOMPARE(SelectModelName(), QString());
+}
+
+// The vehicle and the model picker: F12 reads again with the typed text; Esc
+// is 关闭 (the picker closes as accepted, keeping its layout).
+void TestCustomerWindows::pickerKeys_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("picker");
+    for (const QString &engine : engines())
+        for (const char *picker : {"vehicle", "model"})
+            QTest::newRow(qPrintable(engine + QLatin1Char(' ') + QLatin1String(picker))) << engine << picker;
+}
+
+void TestCustomerWindows::pickerKeys()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, picker);
+    ShellServicesFixture f(engine);
+    f.db().exec(QStringLiteral("INSERT INTO tVehicle (VIN, CCode) VALUES ('粤A1', 'C1'), ('粤B2', 'C2')"));
+    f.db().exec(QStringLiteral("INSERT INTO t_Model (Model, PY) VALUES ('宝马X5', 'BMX5'), ('帕萨特', 'PST')"));
+    QPointer<TGridPicker> d;
+    QLineEdit *text = nullptr;
+    std::function<int()> listed;
+    if (picker == QLatin1String("vehicle")) {
+        auto *p = new TFrmaSelectVehicle;
+        text = p->edtVin();
+        listed = [p] { return p->QryTemp()->RecordCount(); };
+        d = p;
+    } else {
+        auto *p = new TFrmaSelectModel;
+        text = p->EdtCode();
+        listed = [p] { return p->QryTemp()->RecordCount(); };
+        d = p;
+    }
+    // Closed or not, the picker goes with the test.
+    const auto cleanup = qScopeGuard([&d] { delete d.data(); });
+    int result = -1;
+    connect(d.data(), &QDialog::finished, this, [&result](int r) { result = r; });
+    d->show();
+    QVERIFY(QTest::qWaitForWindowActive(d.data()));
+    text->setFocus();
+    QTRY_VERIFY(text->hasFocus());
+    QTest::keyClick(text, Qt::Key_F12);
+    QCOMPARE(listed(), 2);
+    text->setText(picker == QLatin1String("vehicle") ? QStringLiteral("A1") : QStringLiteral("bm"));
+    QTest::keyClick(text, Qt::Key_F12);
+    QCOMPARE(listed(), 1);
+    QTest::keyClick(text, Qt::Key_Escape);
+    QCOMPARE(result, int(QDialog::Accepted));
 }
 
 // The history tabs of the current plate, the bill editor reached by class

@@ -3,6 +3,7 @@
 #include "app/front/widgets/ServiceItemWindows.h"
 #include "app/front/widgets/ServicePickers.h"
 #include "app/front/widgets/WorkerWindows.h"
+#include "app/stock/widgets/MaterialWindows.h"
 #include "app/stock/widgets/CategoryTreeWidget.h"
 #include "framework/data/QzADODB.h"
 #include "platform/DataSetTypes.h"
@@ -14,6 +15,7 @@
 #include "tests/app/front/FrontTestSupport.h"
 #include "tests/app/shell/ShellWindowSupport.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -47,6 +49,8 @@ private slots:
     void importButton();
     void categoryDeleteClearsFiledItems_data() { addEngineRows(); }
     void categoryDeleteClearsFiledItems();
+    void batchPriceEnterInBasisBox_data();
+    void batchPriceEnterInBasisBox();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -390,6 +394,48 @@ void TestFrontWindows::categoryDeleteClearsFiledItems()
     QCOMPARE(columnOf(f.db(), QStringLiteral("SELECT SItemCode || '/' || COALESCE(Sortkey, '-') FROM tServiceItem "
                                              "ORDER BY SItemCode")),
              (QStringList{QStringLiteral("DL01/0002"), QStringLiteral("XC01/-")}));
+}
+
+// Both batch price changes: Enter in a basis box goes on to the next box and
+// leaves the dialog open; 取消 closes it.
+void TestFrontWindows::batchPriceEnterInBasisBox_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("service items") << "FrmChangeBatch";
+    QTest::newRow("materials") << "FrmChangeBatchpj";
+}
+
+void TestFrontWindows::batchPriceEnterInBasisBox()
+{
+    QFETCH(QString, dialog);
+    std::unique_ptr<TFrmABase> d;
+    QComboBox *basis = nullptr;
+    if (dialog == QLatin1String("FrmChangeBatch")) {
+        auto *items = new TFrmChangeBatch;
+        basis = items->sourceBox(0);
+        d.reset(items);
+    } else {
+        auto *materials = new TFrmChangeBatchpj;
+        basis = materials->basisBox();
+        d.reset(materials);
+    }
+    QCOMPARE(d->objectName(), dialog);
+    QCOMPARE(d->windowTitle(), QStringLiteral("批量调价"));
+    d->show();
+    QVERIFY(QTest::qWaitForWindowActive(d.get()));
+    basis->setFocus();
+    QTRY_VERIFY(basis->hasFocus());
+    QTest::keyClick(basis, Qt::Key_Return);
+    QVERIFY(d->isVisible());
+    QVERIFY(!basis->hasFocus());
+    QPushButton *cancel = nullptr;
+    for (QPushButton *b : d->findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("取消"))
+            cancel = b;
+    QVERIFY(cancel);
+    cancel->click();
+    QVERIFY(!d->isVisible());
+    QCOMPARE(d->result(), int(QDialog::Rejected));
 }
 
 QTEST_MAIN(TestFrontWindows)

@@ -7,9 +7,12 @@
 #include "framework/data/widgets/QZDBGDlg.h"
 #include "framework/data/widgets/QzDBGridServices.h"
 #include "framework/data/widgets/QzGridWordExport.h"
+#include "platform/Clock.h"
 #include "platform/MessageService.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -64,6 +67,8 @@ private slots:
     void columnDialogFromTheMenu();
     void exportToWord();
     void exportToWordWithoutWordProcessor();
+    void exportFileName_data();
+    void exportFileName();
 };
 
 void TestDBGridServices::titleMenu_data()
@@ -435,6 +440,40 @@ void TestDBGridServices::exportToWordWithoutWordProcessor()
     QVERIFY(!ExportGridToWord(&f.grid, QString(), QString(), &f.grid));
     QCOMPARE(messages.requests().size(), 1);
     QVERIFY(messages.last().text.contains("未能保存"));
+    SetWordExportFolder(QString());
+}
+
+void TestDBGridServices::exportFileName_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("gridName");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("the window's caption") << "报表/日报" << "DBGrid1" << "docx" << "报表_日报-20261213-101530";
+    QTest::newRow("no caption: the grid's name") << "" << "DBGrid1" << "xlsx" << "DBGrid1-20261213-101530";
+    QTest::newRow("neither") << "" << "" << "xlsx" << "数据输出-20261213-101530";
+}
+
+// Two exports in the same second must not write over each other.
+void TestDBGridServices::exportFileName()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, gridName);
+    QFETCH(QString, extension);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    SetWordExportFolder(dir.path());
+    const FixedClock clock(QDateTime(QDate(2026, 12, 13), QTime(10, 15, 30)));
+    MemGrid f(1);
+    f.grid.setWindowTitle(title);
+    f.grid.setObjectName(gridName);
+    const QString first = NewExportFileName(&f.grid, extension);
+    QCOMPARE(QFileInfo(first).dir().path(), QDir(dir.path()).path());
+    QCOMPARE(QFileInfo(first).fileName(), expected + "." + extension);
+    QFile taken(first);
+    QVERIFY(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    QCOMPARE(QFileInfo(NewExportFileName(&f.grid, extension)).fileName(), expected + "-2." + extension);
     SetWordExportFolder(QString());
 }
 
