@@ -1,7 +1,7 @@
 #pragma once
 
-// What the stock window tests share: the main window after its login and
-// the check that a main-menu entry opens its window.
+// What the stock window tests share: the check that a main-menu entry opens
+// its window.
 
 #include "app/shell/AppSession.h"
 #include "app/shell/widgets/AMain.h"
@@ -14,26 +14,13 @@
 
 namespace qz::test {
 
-// The main window after its login as u1, in `shop` when one is named.
-inline std::unique_ptr<TFrmAMain> makeStockMain(const QString &shop = QString())
-{
-    auto main = std::make_unique<TFrmAMain>();
-    main->setLoginRunner([shop] {
-        appSession().currentUserCode = QStringLiteral("u1");
-        if (!shop.isEmpty())
-            appSession().currentShopNo = shop;
-    });
-    main->FormShowFirst();
-    return main;
-}
-
 // With its 主- right, the menu entry `caption` is enabled and opens one
 // child window titled `title`, without a message (logged in to `shop`).
 inline void verifyMenuOpens(const QString &caption, const QString &title, const QString &shop = QString())
 {
     ShellServicesFixture f(QStringLiteral("sqlite"));
     f.granted << QStringLiteral("主-") + caption;
-    auto main = makeStockMain(shop);
+    auto main = makeMain(shop);
     ScriptedMessages msgs;
     QAction *action = main->actionOf(caption);
     QVERIFY(action);

@@ -93,14 +93,6 @@ public slots:
 
 namespace {
 
-std::unique_ptr<TFrmAMain> makeMain()
-{
-    auto main = std::make_unique<TFrmAMain>();
-    main->setLoginRunner([] { appSession().currentUserCode = QStringLiteral("u1"); });
-    main->FormShowFirst();
-    return main;
-}
-
 template <typename T> T *findButton(QWidget *w, const QString &text)
 {
     for (T *b : w->findChildren<T *>())
@@ -733,55 +725,14 @@ void TestMasterWindows::stockPickerStoragePlaces()
 
 void TestMasterWindows::importButton_data()
 {
-    addEngineColumn();
-    QTest::addColumn<QString>("window");
-    QTest::addColumn<QString>("right"); // the one right 导入数据 asks
-    QTest::addColumn<bool>("granted");
-    for (const QString &e : engines()) {
-        engineRow(e, QStringLiteral("材料档案 with 新增材料")) << QStringLiteral("材料档案") << QStringLiteral("新增材料") << true;
-        engineRow(e, QStringLiteral("材料档案 without 新增材料")) << QStringLiteral("材料档案") << QStringLiteral("新增材料") << false;
-        engineRow(e, QStringLiteral("供应商档案 with 增加")) << QStringLiteral("供应商档案") << QStringLiteral("增加") << true;
-        engineRow(e, QStringLiteral("供应商档案 without 增加")) << QStringLiteral("供应商档案") << QStringLiteral("增加") << false;
-    }
+    addImportButtonRows({{QStringLiteral("材料档案"), QStringLiteral("新增材料")},
+                         {QStringLiteral("供应商档案"), QStringLiteral("增加")}});
 }
 
-// 导入数据 asks the list's right to add rows; granted, it opens the import
-// wizard over the list, refused, only the refusal shows.
 void TestMasterWindows::importButton()
 {
-    QFETCH(QString, engine);
-    QFETCH(QString, window);
-    QFETCH(QString, right);
-    QFETCH(bool, granted);
-    ShellServicesFixture f(engine);
-    if (granted)
-        f.granted << window + QLatin1Char('-') + right;
-    ScriptedMessages msgs;
-    std::unique_ptr<QWidget> list;
-    QAbstractButton *button = nullptr;
-    if (window == QStringLiteral("材料档案")) {
-        auto *w = new TFrmAMaterial;
-        button = w->BtnImport();
-        list.reset(w);
-    } else if (window == QStringLiteral("供应商档案")) {
-        auto *w = new TFrmASupplierFile;
-        button = w->BtnImport();
-        list.reset(w);
-    }
-    QVERIFY(button);
-    list->setAttribute(Qt::WA_DeleteOnClose, false);
-    list->show();
-    QCOMPARE(list->windowTitle(), window);
-    QVERIFY(button->isEnabled());
-    const OpenedImport opened = clickImport(button);
-    if (granted) {
-        QCOMPARE(opened.caption, QStringLiteral("数据导入"));
-        QCOMPARE(opened.owner, list.get());
-        QVERIFY(msgs.texts().isEmpty());
-    } else {
-        QVERIFY(opened.caption.isEmpty());
-        QCOMPARE(msgs.texts(), QStringList{QStringLiteral("对不起你没有 [") + right + QStringLiteral("] 的权限")});
-    }
+    verifyImportButton({{QStringLiteral("材料档案"), importListOf<TFrmAMaterial>(&TFrmAMaterial::BtnImport)},
+                        {QStringLiteral("供应商档案"), importListOf<TFrmASupplierFile>(&TFrmASupplierFile::BtnImport)}});
 }
 
 QTEST_MAIN(TestMasterWindows)
