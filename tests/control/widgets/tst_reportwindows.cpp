@@ -166,8 +166,8 @@ private slots:
     void drillDownWithMissingColumnStillRuns_data() { test::addEngineRows(); }
     void drillDownWithMissingColumnStillRuns();
     void moneyColumnsDialog();
-    void wordExport();
-    void excelExport();
+    void officeExport_data();
+    void officeExport();
     void designSavesOnlyWhenConfirmed_data() { test::addEngineRows(); }
     void designSavesOnlyWhenConfirmed();
     void wizardWindowWritesOnlyOnFinish();
@@ -502,39 +502,23 @@ void TestReportWindows::moneyColumnsDialog()
     QVERIFY(!w.ownRule().DataSections()->Items(s)->IsMoney);
 }
 
-void TestReportWindows::wordExport()
+void TestReportWindows::officeExport_data()
 {
-    Fixture f(QStringLiteral("sqlite"));
-    test::TempAppDir app;
-    ScriptedMessages msgs;
-    QTemporaryDir dir;
-    SetWordExportFolder(dir.path());
-    QStringList opened;
-    bool installed = true;
-    SetWordDocumentOpener([&](const QString &file) {
-        opened << file;
-        return installed;
-    });
-    TQZQueryControl rule;
-    TADOQuery row;
-    f.run(QStringLiteral("按门店"), rule, row);
-    TFrmReportData w(QString(), rule, f.source(QStringLiteral("按门店")));
-    w.button(QStringLiteral("Word"))->click();
-    QCOMPARE(opened.size(), 1);
-    QVERIFY(opened[0].endsWith(QStringLiteral(".docx")));
-    QVERIFY(QFileInfo::exists(opened[0]));
-    QVERIFY(msgs.requests().isEmpty());
-    installed = false;
-    w.button(QStringLiteral("Word"))->click();
-    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("Word没有正确安装")});
-    SetWordDocumentOpener(nullptr);
-    SetWordExportFolder(QString());
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("notInstalled");
+    QTest::newRow("Word") << QStringLiteral("Word") << QStringLiteral(".docx") << QStringLiteral("Word没有正确安装");
+    QTest::newRow("Excel") << QStringLiteral("Excel") << QStringLiteral(".xlsx") << QString::fromUtf16(NoExcelText);
 }
 
-// Excel: the grid goes to a workbook with the report name as its title,
-// opened in the spreadsheet program; without one the message says so.
-void TestReportWindows::excelExport()
+// Word and Excel: the grid goes to a file opened in the program of its
+// kind; without one the message says so.
+void TestReportWindows::officeExport()
 {
+    QFETCH(QString, button);
+    QFETCH(QString, suffix);
+    QFETCH(QString, notInstalled);
+    const auto setOpener = button == QLatin1String("Word") ? SetWordDocumentOpener : SetExcelWorkbookOpener;
     Fixture f(QStringLiteral("sqlite"));
     test::TempAppDir app;
     ScriptedMessages msgs;
@@ -542,7 +526,7 @@ void TestReportWindows::excelExport()
     SetWordExportFolder(dir.path());
     QStringList opened;
     bool installed = true;
-    SetExcelWorkbookOpener([&](const QString &file) {
+    setOpener([&](const QString &file) {
         opened << file;
         return installed;
     });
@@ -550,15 +534,15 @@ void TestReportWindows::excelExport()
     TADOQuery row;
     f.run(QStringLiteral("按门店"), rule, row);
     TFrmReportData w(QString(), rule, f.source(QStringLiteral("按门店")));
-    w.button(QStringLiteral("Excel"))->click();
+    w.button(button)->click();
     QCOMPARE(opened.size(), 1);
-    QVERIFY(opened[0].endsWith(QStringLiteral(".xlsx")));
+    QVERIFY(opened[0].endsWith(suffix));
     QVERIFY(QFileInfo(opened[0]).size() > 0);
     QVERIFY(msgs.requests().isEmpty());
     installed = false;
-    w.button(QStringLiteral("Excel"))->click();
-    QCOMPARE(msgs.texts(), QStringList{QString::fromUtf16(NoExcelText)});
-    SetExcelWorkbookOpener(nullptr);
+    w.button(button)->click();
+    QCOMPARE(msgs.texts(), QStringList{notInstalled});
+    setOpener(nullptr);
     SetWordExportFolder(QString());
 }
 
