@@ -187,14 +187,7 @@ void TestCustomerWindows::clientListCodeChange()
     QCOMPARE(list.QryMain()->RecordCount(), 1);
     QCOMPARE(list.tabs()->tabText(0), QStringLiteral("客户编辑"));
     msgs.answer(MsgOk);
-    whenShown<TFrmAEditCode>([](TFrmAEditCode *d) {
-        d->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(d));
-        d->EdtCode()->setFocus();
-        d->EdtCode()->setText(QStringLiteral("N1"));
-        QTest::keyClick(d->EdtCode(), Qt::Key_Return);
-        d->accept();
-    });
+    whenNewCodeAsked(QStringLiteral("N1"));
     list.SpeedButton1Click();
     QCOMPARE(msgs.texts(), QStringList{"此客户已经车辆记录，是否要继续修改。"});
     QCOMPARE(sortedColumn(f.db(), QStringLiteral("SELECT CCode FROM t_Client")) + QLatin1Char('|') +
@@ -474,14 +467,7 @@ void TestCustomerWindows::vehicleListPlateChange()
     list.setAttribute(Qt::WA_DeleteOnClose, false);
     list.show();
     msgs.answer(MsgOk);
-    whenShown<TFrmAEditCode>([](TFrmAEditCode *d) {
-        d->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(d));
-        d->EdtCode()->setFocus();
-        d->EdtCode()->setText(QStringLiteral("粤C'3"));
-        QTest::keyClick(d->EdtCode(), Qt::Key_Return);
-        d->accept();
-    });
+    whenNewCodeAsked(QStringLiteral("粤C'3"));
     list.SpeedButton1Click();
     QCOMPARE(msgs.texts(), QStringList{"此车号已有维修记录，是否要继续修改。"});
     QCOMPARE(sortedColumn(f.db(), QStringLiteral("SELECT VIN FROM tVehicle")) + QLatin1Char('|') +

@@ -8,6 +8,8 @@
 #include "app/shell/AppSession.h"
 #include "app/shell/DmData.h"
 #include "app/shell/widgets/AMain.h"
+#include "app/shell/widgets/SmallDialogs.h"
+#include "framework/controls/widgets/QzEdits.h"
 #include "framework/data/widgets/QzImportWizard.h"
 #include "platform/AdoConnection.h"
 #include "platform/MessageService.h"
@@ -78,6 +80,20 @@ template <typename T> void whenShown(std::function<void(T *)> act)
                 act(d);
                 return;
             }
+    });
+}
+
+// Types `code` into the 更改编号 dialog once it shows and takes it with
+// Enter, as a user does.
+inline void whenNewCodeAsked(const QString &code)
+{
+    whenShown<TFrmAEditCode>([code](TFrmAEditCode *d) {
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        d->EdtCode()->setFocus();
+        d->EdtCode()->setText(code);
+        QTest::keyClick(d->EdtCode(), Qt::Key_Return);
+        d->accept();
     });
 }
 

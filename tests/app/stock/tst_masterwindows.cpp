@@ -273,14 +273,7 @@ void TestMasterWindows::supplierListAndCodeChange()
     QCOMPARE(list.tabs()->tabText(0), QStringLiteral("供应商编辑"));
 
     msgs.answer(MsgOk);
-    whenShown<TFrmAEditCode>([](TFrmAEditCode *d) {
-        d->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(d));
-        d->EdtCode()->setFocus();
-        d->EdtCode()->setText(QStringLiteral(" N1 "));
-        QTest::keyClick(d->EdtCode(), Qt::Key_Return);
-        d->accept();
-    });
+    whenNewCodeAsked(QStringLiteral(" N1 "));
     list.ChangeCodeClick();
     QCOMPARE(msgs.texts(), QStringList{"此供应商已有购入记录，是否要继续修改。"});
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT SCode FROM t_Supplier")).toString(), QStringLiteral("N1"));
@@ -531,14 +524,7 @@ void TestMasterWindows::materialList()
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tMaterial")).toInt(), 3);
 
     msgs.answer(MsgOk);
-    whenShown<TFrmAEditCode>([](TFrmAEditCode *d) {
-        d->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(d));
-        d->EdtCode()->setFocus();
-        d->EdtCode()->setText(QStringLiteral("N1"));
-        QTest::keyClick(d->EdtCode(), Qt::Key_Return);
-        d->accept();
-    });
+    whenNewCodeAsked(QStringLiteral("N1"));
     list.ChangeCodeClick();
     QCOMPARE(msgs.texts().last(), QStringLiteral("此编号已经使用，是否要继续修改。"));
     for (const char *table : {"tMaterial", "t_Stock", "t_Indlt", "t_InTdlt"})
