@@ -16,6 +16,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QPushButton>
 #include <QMap>
@@ -69,6 +70,28 @@ inline std::unique_ptr<TFrmAMain> makeMain(const QString &shop = QString())
     });
     main->FormShowFirst();
     return main;
+}
+
+// With `rights` granted (the entry's own 主- right when none are named),
+// the main-menu entry `caption` is enabled and opens one child window
+// titled `title`, without a message (logged in to `shop`).
+inline void verifyMenuOpens(const QString &caption, const QString &title, const QString &shop = QString(),
+                            const QStringList &rights = QStringList())
+{
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    if (rights.isEmpty())
+        f.granted << QStringLiteral("主-") + caption;
+    for (const QString &right : rights)
+        f.granted << right;
+    auto main = makeMain(shop);
+    ScriptedMessages msgs;
+    QAction *action = main->actionOf(caption);
+    QVERIFY(action);
+    QVERIFY(action->isEnabled());
+    action->trigger();
+    QCOMPARE(main->childForms().size(), 1);
+    QCOMPARE(main->childForms().first()->windowTitle(), title);
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
 }
 
 // Runs `act` on the next modal dialog of that type once it shows.

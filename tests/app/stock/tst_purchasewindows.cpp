@@ -17,7 +17,6 @@
 #include "platform/Field.h"
 #include "tests/app/shell/ShellWindowSupport.h"
 #include "tests/app/stock/StockTestSupport.h"
-#include "tests/app/stock/StockWindowTestSupport.h"
 
 #include <QAction>
 #include <QDateEdit>

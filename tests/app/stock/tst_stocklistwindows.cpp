@@ -16,7 +16,6 @@
 #include "platform/MessageService.h"
 #include "tests/app/shell/ShellWindowSupport.h"
 #include "tests/app/stock/StockTestSupport.h"
-#include "tests/app/stock/StockWindowTestSupport.h"
 
 #include <QAction>
 #include <QLabel>
