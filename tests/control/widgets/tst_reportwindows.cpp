@@ -19,6 +19,7 @@
 #include "platform/AdoQuery.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
+#include "tests/control/RuleTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -51,19 +52,9 @@ struct Fixture {
         TQZQueryControl grouped;
         grouped.QueryIndex = 1;
         grouped.AnalyzerSQL = QStringLiteral("Select ShopNo, Code, Qty From tGoods Where 1=1 :qqNotCode Order by ShopNo, Code");
-        TConditionSQLSection *p = grouped.SQLConditions()->Add();
-        p->FieldName = QStringLiteral("qqNotCode");
-        p->CFieldName = QStringLiteral("不是编号");
-        p->FieldType = QStringLiteral("VARCHAR");
-        p->ParName = QStringLiteral("and Code<>:NotCode");
-        p->FieldValue = QStringLiteral("none");
-        grouped.GSSum = true;
-        TGroupFieldSection *key = grouped.GroupFieldSections()->Add();
-        key->FieldName = QStringLiteral("ShopNo");
-        key->disFieldName = QStringLiteral("Code");
-        key->CdisFieldName = QStringLiteral("Code");
-        key->PreFix = QStringLiteral("门店");
-        grouped.GroupSumSections()->Add()->FieldName = QStringLiteral("Qty");
+        test::addCondition(grouped, QStringLiteral("qqNotCode"), QStringLiteral("不是编号"), QStringLiteral("VARCHAR"),
+                           QStringLiteral("and Code<>:NotCode"), QStringLiteral("none"));
+        test::groupByShop(grouped);
         TCallSection *call = grouped.CallSections()->Add();
         call->CallName = QStringLiteral("商品明细");
         call->CallType = QStringLiteral("子报表");
@@ -74,26 +65,12 @@ struct Fixture {
         TQZQueryControl detail;
         detail.QueryIndex = 1;
         detail.AnalyzerSQL = QStringLiteral("Select Code, Qty From tGoods Where 1=1 :qqCode");
-        TConditionSQLSection *c = detail.SQLConditions()->Add();
-        c->FieldName = QStringLiteral("qqCode");
-        c->CFieldName = QStringLiteral("编号");
-        c->FieldType = QStringLiteral("VARCHAR");
-        c->ParName = QStringLiteral("and Code=:Code");
-        c->FieldValue = QStringLiteral("G3");
+        test::addCondition(detail, QStringLiteral("qqCode"), QStringLiteral("编号"), QStringLiteral("VARCHAR"),
+                           QStringLiteral("and Code=:Code"), QStringLiteral("G3"));
         store(QStringLiteral("商品明细"), detail);
     }
 
-    void store(const QString &name, const TQZQueryControl &rule)
-    {
-        scratch.db().exec(QStringLiteral("INSERT INTO tQueryReport (FormName, ReportName) VALUES (?, ?)"),
-                          {QStringLiteral("报表中心"), name});
-        TADOQuery row;
-        RuleTable(connection, QString()).selectRule(row, QStringLiteral("报表中心"), name);
-        TQZQueryControl copy;
-        copy.AssignRule(rule);
-        copy.setReportData(&row);
-        QVERIFY(copy.SaveRule());
-    }
+    void store(const QString &name, const TQZQueryControl &rule) { test::storeRule(scratch.db(), connection, name, rule); }
 
     // The run of a stored rule, as the manager makes it.
     void run(const QString &name, TQZQueryControl &rule, TADOQuery &row)
