@@ -4,7 +4,8 @@
 // baseline on every engine the tests run on: registers "<work>/<engine>"
 // and "<baseline>/<engine>", runs them with the ratio reporter (wall time:
 // a server process does part of the work) and hands each engine's two
-// times, in microseconds, to `print`.
+// times, in microseconds (the medians when repetitions are asked for), to
+// `print`.
 
 #include "BenchReport.h"
 #include "tests/support/TestSupport.h"
@@ -36,7 +37,7 @@ inline int runEnginePairs(int argc, char **argv, const std::string &work, Engine
     RatioReporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const std::string &e : engines) {
-        const double w = reporter.time(work + "/" + e), b = reporter.time(baseline + "/" + e);
+        const double w = reporter.standingTime(work + "/" + e), b = reporter.standingTime(baseline + "/" + e);
         if (w > 0 && b > 0)
             print(e, w, b);
     }
