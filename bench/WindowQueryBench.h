@@ -8,6 +8,7 @@
 // runs the same statements and values through a prepared SqlQuery and reads
 // every value.
 
+#include "EnginePairMain.h"
 #include "GeneratedRowsBench.h"
 #include "app/shell/BoundStatement.h"
 #include "framework/data/QzADODB.h"
@@ -101,48 +102,40 @@ struct WindowCase {
 // The statements a case's window opens, built for the engine's dialect.
 using CaseStatements = std::function<std::vector<BoundStatement>(std::size_t caseIndex, const Dialect &)>;
 
-// Registers "raw_<case>/<engine>" and "<windowPrefix>_<case>/<engine>" for
-// every engine and case, runs them and prints
+// Runs "raw_<case>/<engine>" and "<windowPrefix>_<case>/<engine>" for
+// every engine and case and prints
 // "<label> / prepared statement, <engine>: x (target <= 2)".
 inline int runWindowAgainstPrepared(int argc, char **argv, FilledConnections &sets, const std::vector<WindowCase> &cases,
                                     const std::string &windowPrefix, const CaseStatements &statementsOf)
 {
-    QCoreApplication app(argc, argv);
-    std::vector<std::string> engines;
-    for (const QString &engine : test::engines())
-        engines.push_back(engine.toStdString());
-    for (const std::string &e : engines)
-        for (std::size_t c = 0; c < cases.size(); ++c) {
-            benchmark::RegisterBenchmark(("raw_" + cases[c].name + "/" + e).c_str(),
-                                         [&sets, &statementsOf, e, c](benchmark::State &state) {
-                                             Database &db = sets.of(e).database();
-                                             const std::vector<BoundStatement> statements = statementsOf(c, db.dialect());
-                                             for (auto _ : state)
-                                                 for (const BoundStatement &st : statements)
-                                                     benchmark::DoNotOptimize(readPrepared(db, st));
-                                         })
-                ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-            benchmark::RegisterBenchmark((windowPrefix + "_" + cases[c].name + "/" + e).c_str(),
-                                         [&sets, &statementsOf, e, c](benchmark::State &state) {
-                                             TADOConnection &connection = sets.of(e);
-                                             for (auto _ : state)
-                                                 for (const BoundStatement &st :
-                                                      statementsOf(c, connection.database().dialect()))
-                                                     benchmark::DoNotOptimize(openAsWindow(connection, st));
-                                         })
-                ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-        }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter(true);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const std::string &e : engines)
-        for (const WindowCase &c : cases)
-            reporter.printRatio((c.label + " / prepared statement, " + e).c_str(),
-                                windowPrefix + "_" + c.name + "/" + e + "/iterations:5/real_time",
-                                "raw_" + c.name + "/" + e + "/iterations:5/real_time", " (target <= 2)");
-    benchmark::Shutdown();
-    sets.clear();
-    return 0;
+    std::vector<EngineRun> runs;
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        runs.push_back({"raw_" + cases[c].name,
+                        [&sets, &statementsOf, c](benchmark::State &state, const std::string &e) {
+                            Database &db = sets.of(e).database();
+                            const std::vector<BoundStatement> statements = statementsOf(c, db.dialect());
+                            for (auto _ : state)
+                                for (const BoundStatement &st : statements)
+                                    benchmark::DoNotOptimize(readPrepared(db, st));
+                        },
+                        5});
+        runs.push_back({windowPrefix + "_" + cases[c].name,
+                        [&sets, &statementsOf, c](benchmark::State &state, const std::string &e) {
+                            TADOConnection &connection = sets.of(e);
+                            for (auto _ : state)
+                                for (const BoundStatement &st : statementsOf(c, connection.database().dialect()))
+                                    benchmark::DoNotOptimize(openAsWindow(connection, st));
+                        },
+                        5});
+    }
+    return runOnEngines(
+        argc, argv, runs,
+        [&](RatioReporter &reporter, const std::string &e) {
+            for (std::size_t c = 0; c < cases.size(); ++c)
+                reporter.printRatio((cases[c].label + " / prepared statement, " + e).c_str(),
+                                    reportedName(runs[2 * c + 1], e), reportedName(runs[2 * c], e), " (target <= 2)");
+        },
+        {}, [&sets] { sets.clear(); });
 }
 
 } // namespace qz::bench
