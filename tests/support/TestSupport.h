@@ -56,6 +56,11 @@ private:
     bool m_hadPrevious = false;
 };
 
+// Every write of the kind `event` ("UPDATE", "INSERT", "DELETE") to
+// `table` fails from now on, on either engine: for tests of a failure in
+// the middle of a unit of work.
+void failWritesTo(Database &db, const QString &table, const QString &event = QStringLiteral("UPDATE"));
+
 // Path of a file under tests/fixtures in the source tree.
 QString fixture(const QString &relative);
 

@@ -62,18 +62,4 @@ inline QString unitMessage(Database &db, const std::function<void(Transaction &)
     return QString();
 }
 
-// Every write to `table` fails from now on.
-inline void failWritesTo(Database &db, const QString &table, const QString &event = QStringLiteral("UPDATE"))
-{
-    if (db.dialect().isSQLite()) {
-        db.exec(QStringLiteral("CREATE TRIGGER t_boom BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'boom'); END")
-                    .arg(event, table));
-    } else {
-        db.exec(QStringLiteral("CREATE FUNCTION boom() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'boom'; END $$ "
-                               "LANGUAGE plpgsql"));
-        db.exec(QStringLiteral("CREATE TRIGGER t_boom BEFORE %1 ON %2 FOR EACH ROW EXECUTE FUNCTION boom()")
-                    .arg(event, table));
-    }
-}
-
 } // namespace qz::test

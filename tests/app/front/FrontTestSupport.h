@@ -43,15 +43,4 @@ inline QStringList columnOf(Database &db, const QString &sql, const QVariantList
     return out;
 }
 
-// Makes every update of `table` fail, on either engine.
-inline void failUpdatesOf(Database &db, const QString &table)
-{
-    if (db.dialect().isSQLite()) {
-        db.exec(QStringLiteral("CREATE TRIGGER t_boom BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'boom'); END").arg(table));
-    } else {
-        db.exec(QStringLiteral("CREATE FUNCTION boom() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'boom'; END $$ LANGUAGE plpgsql"));
-        db.exec(QStringLiteral("CREATE TRIGGER t_boom BEFORE UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION boom()").arg(table));
-    }
-}
-
 } // namespace qz::test
