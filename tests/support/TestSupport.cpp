@@ -214,6 +214,11 @@ QString fixture(const QString &relative)
     return qEnvironmentVariable("QZ_SOURCE_DIR") + QStringLiteral("/tests/fixtures/") + relative;
 }
 
+QTestData &engineRow(const QString &engine, const QString &name)
+{
+    return QTest::newRow(qPrintable(engine + QLatin1Char(' ') + name)) << engine;
+}
+
 void failWritesTo(Database &db, const QString &table, const QString &event)
 {
     if (db.dialect().isSQLite()) {

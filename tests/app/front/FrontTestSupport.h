@@ -1,7 +1,7 @@
 #pragma once
 
-// Small fixtures of the front-office tests: engine rows, a few service
-// items and a reader for one column of a table.
+// Small fixtures of the front-office tests: a few service items and a
+// reader for one column of a table.
 
 #include "platform/Database.h"
 #include "platform/Money.h"
@@ -14,11 +14,6 @@ namespace qz::test {
 inline Money m(const char *text)
 {
     return *Money::parse(QString::fromLatin1(text));
-}
-
-inline QTestData &engineRow(const QString &engine, const QString &name)
-{
-    return QTest::newRow(qPrintable(engine + QLatin1Char(' ') + name)) << engine;
 }
 
 inline void addItem(Database &db, const QString &code, const QString &name, const QString &sortKey = QString(),
