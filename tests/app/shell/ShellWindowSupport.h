@@ -106,6 +106,22 @@ template <typename T> void whenShown(std::function<void(T *)> act)
     });
 }
 
+// Runs `act` on the next modal dialog of type T once it is the active modal
+// widget, however many turns of the event loop that takes.
+template <class T> void onModal(std::function<void(T *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(dlg);
+        }
+    });
+    timer->start();
+}
+
 // Types `code` into the 更改编号 dialog once it shows and takes it with
 // Enter, as a user does.
 inline void whenNewCodeAsked(const QString &code)

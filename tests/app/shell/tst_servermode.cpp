@@ -11,6 +11,7 @@
 #include "platform/AdoConnection.h"
 #include "platform/MessageService.h"
 #include "ShellTestSupport.h"
+#include "ShellWindowSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -116,21 +117,6 @@ void waitForSuperuserSessionsToEnd(const QString &database)
 void catalogueWithoutTable(const ServerConfig &c)
 {
     superuserExec(QStringLiteral("CREATE DATABASE %1").arg(quoted(c.masterDatabase())));
-}
-
-// Runs `act` on the next modal dialog of type T once it is up.
-template <class T> void onModal(std::function<void(T *)> act)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(dlg);
-        }
-    });
-    timer->start();
 }
 
 int listedRows(TFrmSetAccount &w)
@@ -428,7 +414,7 @@ void TestServerMode::lostServer()
     server.halt();
     server.resume();
     bool newSetShown = false;
-    onModal<TFrmNewAccount>([&newSetShown](TFrmNewAccount *d) {
+    test::onModal<TFrmNewAccount>([&newSetShown](TFrmNewAccount *d) {
         newSetShown = true;
         d->BtnCancel->click();
     });
