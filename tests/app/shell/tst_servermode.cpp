@@ -119,6 +119,21 @@ void catalogueWithoutTable(const ServerConfig &c)
     superuserExec(QStringLiteral("CREATE DATABASE %1").arg(quoted(c.masterDatabase())));
 }
 
+// A catalogue the program cannot use: a damaged file on SQLite; on
+// PostgreSQL one without its table, reached by a plain login that may not
+// create it. The configuration that reaches it.
+ServerConfig unusableCatalogue(test::ShellFixture &f, TestRoles &roles)
+{
+    ServerConfig c = f.config;
+    if (c.isEmbedded()) {
+        f.app.write(QStringLiteral("Data/qz_master.db"), QByteArray(4096, 'x'));
+    } else {
+        catalogueWithoutTable(c);
+        c.userId = roles.add(c.databasePrefix + QStringLiteral("clerk"), QStringLiteral("LOGIN"));
+    }
+    return c;
+}
+
 int listedRows(TFrmSetAccount &w)
 {
     return w.DBGrid1->model()->rowCount();
@@ -178,13 +193,7 @@ void TestServerMode::catalogueThatCannotBeMade()
     QFETCH(QString, path);
     TestRoles roles;
     test::ShellFixture f(engine);
-    ServerConfig c = f.config;
-    if (c.isEmbedded()) {
-        f.app.write(QStringLiteral("Data/qz_master.db"), QByteArray(4096, 'x'));
-    } else {
-        catalogueWithoutTable(c);
-        c.userId = roles.add(c.databasePrefix + QStringLiteral("clerk"), QStringLiteral("LOGIN"));
-    }
+    const ServerConfig c = unusableCatalogue(f, roles);
     AccountSets sets(c);
     QVERIFY_THROWS_EXCEPTION(DbError, sets.open());
     QVERIFY(!sets.isOpen());
@@ -218,13 +227,7 @@ void TestServerMode::selectionWithoutCatalogue()
     QFETCH(QString, engine);
     TestRoles roles;
     test::ShellFixture f(engine);
-    ServerConfig c = f.config;
-    if (c.isEmbedded()) {
-        f.app.write(QStringLiteral("Data/qz_master.db"), QByteArray(4096, 'x'));
-    } else {
-        catalogueWithoutTable(c);
-        c.userId = roles.add(c.databasePrefix + QStringLiteral("clerk"), QStringLiteral("LOGIN"));
-    }
+    const ServerConfig c = unusableCatalogue(f, roles);
     ScriptedMessages messages;
     TFrmSetAccount w(c);
     w.show();
