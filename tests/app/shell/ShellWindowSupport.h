@@ -2,7 +2,9 @@
 
 // The main form's surroundings for window tests: the program's data module
 // over an account set on one engine, with the operator "u1" logged in and
-// holding the rights a test grants it.
+// holding the rights a test grants it; the main window after that login;
+// helpers that answer the dialogs a window opens; and the checks every
+// list window shares (its menu entry opens it, 导入数据 asks its right).
 
 #include "app/shell/AppOptions.h"
 #include "app/shell/AppSession.h"
@@ -18,8 +20,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QPushButton>
 #include <QMap>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
