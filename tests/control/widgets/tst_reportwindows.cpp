@@ -81,6 +81,14 @@ struct Fixture {
         QVERIFY(RunRuleWithTotals(rule, connection.database(), QString(), nullptr));
     }
 
+    // The run of the stored rule "按门店"; the rule keeps the fixture's row
+    // it was read from.
+    TQZQueryControl &runByShop()
+    {
+        run(QStringLiteral("按门店"), shopRule, shopRow);
+        return shopRule;
+    }
+
     ResultSource source(const QString &name)
     {
         return ResultSource{&connection, &connection.database(), QString(), QStringLiteral("报表中心"), name};
@@ -88,6 +96,8 @@ struct Fixture {
 
     test::ScratchDatabase scratch;
     TADOConnection connection;
+    TQZQueryControl shopRule;
+    TADOQuery shopRow;
 };
 
 QStringList columnCodes(TQzMemTable &t, const QString &field)
@@ -205,9 +215,7 @@ void TestReportWindows::resultWindowShowsTheRun()
     QFETCH(QString, engine);
     Fixture f(engine);
     test::TempAppDir app;
-    TQZQueryControl rule;
-    TADOQuery row;
-    f.run(QStringLiteral("按门店"), rule, row);
+    TQZQueryControl &rule = f.runByShop();
     TFrmReportData w(QStringLiteral("操作员"), rule, f.source(QStringLiteral("按门店")));
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("报表数据结果"));
@@ -324,9 +332,7 @@ void TestReportWindows::previewAndPrintSendTheGrid()
     FixedClock clock(QDateTime(QDate(2026, 3, 5), QTime(9, 0)));
     f.scratch.db().exec(QStringLiteral("INSERT INTO tAccount (BusinssDB, ReportTitle1) VALUES (?, ?)"),
                         {DataDatabaseName(f.scratch.params()), QStringLiteral("晨帆汽车美容")});
-    TQZQueryControl rule;
-    TADOQuery row;
-    f.run(QStringLiteral("按门店"), rule, row);
+    TQZQueryControl &rule = f.runByShop();
     rule.ConditionSummary = QStringLiteral("编号 等于 [O'Brien]");
     TFrmReportData w(QStringLiteral("王五"), rule, f.source(QStringLiteral("按门店")));
     struct Call {
@@ -376,9 +382,7 @@ void TestReportWindows::saveSettingsWritesTheStoredRule()
     QFETCH(QString, engine);
     Fixture f(engine);
     test::TempAppDir app;
-    TQZQueryControl rule;
-    TADOQuery row;
-    f.run(QStringLiteral("按门店"), rule, row);
+    TQZQueryControl &rule = f.runByShop();
     // The run's copy carries a typed value; the stored rule must not get it.
     rule.SQLConditions()->Items(0)->FieldValue = QStringLiteral("G1");
     TFrmReportData w(QString(), rule, f.source(QStringLiteral("按门店")));
@@ -405,9 +409,7 @@ void TestReportWindows::drillDownPassesTheRowValue()
     Fixture f(engine);
     test::TempAppDir app;
     ScriptedMessages msgs;
-    TQZQueryControl rule;
-    TADOQuery row;
-    f.run(QStringLiteral("按门店"), rule, row);
+    TQZQueryControl &rule = f.runByShop();
     TFrmReportData w(QString(), rule, f.source(QStringLiteral("按门店")));
     w.show();
     QVERIFY(w.rows().Locate(QStringLiteral("Code"), QStringLiteral("G2")));
@@ -434,9 +436,7 @@ void TestReportWindows::drillDownWithMissingColumnStillRuns()
     Fixture f(engine);
     test::TempAppDir app;
     ScriptedMessages msgs;
-    TQZQueryControl rule;
-    TADOQuery row;
-    f.run(QStringLiteral("按门店"), rule, row);
+    TQZQueryControl &rule = f.runByShop();
     // The stored call names a column the result lacks.
     TADOQuery stored;
     RuleTable(f.connection, QString()).selectRule(stored, QStringLiteral("报表中心"), QStringLiteral("按门店"));
@@ -456,9 +456,7 @@ void TestReportWindows::moneyColumnsDialog()
 {
     Fixture f(QStringLiteral("sqlite"));
     test::TempAppDir app;
-    TQZQueryControl rule;
-    TADOQuery row;
-    f.run(QStringLiteral("按门店"), rule, row);
+    TQZQueryControl &rule = f.runByShop();
     TFrmReportData w(QString(), rule, f.source(QStringLiteral("按门店")));
     w.show();
     QVERIFY(w.button(QStringLiteral("设置"))->menu());
@@ -507,9 +505,7 @@ void TestReportWindows::officeExport()
         opened << file;
         return installed;
     });
-    TQZQueryControl rule;
-    TADOQuery row;
-    f.run(QStringLiteral("按门店"), rule, row);
+    TQZQueryControl &rule = f.runByShop();
     TFrmReportData w(QString(), rule, f.source(QStringLiteral("按门店")));
     w.button(button)->click();
     QCOMPARE(opened.size(), 1);
