@@ -32,11 +32,19 @@ public:
         const auto it = times.find(name);
         return it == times.end() ? 0.0 : it->second;
     }
-    // Prints "<what>: a / b" when both ran.
+    // The time that stands for a benchmark: the median of its repetitions
+    // when they were asked for, else the time of its run.
+    double standingTime(const std::string &name) const
+    {
+        const double median = time(name + "_median");
+        return median > 0 ? median : time(name);
+    }
+    // Prints "<what>: a / b" when both ran (their medians with repetitions).
     void printRatio(const char *what, const std::string &a, const std::string &b, const char *note = "") const
     {
-        if (time(a) > 0 && time(b) > 0)
-            std::printf("%s: %.2f%s\n", what, time(a) / time(b), note);
+        const double ta = standingTime(a), tb = standingTime(b);
+        if (ta > 0 && tb > 0)
+            std::printf("%s: %.2f%s\n", what, ta / tb, note);
     }
 
 private:

@@ -163,13 +163,9 @@ int main(int argc, char **argv)
     bench::RatioReporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // With repetitions the medians are compared.
-    const auto name = [&reporter](const std::string &base) {
-        return reporter.time(base + "_median") > 0 ? base + "_median" : base;
-    };
-    reporter.printRatio("input codes, raw / generation (target >= 0.50)", name("rawCodeUpdate/100000/real_time"),
-                        name("generateCodes/100000/real_time"));
-    reporter.printRatio("backup / idle copy (target <= 2.00)", name("backup/300000/real_time"),
-                        name("copyIdle/300000/real_time"));
+    reporter.printRatio("input codes, raw / generation (target >= 0.50)", "rawCodeUpdate/100000/real_time",
+                        "generateCodes/100000/real_time");
+    reporter.printRatio("backup / idle copy (target <= 2.00)", "backup/300000/real_time", "copyIdle/300000/real_time");
     benchmark::Shutdown();
     return 0;
 }

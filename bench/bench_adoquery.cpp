@@ -9,7 +9,7 @@
 // time, steadier on a shared machine (the disk's sync aside); PostgreSQL's
 // compare wall time, as the server does part of the work.
 
-#include "BenchReport.h"
+#include "EnginePairMain.h"
 #include "framework/data/QzADODB.h"
 #include "platform/Money.h"
 #include "tests/support/TestSupport.h"
@@ -192,41 +192,22 @@ void rawUpdates(benchmark::State &state, const std::string &engine)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    std::vector<std::string> engines;
-    for (const QString &engine : test::engines())
-        engines.push_back(engine.toStdString());
-    for (const std::string &e : engines) {
-        auto reg = [](const std::string &name, auto fn, const std::string &engine, int iterations) {
-            benchmark::RegisterBenchmark(name.c_str(), fn, engine)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->Iterations(iterations);
-        };
-        reg("raw_iterate/" + e, rawIterate, e, 10);
-        reg("query_open/" + e, openQuery, e, 10);
-        reg("raw_keep/" + e, rawKeep, e, 10);
-        reg("query_open_read/" + e, openAndRead, e, 5);
-        reg("raw_update/" + e, rawUpdates, e, 10);
-        reg("query_post/" + e, postEdits, e, 10);
-    }
-    benchmark::Initialize(&argc, argv);
-    qz::bench::RatioReporter reporter(true);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const std::string &e : engines) {
-        reporter.setWallTime(e != "sqlite");
-        reporter.printRatio(("open 100,000 rows / QSqlQuery read, " + e).c_str(), "query_open/" + e + "/iterations:10/real_time",
-                            "raw_iterate/" + e + "/iterations:10/real_time", " (target <= 1.5)");
-        reporter.printRatio(("QSqlQuery read keeping the values / QSqlQuery read, " + e).c_str(),
-                            "raw_keep/" + e + "/iterations:10/real_time",
-                            "raw_iterate/" + e + "/iterations:10/real_time", " (for the record)");
-        reporter.printRatio(("open and read every field / QSqlQuery read, " + e).c_str(),
-                            "query_open_read/" + e + "/iterations:5/real_time",
-                            "raw_iterate/" + e + "/iterations:10/real_time", " (for the record)");
-        reporter.printRatio(("10,000 posts / prepared UPDATE, " + e).c_str(), "query_post/" + e + "/iterations:10/real_time",
-                            "raw_update/" + e + "/iterations:10/real_time", " (target <= 2)");
-    }
-    benchmark::Shutdown();
-    allData().clear();
-    return 0;
+    const bench::EngineRun rawIterating{"raw_iterate", rawIterate, 10}, opening{"query_open", openQuery, 10},
+        rawKeeping{"raw_keep", rawKeep, 10}, openingAndReading{"query_open_read", openAndRead, 5},
+        rawUpdating{"raw_update", rawUpdates, 10}, posting{"query_post", postEdits, 10};
+    return bench::runOnEngines(
+        argc, argv, {rawIterating, opening, rawKeeping, openingAndReading, rawUpdating, posting},
+        [&](bench::RatioReporter &reporter, const std::string &e) {
+            const auto name = [&e](const bench::EngineRun &run) { return bench::reportedName(run, e); };
+            reporter.setWallTime(e != "sqlite");
+            reporter.printRatio(("open 100,000 rows / QSqlQuery read, " + e).c_str(), name(opening), name(rawIterating),
+                                " (target <= 1.5)");
+            reporter.printRatio(("QSqlQuery read keeping the values / QSqlQuery read, " + e).c_str(), name(rawKeeping),
+                                name(rawIterating), " (for the record)");
+            reporter.printRatio(("open and read every field / QSqlQuery read, " + e).c_str(), name(openingAndReading),
+                                name(rawIterating), " (for the record)");
+            reporter.printRatio(("10,000 posts / prepared UPDATE, " + e).c_str(), name(posting), name(rawUpdating),
+                                " (target <= 2)");
+        },
+        {}, [] { allData().clear(); });
 }

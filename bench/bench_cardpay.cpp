@@ -4,7 +4,7 @@
 // the ledger at >= 0.5 of the raw rate, on SQLite and, when QZ_TEST_PGHOST
 // names a server, on PostgreSQL.
 
-#include "BenchReport.h"
+#include "EnginePairMain.h"
 #include "app/customers/CardLedger.h"
 #include "platform/Database.h"
 #include "tests/support/TestSupport.h"
@@ -58,23 +58,9 @@ void rawUpdate(benchmark::State &state, const std::string &engine)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    std::vector<std::string> engines;
-    for (const QString &engine : test::engines())
-        engines.push_back(engine.toStdString());
-    for (const std::string &e : engines) {
-        benchmark::RegisterBenchmark(("ledger/" + e).c_str(), ledgerPay, e)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("raw/" + e).c_str(), rawUpdate, e)->Unit(benchmark::kMicrosecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter(true); // the server does part of the work
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const std::string &e : engines) {
-        const double ledger = reporter.time("ledger/" + e), raw = reporter.time("raw/" + e);
-        if (ledger > 0 && raw > 0)
-            std::printf("%-9s ledger %.0f payments/s, raw %.0f payments/s, ratio %.2f (target >= 0.50)\n", e.c_str(),
-                        1e6 / ledger, 1e6 / raw, raw / ledger);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return bench::runEnginePairs(argc, argv, "ledger", ledgerPay, "raw", rawUpdate,
+                                 [](const std::string &e, double ledger, double raw) {
+                                     std::printf("%-9s ledger %.0f payments/s, raw %.0f payments/s, ratio %.2f (target >= 0.50)\n",
+                                                 e.c_str(), 1e6 / ledger, 1e6 / raw, raw / ledger);
+                                 });
 }

@@ -2,7 +2,7 @@
 // records costs what one over a thousand does, and a page step in the middle
 // or near the end of 100,000 records costs what one near the start does.
 // The plain baseline draws the same cells' texts with QPainter alone.
-#include "BenchReport.h"
+#include "GuiBenchMain.h"
 #include "framework/data/widgets/QzDBGrid.h"
 #include "tests/framework/data/GridTestData.h"
 
@@ -125,20 +125,14 @@ BENCHMARK(BM_PageStep)->Arg(100)->Arg(50000)->Arg(99900)->Unit(benchmark::kMicro
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    qz::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("paint over 1,000,000 rows / over 1,000 rows", "BM_PaintScreen/1000000",
-                        "BM_PaintScreen/1000", " (target <= 1.2)");
-    reporter.printRatio("paint over 1,000 rows / plain cells baseline", "BM_PaintScreen/1000",
-                        "BM_BaselinePlainCells");
-    reporter.printRatio("page step in the middle / near the start of 100,000 rows", "BM_PageStep/50000",
-                        "BM_PageStep/100", " (flat: about 1)");
-    reporter.printRatio("page step near the end / near the start of 100,000 rows", "BM_PageStep/99900",
-                        "BM_PageStep/100", " (flat: about 1)");
-    benchmark::Shutdown();
-    return 0;
+    return qz::bench::runGuiBenchmarks(argc, argv, [](const qz::bench::RatioReporter &reporter) {
+        reporter.printRatio("paint over 1,000,000 rows / over 1,000 rows", "BM_PaintScreen/1000000",
+                            "BM_PaintScreen/1000", " (target <= 1.2)");
+        reporter.printRatio("paint over 1,000 rows / plain cells baseline", "BM_PaintScreen/1000",
+                            "BM_BaselinePlainCells");
+        reporter.printRatio("page step in the middle / near the start of 100,000 rows", "BM_PageStep/50000",
+                            "BM_PageStep/100", " (flat: about 1)");
+        reporter.printRatio("page step near the end / near the start of 100,000 rows", "BM_PageStep/99900",
+                            "BM_PageStep/100", " (flat: about 1)");
+    });
 }

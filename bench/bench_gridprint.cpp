@@ -3,7 +3,7 @@
 // pagination against drawing the same cell texts with QPainter::drawText
 // into QPicture pages in the same run (target <= 3x).
 
-#include "BenchReport.h"
+#include "GuiBenchMain.h"
 #include "framework/data/QzMemTable.h"
 #include "framework/print/GridPrint.h"
 
@@ -148,20 +148,16 @@ BENCHMARK(BM_BaselinePicturePages)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    ensureReportFontSubstitutes();
-    benchmark::Initialize(&argc, argv);
-    qz::bench::RatioReporter reporter(true);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.time("BM_GridFirstPage") > 0)
-        std::printf("first preview page of 10,000 rows x 12 columns: %.2f ms (target <= 1000)\n",
-                    reporter.time("BM_GridFirstPage"));
-    if (g_pages > 0)
-        std::printf("pages: %d over %d span pages\n", g_pages, g_spans);
-    reporter.printRatio("grid build and pagination / drawText into QPicture pages", "BM_GridWhole",
-                        "BM_BaselinePicturePages", " (target <= 3)");
-    benchmark::Shutdown();
-    return 0;
+    return qz::bench::runGuiBenchmarks<QGuiApplication>(
+        argc, argv,
+        [](const qz::bench::RatioReporter &reporter) {
+            if (reporter.time("BM_GridFirstPage") > 0)
+                std::printf("first preview page of 10,000 rows x 12 columns: %.2f ms (target <= 1000)\n",
+                            reporter.time("BM_GridFirstPage"));
+            if (g_pages > 0)
+                std::printf("pages: %d over %d span pages\n", g_pages, g_spans);
+            reporter.printRatio("grid build and pagination / drawText into QPicture pages", "BM_GridWhole",
+                                "BM_BaselinePicturePages", " (target <= 3)");
+        },
+        {.wallTime = true, .prepare = ensureReportFontSubstitutes});
 }

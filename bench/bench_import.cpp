@@ -3,7 +3,7 @@
 // raw prepared inserts of the same values in one transaction. Target:
 // <= 3x, on SQLite and, when QZ_TEST_PGHOST names a server, on PostgreSQL.
 
-#include "BenchReport.h"
+#include "EnginePairMain.h"
 #include "framework/data/QzImport.h"
 #include "framework/data/QzMemTable.h"
 #include "platform/Database.h"
@@ -92,21 +92,10 @@ void rawInserts(benchmark::State &state, const std::string &engine)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    std::vector<std::string> engines;
-    for (const QString &engine : test::engines())
-        engines.push_back(engine.toStdString());
-    for (const std::string &e : engines) {
-        benchmark::RegisterBenchmark(("import5000/" + e).c_str(), importRows, e)->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark(("raw5000/" + e).c_str(), rawInserts, e)->Unit(benchmark::kMillisecond)->UseRealTime();
-    }
-    benchmark::Initialize(&argc, argv);
     // A server does part of the work: wall time.
-    bench::RatioReporter reporter(true);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const std::string &e : engines)
+    const bench::EngineRun import{"import5000", importRows}, raw{"raw5000", rawInserts};
+    return bench::runOnEngines(argc, argv, {import, raw}, [&](bench::RatioReporter &reporter, const std::string &e) {
         reporter.printRatio(("import of 5000 rows vs raw prepared inserts, " + e + " (target <= 3)").c_str(),
-                            "import5000/" + e + "/real_time", "raw5000/" + e + "/real_time");
-    benchmark::Shutdown();
-    return 0;
+                            bench::reportedName(import, e), bench::reportedName(raw, e));
+    });
 }

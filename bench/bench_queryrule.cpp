@@ -5,7 +5,7 @@
 // QSqlQuery into a plain vector (target <= 3). SQLite compares processor
 // time; PostgreSQL wall time, as the server does part of the work.
 
-#include "BenchReport.h"
+#include "EnginePairMain.h"
 #include "control/engine/QueryControl.h"
 #include "control/engine/QueryRunner.h"
 #include "platform/Database.h"
@@ -117,26 +117,13 @@ void bareSelect(benchmark::State &state, const std::string &engine)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    std::vector<std::string> engines;
-    for (const QString &engine : test::engines())
-        engines.push_back(engine.toStdString());
-    for (const std::string &e : engines) {
-        benchmark::RegisterBenchmark(("bare_select/" + e).c_str(), bareSelect, e)
-            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-        benchmark::RegisterBenchmark(("grouped_rule/" + e).c_str(), runRule, e)
-            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-    }
-    benchmark::Initialize(&argc, argv);
-    qz::bench::RatioReporter reporter(true);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const std::string &e : engines) {
-        reporter.setWallTime(e != "sqlite");
-        reporter.printRatio(("grouped rule with a calculated column and totals / bare SELECT, " + e).c_str(),
-                            "grouped_rule/" + e + "/iterations:5/real_time", "bare_select/" + e + "/iterations:5/real_time",
-                            " (target <= 3)");
-    }
-    benchmark::Shutdown();
-    allData().clear();
-    return 0;
+    const bench::EngineRun bare{"bare_select", bareSelect, 5}, rule{"grouped_rule", runRule, 5};
+    return bench::runOnEngines(
+        argc, argv, {bare, rule},
+        [&](bench::RatioReporter &reporter, const std::string &e) {
+            reporter.setWallTime(e != "sqlite");
+            reporter.printRatio(("grouped rule with a calculated column and totals / bare SELECT, " + e).c_str(),
+                                bench::reportedName(rule, e), bench::reportedName(bare, e), " (target <= 3)");
+        },
+        {}, [] { allData().clear(); });
 }

@@ -2,7 +2,7 @@
 // and the whole pagination against the same texts drawn with
 // QPainter::drawText into QPicture pages in the same run (target <= 3x).
 
-#include "BenchReport.h"
+#include "GuiBenchMain.h"
 #include "framework/data/QzMemTable.h"
 #include "framework/print/ReportEngine.h"
 
@@ -132,16 +132,13 @@ BENCHMARK(BM_BaselinePicturePages)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    qz::bench::RatioReporter reporter(true);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.time("BM_FirstPage") > 0)
-        std::printf("first page of 10,000 rows: %.2f ms (target <= 1000)\n", reporter.time("BM_FirstPage"));
-    reporter.printRatio("whole pagination / drawText into QPicture pages", "BM_WholeReport", "BM_BaselinePicturePages",
-                        " (target <= 3)");
-    benchmark::Shutdown();
-    return 0;
+    return qz::bench::runGuiBenchmarks<QGuiApplication>(
+        argc, argv,
+        [](const qz::bench::RatioReporter &reporter) {
+            if (reporter.time("BM_FirstPage") > 0)
+                std::printf("first page of 10,000 rows: %.2f ms (target <= 1000)\n", reporter.time("BM_FirstPage"));
+            reporter.printRatio("whole pagination / drawText into QPicture pages", "BM_WholeReport",
+                                "BM_BaselinePicturePages", " (target <= 3)");
+        },
+        {.wallTime = true});
 }

@@ -1,7 +1,7 @@
 // The incremental search of the selection dialog: one keystroke over a list
 // of 50,000 rows, against a plain prefix scan of the same texts in a
 // QStringList measured in the same run (target: at most 3 times it).
-#include "BenchReport.h"
+#include "GuiBenchMain.h"
 #include "framework/data/QzDataModule.h"
 #include "framework/data/QzRctStr.h"
 #include "framework/data/widgets/QZSelect.h"
@@ -119,14 +119,9 @@ BENCHMARK(BM_BaselinePrefixScan)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    qz::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("selection keystroke over 50,000 rows / plain prefix scan", "BM_SelectKeystroke",
-                        "BM_BaselinePrefixScan", " (target <= 3)");
-    g_setup.reset(); // the dialog goes before the application
-    return 0;
+    return qz::bench::runGuiBenchmarks(argc, argv, [](const qz::bench::RatioReporter &reporter) {
+        reporter.printRatio("selection keystroke over 50,000 rows / plain prefix scan", "BM_SelectKeystroke",
+                            "BM_BaselinePrefixScan", " (target <= 3)");
+        g_setup.reset(); // the dialog goes before the application
+    });
 }

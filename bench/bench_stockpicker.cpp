@@ -6,18 +6,9 @@
 // baseline runs the same statement and values through a prepared SqlQuery
 // and reads every value. Target: <= 2 for each search.
 
-#include "BenchReport.h"
+#include "WindowQueryBench.h"
 #include "app/stock/StockPickerQuery.h"
-#include "framework/data/QzADODB.h"
 #include "platform/Money.h"
-#include "tests/support/TestSupport.h"
-
-#include <QCoreApplication>
-#include <QSqlRecord>
-#include <benchmark/benchmark.h>
-#include <cstdio>
-#include <map>
-#include <memory>
 
 using namespace qz;
 
@@ -25,38 +16,16 @@ namespace {
 
 constexpr int kMaterials = 100000; // a multiple of the fill batch
 
-struct Data {
-    std::unique_ptr<test::ScratchDatabase> scratch;
-    std::unique_ptr<TADOConnection> conn;
-};
-
-std::map<std::string, Data> &allData()
-{
-    static std::map<std::string, Data> all;
-    return all;
-}
-
 const char *const kNames[] = {"机油", "滤芯", "刹车片", "火花塞", "雨刮", "轮胎", "电瓶", "灯泡"};
 const char *const kCodes[] = {"JY", "LX", "SCP", "HHS", "YG", "LT", "DP", "DP"};
 
-Data &data(const std::string &engine)
+void fill(Database &db)
 {
-    Data &d = allData()[engine];
-    if (d.scratch)
-        return d;
-    d.scratch = std::make_unique<test::ScratchDatabase>(QString::fromStdString(engine), true);
-    Database &db = d.scratch->db();
-    Transaction t(db);
-    // Many rows per statement: the fill is not what is measured.
     constexpr int kBatch = 200;
-    const auto rowsOf = [](int columns, int rows) {
-        const QString one = QLatin1Char('(') + QStringList(columns, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-        return QStringList(rows, one).join(QLatin1Char(','));
-    };
     SqlQuery material(db, QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName, Model, UnitCode, Price, CostPrice, "
-                                         "Location, SortKey, PY, WB, WBH) VALUES ") + rowsOf(11, kBatch));
+                                         "Location, SortKey, PY, WB, WBH) VALUES ") + bench::placeholderRows(11, kBatch));
     SqlQuery stock(db, QStringLiteral("INSERT INTO t_Stock (ItemCode, StorageNo, ShopNo, Qty, CostPrice, Price) VALUES ") +
-                           rowsOf(6, 2 * kBatch));
+                           bench::placeholderRows(6, 2 * kBatch));
     QVariantList materials, stocks;
     for (int i = 0; i < kMaterials; ++i) {
         const int kind = i % 8;
@@ -78,13 +47,6 @@ Data &data(const std::string &engine)
             stocks.clear();
         }
     }
-    t.commit();
-    if (db.dialect().isPostgres())
-        db.exec(QStringLiteral("ANALYZE"));
-    d.conn = std::make_unique<TADOConnection>();
-    d.conn->setParams(d.scratch->params());
-    d.conn->Open();
-    return d;
 }
 
 struct Search {
@@ -106,64 +68,15 @@ BoundStatement statementOf(const Search &s, const Dialect &dialect)
                                 QStringLiteral("S1"), QString::fromLatin1(s.storage), dialect);
 }
 
-void picker(benchmark::State &state, const std::string &engine, const Search &s)
-{
-    Data &d = data(engine);
-    for (auto _ : state) {
-        const BoundStatement st = statementOf(s, d.conn->database().dialect());
-        TQZADOQuery q;
-        q.setConnection(d.conn.get());
-        q.setSQLText(st.sql);
-        for (int i = 0; i < st.values.size(); ++i)
-            q.Parameters()[i].setValue(st.values.at(i));
-        q.Open();
-        benchmark::DoNotOptimize(q.RecordCount());
-    }
-}
-
-void raw(benchmark::State &state, const std::string &engine, const Search &s)
-{
-    Data &d = data(engine);
-    Database &db = d.conn->database();
-    const BoundStatement st = statementOf(s, db.dialect());
-    for (auto _ : state) {
-        SqlQuery q(db, st.sql);
-        q.exec(st.values);
-        const int n = q.raw().record().count();
-        int rows = 0;
-        while (q.next()) {
-            for (int i = 0; i < n; ++i)
-                benchmark::DoNotOptimize(q.value(i));
-            ++rows;
-        }
-        benchmark::DoNotOptimize(rows);
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    std::vector<std::string> engines;
-    for (const QString &engine : test::engines())
-        engines.push_back(engine.toStdString());
-    for (const std::string &e : engines)
-        for (const Search &s : kSearches) {
-            benchmark::RegisterBenchmark(("raw_" + std::string(s.name) + "/" + e).c_str(), raw, e, s)
-                ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-            benchmark::RegisterBenchmark(("picker_" + std::string(s.name) + "/" + e).c_str(), picker, e, s)
-                ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-        }
-    benchmark::Initialize(&argc, argv);
-    qz::bench::RatioReporter reporter(true);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const std::string &e : engines)
-        for (const Search &s : kSearches)
-            reporter.printRatio(("picker search " + std::string(s.name) + " / prepared statement, " + e).c_str(),
-                                "picker_" + std::string(s.name) + "/" + e + "/iterations:5/real_time",
-                                "raw_" + std::string(s.name) + "/" + e + "/iterations:5/real_time", " (target <= 2)");
-    benchmark::Shutdown();
-    allData().clear();
-    return 0;
+    bench::FilledConnections sets(fill);
+    std::vector<bench::WindowCase> cases;
+    for (const Search &s : kSearches)
+        cases.push_back({s.name, "picker search " + std::string(s.name)});
+    return bench::runWindowAgainstPrepared(argc, argv, sets, cases, "picker", [](std::size_t c, const Dialect &dialect) {
+        return std::vector<BoundStatement>{statementOf(kSearches[c], dialect)};
+    });
 }

@@ -4,6 +4,7 @@
 // in one transaction. Target: the service at >= 0.5 of the raw rate, on
 // SQLite and, when QZ_TEST_PGHOST names a server, on PostgreSQL.
 
+#include "EnginePairMain.h"
 #include "app/stock/StockDocumentService.h"
 #include "platform/Database.h"
 #include "tests/support/TestSupport.h"
@@ -113,63 +114,13 @@ void rawInserts(benchmark::State &state, const std::string &engine)
     state.SetItemsProcessed(state.iterations());
 }
 
-// Keeps each benchmark's time per document (the median when repetitions
-// are asked for) and prints the service / raw ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            const std::string name = r.run_name.str();
-            if (r.run_type == Run::RT_Aggregate) {
-                if (r.aggregate_name == "median")
-                    median[name] = r.GetAdjustedRealTime();
-            } else if (r.iterations > 0) {
-                times[name].push_back(r.GetAdjustedRealTime());
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // Documents per second.
-    double rate(const std::string &name)
-    {
-        double t = 0;
-        if (median.count(name)) {
-            t = median[name];
-        } else if (!times[name].empty()) {
-            for (double v : times[name])
-                t += v;
-            t /= double(times[name].size());
-        }
-        return t > 0 ? 1e6 / t : 0; // times in microseconds
-    }
-
-private:
-    std::map<std::string, double> median;
-    std::map<std::string, std::vector<double>> times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    std::vector<std::string> engines;
-    for (const QString &engine : test::engines())
-        engines.push_back(engine.toStdString());
-    for (const std::string &e : engines) {
-        benchmark::RegisterBenchmark(("save10/" + e).c_str(), saveDocument, e)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("raw10/" + e).c_str(), rawInserts, e)->Unit(benchmark::kMicrosecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const std::string &e : engines) {
-        const double save = reporter.rate("save10/" + e), raw = reporter.rate("raw10/" + e);
-        if (save > 0 && raw > 0)
-            std::printf("%-9s save %.0f docs/s, raw %.0f docs/s, ratio %.2f (target >= 0.50)\n", e.c_str(), save, raw,
-                        save / raw);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return bench::runEnginePairs(argc, argv, "save10", saveDocument, "raw10", rawInserts,
+                                 [](const std::string &e, double save, double raw) {
+                                     std::printf("%-9s save %.0f docs/s, raw %.0f docs/s, ratio %.2f (target >= 0.50)\n",
+                                                 e.c_str(), 1e6 / save, 1e6 / raw, raw / save);
+                                 });
 }

@@ -1,7 +1,7 @@
 // Painting the 会员管理 drop-down of the main menu with its pictures,
 // offscreen, once the first paint has made the pictures: drawn by the XP
 // painter against the same menu drawn by the application's style.
-#include "BenchReport.h"
+#include "GuiBenchMain.h"
 #include "app/shell/MainMenuTree.h"
 #include "app/shell/widgets/MainMenuImages.h"
 #include "framework/controls/widgets/QzXPMenu.h"
@@ -63,13 +63,7 @@ BENCHMARK(BM_MembersMenuXPPainter);
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    qz::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("XP painter / base style (target <= 2)", "BM_MembersMenuXPPainter", "BM_MembersMenuBaseStyle");
-    benchmark::Shutdown();
-    return 0;
+    return qz::bench::runGuiBenchmarks(argc, argv, [](const qz::bench::RatioReporter &reporter) {
+        reporter.printRatio("XP painter / base style (target <= 2)", "BM_MembersMenuXPPainter", "BM_MembersMenuBaseStyle");
+    });
 }

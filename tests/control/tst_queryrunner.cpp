@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "platform/Dialect.h"
 #include "platform/Money.h"
+#include "tests/control/RuleTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
@@ -160,18 +161,10 @@ void billRule(TQZQueryControl &rule, const QString &date, const QString &code)
 {
     rule.QueryIndex = 1;
     rule.AnalyzerSQL = QStringLiteral("Select Code, Qty From tGoods Where 1=1 :qqBDate :qqCode Order by Code");
-    TConditionSQLSection *d = rule.SQLConditions()->Add();
-    d->FieldName = QStringLiteral("qqBDate");
-    d->CFieldName = QStringLiteral("开始日期");
-    d->FieldType = QStringLiteral("DATETIME");
-    d->ParName = QStringLiteral("and BillDate>=:BDate");
-    d->FieldValue = date;
-    TConditionSQLSection *c = rule.SQLConditions()->Add();
-    c->FieldName = QStringLiteral("qqCode");
-    c->CFieldName = QStringLiteral("不是编号");
-    c->FieldType = QStringLiteral("VARCHAR");
-    c->ParName = QStringLiteral("and Code<>:Code");
-    c->FieldValue = code;
+    test::addCondition(rule, QStringLiteral("qqBDate"), QStringLiteral("开始日期"), QStringLiteral("DATETIME"),
+                       QStringLiteral("and BillDate>=:BDate"), date);
+    test::addCondition(rule, QStringLiteral("qqCode"), QStringLiteral("不是编号"), QStringLiteral("VARCHAR"),
+                       QStringLiteral("and Code<>:Code"), code);
 }
 
 } // namespace
@@ -581,13 +574,7 @@ void TestQueryRunner::groupedRuleWithCalcAndTotals()
     TQZQueryControl rule;
     rule.QueryIndex = 1;
     rule.AnalyzerSQL = QStringLiteral("Select ShopNo, Code, Qty, Price From tGoods Order by ShopNo, Code");
-    rule.GSSum = true;
-    TGroupFieldSection *key = rule.GroupFieldSections()->Add();
-    key->FieldName = QStringLiteral("ShopNo");
-    key->disFieldName = QStringLiteral("Code");
-    key->CdisFieldName = QStringLiteral("Code");
-    key->PreFix = QStringLiteral("门店");
-    rule.GroupSumSections()->Add()->FieldName = QStringLiteral("Qty");
+    test::groupByShop(rule);
     TCalcFieldSection *calc = rule.CalcFieldSections()->Add();
     calc->FieldName = QStringLiteral("金额");
     calc->Expression = QStringLiteral("[计算.Price]*[计算.Qty]");

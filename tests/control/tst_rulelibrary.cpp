@@ -8,6 +8,7 @@
 #include "platform/Money.h"
 #include "platform/MessageService.h"
 #include "platform/ValueStream.h"
+#include "tests/control/RuleTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QSqlDatabase>
@@ -44,14 +45,7 @@ struct Library {
     // Stores `rule` under 报表中心 / name through SaveRule.
     void store(const QString &name, const TQZQueryControl &rule, const QString &group = QStringLiteral("日常"))
     {
-        scratch.db().exec(QStringLiteral("INSERT INTO tQueryReport (FormName, ReportName, GroupCode) VALUES (?, ?, ?)"),
-                          {QStringLiteral("报表中心"), name, group});
-        TADOQuery row;
-        RuleTable(connection, QString()).selectRule(row, QStringLiteral("报表中心"), name);
-        TQZQueryControl copy;
-        copy.AssignRule(rule);
-        copy.setReportData(&row);
-        QVERIFY(copy.SaveRule());
+        test::storeRule(scratch.db(), connection, name, rule, group);
     }
 
     int ruleCount()
@@ -69,19 +63,9 @@ void groupedRule(TQZQueryControl &rule)
 {
     rule.QueryIndex = 1;
     rule.AnalyzerSQL = QStringLiteral("Select ShopNo, Code, Name, Qty From tGoods Where 1=1 :qqName Order by ShopNo, Code");
-    TConditionSQLSection *p = rule.SQLConditions()->Add();
-    p->FieldName = QStringLiteral("qqName");
-    p->CFieldName = QStringLiteral("名称不是");
-    p->FieldType = QStringLiteral("VARCHAR");
-    p->ParName = QStringLiteral("and Name<>:Name");
-    p->FieldValue = QStringLiteral("张三");
-    rule.GSSum = true;
-    TGroupFieldSection *key = rule.GroupFieldSections()->Add();
-    key->FieldName = QStringLiteral("ShopNo");
-    key->disFieldName = QStringLiteral("Code");
-    key->CdisFieldName = QStringLiteral("Code");
-    key->PreFix = QStringLiteral("门店");
-    rule.GroupSumSections()->Add()->FieldName = QStringLiteral("Qty");
+    test::addCondition(rule, QStringLiteral("qqName"), QStringLiteral("名称不是"), QStringLiteral("VARCHAR"),
+                       QStringLiteral("and Name<>:Name"), QStringLiteral("张三"));
+    test::groupByShop(rule);
     TSumFieldSection *sum = rule.SumFieldSections()->Add();
     sum->FieldName = QStringLiteral("Qty");
     sum->FieldValue = QStringLiteral("合计");

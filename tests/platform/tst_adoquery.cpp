@@ -99,24 +99,20 @@ void TestAdoQuery::valuesBothEnginesHold_data()
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("stored"); // empty: refused, naming the field
     for (const QString &e : test::engines()) {
-        auto row = [&](const char *name) -> QTestData & {
-            return QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(name))) << e;
-        };
         // SQLite stored these; PostgreSQL refused with its own words.
-        row("NUL in a text") << "Name" << "value" << QVariant(QStringLiteral("a") + QChar(0) + QStringLiteral("b"))
-                             << "";
+        test::engineRow(e, "NUL in a text")
+            << "Name" << "value" << QVariant(QStringLiteral("a") + QChar(0) + QStringLiteral("b")) << "";
         // Both stored it; SQLite's double could not give it back exactly.
-        row("money past the exact range") << "Amount" << "value" << Money::fromUnits(100000000000).toVariant() << "";
-        row("money at the exact range's edge") << "Amount" << "value"
-                                               << Money::fromRaw(Money::MaxStorableRaw).toVariant()
-                                               << "99999999999.9999";
+        test::engineRow(e, "money past the exact range") << "Amount" << "value" << Money::fromUnits(100000000000).toVariant() << "";
+        test::engineRow(e, "money at the exact range's edge")
+            << "Amount" << "value" << Money::fromRaw(Money::MaxStorableRaw).toVariant() << "99999999999.9999";
         // Typed amounts: "1,5" once became 15, "5e2" 500.
-        row("typed comma as decimal point") << "Amount" << "text" << QVariant(QStringLiteral("1,5")) << "";
-        row("typed exponent") << "Amount" << "text" << QVariant(QStringLiteral("5e2")) << "";
-        row("typed past the exact range") << "Amount" << "text" << QVariant(QStringLiteral("100,000,000,000")) << "";
-        row("typed groups of three") << "Amount" << "text" << QVariant(QStringLiteral("1,234.5")) << "1234.5000";
+        test::engineRow(e, "typed comma as decimal point") << "Amount" << "text" << QVariant(QStringLiteral("1,5")) << "";
+        test::engineRow(e, "typed exponent") << "Amount" << "text" << QVariant(QStringLiteral("5e2")) << "";
+        test::engineRow(e, "typed past the exact range") << "Amount" << "text" << QVariant(QStringLiteral("100,000,000,000")) << "";
+        test::engineRow(e, "typed groups of three") << "Amount" << "text" << QVariant(QStringLiteral("1,234.5")) << "1234.5000";
         // A memo went to PostgreSQL as bytes and was kept as "\x..." hex text.
-        row("memo text") << "Memo" << "value" << QVariant(QStringLiteral("洗车 wash\n打蜡")) << "洗车 wash\n打蜡";
+        test::engineRow(e, "memo text") << "Memo" << "value" << QVariant(QStringLiteral("洗车 wash\n打蜡")) << "洗车 wash\n打蜡";
     }
 }
 

@@ -214,4 +214,22 @@ QString fixture(const QString &relative)
     return qEnvironmentVariable("QZ_SOURCE_DIR") + QStringLiteral("/tests/fixtures/") + relative;
 }
 
+QTestData &engineRow(const QString &engine, const QString &name)
+{
+    return QTest::newRow(qPrintable(engine + QLatin1Char(' ') + name)) << engine;
+}
+
+void failWritesTo(Database &db, const QString &table, const QString &event)
+{
+    if (db.dialect().isSQLite()) {
+        db.exec(QStringLiteral("CREATE TRIGGER t_boom BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'boom'); END")
+                    .arg(event, table));
+    } else {
+        db.exec(QStringLiteral("CREATE FUNCTION boom() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'boom'; END $$ "
+                               "LANGUAGE plpgsql"));
+        db.exec(QStringLiteral("CREATE TRIGGER t_boom BEFORE %1 ON %2 FOR EACH ROW EXECUTE FUNCTION boom()")
+                    .arg(event, table));
+    }
+}
+
 } // namespace qz::test

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class QTestData;
+
 namespace qz::test {
 
 // Engines the SQL tests run on: "sqlite" always, "postgres" when the test
@@ -19,6 +21,8 @@ Engine engineOf(const QString &name);
 void addEngineColumn();
 // The "engine" column and one row per engine, for tests that take nothing else.
 void addEngineRows();
+// A row "<engine> <name>" of such a table, its engine already given.
+QTestData &engineRow(const QString &engine, const QString &name);
 
 // Connection to the test server's maintenance database (or another one).
 ConnectionParams postgresParams(const QString &database = QStringLiteral("postgres"));
@@ -55,6 +59,11 @@ private:
     QByteArray m_previous;
     bool m_hadPrevious = false;
 };
+
+// Every write of the kind `event` ("UPDATE", "INSERT", "DELETE") to
+// `table` fails from now on, on either engine: for tests of a failure in
+// the middle of a unit of work.
+void failWritesTo(Database &db, const QString &table, const QString &event = QStringLiteral("UPDATE"));
 
 // Path of a file under tests/fixtures in the source tree.
 QString fixture(const QString &relative);

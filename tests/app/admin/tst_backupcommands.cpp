@@ -97,13 +97,10 @@ void TestBackupCommands::backup_data()
     QTest::addColumn<bool>("chosen");
     QTest::addColumn<QStringList>("said");
     for (const QString &e : engines()) {
-        const auto row = [&e](const char *n) -> QTestData & {
-            return QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(n))) << e;
-        };
-        row("written") << int(MsgOk) << true << QStringList{"是否确定备份数据？", "备份成功！"};
+        engineRow(e, "written") << int(MsgOk) << true << QStringList{"是否确定备份数据？", "备份成功！"};
         // A cancelled save dialog says nothing more.
-        row("dialog cancelled") << int(MsgOk) << false << QStringList{"是否确定备份数据？"};
-        row("question cancelled") << int(MsgCancel) << true << QStringList{"是否确定备份数据？"};
+        engineRow(e, "dialog cancelled") << int(MsgOk) << false << QStringList{"是否确定备份数据？"};
+        engineRow(e, "question cancelled") << int(MsgCancel) << true << QStringList{"是否确定备份数据？"};
     }
 }
 
@@ -135,14 +132,11 @@ void TestBackupCommands::restore_data()
     QTest::addColumn<QStringList>("said");
     const QString question = QStringLiteral("恢复前,用户不能进行任何操作,\r\r是否现在恢复数据？");
     for (const QString &e : engines()) {
-        const auto row = [&e](const char *n) -> QTestData & {
-            return QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(n))) << e;
-        };
-        row("restored") << "good" << QStringList{question, "恢复成功,请重新进入系统！"};
-        row("not a backup") << "invalid" << QStringList{question, "选择的文件无效,请检查!"};
-        row("dialog cancelled") << "none" << QStringList{question};
+        engineRow(e, "restored") << "good" << QStringList{question, "恢复成功,请重新进入系统！"};
+        engineRow(e, "not a backup") << "invalid" << QStringList{question, "选择的文件无效,请检查!"};
+        engineRow(e, "dialog cancelled") << "none" << QStringList{question};
         if (engineOf(e) == Engine::SQLite)
-            row("set held by another counter") << "held" << QStringList{question, "恢复失败！请确认无人正在使用帐套"};
+            engineRow(e, "set held by another counter") << "held" << QStringList{question, "恢复失败！请确认无人正在使用帐套"};
     }
 }
 

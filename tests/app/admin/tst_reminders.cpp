@@ -131,14 +131,11 @@ void TestReminders::filtersAreBound_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("expected");
     for (const QString &e : engines()) {
-        const auto row = [&e](const char *n) -> QTestData & {
-            return QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(n))) << e;
-        };
-        row("code with a quote") << "O'1" << "" << QStringList{"V2"};
-        row("code, letter case aside") << "o'1" << "" << QStringList{"V2"};
-        row("name with a quote") << "" << "'Neil" << QStringList{"V2"};
-        row("percent typed is no wildcard") << "" << "%" << QStringList{"V3"};
-        row("no filter") << "" << "" << QStringList{"V1", "V2", "V3"};
+        engineRow(e, "code with a quote") << "O'1" << "" << QStringList{"V2"};
+        engineRow(e, "code, letter case aside") << "o'1" << "" << QStringList{"V2"};
+        engineRow(e, "name with a quote") << "" << "'Neil" << QStringList{"V2"};
+        engineRow(e, "percent typed is no wildcard") << "" << "%" << QStringList{"V3"};
+        engineRow(e, "no filter") << "" << "" << QStringList{"V1", "V2", "V3"};
     }
 }
 

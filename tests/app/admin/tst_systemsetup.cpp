@@ -84,14 +84,11 @@ void TestSystemSetup::save_data()
     QTest::addColumn<QString>("storedRate");
     QTest::addColumn<QString>("programRate");
     for (const QString &e : engines()) {
-        const auto row = [&e](const char *n) -> QTestData & {
-            return QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(n))) << e;
-        };
-        row("fee ticked") << true << "0.16" << true << "0.16" << "0.16";
+        engineRow(e, "fee ticked") << true << "0.16" << true << "0.16" << "0.16";
         // Unticked keeps the typed rate in the row, the program uses none.
-        row("fee unticked") << false << "0.16" << true << "0.16" << "0";
-        row("empty rate is 0") << true << " " << true << "0" << "0";
-        row("reminder off") << true << "0.10" << false << "0.10" << "0.10";
+        engineRow(e, "fee unticked") << false << "0.16" << true << "0.16" << "0";
+        engineRow(e, "empty rate is 0") << true << " " << true << "0" << "0";
+        engineRow(e, "reminder off") << true << "0.10" << false << "0.10" << "0.10";
     }
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
-// Small helpers of the customer tests: rows named after their engine, a
-// column read as one sorted text, a unit of work answered as its message,
-// and a failure injected into a table.
+// Small helpers of the customer tests: a column read as one text (sorted
+// or in order) and a unit of work answered as its message.
 
 #include "app/customers/CardLedger.h"
 #include "app/customers/CustomerError.h"
@@ -14,11 +13,6 @@
 #include <functional>
 
 namespace qz::test {
-
-inline QTestData &engineRow(const QString &engine, const QString &name)
-{
-    return QTest::newRow(qPrintable(engine + QLatin1Char(' ') + name)) << engine;
-}
 
 // The values of the first column, sorted and joined by ",".
 inline QString sortedColumn(Database &db, const QString &sql, const QVariantList &values = {})
@@ -60,20 +54,6 @@ inline QString unitMessage(Database &db, const std::function<void(Transaction &)
         return QStringLiteral("存盘失败！");
     }
     return QString();
-}
-
-// Every write to `table` fails from now on.
-inline void failWritesTo(Database &db, const QString &table, const QString &event = QStringLiteral("UPDATE"))
-{
-    if (db.dialect().isSQLite()) {
-        db.exec(QStringLiteral("CREATE TRIGGER t_boom BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'boom'); END")
-                    .arg(event, table));
-    } else {
-        db.exec(QStringLiteral("CREATE FUNCTION boom() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'boom'; END $$ "
-                               "LANGUAGE plpgsql"));
-        db.exec(QStringLiteral("CREATE TRIGGER t_boom BEFORE %1 ON %2 FOR EACH ROW EXECUTE FUNCTION boom()")
-                    .arg(event, table));
-    }
 }
 
 } // namespace qz::test

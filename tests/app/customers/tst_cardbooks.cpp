@@ -61,6 +61,18 @@ void addCard(Database &db, const QString &amount, int timeCard = 0, int dateCard
             {Money::parse(amount)->toVariant(), Money::parse(points)->toVariant(), timeCard, dateCard});
 }
 
+// K1's counts of service A: 1 left, 2 used, 3 given ("A:S1/Y2/Z3").
+void addServiceCounts(Database &db)
+{
+    db.exec(QStringLiteral("INSERT INTO t_CardTime (CardNo, SItemCode, STime, SYTime, SZTime, ItemIndex) VALUES ('K1', 'A', 1, 2, 3, 1)"));
+}
+
+// The services a 金卡 recharge gives: A 3 times, B twice.
+void addGoldCardServices(Database &db)
+{
+    db.exec(QStringLiteral("INSERT INTO t_cardtypedlt (CardType, SItemCode, STime, ItemIndex) VALUES ('金卡', 'A', 3, 1), ('金卡', 'B', 2, 2)"));
+}
+
 } // namespace
 
 // Deleting a card removes its issue row, vehicles and counts, keeps its
@@ -145,8 +157,8 @@ void TestCardBooks::recharge()
     Database &db = scratch.db();
     addCard(db, timeCard || dateCard ? QStringLiteral("0") : QStringLiteral("100.10"), timeCard, dateCard);
     db.exec(QStringLiteral("UPDATE t_Card SET EndDate = '2025-01-01 00:00:00'"));
-    db.exec(QStringLiteral("INSERT INTO t_CardTime (CardNo, SItemCode, STime, SYTime, SZTime, ItemIndex) VALUES ('K1', 'A', 1, 2, 3, 1)"));
-    db.exec(QStringLiteral("INSERT INTO t_cardtypedlt (CardType, SItemCode, STime, ItemIndex) VALUES ('金卡', 'A', 3, 1), ('金卡', 'B', 2, 2)"));
+    addServiceCounts(db);
+    addGoldCardServices(db);
     RechargeEntry e;
     e.cardNo = QStringLiteral("k1");
     e.amount = *Money::parse(amount);
@@ -189,8 +201,8 @@ void TestCardBooks::rechargeTakenBack()
     ScratchDatabase scratch(engine, true);
     Database &db = scratch.db();
     addCard(db, QStringLiteral("100.10"));
-    db.exec(QStringLiteral("INSERT INTO t_CardTime (CardNo, SItemCode, STime, SYTime, SZTime, ItemIndex) VALUES ('K1', 'A', 1, 2, 3, 1)"));
-    db.exec(QStringLiteral("INSERT INTO t_cardtypedlt (CardType, SItemCode, STime, ItemIndex) VALUES ('金卡', 'A', 3, 1), ('金卡', 'B', 2, 2)"));
+    addServiceCounts(db);
+    addGoldCardServices(db);
     RechargeEntry e;
     e.cardNo = QStringLiteral("K1");
     e.amount = m("200.20");
@@ -242,7 +254,7 @@ void TestCardBooks::points()
     ScratchDatabase scratch(engine, true);
     Database &db = scratch.db();
     addCard(db, QStringLiteral("0"), 0, 0, QStringLiteral("100.10"));
-    db.exec(QStringLiteral("INSERT INTO t_CardTime (CardNo, SItemCode, STime, SYTime, SZTime, ItemIndex) VALUES ('K1', 'A', 1, 2, 3, 1)"));
+    addServiceCounts(db);
     GiftBill b;
     b.cardNo = QStringLiteral("K1");
     b.itemCode = code;
@@ -281,7 +293,7 @@ void TestCardBooks::pointsDeleteGivesBack()
     ScratchDatabase scratch(engine, true);
     Database &db = scratch.db();
     addCard(db, QStringLiteral("0"), 0, 0, QStringLiteral("100.10"));
-    db.exec(QStringLiteral("INSERT INTO t_CardTime (CardNo, SItemCode, STime, SYTime, SZTime, ItemIndex) VALUES ('K1', 'A', 1, 2, 3, 1)"));
+    addServiceCounts(db);
     GiftBill b;
     b.cardNo = QStringLiteral("K1");
     b.itemCode = QStringLiteral("A");

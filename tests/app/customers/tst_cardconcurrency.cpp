@@ -7,12 +7,10 @@
 #include "app/customers/CardLedger.h"
 #include "app/customers/CustomerError.h"
 #include "platform/Database.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/WorkerProcesses.h"
 
-#include <QProcess>
 #include <QtTest>
 #include <iostream>
-#include <string>
 
 using namespace qz;
 using namespace qz::test;
@@ -23,28 +21,14 @@ constexpr int kPayments = 300;
 constexpr int kDraws = 60;
 constexpr int kWorkers = 2;
 
-ConnectionParams workerParams(const QStringList &args)
-{
-    ConnectionParams params;
-    if (args.at(2) == QLatin1String("postgres")) {
-        params = postgresParams(args.at(3));
-    } else {
-        params.engine = Engine::SQLite;
-        params.database = args.at(3);
-        params.busyTimeoutMs = 60000;
-    }
-    return params;
-}
-
 // --books <engine> <database>: per round a recharge of 2.10, a payment of
 // 1.00 and, every other round, a redemption of 10 points.
 int runBooksWorker(const QStringList &args)
 {
     Database db;
-    db.open(workerParams(args));
+    db.open(workerConnection(args));
     CardLedger ledger(db);
-    std::string go;
-    std::getline(std::cin, go);
+    waitForGo();
     int redeemed = 0;
     for (int i = 0; i < 60; ++i) {
         try {
@@ -85,22 +69,13 @@ int runBooksWorker(const QStringList &args)
     return 0;
 }
 
+// --worker: pays 1.00 and, spread among the payments, draws a gifted use.
 int runWorker(const QStringList &args)
 {
-    // --worker <engine> <database>
-    ConnectionParams params;
-    if (args.at(2) == QLatin1String("postgres")) {
-        params = postgresParams(args.at(3));
-    } else {
-        params.engine = Engine::SQLite;
-        params.database = args.at(3);
-        params.busyTimeoutMs = 60000;
-    }
     Database db;
-    db.open(params);
+    db.open(workerConnection(args));
     CardLedger ledger(db);
-    std::string go;
-    std::getline(std::cin, go); // both workers start together
+    waitForGo(); // both workers start together
     int paid = 0, drawn = 0;
     const Money one = Money::fromUnits(1);
     for (int i = 0; i < kPayments + kDraws; ++i) {
@@ -144,24 +119,12 @@ void TestCardConcurrency::twoCounters()
     db.exec(QStringLiteral("INSERT INTO t_CardTime (CardNo, SItemCode, SZTime, STime, SYTime, ItemIndex) "
                            "VALUES ('C1', 'A', 100, 100, 0, 1)"));
 
-    QList<QProcess *> workers;
-    for (int w = 1; w <= kWorkers; ++w) {
-        auto *p = new QProcess(this);
-        p->setProgram(QCoreApplication::applicationFilePath());
-        p->setArguments({QStringLiteral("--worker"), engine, scratch.params().database});
-        p->start();
-        QVERIFY(p->waitForStarted());
-        workers << p;
-    }
-    for (QProcess *p : workers) {
-        p->write("go\n");
-        QVERIFY(p->waitForBytesWritten());
-    }
+    QStringList outputs;
+    const QString failed = runWorkers(this, engine, scratch, kWorkers, 300000, &outputs);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     int paid = 0, drawn = 0;
-    for (QProcess *p : workers) {
-        QVERIFY(p->waitForFinished(300000));
-        QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
-        const QStringList counts = QString::fromLatin1(p->readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+    for (const QString &output : outputs) {
+        const QStringList counts = output.simplified().split(QLatin1Char(' '));
         QCOMPARE(counts.size(), 2);
         paid += counts.at(0).toInt();
         drawn += counts.at(1).toInt();
@@ -184,25 +147,12 @@ void TestCardConcurrency::booksAddUp()
     ScratchDatabase scratch(engine, true);
     Database &db = scratch.db();
     db.exec(QStringLiteral("INSERT INTO t_Card (CardNo, Amount, AddVal, State) VALUES ('C1', 20, 500, '使用')"));
-    QList<QProcess *> workers;
-    for (int w = 1; w <= kWorkers; ++w) {
-        auto *p = new QProcess(this);
-        p->setProgram(QCoreApplication::applicationFilePath());
-        p->setArguments({QStringLiteral("--books"), engine, scratch.params().database});
-        p->start();
-        QVERIFY(p->waitForStarted());
-        workers << p;
-    }
-    for (QProcess *p : workers) {
-        p->write("go\n");
-        QVERIFY(p->waitForBytesWritten());
-    }
+    QStringList outputs;
+    const QString failed = runWorkers(this, engine, scratch, kWorkers, 300000, &outputs, QStringLiteral("--books"));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     int redeemed = 0;
-    for (QProcess *p : workers) {
-        QVERIFY(p->waitForFinished(300000));
-        QVERIFY2(p->exitCode() == 0, qPrintable(QString::number(p->exitCode()) + QString::fromLocal8Bit(p->readAllStandardError())));
-        redeemed += QString::fromLatin1(p->readAllStandardOutput()).trimmed().toInt();
-    }
+    for (const QString &output : outputs)
+        redeemed += output.trimmed().toInt();
     QCOMPARE(redeemed, 50);
     CardLedger ledger(db);
     const auto card = ledger.balance(QStringLiteral("C1"));
@@ -214,14 +164,8 @@ void TestCardConcurrency::booksAddUp()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() >= 4 && args.at(1) == QLatin1String("--worker"))
-        return runWorker(args);
-    if (args.size() >= 4 && args.at(1) == QLatin1String("--books"))
-        return runBooksWorker(args);
-    TestCardConcurrency test;
-    return QTest::qExec(&test, argc, argv);
+    return workerTestMain<TestCardConcurrency>(
+        argc, argv, {{QStringLiteral("--worker"), runWorker}, {QStringLiteral("--books"), runBooksWorker}});
 }
 
 #include "tst_cardconcurrency.moc"

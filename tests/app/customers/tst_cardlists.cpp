@@ -93,17 +93,7 @@ void TestCardLists::opensFromMenu()
 {
     QFETCH(QString, caption);
     QFETCH(QString, right);
-    ShellServicesFixture f(QStringLiteral("sqlite"));
-    f.granted << QStringLiteral("主-会员管理") << right;
-    auto main = makeMain();
-    ScriptedMessages msgs;
-    QAction *action = main->actionOf(caption);
-    QVERIFY(action);
-    QVERIFY(action->isEnabled());
-    action->trigger();
-    QCOMPARE(main->childForms().size(), 1);
-    QCOMPARE(main->childForms().first()->windowTitle(), caption);
-    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    verifyMenuOpens(caption, caption, QString(), {QStringLiteral("主-会员管理"), right});
 }
 
 void TestCardLists::listKeys_data()

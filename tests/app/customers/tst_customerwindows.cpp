@@ -192,14 +192,7 @@ void TestCustomerWindows::clientListCodeChange()
     QCOMPARE(list.QryMain()->RecordCount(), 1);
     QCOMPARE(list.tabs()->tabText(0), QStringLiteral("客户编辑"));
     msgs.answer(MsgOk);
-    whenShown<TFrmAEditCode>([](TFrmAEditCode *d) {
-        d->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(d));
-        d->EdtCode()->setFocus();
-        d->EdtCode()->setText(QStringLiteral("N1"));
-        QTest::keyClick(d->EdtCode(), Qt::Key_Return);
-        d->accept();
-    });
+    whenNewCodeAsked(QStringLiteral("N1"));
     list.SpeedButton1Click();
     QCOMPARE(msgs.texts(), QStringList{"此客户已经车辆记录，是否要继续修改。"});
     QCOMPARE(sortedColumn(f.db(), QStringLiteral("SELECT CCode FROM t_Client")) + QLatin1Char('|') +
@@ -528,14 +521,7 @@ void TestCustomerWindows::vehicleListPlateChange()
     list.setAttribute(Qt::WA_DeleteOnClose, false);
     list.show();
     msgs.answer(MsgOk);
-    whenShown<TFrmAEditCode>([](TFrmAEditCode *d) {
-        d->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(d));
-        d->EdtCode()->setFocus();
-        d->EdtCode()->setText(QStringLiteral("粤C'3"));
-        QTest::keyClick(d->EdtCode(), Qt::Key_Return);
-        d->accept();
-    });
+    whenNewCodeAsked(QStringLiteral("粤C'3"));
     list.SpeedButton1Click();
     QCOMPARE(msgs.texts(), QStringList{"此车号已有维修记录，是否要继续修改。"});
     QCOMPARE(sortedColumn(f.db(), QStringLiteral("SELECT VIN FROM tVehicle")) + QLatin1Char('|') +
@@ -547,55 +533,14 @@ void TestCustomerWindows::vehicleListPlateChange()
 
 void TestCustomerWindows::importButton_data()
 {
-    addEngineColumn();
-    QTest::addColumn<QString>("window");
-    QTest::addColumn<QString>("right"); // the one right 导入数据 asks
-    QTest::addColumn<bool>("granted");
-    for (const QString &e : engines()) {
-        engineRow(e, QStringLiteral("客户档案 with 增加")) << QStringLiteral("客户档案") << QStringLiteral("增加") << true;
-        engineRow(e, QStringLiteral("客户档案 without 增加")) << QStringLiteral("客户档案") << QStringLiteral("增加") << false;
-        engineRow(e, QStringLiteral("车辆档案 with 增加")) << QStringLiteral("车辆档案") << QStringLiteral("增加") << true;
-        engineRow(e, QStringLiteral("车辆档案 without 增加")) << QStringLiteral("车辆档案") << QStringLiteral("增加") << false;
-    }
+    addImportButtonRows({{QStringLiteral("客户档案"), QStringLiteral("增加")},
+                         {QStringLiteral("车辆档案"), QStringLiteral("增加")}});
 }
 
-// 导入数据 asks the list's right to add rows; granted, it opens the import
-// wizard over the list, refused, only the refusal shows.
 void TestCustomerWindows::importButton()
 {
-    QFETCH(QString, engine);
-    QFETCH(QString, window);
-    QFETCH(QString, right);
-    QFETCH(bool, granted);
-    ShellServicesFixture f(engine);
-    if (granted)
-        f.granted << window + QLatin1Char('-') + right;
-    ScriptedMessages msgs;
-    std::unique_ptr<QWidget> list;
-    QAbstractButton *button = nullptr;
-    if (window == QStringLiteral("客户档案")) {
-        auto *w = new TFrmAClientFile;
-        button = w->BtnOther();
-        list.reset(w);
-    } else if (window == QStringLiteral("车辆档案")) {
-        auto *w = new TFrmAVehicle;
-        button = w->BtnOther();
-        list.reset(w);
-    }
-    QVERIFY(button);
-    list->setAttribute(Qt::WA_DeleteOnClose, false);
-    list->show();
-    QCOMPARE(list->windowTitle(), window);
-    QVERIFY(button->isEnabled());
-    const OpenedImport opened = clickImport(button);
-    if (granted) {
-        QCOMPARE(opened.caption, QStringLiteral("数据导入"));
-        QCOMPARE(opened.owner, list.get());
-        QVERIFY(msgs.texts().isEmpty());
-    } else {
-        QVERIFY(opened.caption.isEmpty());
-        QCOMPARE(msgs.texts(), QStringList{QStringLiteral("对不起你没有 [") + right + QStringLiteral("] 的权限")});
-    }
+    verifyImportButton({{QStringLiteral("客户档案"), importListOf<TFrmAClientFile>(&TFrmAClientFile::BtnOther)},
+                        {QStringLiteral("车辆档案"), importListOf<TFrmAVehicle>(&TFrmAVehicle::BtnOther)}});
 }
 
 QTEST_MAIN(TestCustomerWindows)

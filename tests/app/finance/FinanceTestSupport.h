@@ -11,11 +11,6 @@
 
 namespace qz::test {
 
-inline QTestData &engineRow(const QString &engine, const QString &name)
-{
-    return QTest::newRow(qPrintable(engine + QLatin1Char(' ') + name)) << engine;
-}
-
 inline QVariant money(const char *text)
 {
     return Money::parse(QString::fromLatin1(text))->toVariant();

@@ -74,18 +74,6 @@ private:
     std::unique_ptr<TempAppDir> m_appDir;
 };
 
-namespace {
-
-std::unique_ptr<TFrmAMain> makeMain()
-{
-    auto main = std::make_unique<TFrmAMain>();
-    main->setLoginRunner([] { appSession().currentUserCode = QStringLiteral("u1"); });
-    main->FormShowFirst();
-    return main;
-}
-
-} // namespace
-
 void TestFinanceWindows::initTestCase()
 {
     m_appDir = std::make_unique<TempAppDir>();

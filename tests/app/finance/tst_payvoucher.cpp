@@ -185,12 +185,7 @@ void TestPayVoucher::removeIsOneUnit()
         QVERIFY_THROWS_EXCEPTION(DocumentError, other.remove(tx, a.billNo, a.headId));
     }
     // The lines cannot be deleted: the head stays too.
-    if (db.dialect().isSQLite())
-        db.exec(QStringLiteral("CREATE TRIGGER t_boom BEFORE DELETE ON t_Paydlt BEGIN SELECT RAISE(ABORT, 'boom'); END"));
-    else {
-        db.exec(QStringLiteral("CREATE FUNCTION boom() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'boom'; END $$ LANGUAGE plpgsql"));
-        db.exec(QStringLiteral("CREATE TRIGGER t_boom BEFORE DELETE ON t_Paydlt FOR EACH ROW EXECUTE FUNCTION boom()"));
-    }
+    failWritesTo(db, QStringLiteral("t_Paydlt"), QStringLiteral("DELETE"));
     try {
         Transaction tx(db);
         service.remove(tx, a.billNo, a.headId);

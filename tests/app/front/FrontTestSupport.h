@@ -1,7 +1,7 @@
 #pragma once
 
-// Small fixtures of the front-office tests: engine rows, a few service
-// items and a reader for one column of a table.
+// Small fixtures of the front-office tests: a few service items and a
+// reader for one column of a table.
 
 #include "platform/Database.h"
 #include "platform/Money.h"
@@ -14,11 +14,6 @@ namespace qz::test {
 inline Money m(const char *text)
 {
     return *Money::parse(QString::fromLatin1(text));
-}
-
-inline QTestData &engineRow(const QString &engine, const QString &name)
-{
-    return QTest::newRow(qPrintable(engine + QLatin1Char(' ') + name)) << engine;
 }
 
 inline void addItem(Database &db, const QString &code, const QString &name, const QString &sortKey = QString(),
@@ -41,17 +36,6 @@ inline QStringList columnOf(Database &db, const QString &sql, const QVariantList
     while (q.next())
         out << q.value(0).toString();
     return out;
-}
-
-// Makes every update of `table` fail, on either engine.
-inline void failUpdatesOf(Database &db, const QString &table)
-{
-    if (db.dialect().isSQLite()) {
-        db.exec(QStringLiteral("CREATE TRIGGER t_boom BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'boom'); END").arg(table));
-    } else {
-        db.exec(QStringLiteral("CREATE FUNCTION boom() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'boom'; END $$ LANGUAGE plpgsql"));
-        db.exec(QStringLiteral("CREATE TRIGGER t_boom BEFORE UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION boom()").arg(table));
-    }
 }
 
 } // namespace qz::test

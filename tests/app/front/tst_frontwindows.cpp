@@ -327,49 +327,12 @@ void TestFrontWindows::staffPanelDuplicateIsAMessage()
 
 void TestFrontWindows::importButton_data()
 {
-    addEngineColumn();
-    QTest::addColumn<QString>("window");
-    QTest::addColumn<QString>("right"); // the one right 导入数据 asks
-    QTest::addColumn<bool>("granted");
-    for (const QString &e : engines()) {
-        engineRow(e, QStringLiteral("美容项目 with 增加")) << QStringLiteral("美容项目") << QStringLiteral("增加") << true;
-        engineRow(e, QStringLiteral("美容项目 without 增加")) << QStringLiteral("美容项目") << QStringLiteral("增加") << false;
-    }
+    addImportButtonRows({{QStringLiteral("美容项目"), QStringLiteral("增加")}});
 }
 
-// 导入数据 asks the list's right to add rows; granted, it opens the import
-// wizard over the list, refused, only the refusal shows.
 void TestFrontWindows::importButton()
 {
-    QFETCH(QString, engine);
-    QFETCH(QString, window);
-    QFETCH(QString, right);
-    QFETCH(bool, granted);
-    ShellServicesFixture f(engine);
-    if (granted)
-        f.granted << window + QLatin1Char('-') + right;
-    ScriptedMessages msgs;
-    std::unique_ptr<QWidget> list;
-    QAbstractButton *button = nullptr;
-    if (window == QStringLiteral("美容项目")) {
-        auto *w = new TFrmAServiceItem;
-        button = w->BtnImport();
-        list.reset(w);
-    }
-    QVERIFY(button);
-    list->setAttribute(Qt::WA_DeleteOnClose, false);
-    list->show();
-    QCOMPARE(list->windowTitle(), window);
-    QVERIFY(button->isEnabled());
-    const OpenedImport opened = clickImport(button);
-    if (granted) {
-        QCOMPARE(opened.caption, QStringLiteral("数据导入"));
-        QCOMPARE(opened.owner, list.get());
-        QVERIFY(msgs.texts().isEmpty());
-    } else {
-        QVERIFY(opened.caption.isEmpty());
-        QCOMPARE(msgs.texts(), QStringList{QStringLiteral("对不起你没有 [") + right + QStringLiteral("] 的权限")});
-    }
+    verifyImportButton({{QStringLiteral("美容项目"), importListOf<TFrmAServiceItem>(&TFrmAServiceItem::BtnImport)}});
 }
 
 // 删除 in 项目分类 (the category dialog both category tables share) goes

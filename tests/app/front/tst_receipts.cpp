@@ -284,12 +284,7 @@ void TestReceipts::deleteGivesEverythingBack()
     const double costBefore = db.scalar("SELECT CostPrice FROM t_Stock WHERE ItemCode = 'M1'").toDouble();
     if (failLast) {
         const QString before = bookedState(db);
-        if (db.dialect().isSQLite()) {
-            db.exec("CREATE TRIGGER t_boom BEFORE DELETE ON t_Receptiondltpg BEGIN SELECT RAISE(ABORT, 'boom'); END");
-        } else {
-            db.exec("CREATE FUNCTION boom() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'boom'; END $$ LANGUAGE plpgsql");
-            db.exec("CREATE TRIGGER t_boom BEFORE DELETE ON t_Receptiondltpg FOR EACH ROW EXECUTE FUNCTION boom()");
-        }
+        failWritesTo(db, QStringLiteral("t_Receptiondltpg"), QStringLiteral("DELETE"));
         try {
             Transaction tx(db);
             bills.remove(tx, BillKind::standard(), saved.billNo, saved.headId);

@@ -298,7 +298,7 @@ void TestServiceItems::renameFailureLeavesEverything()
     Database &db = scratch.db();
     addItem(db, QStringLiteral("A01"), QStringLiteral("洗车"));
     makeCodeTables(db);
-    failUpdatesOf(db, ServiceItems::codeTables().last());
+    failWritesTo(db, ServiceItems::codeTables().last());
     const QStringList before = codesEverywhere(db);
     bool failed = false;
     try {

@@ -314,12 +314,7 @@ void TestSettlementBillSave::failureAtLastStepChangesNothing()
                columnOf(f.db(), "SELECT MainWorker FROM t_MainWorker ORDER BY MainWorker").join(',');
     };
     const QString before = snapshot();
-    if (f.db().dialect().isSQLite()) {
-        f.db().exec("CREATE TRIGGER t_boom BEFORE INSERT ON t_ReceptionDlt2 BEGIN SELECT RAISE(ABORT, 'boom'); END");
-    } else {
-        f.db().exec("CREATE FUNCTION boom() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'boom'; END $$ LANGUAGE plpgsql");
-        f.db().exec("CREATE TRIGGER t_boom BEFORE INSERT ON t_ReceptionDlt2 FOR EACH ROW EXECUTE FUNCTION boom()");
-    }
+    failWritesTo(f.db(), QStringLiteral("t_ReceptionDlt2"), QStringLiteral("INSERT"));
     b.head.set("CardNo", "C2");
     b.head.set("Model", "奔驰");
     b.head.set("MainWorker", "王五");

@@ -6,12 +6,10 @@
 #include "framework/print/ReportModel.h"
 #include "framework/print/ReportTemplate.h"
 #include "platform/ColumnLimits.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/WorkerProcesses.h"
 
-#include <QProcess>
 #include <QtTest>
 #include <iostream>
-#include <string>
 
 using namespace qz;
 using namespace qz::test;
@@ -40,20 +38,10 @@ QList<int> orders(Database &db, const QString &cls)
 
 int runWorker(const QStringList &args)
 {
-    // --worker <engine> <database> <worker number>
-    ConnectionParams params;
-    if (args.at(2) == QLatin1String("postgres")) {
-        params = postgresParams(args.at(3));
-    } else {
-        params.engine = Engine::SQLite;
-        params.database = args.at(3);
-        params.busyTimeoutMs = 60000;
-    }
     try {
         Database db;
-        db.open(params);
-        std::string go;
-        std::getline(std::cin, go); // both workers start together
+        db.open(workerConnection(args));
+        waitForGo(); // both workers start together
         for (int i = 0; i < kPerWorker; ++i)
             addRow(db, kClass, QStringLiteral("w%1-%2").arg(args.at(4)).arg(i));
     } catch (const std::exception &e) {
@@ -131,23 +119,8 @@ void TestReportTemplateStore::twoCountersAdding()
 {
     QFETCH(QString, engine);
     ScratchDatabase s(engine, true);
-    QList<QProcess *> workers;
-    for (int w = 1; w <= 2; ++w) {
-        auto *p = new QProcess(this);
-        p->setProgram(QCoreApplication::applicationFilePath());
-        p->setArguments({QStringLiteral("--worker"), engine, s.params().database, QString::number(w)});
-        p->start();
-        QVERIFY(p->waitForStarted());
-        workers << p;
-    }
-    for (QProcess *p : workers) {
-        p->write("go\n");
-        QVERIFY(p->waitForBytesWritten());
-    }
-    for (QProcess *p : workers) {
-        QVERIFY(p->waitForFinished(120000));
-        QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
-    }
+    const QString failed = runWorkers(this, engine, s, 2, 120000);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     // The standard template of the set is number 1; every added row got a
     // number of its own after it.
     QList<int> expected;
@@ -295,12 +268,7 @@ void TestReportTemplateStore::standardTemplatesInNewSet()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() >= 5 && args.at(1) == QLatin1String("--worker"))
-        return runWorker(args);
-    TestReportTemplateStore test;
-    return QTest::qExec(&test, argc, argv);
+    return workerTestMain<TestReportTemplateStore>(argc, argv, runWorker);
 }
 
 #include "tst_reporttemplatestore.moc"

@@ -153,15 +153,12 @@ void TestAccountBackup::refusedFiles_data()
     addEngineColumn();
     QTest::addColumn<QString>("kind");
     for (const QString &e : engines()) {
-        const auto row = [&e](const char *name) -> QTestData & {
-            return QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(name))) << e;
-        };
-        row("text file") << "text";
-        row("cut in half") << "truncated";
-        row("archive of the other engine") << "otherEngine";
-        row("broken PostgreSQL archive") << "brokenArchive";
-        row("foreign database") << "foreign";
-        row("missing") << "missing";
+        engineRow(e, "text file") << "text";
+        engineRow(e, "cut in half") << "truncated";
+        engineRow(e, "archive of the other engine") << "otherEngine";
+        engineRow(e, "broken PostgreSQL archive") << "brokenArchive";
+        engineRow(e, "foreign database") << "foreign";
+        engineRow(e, "missing") << "missing";
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "ShellTestSupport.h"
+#include "ShellWindowSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,22 +36,6 @@ private slots:
 
 namespace {
 
-// Runs `act` on the next modal dialog of type T once it is up.
-template <class T>
-void onModal(std::function<void(T *)> act)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(dlg);
-        }
-    });
-    timer->start();
-}
-
 QStringList listed(TFrmSetAccount &w)
 {
     QStringList out;
@@ -62,7 +47,7 @@ QStringList listed(TFrmSetAccount &w)
 
 void addSet(TFrmSetAccount &w, const QString &acct)
 {
-    onModal<TFrmNewAccount>([acct](TFrmNewAccount *d) {
+    test::onModal<TFrmNewAccount>([acct](TFrmNewAccount *d) {
         QCOMPARE(d->windowTitle(), QStringLiteral("新建帐套"));
         QCOMPARE(d->DTPDate->date(), QDate(2030, 7, 14));
         QCOMPARE(d->EditUserId->text(), QStringLiteral("sa"));
@@ -77,7 +62,7 @@ void addSet(TFrmSetAccount &w, const QString &acct)
 
 void verifyAs(const QString &code, const QString &password)
 {
-    onModal<TFrmAcctLogin>([code, password](TFrmAcctLogin *d) {
+    test::onModal<TFrmAcctLogin>([code, password](TFrmAcctLogin *d) {
         QCOMPARE(d->windowTitle(), QStringLiteral("用户验证"));
         d->CbxUsercode->setCurrentText(code);
         d->EditPassword->setText(password);
@@ -108,7 +93,7 @@ void TestAccountWindows::createChooseAndRemove()
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("创建成功!")});
     QCOMPARE(messages.last().caption, QStringLiteral("信息"));
     // The proposal counts the sets listed.
-    onModal<TFrmNewAccount>([](TFrmNewAccount *d) {
+    test::onModal<TFrmNewAccount>([](TFrmNewAccount *d) {
         QCOMPARE(d->EditDBName->text(), QStringLiteral("Qel002"));
         QCOMPARE(d->EditAccount->text(), QStringLiteral("晨帆帐套Qel002"));
         d->BtnCancel->click();
@@ -179,7 +164,7 @@ void TestAccountWindows::refusedVerification()
     TFrmSetAccount w(f.config);
     w.show();
     messages.answer(MsgOk);
-    onModal<TFrmAcctLogin>([&](TFrmAcctLogin *d) {
+    test::onModal<TFrmAcctLogin>([&](TFrmAcctLogin *d) {
         QCOMPARE(d->CbxUsercode->count(), 2);
         d->CbxUsercode->setCurrentText(userCode);
         d->EditPassword->setText(password);

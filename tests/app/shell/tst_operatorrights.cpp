@@ -31,11 +31,6 @@ namespace {
 
 const QString kReport = QStringLiteral("   报表中心-Sales");
 
-QTestData &engineRow(const QString &engine, const char *name)
-{
-    return QTest::newRow(qPrintable(engine + QLatin1Char(' ') + QString::fromUtf8(name))) << engine;
-}
-
 // Op1 holds two rights, with its password, remark and shop on every row;
 // O'Neil quotes in every value.
 void addOperators(Database &db)

@@ -11,6 +11,7 @@
 #include "platform/AdoConnection.h"
 #include "platform/MessageService.h"
 #include "ShellTestSupport.h"
+#include "ShellWindowSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -118,19 +119,19 @@ void catalogueWithoutTable(const ServerConfig &c)
     superuserExec(QStringLiteral("CREATE DATABASE %1").arg(quoted(c.masterDatabase())));
 }
 
-// Runs `act` on the next modal dialog of type T once it is up.
-template <class T> void onModal(std::function<void(T *)> act)
+// A catalogue the program cannot use: a damaged file on SQLite; on
+// PostgreSQL one without its table, reached by a plain login that may not
+// create it. The configuration that reaches it.
+ServerConfig unusableCatalogue(test::ShellFixture &f, TestRoles &roles)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(dlg);
-        }
-    });
-    timer->start();
+    ServerConfig c = f.config;
+    if (c.isEmbedded()) {
+        f.app.write(QStringLiteral("Data/qz_master.db"), QByteArray(4096, 'x'));
+    } else {
+        catalogueWithoutTable(c);
+        c.userId = roles.add(c.databasePrefix + QStringLiteral("clerk"), QStringLiteral("LOGIN"));
+    }
+    return c;
 }
 
 int listedRows(TFrmSetAccount &w)
@@ -192,13 +193,7 @@ void TestServerMode::catalogueThatCannotBeMade()
     QFETCH(QString, path);
     TestRoles roles;
     test::ShellFixture f(engine);
-    ServerConfig c = f.config;
-    if (c.isEmbedded()) {
-        f.app.write(QStringLiteral("Data/qz_master.db"), QByteArray(4096, 'x'));
-    } else {
-        catalogueWithoutTable(c);
-        c.userId = roles.add(c.databasePrefix + QStringLiteral("clerk"), QStringLiteral("LOGIN"));
-    }
+    const ServerConfig c = unusableCatalogue(f, roles);
     AccountSets sets(c);
     QVERIFY_THROWS_EXCEPTION(DbError, sets.open());
     QVERIFY(!sets.isOpen());
@@ -232,13 +227,7 @@ void TestServerMode::selectionWithoutCatalogue()
     QFETCH(QString, engine);
     TestRoles roles;
     test::ShellFixture f(engine);
-    ServerConfig c = f.config;
-    if (c.isEmbedded()) {
-        f.app.write(QStringLiteral("Data/qz_master.db"), QByteArray(4096, 'x'));
-    } else {
-        catalogueWithoutTable(c);
-        c.userId = roles.add(c.databasePrefix + QStringLiteral("clerk"), QStringLiteral("LOGIN"));
-    }
+    const ServerConfig c = unusableCatalogue(f, roles);
     ScriptedMessages messages;
     TFrmSetAccount w(c);
     w.show();
@@ -428,7 +417,7 @@ void TestServerMode::lostServer()
     server.halt();
     server.resume();
     bool newSetShown = false;
-    onModal<TFrmNewAccount>([&newSetShown](TFrmNewAccount *d) {
+    test::onModal<TFrmNewAccount>([&newSetShown](TFrmNewAccount *d) {
         newSetShown = true;
         d->BtnCancel->click();
     });

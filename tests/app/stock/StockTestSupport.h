@@ -38,12 +38,6 @@ inline void addEngineRows()
         QTest::newRow(qPrintable(e)) << e;
 }
 
-// A row "<engine> <name>" that starts with the engine.
-inline QTestData &engineRow(const QString &engine, const QString &name)
-{
-    return QTest::newRow(qPrintable(engine + QLatin1Char(' ') + name)) << engine;
-}
-
 inline QDate fixedDay()
 {
     return QDate(2024, 1, 5);

@@ -97,14 +97,6 @@ public slots:
 
 namespace {
 
-std::unique_ptr<TFrmAMain> makeMain()
-{
-    auto main = std::make_unique<TFrmAMain>();
-    main->setLoginRunner([] { appSession().currentUserCode = QStringLiteral("u1"); });
-    main->FormShowFirst();
-    return main;
-}
-
 template <typename T> T *findButton(QWidget *w, const QString &text)
 {
     for (T *b : w->findChildren<T *>())
@@ -373,14 +365,7 @@ void TestMasterWindows::supplierListAndCodeChange()
     QCOMPARE(list.tabs()->tabText(0), QStringLiteral("供应商编辑"));
 
     msgs.answer(MsgOk);
-    whenShown<TFrmAEditCode>([](TFrmAEditCode *d) {
-        d->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(d));
-        d->EdtCode()->setFocus();
-        d->EdtCode()->setText(QStringLiteral(" N1 "));
-        QTest::keyClick(d->EdtCode(), Qt::Key_Return);
-        d->accept();
-    });
+    whenNewCodeAsked(QStringLiteral(" N1 "));
     list.ChangeCodeClick();
     QCOMPARE(msgs.texts(), QStringList{"此供应商已有购入记录，是否要继续修改。"});
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT SCode FROM t_Supplier")).toString(), QStringLiteral("N1"));
@@ -631,14 +616,7 @@ void TestMasterWindows::materialList()
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tMaterial")).toInt(), 3);
 
     msgs.answer(MsgOk);
-    whenShown<TFrmAEditCode>([](TFrmAEditCode *d) {
-        d->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(d));
-        d->EdtCode()->setFocus();
-        d->EdtCode()->setText(QStringLiteral("N1"));
-        QTest::keyClick(d->EdtCode(), Qt::Key_Return);
-        d->accept();
-    });
+    whenNewCodeAsked(QStringLiteral("N1"));
     list.ChangeCodeClick();
     QCOMPARE(msgs.texts().last(), QStringLiteral("此编号已经使用，是否要继续修改。"));
     for (const char *table : {"tMaterial", "t_Stock", "t_Indlt", "t_InTdlt"})
@@ -825,55 +803,14 @@ void TestMasterWindows::stockPickerStoragePlaces()
 
 void TestMasterWindows::importButton_data()
 {
-    addEngineColumn();
-    QTest::addColumn<QString>("window");
-    QTest::addColumn<QString>("right"); // the one right 导入数据 asks
-    QTest::addColumn<bool>("granted");
-    for (const QString &e : engines()) {
-        engineRow(e, QStringLiteral("材料档案 with 新增材料")) << QStringLiteral("材料档案") << QStringLiteral("新增材料") << true;
-        engineRow(e, QStringLiteral("材料档案 without 新增材料")) << QStringLiteral("材料档案") << QStringLiteral("新增材料") << false;
-        engineRow(e, QStringLiteral("供应商档案 with 增加")) << QStringLiteral("供应商档案") << QStringLiteral("增加") << true;
-        engineRow(e, QStringLiteral("供应商档案 without 增加")) << QStringLiteral("供应商档案") << QStringLiteral("增加") << false;
-    }
+    addImportButtonRows({{QStringLiteral("材料档案"), QStringLiteral("新增材料")},
+                         {QStringLiteral("供应商档案"), QStringLiteral("增加")}});
 }
 
-// 导入数据 asks the list's right to add rows; granted, it opens the import
-// wizard over the list, refused, only the refusal shows.
 void TestMasterWindows::importButton()
 {
-    QFETCH(QString, engine);
-    QFETCH(QString, window);
-    QFETCH(QString, right);
-    QFETCH(bool, granted);
-    ShellServicesFixture f(engine);
-    if (granted)
-        f.granted << window + QLatin1Char('-') + right;
-    ScriptedMessages msgs;
-    std::unique_ptr<QWidget> list;
-    QAbstractButton *button = nullptr;
-    if (window == QStringLiteral("材料档案")) {
-        auto *w = new TFrmAMaterial;
-        button = w->BtnImport();
-        list.reset(w);
-    } else if (window == QStringLiteral("供应商档案")) {
-        auto *w = new TFrmASupplierFile;
-        button = w->BtnImport();
-        list.reset(w);
-    }
-    QVERIFY(button);
-    list->setAttribute(Qt::WA_DeleteOnClose, false);
-    list->show();
-    QCOMPARE(list->windowTitle(), window);
-    QVERIFY(button->isEnabled());
-    const OpenedImport opened = clickImport(button);
-    if (granted) {
-        QCOMPARE(opened.caption, QStringLiteral("数据导入"));
-        QCOMPARE(opened.owner, list.get());
-        QVERIFY(msgs.texts().isEmpty());
-    } else {
-        QVERIFY(opened.caption.isEmpty());
-        QCOMPARE(msgs.texts(), QStringList{QStringLiteral("对不起你没有 [") + right + QStringLiteral("] 的权限")});
-    }
+    verifyImportButton({{QStringLiteral("材料档案"), importListOf<TFrmAMaterial>(&TFrmAMaterial::BtnImport)},
+                        {QStringLiteral("供应商档案"), importListOf<TFrmASupplierFile>(&TFrmASupplierFile::BtnImport)}});
 }
 
 QTEST_MAIN(TestMasterWindows)

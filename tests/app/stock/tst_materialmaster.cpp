@@ -71,17 +71,6 @@ QStringList codeSnapshot(Database &db)
     return out;
 }
 
-void failUpdatesOf(Database &db, const QString &table)
-{
-    if (db.dialect().isSQLite()) {
-        db.exec(QStringLiteral("CREATE TRIGGER t_boom BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'boom'); END").arg(table));
-    } else {
-        db.exec(QStringLiteral("CREATE FUNCTION boom() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'boom'; END $$ "
-                               "LANGUAGE plpgsql"));
-        db.exec(QStringLiteral("CREATE TRIGGER t_boom BEFORE UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION boom()").arg(table));
-    }
-}
-
 } // namespace
 
 void TestMaterialMaster::initTestCase()
@@ -127,7 +116,7 @@ void TestMaterialMaster::codeChange()
     QVERIFY(std::any_of(tables.cbegin(), tables.cend(), [](const CodeColumn &c) { return c.table == QLatin1String("t_InTdlt"); }));
     QVERIFY(std::any_of(tables.cbegin(), tables.cend(), [](const CodeColumn &c) { return c.table == QLatin1String("t_OutTdlt"); }));
     if (failLast)
-        failUpdatesOf(db, tables.last().table);
+        failWritesTo(db, tables.last().table);
     const QStringList before = codeSnapshot(db);
 
     QString got;

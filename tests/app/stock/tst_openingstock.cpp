@@ -62,17 +62,6 @@ QString openingText(StockFixture &f, const QString &shop = QStringLiteral("S1"))
     return Money::fromVariant(q.value(0)).toFixed(4) + QLatin1Char('/') + Money::fromVariant(q.value(1)).toFixed(4);
 }
 
-void failInsertsInto(Database &db, const QString &table)
-{
-    if (db.dialect().isSQLite()) {
-        db.exec(QStringLiteral("CREATE TRIGGER t_boom BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'boom'); END").arg(table));
-    } else {
-        db.exec(QStringLiteral("CREATE FUNCTION boom() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'boom'; END $$ "
-                               "LANGUAGE plpgsql"));
-        db.exec(QStringLiteral("CREATE TRIGGER t_boom BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION boom()").arg(table));
-    }
-}
-
 } // namespace
 
 void TestOpeningStock::save_data()
@@ -165,7 +154,7 @@ void TestOpeningStock::failedSaveWritesNothing()
     QFETCH(QString, engine);
     StockFixture f(engine);
     f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m("4"), m("6"));
-    failInsertsInto(f.db, QStringLiteral("t_FirstIn"));
+    failWritesTo(f.db, QStringLiteral("t_FirstIn"), QStringLiteral("INSERT"));
     const QStringList before = f.stockSnapshot();
     {
         Transaction t(f.db);

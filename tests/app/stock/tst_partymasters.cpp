@@ -71,14 +71,8 @@ void TestPartyMasters::supplierCodeChange()
                 {QStringLiteral("GJ") + QString::fromLatin1(code), QString::fromLatin1(code)});
     }
     db.exec(QStringLiteral("INSERT INTO t_InTMst (BillNo, SCode) VALUES ('GT1', 'a1')"));
-    if (failReturns) {
-        if (db.dialect().isSQLite()) {
-            db.exec(QStringLiteral("CREATE TRIGGER t_boom BEFORE UPDATE ON t_InTMst BEGIN SELECT RAISE(ABORT, 'boom'); END"));
-        } else {
-            db.exec(QStringLiteral("CREATE FUNCTION boom() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'boom'; END $$ LANGUAGE plpgsql"));
-            db.exec(QStringLiteral("CREATE TRIGGER t_boom BEFORE UPDATE ON t_InTMst FOR EACH ROW EXECUTE FUNCTION boom()"));
-        }
-    }
+    if (failReturns)
+        failWritesTo(db, QStringLiteral("t_InTMst"));
     QVERIFY(SupplierMaster(db).hasPurchases(QStringLiteral("a1")));
 
     QString got;

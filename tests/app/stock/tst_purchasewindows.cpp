@@ -17,7 +17,6 @@
 #include "platform/Field.h"
 #include "tests/app/shell/ShellWindowSupport.h"
 #include "tests/app/stock/StockTestSupport.h"
-#include "tests/app/stock/StockWindowTestSupport.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -156,7 +155,7 @@ void TestPurchaseWindows::buyFromTheMenu()
     appSession().currentShopNo = QStringLiteral("S1");
     grant(f, {QStringLiteral("主-采购管理"), QStringLiteral("购货管理-增加"), QStringLiteral("购货管理-查询"),
               QStringLiteral("购货管理-付款")});
-    auto main = makeStockMain();
+    auto main = makeMain();
     ScriptedMessages msgs;
     main->actionOf(QStringLiteral("采购管理"))->trigger();
     auto *list = qobject_cast<TFrmAinBowser *>(main->childForms().value(0));
@@ -357,7 +356,7 @@ void TestPurchaseWindows::desktopOpensBuyingAndSelling()
 {
     ShellServicesFixture f(QStringLiteral("sqlite"));
     f.granted << "主-采购管理" << "主-销售管理";
-    auto main = makeStockMain();
+    auto main = makeMain();
     ScriptedMessages msgs;
     TFrmADesktop *desk = main->ShowDesktop();
     desk->ButtonClick(QStringLiteral("采购管理"));
@@ -396,7 +395,7 @@ void TestPurchaseWindows::sellFromTheMenu()
     appSession().currentShopNo = QStringLiteral("S1");
     grant(f, {QStringLiteral("主-销售管理"), QStringLiteral("销售管理-增加"), QStringLiteral("销售管理-查询"),
               QStringLiteral("销售管理-收款")});
-    auto main = makeStockMain();
+    auto main = makeMain();
     ScriptedMessages msgs;
     main->actionOf(QStringLiteral("销售管理"))->trigger();
     auto *list = qobject_cast<TFrmAOutBowser *>(main->childForms().value(0));

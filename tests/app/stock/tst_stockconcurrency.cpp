@@ -8,14 +8,13 @@
 #include "app/stock/StockDocumentService.h"
 #include "app/stock/StockJournal.h"
 #include "tests/app/stock/StockTestSupport.h"
+#include "tests/support/WorkerProcesses.h"
 
-#include <QProcess>
 #include <QtTest>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <set>
-#include <string>
 
 using namespace qz;
 using namespace qz::test;
@@ -152,21 +151,11 @@ QString checkWrites(Database &db, const QString &code, StockBalance start, Stock
 
 int runWorker(const QStringList &args)
 {
-    // --worker <engine> <database> <worker number>
-    ConnectionParams params;
-    if (args.at(2) == QLatin1String("postgres")) {
-        params = postgresParams(args.at(3));
-    } else {
-        params.engine = Engine::SQLite;
-        params.database = args.at(3);
-        params.busyTimeoutMs = 60000;
-    }
-    const int worker = args.at(4).toInt();
+    const int worker = workerNumber(args);
     Database db;
-    db.open(params);
+    db.open(workerConnection(args));
     StockDocumentService service(db, DocumentContext{QStringLiteral("S1"), {}});
-    std::string go;
-    std::getline(std::cin, go); // both workers start together
+    waitForGo(); // both workers start together
     try {
         for (int i = 0; i < 2 * kPerKind; ++i) {
             const StockDocKind &kind = i % 2 ? StockDocKind::salesOut() : StockDocKind::purchaseIn();
@@ -208,23 +197,8 @@ void TestStockConcurrency::twoCounters()
         f.setStock(code, QStringLiteral("W1"), start, m("10"));
     logStockWrites(f.db);
 
-    QList<QProcess *> workers;
-    for (int w = 1; w <= kWorkers; ++w) {
-        auto *p = new QProcess(this);
-        p->setProgram(QCoreApplication::applicationFilePath());
-        p->setArguments({QStringLiteral("--worker"), engine, f.scratch.params().database, QString::number(w)});
-        p->start();
-        QVERIFY(p->waitForStarted());
-        workers << p;
-    }
-    for (QProcess *p : workers) {
-        p->write("go\n");
-        QVERIFY(p->waitForBytesWritten());
-    }
-    for (QProcess *p : workers) {
-        QVERIFY(p->waitForFinished(300000));
-        QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
-    }
+    const QString failed = runWorkers(this, engine, f.scratch, kWorkers, 300000);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 
     // No number twice, and every document of both counters is there.
     for (const QString &head : {QStringLiteral("t_InMst"), QStringLiteral("t_OutMst")}) {
@@ -294,12 +268,7 @@ void TestStockConcurrency::twoCounters()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() >= 5 && args.at(1) == QLatin1String("--worker"))
-        return runWorker(args);
-    TestStockConcurrency test;
-    return QTest::qExec(&test, argc, argv);
+    return workerTestMain<TestStockConcurrency>(argc, argv, runWorker);
 }
 
 #include "tst_stockconcurrency.moc"

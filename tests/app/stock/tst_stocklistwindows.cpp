@@ -16,7 +16,6 @@
 #include "platform/MessageService.h"
 #include "tests/app/shell/ShellWindowSupport.h"
 #include "tests/app/stock/StockTestSupport.h"
-#include "tests/app/stock/StockWindowTestSupport.h"
 
 #include <QAction>
 #include <QLabel>
@@ -208,7 +207,7 @@ void TestStockListWindows::openingStockFromTheStockList()
     f.granted << "主-库存管理" << "库存管理-期初库存" << "期初库存-增加" << "期初库存-查询";
     f.db().exec(QStringLiteral("INSERT INTO tStorage (StorageNo, StorageName) VALUES ('W1', '总仓')"));
     f.db().exec(QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName, UnitCode, CostPrice) VALUES ('M1', '机油', '桶', 4)"));
-    auto main = makeStockMain(QStringLiteral("S1"));
+    auto main = makeMain(QStringLiteral("S1"));
     main->show();
     ScriptedMessages msgs;
     main->actionOf(QStringLiteral("库存管理"))->trigger();
@@ -279,7 +278,7 @@ void TestStockListWindows::toolsFromTheirMenus()
     FixedClock clock(fixedDay());
     ShellServicesFixture f(engine);
     f.granted << "主-工具库存" << "主-工具借出" << "主-工具归还" << "工具库存-新增工具";
-    auto main = makeStockMain(QStringLiteral("S1"));
+    auto main = makeMain(QStringLiteral("S1"));
     main->show(); // the lists load when they show
     ScriptedMessages msgs;
     main->actionOf(QStringLiteral("工具库存"))->trigger();

@@ -49,17 +49,6 @@ QStringList journal(StockFixture &f)
     return out;
 }
 
-void failUpdatesOf(Database &db, const QString &table)
-{
-    if (db.dialect().isSQLite()) {
-        db.exec(QStringLiteral("CREATE TRIGGER t_boom BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'boom'); END").arg(table));
-    } else {
-        db.exec(QStringLiteral("CREATE FUNCTION boom() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'boom'; END $$ "
-                               "LANGUAGE plpgsql"));
-        db.exec(QStringLiteral("CREATE TRIGGER t_boom BEFORE UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION boom()").arg(table));
-    }
-}
-
 } // namespace
 
 void TestStockRows::changeCost_data()
@@ -113,7 +102,7 @@ void TestStockRows::failedRowLeavesNoJournal()
     QFETCH(QString, engine);
     StockFixture f(engine);
     f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m("10"), m("12.50"));
-    failUpdatesOf(f.db, QStringLiteral("t_Stock"));
+    failWritesTo(f.db, QStringLiteral("t_Stock"));
     {
         Transaction t(f.db);
         QVERIFY_THROWS_EXCEPTION(std::exception,

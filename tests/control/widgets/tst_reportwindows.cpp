@@ -19,6 +19,7 @@
 #include "platform/AdoQuery.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
+#include "tests/control/RuleTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -51,19 +52,9 @@ struct Fixture {
         TQZQueryControl grouped;
         grouped.QueryIndex = 1;
         grouped.AnalyzerSQL = QStringLiteral("Select ShopNo, Code, Qty From tGoods Where 1=1 :qqNotCode Order by ShopNo, Code");
-        TConditionSQLSection *p = grouped.SQLConditions()->Add();
-        p->FieldName = QStringLiteral("qqNotCode");
-        p->CFieldName = QStringLiteral("不是编号");
-        p->FieldType = QStringLiteral("VARCHAR");
-        p->ParName = QStringLiteral("and Code<>:NotCode");
-        p->FieldValue = QStringLiteral("none");
-        grouped.GSSum = true;
-        TGroupFieldSection *key = grouped.GroupFieldSections()->Add();
-        key->FieldName = QStringLiteral("ShopNo");
-        key->disFieldName = QStringLiteral("Code");
-        key->CdisFieldName = QStringLiteral("Code");
-        key->PreFix = QStringLiteral("门店");
-        grouped.GroupSumSections()->Add()->FieldName = QStringLiteral("Qty");
+        test::addCondition(grouped, QStringLiteral("qqNotCode"), QStringLiteral("不是编号"), QStringLiteral("VARCHAR"),
+                           QStringLiteral("and Code<>:NotCode"), QStringLiteral("none"));
+        test::groupByShop(grouped);
         TCallSection *call = grouped.CallSections()->Add();
         call->CallName = QStringLiteral("商品明细");
         call->CallType = QStringLiteral("子报表");
@@ -74,26 +65,12 @@ struct Fixture {
         TQZQueryControl detail;
         detail.QueryIndex = 1;
         detail.AnalyzerSQL = QStringLiteral("Select Code, Qty From tGoods Where 1=1 :qqCode");
-        TConditionSQLSection *c = detail.SQLConditions()->Add();
-        c->FieldName = QStringLiteral("qqCode");
-        c->CFieldName = QStringLiteral("编号");
-        c->FieldType = QStringLiteral("VARCHAR");
-        c->ParName = QStringLiteral("and Code=:Code");
-        c->FieldValue = QStringLiteral("G3");
+        test::addCondition(detail, QStringLiteral("qqCode"), QStringLiteral("编号"), QStringLiteral("VARCHAR"),
+                           QStringLiteral("and Code=:Code"), QStringLiteral("G3"));
         store(QStringLiteral("商品明细"), detail);
     }
 
-    void store(const QString &name, const TQZQueryControl &rule)
-    {
-        scratch.db().exec(QStringLiteral("INSERT INTO tQueryReport (FormName, ReportName) VALUES (?, ?)"),
-                          {QStringLiteral("报表中心"), name});
-        TADOQuery row;
-        RuleTable(connection, QString()).selectRule(row, QStringLiteral("报表中心"), name);
-        TQZQueryControl copy;
-        copy.AssignRule(rule);
-        copy.setReportData(&row);
-        QVERIFY(copy.SaveRule());
-    }
+    void store(const QString &name, const TQZQueryControl &rule) { test::storeRule(scratch.db(), connection, name, rule); }
 
     // The run of a stored rule, as the manager makes it.
     void run(const QString &name, TQZQueryControl &rule, TADOQuery &row)
@@ -104,6 +81,14 @@ struct Fixture {
         QVERIFY(RunRuleWithTotals(rule, connection.database(), QString(), nullptr));
     }
 
+    // The run of the stored rule "按门店"; the rule keeps the fixture's row
+    // it was read from.
+    TQZQueryControl &runByShop()
+    {
+        run(QStringLiteral("按门店"), shopRule, shopRow);
+        return shopRule;
+    }
+
     ResultSource source(const QString &name)
     {
         return ResultSource{&connection, &connection.database(), QString(), QStringLiteral("报表中心"), name};
@@ -111,6 +96,8 @@ struct Fixture {
 
     test::ScratchDatabase scratch;
     TADOConnection connection;
+    TQZQueryControl shopRule;
+    TADOQuery shopRow;
 };
 
 QStringList columnCodes(TQzMemTable &t, const QString &field)
@@ -166,8 +153,8 @@ private slots:
     void drillDownWithMissingColumnStillRuns_data() { test::addEngineRows(); }
     void drillDownWithMissingColumnStillRuns();
     void moneyColumnsDialog();
-    void wordExport();
-    void excelExport();
+    void officeExport_data();
+    void officeExport();
     void designSavesOnlyWhenConfirmed_data() { test::addEngineRows(); }
     void designSavesOnlyWhenConfirmed();
     void wizardWindowWritesOnlyOnFinish();
@@ -228,9 +215,7 @@ void TestReportWindows::resultWindowShowsTheRun()
     QFETCH(QString, engine);
     Fixture f(engine);
     test::TempAppDir app;
-    TQZQueryControl rule;
-    TADOQuery row;
-    f.run(QStringLiteral("按门店"), rule, row);
+    TQZQueryControl &rule = f.runByShop();
     TFrmReportData w(QStringLiteral("操作员"), rule, f.source(QStringLiteral("按门店")));
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("报表数据结果"));
@@ -347,9 +332,7 @@ void TestReportWindows::previewAndPrintSendTheGrid()
     FixedClock clock(QDateTime(QDate(2026, 3, 5), QTime(9, 0)));
     f.scratch.db().exec(QStringLiteral("INSERT INTO tAccount (BusinssDB, ReportTitle1) VALUES (?, ?)"),
                         {DataDatabaseName(f.scratch.params()), QStringLiteral("晨帆汽车美容")});
-    TQZQueryControl rule;
-    TADOQuery row;
-    f.run(QStringLiteral("按门店"), rule, row);
+    TQZQueryControl &rule = f.runByShop();
     rule.ConditionSummary = QStringLiteral("编号 等于 [O'Brien]");
     TFrmReportData w(QStringLiteral("王五"), rule, f.source(QStringLiteral("按门店")));
     struct Call {
@@ -399,9 +382,7 @@ void TestReportWindows::saveSettingsWritesTheStoredRule()
     QFETCH(QString, engine);
     Fixture f(engine);
     test::TempAppDir app;
-    TQZQueryControl rule;
-    TADOQuery row;
-    f.run(QStringLiteral("按门店"), rule, row);
+    TQZQueryControl &rule = f.runByShop();
     // The run's copy carries a typed value; the stored rule must not get it.
     rule.SQLConditions()->Items(0)->FieldValue = QStringLiteral("G1");
     TFrmReportData w(QString(), rule, f.source(QStringLiteral("按门店")));
@@ -428,9 +409,7 @@ void TestReportWindows::drillDownPassesTheRowValue()
     Fixture f(engine);
     test::TempAppDir app;
     ScriptedMessages msgs;
-    TQZQueryControl rule;
-    TADOQuery row;
-    f.run(QStringLiteral("按门店"), rule, row);
+    TQZQueryControl &rule = f.runByShop();
     TFrmReportData w(QString(), rule, f.source(QStringLiteral("按门店")));
     w.show();
     QVERIFY(w.rows().Locate(QStringLiteral("Code"), QStringLiteral("G2")));
@@ -457,9 +436,7 @@ void TestReportWindows::drillDownWithMissingColumnStillRuns()
     Fixture f(engine);
     test::TempAppDir app;
     ScriptedMessages msgs;
-    TQZQueryControl rule;
-    TADOQuery row;
-    f.run(QStringLiteral("按门店"), rule, row);
+    TQZQueryControl &rule = f.runByShop();
     // The stored call names a column the result lacks.
     TADOQuery stored;
     RuleTable(f.connection, QString()).selectRule(stored, QStringLiteral("报表中心"), QStringLiteral("按门店"));
@@ -479,9 +456,7 @@ void TestReportWindows::moneyColumnsDialog()
 {
     Fixture f(QStringLiteral("sqlite"));
     test::TempAppDir app;
-    TQZQueryControl rule;
-    TADOQuery row;
-    f.run(QStringLiteral("按门店"), rule, row);
+    TQZQueryControl &rule = f.runByShop();
     TFrmReportData w(QString(), rule, f.source(QStringLiteral("按门店")));
     w.show();
     QVERIFY(w.button(QStringLiteral("设置"))->menu());
@@ -502,39 +477,23 @@ void TestReportWindows::moneyColumnsDialog()
     QVERIFY(!w.ownRule().DataSections()->Items(s)->IsMoney);
 }
 
-void TestReportWindows::wordExport()
+void TestReportWindows::officeExport_data()
 {
-    Fixture f(QStringLiteral("sqlite"));
-    test::TempAppDir app;
-    ScriptedMessages msgs;
-    QTemporaryDir dir;
-    SetWordExportFolder(dir.path());
-    QStringList opened;
-    bool installed = true;
-    SetWordDocumentOpener([&](const QString &file) {
-        opened << file;
-        return installed;
-    });
-    TQZQueryControl rule;
-    TADOQuery row;
-    f.run(QStringLiteral("按门店"), rule, row);
-    TFrmReportData w(QString(), rule, f.source(QStringLiteral("按门店")));
-    w.button(QStringLiteral("Word"))->click();
-    QCOMPARE(opened.size(), 1);
-    QVERIFY(opened[0].endsWith(QStringLiteral(".docx")));
-    QVERIFY(QFileInfo::exists(opened[0]));
-    QVERIFY(msgs.requests().isEmpty());
-    installed = false;
-    w.button(QStringLiteral("Word"))->click();
-    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("Word没有正确安装")});
-    SetWordDocumentOpener(nullptr);
-    SetWordExportFolder(QString());
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("notInstalled");
+    QTest::newRow("Word") << QStringLiteral("Word") << QStringLiteral(".docx") << QStringLiteral("Word没有正确安装");
+    QTest::newRow("Excel") << QStringLiteral("Excel") << QStringLiteral(".xlsx") << QString::fromUtf16(NoExcelText);
 }
 
-// Excel: the grid goes to a workbook with the report name as its title,
-// opened in the spreadsheet program; without one the message says so.
-void TestReportWindows::excelExport()
+// Word and Excel: the grid goes to a file opened in the program of its
+// kind; without one the message says so.
+void TestReportWindows::officeExport()
 {
+    QFETCH(QString, button);
+    QFETCH(QString, suffix);
+    QFETCH(QString, notInstalled);
+    const auto setOpener = button == QLatin1String("Word") ? SetWordDocumentOpener : SetExcelWorkbookOpener;
     Fixture f(QStringLiteral("sqlite"));
     test::TempAppDir app;
     ScriptedMessages msgs;
@@ -542,23 +501,21 @@ void TestReportWindows::excelExport()
     SetWordExportFolder(dir.path());
     QStringList opened;
     bool installed = true;
-    SetExcelWorkbookOpener([&](const QString &file) {
+    setOpener([&](const QString &file) {
         opened << file;
         return installed;
     });
-    TQZQueryControl rule;
-    TADOQuery row;
-    f.run(QStringLiteral("按门店"), rule, row);
+    TQZQueryControl &rule = f.runByShop();
     TFrmReportData w(QString(), rule, f.source(QStringLiteral("按门店")));
-    w.button(QStringLiteral("Excel"))->click();
+    w.button(button)->click();
     QCOMPARE(opened.size(), 1);
-    QVERIFY(opened[0].endsWith(QStringLiteral(".xlsx")));
+    QVERIFY(opened[0].endsWith(suffix));
     QVERIFY(QFileInfo(opened[0]).size() > 0);
     QVERIFY(msgs.requests().isEmpty());
     installed = false;
-    w.button(QStringLiteral("Excel"))->click();
-    QCOMPARE(msgs.texts(), QStringList{QString::fromUtf16(NoExcelText)});
-    SetExcelWorkbookOpener(nullptr);
+    w.button(button)->click();
+    QCOMPARE(msgs.texts(), QStringList{notInstalled});
+    setOpener(nullptr);
     SetWordExportFolder(QString());
 }
 

@@ -3,6 +3,7 @@
 #include "framework/data/QzMemTable.h"
 #include "platform/Field.h"
 #include "platform/Money.h"
+#include "tests/framework/data/MemTableRows.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,25 +12,6 @@
 using namespace qz;
 
 namespace {
-
-struct FieldShape {
-    QString name;
-    TFieldType type;
-    int size;
-};
-
-std::unique_ptr<TQzMemTable> table(const QList<FieldShape> &fields, const QList<QVariantList> &rows)
-{
-    auto t = std::make_unique<TQzMemTable>();
-    for (const FieldShape &f : fields)
-        t->FieldDefs().Add(f.name, f.type, f.size);
-    t->CreateTable();
-    t->Open();
-    for (const QVariantList &r : rows)
-        t->AppendRecord(r);
-    t->First();
-    return t;
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -139,11 +121,11 @@ void TestDbTrans::text()
     std::unique_ptr<TQzMemTable> t;
     QList<TQZExportColumn> cols;
     if (kind == "blob") {
-        t = table({{"Code", TFieldType::ftString, 10}, {"Pic", TFieldType::ftBlob, 0}},
+        t = test::memTable({{"Code", TFieldType::ftString, 10}, {"Pic", TFieldType::ftBlob, 0}},
                   {{"r1", QByteArray("abc")}, {"r2", QVariant()}, {"r3", QByteArray("XY")}});
         cols = columns({"Code", "Pic"});
     } else {
-        t = table({{"Code", TFieldType::ftString, 10}, {"Name", TFieldType::ftString, 10}},
+        t = test::memTable({{"Code", TFieldType::ftString, 10}, {"Name", TFieldType::ftString, 10}},
                   kind == "plain0" ? QList<QVariantList>{} : QList<QVariantList>{{"A\"1", "机油"}, {"B2", QVariant()}});
         cols = columns({"Code", "Name"}, kind == "hidden" ? QStringList{"Name"} : QStringList{});
     }
@@ -181,7 +163,7 @@ void TestDbTrans::html()
     QFETCH(bool, empty);
     QFETCH(QByteArray, expected);
     QTemporaryDir dir;
-    auto t = table({{"Code", TFieldType::ftString, 20}, {"Amount", TFieldType::ftCurrency, 0}},
+    auto t = test::memTable({{"Code", TFieldType::ftString, 20}, {"Amount", TFieldType::ftCurrency, 0}},
                    empty ? QList<QVariantList>{}
                          : QList<QVariantList>{{"<&> \"x\"", QVariant::fromValue(Money::fromUnits(1234) +
                                                                                   *Money::parse("0.555"))},
@@ -196,7 +178,7 @@ void TestDbTrans::html()
 void TestDbTrans::htmlFormatCellAndHeader()
 {
     QTemporaryDir dir;
-    auto t = table({{"Code", TFieldType::ftString, 10}, {"Qty", TFieldType::ftInteger, 0}}, {{"A", 5}, {"B", 7}});
+    auto t = test::memTable({{"Code", TFieldType::ftString, 10}, {"Qty", TFieldType::ftInteger, 0}}, {{"A", 5}, {"B", 7}});
     TQZDataSetToHTML exporter;
     exporter.Header = QStringList{"<html><body>"};
     exporter.Footer = QStringList{"<p>end</p>"};
@@ -219,7 +201,7 @@ void TestDbTrans::htmlFormatCellAndHeader()
 void TestDbTrans::exportsKeepCurrentRecord()
 {
     QTemporaryDir dir;
-    auto t = table({{"Code", TFieldType::ftString, 10}}, {{"A"}, {"B"}, {"C"}});
+    auto t = test::memTable({{"Code", TFieldType::ftString, 10}}, {{"A"}, {"B"}, {"C"}});
     t->Next();
     TQZDatasetToText().SaveToFile(t.get(), columns({"Code"}), dir.filePath("a.txt"));
     QCOMPARE(t->FieldByName("Code")->AsString(), QStringLiteral("B"));
@@ -248,7 +230,7 @@ void TestDbTrans::closedDataSetIsRefused()
 void TestDbTrans::dbfRoundTrip()
 {
     QTemporaryDir dir;
-    auto t = table({{"Code", TFieldType::ftString, 8},
+    auto t = test::memTable({{"Code", TFieldType::ftString, 8},
                     {"CustomerName", TFieldType::ftString, 10},
                     {"CustomerNameB", TFieldType::ftString, 10},
                     {"Qty", TFieldType::ftInteger, 0},
@@ -310,7 +292,7 @@ void TestDbTrans::dbfFieldNames()
 void TestDbTrans::unwritableFolderLeavesNoFile()
 {
     QTemporaryDir dir;
-    auto t = table({{"Code", TFieldType::ftString, 10}}, {{"A"}});
+    auto t = test::memTable({{"Code", TFieldType::ftString, 10}}, {{"A"}});
     QFile blocker(dir.filePath("file"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();

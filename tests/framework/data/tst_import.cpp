@@ -12,11 +12,6 @@ using namespace qz::test;
 
 namespace {
 
-QTestData &engineRow(const QString &engine, const QString &name)
-{
-    return QTest::newRow(qPrintable(engine + QLatin1Char(' ') + name)) << engine;
-}
-
 // A loaded source: text fields named by the header, one record per row.
 std::unique_ptr<TQzMemTable> source(const QStringList &header, const QList<QStringList> &rows)
 {

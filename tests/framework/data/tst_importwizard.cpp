@@ -73,6 +73,14 @@ QStringList fieldNames(const TDataSet *t)
     return names;
 }
 
+// Chooses the kind of source and its file on the first page and goes on.
+void loadFile(TFrmImport &w, const char *source, const QString &file)
+{
+    w.SourceButton(QString::fromUtf8(source))->setChecked(true);
+    w.EdtFile()->setText(file);
+    w.NextClick();
+}
+
 // Sets a mapping record's source column (and prefix).
 void mapField(TFrmImport &w, const QString &field, const QString &from, const QString &prefix = {})
 {
@@ -204,9 +212,7 @@ void TestImportWizard::dbfForwardAndBack()
     MaterialList list;
     ScriptedMessages messages;
     TFrmImport w(list.grid, QStringLiteral("Share"), QStringLiteral("tMaterial"));
-    w.SourceButton("DBF")->setChecked(true);
-    w.EdtFile()->setText(fixturePath("stock.dbf"));
-    w.NextClick();
+    loadFile(w, "DBF", fixturePath("stock.dbf"));
     QCOMPARE(w.PageName(), QStringLiteral("PreData"));
     const QStringList fields{"CODE", "NAME", "PRICE", "QTY", "BARCODE", "INDATE", "ACTIVE"};
     QCOMPARE(fieldNames(w.tblImportData()), fields);
@@ -229,9 +235,7 @@ void TestImportWizard::failedLoadStays()
     MaterialList list;
     ScriptedMessages messages;
     TFrmImport w(list.grid, QStringLiteral("Share"), QStringLiteral("tMaterial"));
-    w.SourceButton("Excel")->setChecked(true);
-    w.EdtFile()->setText(fixturePath("stock.dbf"));
-    w.NextClick();
+    loadFile(w, "Excel", fixturePath("stock.dbf"));
     QCOMPARE(w.PageName(), QStringLiteral("ImportType"));
     QCOMPARE(messages.requests().size(), 1);
     QVERIFY(!w.tblImportData()->Active());
@@ -277,9 +281,7 @@ void TestImportWizard::importThroughWizard()
     MaterialList list;
     ScriptedMessages messages;
     TFrmImport w(list.grid, QStringLiteral("Share"), QStringLiteral("tMaterial"));
-    w.SourceButton("DBF")->setChecked(true);
-    w.EdtFile()->setText(fixturePath("stock.dbf"));
-    w.NextClick();
+    loadFile(w, "DBF", fixturePath("stock.dbf"));
     w.NextClick();
     mapField(w, "ItemCode", "CODE");
     mapField(w, "ItemName", "NAME");

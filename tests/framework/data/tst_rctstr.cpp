@@ -3,6 +3,7 @@
 #include "framework/data/QzRctStr.h"
 #include "platform/MessageService.h"
 #include "platform/Money.h"
+#include "tests/framework/data/DataModuleFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
@@ -35,19 +36,7 @@ private slots:
 
 namespace {
 
-// The account set on one engine with the framework module installed over it.
-struct Fixture {
-    explicit Fixture(const QString &engine) : scratch(engine, true)
-    {
-        conn.setParams(scratch.params());
-        conn.Open();
-        InstallDataModule(&conn, &conn);
-    }
-    ~Fixture() { InstallDataModule(nullptr, nullptr); }
-    Database &db() { return scratch.db(); }
-    test::ScratchDatabase scratch;
-    TADOConnection conn;
-};
+using Fixture = test::DataModuleFixture;
 
 TMstSection *addSection(TQZRctStr &s, const QString &field, const QString &caption = QString())
 {

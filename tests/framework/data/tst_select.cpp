@@ -12,6 +12,7 @@
 #include "platform/AdoConnection.h"
 #include "platform/DataSource.h"
 #include "platform/MessageService.h"
+#include "tests/framework/data/DataModuleFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLineEdit>
@@ -50,15 +51,8 @@ private slots:
 
 namespace {
 
-struct Fixture {
-    explicit Fixture(const QString &engine) : scratch(engine, true)
-    {
-        conn.setParams(scratch.params());
-        conn.Open();
-        dm = InstallDataModule(&conn, &conn);
-    }
-    ~Fixture() { InstallDataModule(nullptr, nullptr); }
-    Database &db() { return scratch.db(); }
+struct Fixture : test::DataModuleFixture {
+    using DataModuleFixture::DataModuleFixture;
 
     // Stores a structure under `code`.
     void store(const QString &code, TQZRctStr &s)
@@ -92,10 +86,6 @@ struct Fixture {
         s.SQLMstSQL = QStringLiteral("SELECT ItemCode, ItemName, Model FROM tMaterial ORDER BY ItemCode");
         store(code, s);
     }
-
-    test::ScratchDatabase scratch;
-    TADOConnection conn;
-    TdmDatabase *dm = nullptr;
 };
 
 // A bill structure with one field "ItemCode" whose section has `kind`.

@@ -3,6 +3,7 @@
 #include "framework/data/QzRctStr.h"
 #include "framework/data/QzSelectRules.h"
 #include "platform/AdoConnection.h"
+#include "tests/framework/data/DataModuleFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
@@ -35,18 +36,11 @@ private slots:
 
 namespace {
 
-struct Fixture {
-    explicit Fixture(const QString &engine) : scratch(engine, true)
+struct Fixture : test::DataModuleFixture {
+    explicit Fixture(const QString &engine) : DataModuleFixture(engine)
     {
-        conn.setParams(scratch.params());
-        conn.Open();
-        InstallDataModule(&conn, &conn);
         db().exec(QStringLiteral("CREATE TABLE tCond (Name VARCHAR(30), Flag SMALLINT, Qty NUMERIC(19,4), Day TIMESTAMP)"));
     }
-    ~Fixture() { InstallDataModule(nullptr, nullptr); }
-    Database &db() { return scratch.db(); }
-    test::ScratchDatabase scratch;
-    TADOConnection conn;
 };
 
 SelectConditionRow row(const QString &field, const QString &op, const QString &value, const QString &type)

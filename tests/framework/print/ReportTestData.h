@@ -3,6 +3,7 @@
 
 #include "framework/data/QzMemTable.h"
 #include "framework/print/ReportDocument.h"
+#include "tests/framework/data/MemTableRows.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -11,23 +12,11 @@
 
 namespace qz::reporttest {
 
-struct Column {
-    QString name;
-    TFieldType type;
-    int size = 0;
-};
+using Column = test::MemColumn;
 
 inline std::unique_ptr<TQzMemTable> table(const QList<Column> &columns, const QList<QVariantList> &rows)
 {
-    auto t = std::make_unique<TQzMemTable>();
-    for (const Column &c : columns)
-        t->FieldDefs().Add(c.name, c.type, c.size);
-    t->CreateTable();
-    t->Open();
-    for (const QVariantList &r : rows)
-        t->AppendRecord(r);
-    t->First();
-    return t;
+    return test::memTable(columns, rows);
 }
 
 // The printed lines of one page, in the order the printables were placed.
