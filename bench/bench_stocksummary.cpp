@@ -1,7 +1,8 @@
 // The stock summary of a year (StockMovementReport::summary: opening
 // stock, signed movements, cost changes, names) over 1,000,000 journal
 // rows of 10,000 materials, against one plain "GROUP BY Itemcode" summing
-// InQty, InCostSum, OutQty and OutCostSum over the same rows. Target: at
+// InQty, InCostSum, OutQty and OutCostSum over the same rows, its sums
+// read as the summary reads its own. Target: at
 // most 1.5 times the plain query, on SQLite and, when QZ_TEST_PGHOST names
 // a server, on PostgreSQL.
 
@@ -64,9 +65,13 @@ void plainGroupBy(benchmark::State &state, const std::string &engine)
                                   "FROM tGsInOutDlt WHERE Dates < ? GROUP BY Itemcode"));
     for (auto _ : state) {
         q.exec({QDateTime(QDate(2005, 1, 1), QTime(0, 0))});
+        // The sums are read, as any caller of the plain query would.
         int rows = 0;
-        while (q.next())
+        while (q.next()) {
+            for (int column = 0; column < 5; ++column)
+                benchmark::DoNotOptimize(q.value(column));
             ++rows;
+        }
         benchmark::DoNotOptimize(rows);
     }
 }

@@ -145,11 +145,11 @@ static QString periodColumn(const QString &column, const QString &returnWord, co
         .arg(skipWhen, quoted(returnWord), column);
 }
 
-// The summary in one statement, a row per item code as stored: code,
-// opening of t_FirstIn (qty, value), the journal's movements before the
-// period (its opening; qty, value) and in it (in qty, in value, out qty,
-// out value), then the material's name, unit and model. Rows of codes that
-// differ only in letter case are merged by the caller.
+// The summary in one statement, a row per item code as stored: code, the
+// opening (t_FirstIn and the journal's movements before the period; qty,
+// value), the movements in it (in qty, in value, out qty, out value), then
+// the material's name, unit and model. Rows of codes that differ only in
+// letter case are merged by the caller.
 // PostgreSQL scans the journal once and splits the movements by date in the
 // sums; SQLite reads each date range through the index on Dates, so two
 // range passes cost it less.
@@ -207,10 +207,11 @@ static QString summaryStatement(const Dialect &d, const StockFilter &f, QVariant
         for (int i = 0; i < 6; ++i)
             *values << start;
         *values << upToEnd.values() << first.values();
-        return QStringLiteral("SELECT x.code, x.firstQty, x.firstSum, x.openQty, x.openSum, x.inQty, x.inSum, x.outQty, "
-                              "x.outSum") +
-               named.arg(QStringLiteral("SELECT COALESCE(j.code, f.code) AS code, f.firstQty, f.firstSum, j.openQty, "
-                                        "j.openSum, j.inQty, j.inSum, j.outQty, j.outSum FROM (%1) j "
+        return QStringLiteral("SELECT x.code, x.firstQty, x.firstSum, x.inQty, x.inSum, x.outQty, x.outSum") +
+               named.arg(QStringLiteral("SELECT COALESCE(j.code, f.code) AS code, "
+                                        "COALESCE(f.firstQty, 0) + COALESCE(j.openQty, 0) AS firstQty, "
+                                        "COALESCE(f.firstSum, 0) + COALESCE(j.openSum, 0) AS firstSum, "
+                                        "j.inQty, j.inSum, j.outQty, j.outSum FROM (%1) j "
                                         "FULL JOIN (%2) f ON f.code = j.code")
                              .arg(journal, opening),
                          d.codeKey(QStringLiteral("m.ItemCode")), d.codeKey(QStringLiteral("x.code")));
@@ -226,21 +227,19 @@ static QString summaryStatement(const Dialect &d, const StockFilter &f, QVariant
     *values << during.values();
     // The items are summed first and named after: joining the names before
     // grouping made the engine sort every row by its name.
-    return QStringLiteral("SELECT x.code, x.firstQty, x.firstSum, x.openQty, x.openSum, x.inQty, x.inSum, x.outQty, "
-                          "x.outSum") +
-           named.arg(QStringLiteral("SELECT u.code, %1 AS firstQty, %2 AS firstSum, %3 AS openQty, %4 AS openSum, "
-                                    "%5 AS inQty, %6 AS inSum, %7 AS outQty, %8 AS outSum FROM ("
-                                    "SELECT code, firstQty, firstSum, 0 AS openQty, 0 AS openSum, 0 AS inQty, "
-                                    "0 AS inSum, 0 AS outQty, 0 AS outSum FROM (%9) o UNION ALL "
-                                    "SELECT code, 0, 0, openQty, openSum, inQty, inSum, outQty, outSum FROM (%10) b "
-                                    "UNION ALL SELECT code, 0, 0, openQty, openSum, inQty, inSum, outQty, outSum "
-                                    "FROM (%11) p"
+    return QStringLiteral("SELECT x.code, x.firstQty, x.firstSum, x.inQty, x.inSum, x.outQty, x.outSum") +
+           named.arg(QStringLiteral("SELECT u.code, %1 AS firstQty, %2 AS firstSum, %3 AS inQty, %4 AS inSum, "
+                                    "%5 AS outQty, %6 AS outSum FROM ("
+                                    "SELECT code, firstQty, firstSum, 0 AS inQty, 0 AS inSum, 0 AS outQty, "
+                                    "0 AS outSum FROM (%7) o UNION ALL "
+                                    "SELECT code, openQty, openSum, inQty, inSum, outQty, outSum FROM (%8) b "
+                                    "UNION ALL SELECT code, openQty, openSum, inQty, inSum, outQty, outSum "
+                                    "FROM (%9) p"
                                     ") u GROUP BY u.code")
                          .arg(total(QStringLiteral("u.firstQty")), total(QStringLiteral("u.firstSum")),
-                              total(QStringLiteral("u.openQty")), total(QStringLiteral("u.openSum")),
                               total(QStringLiteral("u.inQty")), total(QStringLiteral("u.inSum")),
-                              total(QStringLiteral("u.outQty")), total(QStringLiteral("u.outSum")), opening)
-                         .arg(beforePass, duringPass),
+                              total(QStringLiteral("u.outQty")), total(QStringLiteral("u.outSum")), opening,
+                              beforePass, duringPass),
                      d.codeKey(QStringLiteral("m.ItemCode")), d.codeKey(QStringLiteral("x.code")));
 }
 
@@ -262,16 +261,16 @@ QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
             r.itemCode = code;
         }
         if (r.itemName.isEmpty() && r.unitCode.isEmpty() && r.model.isEmpty()) {
-            r.itemName = q.value(9).toString();
-            r.unitCode = q.value(10).toString();
-            r.model = q.value(11).toString();
+            r.itemName = q.value(7).toString();
+            r.unitCode = q.value(8).toString();
+            r.model = q.value(9).toString();
         }
-        r.firstQty += amount(1) + amount(3);
-        r.firstSum += amount(2) + amount(4);
-        r.inQty += amount(5);
-        r.inSum += amount(6);
-        r.outQty += amount(7);
-        r.outSum += amount(8);
+        r.firstQty += amount(1);
+        r.firstSum += amount(2);
+        r.inQty += amount(3);
+        r.inSum += amount(4);
+        r.outQty += amount(5);
+        r.outSum += amount(6);
     }
     QList<StockSummaryRow> rows;
     for (auto &[key, r] : items) {
