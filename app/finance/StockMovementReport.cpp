@@ -6,6 +6,7 @@
 #include "platform/Database.h"
 
 #include <map>
+#include <memory>
 
 namespace qz {
 
@@ -196,7 +197,10 @@ static QString summaryStatement(const Dialect &d, const StockFilter &f, QVariant
                                            "GROUP BY ItemCode")
                                 .arg(sum(QStringLiteral("COALESCE(Qty, 0)")),
                                      sum(QStringLiteral("COALESCE(Amount, 0)")), first.where());
-    const QString named = QStringLiteral(", m.ItemName, m.UnitCode, m.Model FROM (%1) x LEFT JOIN tMaterial m ON %2 = %3");
+    // Names are joined by the code as stored, a plain equality the engine
+    // hashes cheaply; the few items whose material is stored in another
+    // letter case are named by the caller (namesByCodeRule).
+    const QString named = QStringLiteral(", m.ItemName, m.UnitCode, m.Model FROM (%1) x LEFT JOIN tMaterial m ON m.ItemCode = x.code");
     const QVariant start = dayStart(f.from);
     if (raw) {
         // The journal's sums and the opening stock joined by code, not
@@ -213,8 +217,7 @@ static QString summaryStatement(const Dialect &d, const StockFilter &f, QVariant
                                         "COALESCE(f.firstSum, 0) + COALESCE(j.openSum, 0) AS firstSum, "
                                         "j.inQty, j.inSum, j.outQty, j.outSum FROM (%1) j "
                                         "FULL JOIN (%2) f ON f.code = j.code")
-                             .arg(journal, opening),
-                         d.codeKey(QStringLiteral("m.ItemCode")), d.codeKey(QStringLiteral("x.code")));
+                             .arg(journal, opening));
     }
     *values = first.values();
     Conditions before(d);
@@ -239,8 +242,28 @@ static QString summaryStatement(const Dialect &d, const StockFilter &f, QVariant
                          .arg(total(QStringLiteral("u.firstQty")), total(QStringLiteral("u.firstSum")),
                               total(QStringLiteral("u.inQty")), total(QStringLiteral("u.inSum")),
                               total(QStringLiteral("u.outQty")), total(QStringLiteral("u.outSum")), opening,
-                              beforePass, duringPass),
-                     d.codeKey(QStringLiteral("m.ItemCode")), d.codeKey(QStringLiteral("x.code")));
+                              beforePass, duringPass));
+}
+
+// Names the items the summary's join left unnamed: their material, if
+// any, stores the code in another letter case.
+void StockMovementReport::namesByCodeRule(std::map<QString, StockSummaryRow> &items)
+{
+    std::unique_ptr<SqlQuery> q;
+    for (auto &[key, r] : items) {
+        if (!r.itemName.isEmpty() || !r.unitCode.isEmpty() || !r.model.isEmpty())
+            continue;
+        if (!q)
+            q = std::make_unique<SqlQuery>(m_db, QStringLiteral("SELECT ItemName, UnitCode, Model FROM tMaterial WHERE %1")
+                                                     .arg(m_db.dialect().equalsNoCase(QStringLiteral("ItemCode"),
+                                                                                      QStringLiteral("?"))));
+        q->exec({r.itemCode});
+        if (q->next()) {
+            r.itemName = q->value(0).toString();
+            r.unitCode = q->value(1).toString();
+            r.model = q->value(2).toString();
+        }
+    }
 }
 
 QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
@@ -272,6 +295,7 @@ QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
         r.outQty += amount(5);
         r.outSum += amount(6);
     }
+    namesByCodeRule(items);
     QList<StockSummaryRow> rows;
     for (auto &[key, r] : items) {
         r.stkQty = r.firstQty + r.inQty - r.outQty;

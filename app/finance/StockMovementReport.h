@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <map>
+
 namespace qz {
 
 class Database;
@@ -62,6 +64,8 @@ public:
     static QString closingWord() { return QStringLiteral("期末"); }
 
 private:
+    void namesByCodeRule(std::map<QString, StockSummaryRow> &items);
+
     Database &m_db;
 };
 

@@ -194,18 +194,20 @@ void TestStockMovement::summaryMatchesDetail()
     QCOMPARE(fixed(t.inSum), QStringLiteral("90.90"));
 }
 
-// An item with opening stock and no movement still shows, and a code
-// stored once as "c2" and once as "C2" is one item, named from tMaterial.
+// An item with opening stock and no movement still shows, a code stored
+// once as "c2" and once as "C2" is one item, and every item is named from
+// tMaterial, also "c3" whose material is stored only as "C3".
 void TestStockMovement::openingOnlyAndCodeCases()
 {
     QFETCH(QString, engine);
     ScratchDatabase s(engine, true);
     seed(s.db());
-    s.db().exec(QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName) VALUES ('C1', '蜡'), ('C2', '布')"));
+    s.db().exec(QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName) VALUES ('C1', '蜡'), ('C2', '布'), ('C3', '刷')"));
     s.db().exec(QStringLiteral("INSERT INTO t_FirstIn (ItemCode, StorageNo, Shopno, Qty, Amount) VALUES "
                                "('C1', 'CK1', '01', 2, 3.30), ('c2', 'CK1', '01', 1, 0.10)"));
     journal(s.db(), "C2", at(2003, 6, 30), QStringLiteral("进货入仓"), "1", "0.20", true);
     journal(s.db(), "c2", at(2003, 7, 1), QStringLiteral("销售出仓"), "1", "0.30", false);
+    journal(s.db(), "c3", at(2003, 7, 2), QStringLiteral("进货入仓"), "1", "0.10", true);
     StockFilter f = july();
     f.sortKey.clear();
     QStringList names;
@@ -219,8 +221,9 @@ void TestStockMovement::openingOnlyAndCodeCases()
         }
     }
     QCOMPARE(out.join(QLatin1Char('|')), QStringLiteral("C1:2.00/3.30,0.00/0.00,0.00/0.00,2.00/3.30|"
-                                                        "C2:2.00/0.30,0.00/0.00,1.00/0.30,1.00/0.00"));
-    QCOMPARE(names, QStringList({QStringLiteral("蜡"), QStringLiteral("布")}));
+                                                        "C2:2.00/0.30,0.00/0.00,1.00/0.30,1.00/0.00|"
+                                                        "C3:0.00/0.00,1.00/0.10,0.00/0.00,1.00/0.10"));
+    QCOMPARE(names, QStringList({QStringLiteral("蜡"), QStringLiteral("布"), QStringLiteral("刷")}));
 }
 
 void TestStockMovement::twoCounters()
