@@ -94,12 +94,6 @@ TFrmAServiceItemEdit::TFrmAServiceItemEdit(QWidget *parent)
     addEdit(QStringLiteral("技术参数"), QStringLiteral("Remark2"));
 }
 
-TFrmAServiceItemEdit::~TFrmAServiceItemEdit()
-{
-    if (m_bound)
-        m_bound->OnNewRecord = m_previousNewRecord;
-}
-
 void TFrmAServiceItemEdit::fillNewRecord(TDataSet *ds)
 {
     setIfField(ds, QStringLiteral("TimeType"), QStringLiteral("按工时"));
@@ -111,27 +105,24 @@ void TFrmAServiceItemEdit::fillNewRecord(TDataSet *ds)
     }
 }
 
+// Every new record (the first, each of 保存增加, and one opened through the
+// registry) starts 按工时 in the list's category.
+void TFrmAServiceItemEdit::setNewRecordValues(TDataSet &ds)
+{
+    fillNewRecord(&ds);
+}
+
 void TFrmAServiceItemEdit::editNew(TDataSet *ds, const QString &code)
 {
     RecordEntryDialog::editNew(ds);
     TDataSet *bound = dataSet();
-    if (!bound || !isEditState(bound->State()))
+    if (code.isEmpty() || !bound || !isEditState(bound->State()))
         return;
     try {
-        fillNewRecord(bound);
-        if (!code.isEmpty())
-            setIfField(bound, QStringLiteral("SItemCode"), code);
+        setIfField(bound, QStringLiteral("SItemCode"), code);
     } catch (const std::exception &e) {
         showDataError(e);
     }
-    // Each further record of 保存增加 starts the same way.
-    m_bound = bound;
-    m_previousNewRecord = bound->OnNewRecord;
-    bound->OnNewRecord = [this](TDataSet *d) {
-        if (m_previousNewRecord)
-            m_previousNewRecord(d);
-        fillNewRecord(d);
-    };
 }
 
 void TFrmAServiceItemEdit::checkNewKey(const QString &code)

@@ -32,7 +32,6 @@ class TFrmAServiceItemEdit : public RecordEntryDialog {
     Q_OBJECT
 public:
     explicit TFrmAServiceItemEdit(QWidget *parent = nullptr);
-    ~TFrmAServiceItemEdit() override;
 
     // Binds and appends a record (nullptr: the dialog's own query); a code
     // given is put into the new record.
@@ -44,13 +43,12 @@ public:
 
 protected:
     void checkNewKey(const QString &code) override;
+    void setNewRecordValues(TDataSet &ds) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void fillNewRecord(TDataSet *ds);
 
-    TDataSet *m_bound = nullptr;
-    TDataSetNotifyEvent m_previousNewRecord;
     QWidget *m_remark = nullptr;
 };
 

@@ -211,6 +211,12 @@ void TestFrontWindows::newItemDialogRefusesEmptyCode()
     QCOMPARE(columnOf(f.db(), QStringLiteral("SELECT SItemCode FROM tServiceItem")), QStringList{QStringLiteral("A01")});
     // Saved with the input codes of its name, which the picker searches.
     QCOMPARE(columnOf(f.db(), QStringLiteral("SELECT PY FROM tServiceItem")), QStringList{QStringLiteral("XC")});
+    // Opened through the registry with nothing bound: the same start.
+    TFrmAServiceItemEdit opened;
+    opened.show();
+    QVERIFY(opened.dataSet());
+    QCOMPARE(opened.dataSet()->FindField(QStringLiteral("TimeType"))->AsString(), QStringLiteral("按工时"));
+    opened.CancelExitClick();
 }
 
 // Lines typed by code take the item's values; the save numbers them; a
