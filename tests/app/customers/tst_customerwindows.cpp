@@ -85,23 +85,6 @@ std::unique_ptr<TQzMemTable> headTable()
     return t;
 }
 
-// Editors whose first key check misses a key another counter has just
-// stored: the table's unique index refuses the post.
-template <typename Editor> class LateEditor : public Editor {
-public:
-    bool raced = true;
-
-protected:
-    void checkNewKey(const QString &key) override
-    {
-        if (raced) {
-            raced = false;
-            return;
-        }
-        Editor::checkNewKey(key);
-    }
-};
-
 } // namespace
 
 void TestCustomerWindows::initTestCase()
@@ -492,18 +475,13 @@ void TestCustomerWindows::keyTakenAtPost()
     ShellServicesFixture f(engine);
     f.db().exec(QStringLiteral("INSERT INTO t_Client (CCode) VALUES ('K1')"));
     f.db().exec(QStringLiteral("INSERT INTO tVehicle (VIN) VALUES ('K1')"));
-    ScriptedMessages msgs;
     std::unique_ptr<RecordEntryDialog> editor;
     if (vehicle)
-        editor = std::make_unique<LateEditor<TFrmAVehicleEdit>>();
+        editor = std::make_unique<LateKeyCheck<TFrmAVehicleEdit>>();
     else
-        editor = std::make_unique<LateEditor<TFrmAClientFileEdit>>();
-    editor->editNew();
-    editor->dataSet()->FindField(vehicle ? QStringLiteral("VIN") : QStringLiteral("CCode"))->setAsString(QStringLiteral("k1"));
-    QVERIFY(!editor->SaveExitClick());
-    QCOMPARE(msgs.texts(), QStringList{message});
-    QVERIFY(isEditState(editor->dataSet()->State()));
-    QCOMPARE(f.db().scalar(vehicle ? QStringLiteral("SELECT COUNT(*) FROM tVehicle") : QStringLiteral("SELECT COUNT(*) FROM t_Client")).toInt(), 1);
+        editor = std::make_unique<LateKeyCheck<TFrmAClientFileEdit>>();
+    verifyKeyTakenAtPost(f.db(), *editor, vehicle ? QStringLiteral("VIN") : QStringLiteral("CCode"),
+                         vehicle ? QStringLiteral("tVehicle") : QStringLiteral("t_Client"), message);
 }
 
 // 更改 on the vehicle list: the question when bills carry the plate, the

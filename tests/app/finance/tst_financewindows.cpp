@@ -426,15 +426,7 @@ void TestFinanceWindows::listKeys()
     QFETCH(QString, className);
     QFETCH(int, key);
     QFETCH(QString, right);
-    ShellServicesFixture f(QStringLiteral("sqlite"));
-    ScriptedMessages msgs;
-    std::unique_ptr<QWidget> list(CreateRegisteredWindow(className, nullptr));
-    QVERIFY(list);
-    list->setAttribute(Qt::WA_DeleteOnClose, false);
-    list->show();
-    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
-    QTest::keyClick(list.get(), Qt::Key(key));
-    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("对不起你没有 [%1] 的权限").arg(right)});
+    verifyKeyRefused(className, key, right);
 }
 
 // 增加 opens "录入收支数据" on the list's date; 保存 stores the row for this

@@ -10,10 +10,14 @@
 #include "app/shell/AppSession.h"
 #include "app/shell/DmData.h"
 #include "app/shell/widgets/AMain.h"
+#include "app/shell/widgets/RecordEntryDialog.h"
 #include "app/shell/widgets/SmallDialogs.h"
+#include "app/shell/widgets/WindowRegistry.h"
 #include "framework/controls/widgets/QzEdits.h"
 #include "framework/data/widgets/QzImportWizard.h"
 #include "platform/AdoConnection.h"
+#include "platform/DataSet.h"
+#include "platform/Field.h"
 #include "platform/MessageService.h"
 #include "tests/support/TestSupport.h"
 
@@ -223,6 +227,53 @@ inline void verifyImportButton(const QMap<QString, ImportListMaker> &lists)
         QVERIFY(opened.caption.isEmpty());
         QCOMPARE(msgs.texts(), QStringList{QStringLiteral("对不起你没有 [") + right + QStringLiteral("] 的权限")});
     }
+}
+
+// A registered list opened without rights: pressing `key` shows the refusal
+// of its command's right `right` and nothing else.
+inline void verifyKeyRefused(const QString &className, int key, const QString &right)
+{
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    ScriptedMessages msgs;
+    std::unique_ptr<QWidget> list(CreateRegisteredWindow(className, nullptr));
+    QVERIFY(list);
+    list->setAttribute(Qt::WA_DeleteOnClose, false);
+    list->show();
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    QTest::keyClick(list.get(), Qt::Key(key));
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("对不起你没有 [%1] 的权限").arg(right)});
+}
+
+// An entry dialog whose first key check misses a key another counter has
+// just stored: the table's unique index refuses the post.
+template <typename Entry> class LateKeyCheck : public Entry {
+protected:
+    void checkNewKey(const QString &key) override
+    {
+        if (m_raced) {
+            m_raced = false;
+            return;
+        }
+        Entry::checkNewKey(key);
+    }
+
+private:
+    bool m_raced = true;
+};
+
+// An entry given `key`, which `table` already holds in another letter case:
+// 保存退出 shows `message` alone, keeps the record in edit for correction
+// and stores nothing.
+inline void verifyKeyTakenAtPost(Database &db, RecordEntryDialog &entry, const QString &keyField,
+                                 const QString &table, const QString &message)
+{
+    ScriptedMessages msgs;
+    entry.editNew();
+    entry.dataSet()->FindField(keyField)->setAsString(QStringLiteral("k1"));
+    QVERIFY(!entry.SaveExitClick());
+    QCOMPARE(msgs.texts(), QStringList{message});
+    QVERIFY(isEditState(entry.dataSet()->State()));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), 1);
 }
 
 } // namespace qz::test

@@ -111,23 +111,6 @@ void addStorage(Database &db, const char *no, const char *name)
             {QString::fromUtf8(no), QString::fromUtf8(name)});
 }
 
-// Entry dialogs whose first key check misses a key another counter has
-// just stored: the table's unique index refuses the post.
-template <typename Editor> class LateEntry : public Editor {
-public:
-    bool raced = true;
-
-protected:
-    void checkNewKey(const QString &key) override
-    {
-        if (raced) {
-            raced = false;
-            return;
-        }
-        Editor::checkNewKey(key);
-    }
-};
-
 // The warehouse or the supplier entry, with the table and key it enters.
 struct MasterEntry {
     std::unique_ptr<RecordEntryDialog> dialog;
@@ -139,11 +122,11 @@ MasterEntry masterEntry(bool supplier, bool late)
 {
     MasterEntry e;
     if (supplier) {
-        e.dialog = late ? std::make_unique<LateEntry<TFrmASupplierFileEdit>>() : std::make_unique<TFrmASupplierFileEdit>();
+        e.dialog = late ? std::make_unique<LateKeyCheck<TFrmASupplierFileEdit>>() : std::make_unique<TFrmASupplierFileEdit>();
         e.table = QStringLiteral("t_Supplier");
         e.key = QStringLiteral("SCode");
     } else {
-        e.dialog = late ? std::make_unique<LateEntry<TFrmAStorageEdit>>() : std::make_unique<TFrmAStorageEdit>();
+        e.dialog = late ? std::make_unique<LateKeyCheck<TFrmAStorageEdit>>() : std::make_unique<TFrmAStorageEdit>();
         e.table = QStringLiteral("tStorage");
         e.key = QStringLiteral("StorageNo");
     }
@@ -248,14 +231,8 @@ void TestMasterWindows::entryKeyTakenAtPost()
     ShellServicesFixture f(engine);
     addStorage(f.db(), "K1", "总仓");
     f.db().exec(QStringLiteral("INSERT INTO t_Supplier (SCode, SName) VALUES ('K1', '甲')"));
-    ScriptedMessages msgs;
     MasterEntry entry = masterEntry(supplier, true);
-    entry.dialog->editNew();
-    entry.dialog->dataSet()->FindField(entry.key)->setAsString(QStringLiteral("k1"));
-    QVERIFY(!entry.dialog->SaveExitClick());
-    QCOMPARE(msgs.texts(), QStringList{message});
-    QVERIFY(isEditState(entry.dialog->dataSet()->State()));
-    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + entry.table).toInt(), 1);
+    verifyKeyTakenAtPost(f.db(), *entry.dialog, entry.key, entry.table, message);
 }
 
 // Opened with nothing bound (as the window registry opens it), the entry
