@@ -1,9 +1,7 @@
 #include "app/shell/widgets/MasterPicker.h"
 
 #include "framework/controls/widgets/QzEdits.h"
-#include "framework/data/QzADODB.h"
 #include "framework/data/widgets/QzDBGrid.h"
-#include "platform/DataSource.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -15,9 +13,8 @@ namespace qz {
 
 TMasterPicker::TMasterPicker(const QString &codeCaption, const QString &nameCaption, const QString &thirdCaption,
                              QWidget *parent)
-    : TFrmABase(parent)
+    : TGridPicker(parent)
 {
-    pnlleft()->hide();
     m_layout = new QVBoxLayout(client());
     auto *filters = new QGridLayout;
     int column = 0;
@@ -44,57 +41,29 @@ TMasterPicker::TMasterPicker(const QString &codeCaption, const QString &nameCapt
     connect(search, &QPushButton::clicked, this, [this] { Search(); });
     connect(close, &QPushButton::clicked, this, [this] { CloseClick(); });
     connect(m_add, &QPushButton::clicked, this, [this] { AddClick(); });
-
-    m_query = makeAccountQuery(this);
-    m_source = new TDataSource(this);
-    m_source->setDataSet(m_query);
 }
 
 TQZDBGrid *TMasterPicker::makePickGrid(const QList<GridColumnDef> &columns)
 {
-    TQZDBGrid *grid = makeDataGrid(client(), QStringLiteral("dbgSelect"), m_source, columns);
+    TQZDBGrid *grid = TGridPicker::makePickGrid(client(), QStringLiteral("dbgSelect"), columns);
     m_layout->addWidget(grid, 1);
     return grid;
 }
 
-void TMasterPicker::showEvent(QShowEvent *event)
-{
-    TFrmABase::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    Search();
-    loadGridLayouts(this, windowTitle());
-}
-
-void TMasterPicker::CloseClick()
-{
-    saveGridLayouts(this, windowTitle());
-    accept();
-}
-
 bool TMasterPicker::FormKeyDown(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_F12:
-        Search();
-        return true;
-    case Qt::Key_F2:
+    if (event->key() == Qt::Key_F2) {
         AddClick();
         return true;
-    case Qt::Key_Escape:
-        CloseClick();
-        return true;
-    default:
-        return TFrmABase::FormKeyDown(event);
     }
+    return TGridPicker::FormKeyDown(event);
 }
 
 bool TMasterPicker::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_filters[0] && event->type() == QEvent::MouseButtonPress)
         Search();
-    return TFrmABase::eventFilter(watched, event);
+    return TGridPicker::eventFilter(watched, event);
 }
 
 } // namespace qz
