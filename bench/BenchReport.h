@@ -7,10 +7,26 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
 namespace qz::bench {
+
+// A smoke run (QZ_BENCH_SMOKE set, as the test suite runs the benchmarks)
+// only shows that a benchmark still runs: it works on small data, and its
+// ratios are printed but mean nothing.
+inline bool smokeRun()
+{
+    const char *v = std::getenv("QZ_BENCH_SMOKE");
+    return v && *v && std::string(v) != "0";
+}
+
+// The size of a benchmark's data: `full` for a real run, `smoke` for a smoke run.
+inline int sized(int full, int smoke)
+{
+    return smokeRun() ? smoke : full;
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:

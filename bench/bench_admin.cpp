@@ -25,8 +25,8 @@ using namespace qz;
 
 namespace {
 
-constexpr int kStockRows = 100000;
-constexpr int kBackupRows = 300000;
+const int kStockRows = qz::bench::sized(100000, 1000);
+const int kBackupRows = qz::bench::sized(300000, 3000);
 
 QString itemName(int i)
 {

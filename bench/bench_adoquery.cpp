@@ -27,8 +27,8 @@ using namespace qz;
 
 namespace {
 
-constexpr int kOpenRows = 100000;
-constexpr int kPostRows = 10000;
+const int kOpenRows = qz::bench::sized(100000, 1000);
+const int kPostRows = qz::bench::sized(10000, 100);
 
 // One database per engine, filled once: tOpen with 100,000 rows and tPost
 // with 10,000, both with the usual kinds of columns.

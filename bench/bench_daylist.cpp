@@ -32,7 +32,7 @@ int billCount()
 {
     bool ok = false;
     const int n = qEnvironmentVariableIntValue("QZ_BENCH_BILLS", &ok);
-    return ok && n > 0 ? n : 1000000;
+    return ok && n > 0 ? n : qz::bench::sized(1000000, 3000);
 }
 
 struct AccountSet {

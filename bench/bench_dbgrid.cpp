@@ -69,7 +69,7 @@ void BM_PaintScreen(benchmark::State &state)
 {
     paintScreen(state);
 }
-BENCHMARK(BM_PaintScreen)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintScreen)->Arg(1000)->Arg(qz::bench::sized(1000000, 10000))->Unit(benchmark::kMicrosecond);
 
 // The same cells drawn with QPainter alone: fill, line, text.
 void BM_BaselinePlainCells(benchmark::State &state)
@@ -102,7 +102,7 @@ BENCHMARK(BM_BaselinePlainCells)->Unit(benchmark::kMicrosecond);
 // of 100,000: near the start, in the middle or near the end.
 void BM_PageStep(benchmark::State &state)
 {
-    constexpr int records = 100000;
+    const int records = qz::bench::sized(100000, 1000);
     GridOver g(records);
     g.grid.setFocus();
     g.data.setRecNo(int(state.range(0)));

@@ -21,7 +21,7 @@ using namespace qz;
 
 namespace {
 
-constexpr int kRows = 10000;
+const int kRows = qz::bench::sized(10000, 200);
 
 std::unique_ptr<TQzMemTable> rows()
 {

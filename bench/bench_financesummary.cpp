@@ -14,7 +14,7 @@ using qz::bench::numbersUpTo;
 
 namespace {
 
-constexpr int kBills = 1000000;
+const int kBills = qz::bench::sized(1000000, 10000);
 
 void fillBills(Database &db)
 {

@@ -16,7 +16,7 @@ using namespace qz;
 
 namespace {
 
-constexpr int kRows = 10000;
+const int kRows = qz::bench::sized(10000, 200);
 constexpr int kCols = 12;
 constexpr int kWidth = 110; // pixels: 12 columns span two landscape pages
 

@@ -19,7 +19,7 @@ using namespace qz;
 
 namespace {
 
-constexpr int kRows = 5000;
+const int kRows = qz::bench::sized(5000, 100);
 
 std::unique_ptr<test::ScratchDatabase> makeTable(const std::string &engine)
 {

@@ -1,6 +1,7 @@
 // Input codes of 100,000 names (as when the system setup regenerates all
 // codes) from the generated Ime.DCT, against a plain baseline: one hash
 // look-up per character of the same names, building one code.
+#include "BenchReport.h"
 #include "framework/controls/QzInputCodes.h"
 
 #include <QCoreApplication>
@@ -42,8 +43,9 @@ const QStringList &names()
             }
         QRandomGenerator rng(20080103);
         QStringList out;
-        out.reserve(100000);
-        for (int i = 0; i < 100000; ++i) {
+        const int count = qz::bench::sized(100000, 1000);
+        out.reserve(count);
+        for (int i = 0; i < count; ++i) {
             QString name;
             if (i % 10 == 0)
                 name += QChar(u"A3MXW7"[i % 6]);

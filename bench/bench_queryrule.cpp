@@ -24,7 +24,7 @@ using namespace qz;
 
 namespace {
 
-constexpr int kRows = 100000;
+const int kRows = qz::bench::sized(100000, 1000);
 const QString Statement = QStringLiteral("Select ShopNo, BillNo, Qty, Price From tBill Order by ShopNo, BillNo");
 
 std::map<std::string, std::unique_ptr<test::ScratchDatabase>> &allData()

@@ -3,6 +3,7 @@
 // indexed Locate vs std::lower_bound, counting and moving in a filtered detail,
 // and the CSV and binary files vs reading the same file's bytes.
 
+#include "BenchReport.h"
 #include "framework/data/QzMemTable.h"
 
 #include <QFile>
@@ -107,14 +108,14 @@ void BM_AppendAndUniqueIndex(benchmark::State &state)
 
 void BM_IndexedLocate(benchmark::State &state)
 {
-    const int rows = 100000;
+    const int rows = qz::bench::sized(100000, 1000);
     std::vector<QString> keys;
     auto t = makeTable(rows, &keys);
     t->IndexDefs().Add(QStringLiteral("ByCode"), QStringLiteral("Code"), TIndexOption::ixUnique);
     t->setIndexFieldNames(QStringLiteral("Code"));
     std::vector<QString> probes;
     QRandomGenerator rng(11);
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < rows; ++i)
         probes.push_back(keyOf(int(rng.bounded(rows))));
     std::vector<QString> sorted = keys;
     std::sort(sorted.begin(), sorted.end());
@@ -148,7 +149,7 @@ void BM_IndexedLocate(benchmark::State &state)
 void BM_FilteredDetail(benchmark::State &state)
 {
     const bool handler = state.range(0) != 0;
-    const int rows = 100000;
+    const int rows = qz::bench::sized(100000, 1000);
     TQzMemTable master;
     master.FieldDefs().Add(QStringLiteral("MKey"), TFieldType::ftInteger);
     master.CreateTable();
@@ -177,7 +178,7 @@ void BM_FilteredDetail(benchmark::State &state)
     detail.setMasterFields(QStringLiteral("MKey"));
     for (auto _ : state) {
         master.Next(); // another master record: the detail's cache is rebuilt once
-        const int calls = 100000;
+        const int calls = qz::bench::sized(100000, 1000);
         int count = 0;
         double counting = seconds([&] {
             for (int i = 0; i < calls; ++i)
@@ -250,9 +251,9 @@ void BM_Files(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_AppendAndUniqueIndex)->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendAndUniqueIndex)->Arg(qz::bench::sized(1000000, 10000))->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexedLocate)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilteredDetail)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Files)->Args({0, 1000000})->Args({1, 1000000})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Files)->Args({0, qz::bench::sized(1000000, 10000)})->Args({1, qz::bench::sized(1000000, 10000)})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

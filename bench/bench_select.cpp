@@ -18,7 +18,7 @@ using namespace qz;
 
 namespace {
 
-constexpr int Rows = 50000;
+const int Rows = qz::bench::sized(50000, 500);
 
 QString nameOf(int i)
 {

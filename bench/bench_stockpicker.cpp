@@ -14,7 +14,7 @@ using namespace qz;
 
 namespace {
 
-constexpr int kMaterials = 100000; // a multiple of the fill batch
+const int kMaterials = qz::bench::sized(100000, 1000); // a multiple of the fill batch
 
 const char *const kNames[] = {"机油", "滤芯", "刹车片", "火花塞", "雨刮", "轮胎", "电瓶", "灯泡"};
 const char *const kCodes[] = {"JY", "LX", "SCP", "HHS", "YG", "LT", "DP", "DP"};

@@ -15,8 +15,8 @@ using qz::bench::numbersUpTo;
 
 namespace {
 
-constexpr int kRows = 1000000;
-constexpr int kMaterials = 10000;
+const int kRows = qz::bench::sized(1000000, 10000);
+const int kMaterials = qz::bench::sized(10000, 100);
 
 void fillJournal(Database &db)
 {

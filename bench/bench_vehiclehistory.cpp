@@ -15,8 +15,8 @@ using namespace qz;
 
 namespace {
 
-constexpr int kVehicles = 100000;
-constexpr int kBills = 200000; // 20 bills on each of the first 10,000 plates
+const int kVehicles = qz::bench::sized(100000, 1000);
+const int kBills = qz::bench::sized(200000, 2000); // 20 bills on each of the first 10,000 plates
 constexpr int kBatch = 200;
 
 QString plateOf(int i)

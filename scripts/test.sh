@@ -1,39 +1,29 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, starts a throwaway PostgreSQL and runs the
-# whole test suite on both engines; then a sanitizer build of the data layer
-# and of the application's tests.
+# Installs what is needed, builds one tree under AddressSanitizer and
+# UndefinedBehaviorSanitizer (light optimisation, no debug information),
+# starts a throwaway PostgreSQL and runs the whole suite in it on both
+# engines: every test program, and every benchmark once as a smoke run.
+# QZ_TEST_SANITIZE=0 builds the same tree without the sanitizers.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 "$ROOT/scripts/install-deps.sh"
-export BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
-"$ROOT/scripts/build.sh"
+BUILD_DIR="${BUILD_DIR:-$ROOT/build-test}"
+JOBS="$(nproc)"
+# A clone in another folder still finds what an earlier build compiled.
+export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
+
+GEN=()
+command -v ninja >/dev/null && GEN=(-G Ninja)
+SANITIZE=ON
+[ "${QZ_TEST_SANITIZE:-1}" = 0 ] && SANITIZE=OFF
+if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+  cmake -S "$ROOT" -B "$BUILD_DIR" "${GEN[@]}" -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g0" -DQZ_SANITIZE=$SANITIZE >/dev/null
+fi
+cmake --build "$BUILD_DIR" -j "$JOBS"
 
 PGDIR="$(mktemp -d /tmp/qz-pg.XXXXXX)"
 trap '"$ROOT/scripts/pg-cluster.sh" stop "$PGDIR"' EXIT
 eval "$("$ROOT/scripts/pg-cluster.sh" start "$PGDIR")"
 export QZ_TEST_REQUIRE_PG=1
-status=0
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" || status=1
-
-if [ "${QZ_SKIP_SANITIZE:-0}" != 1 ]; then
-  # The data layer and the application's tests (tests/app/**) once more
-  # under AddressSanitizer and UBSan. Only the test programs of those
-  # folders are built in this tree.
-  SAN_DIR="$BUILD_DIR-sanitize"
-  # The application's tests read the template account sets and the
-  # input-code dictionary of the program folder.
-  targets=(--target qz_account_files --target qz_program_folder --target qz_ime_dct)
-  shopt -s globstar
-  for t in "$ROOT"/tests/platform/tst_*.cpp "$ROOT"/tests/framework/data/tst_*.cpp \
-           "$ROOT"/tests/app/**/tst_*.cpp; do
-    [ -f "$t" ] || continue
-    rel="${t#"$ROOT"/tests/}"; dir="$(dirname "$rel")"
-    targets+=(--target "${dir//\//_}_$(basename "$t" .cpp)")
-  done
-  GEN=(); command -v ninja >/dev/null && GEN=(-G Ninja)
-  [ -f "$SAN_DIR/CMakeCache.txt" ] || cmake -S "$ROOT" -B "$SAN_DIR" "${GEN[@]}" -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON -DQZ_BUILD_BENCH=OFF >/dev/null
-  cmake --build "$SAN_DIR" -j "$(nproc)" "${targets[@]}"
-  ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$SAN_DIR" --output-on-failure -j "$(nproc)" \
-    -L '^(platform|framework_data|app_.*)$' || status=1
-fi
-exit $status
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
