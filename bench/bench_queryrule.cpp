@@ -82,8 +82,11 @@ void runRule(benchmark::State &state, const std::string &engine)
     for (auto _ : state) {
         auto rule = std::make_unique<TQZQueryControl>();
         groupedRule(*rule);
-        if (!RunQueryControl(*rule, context) || rule->Result().rows.size() != std::size_t(kRows + 3 * 100 + 1))
+        // Each shop of 1,000 bills adds three group rows; the total adds one.
+        if (!RunQueryControl(*rule, context) || rule->Result().rows.size() != std::size_t(kRows + 3 * (kRows / 1000) + 1)) {
             state.SkipWithError("wrong rows");
+            break;
+        }
         state.PauseTiming();
         rule.reset();
         state.ResumeTiming();
@@ -105,8 +108,10 @@ void bareSelect(benchmark::State &state, const std::string &engine)
                 row[i] = q.value(i);
             rows->push_back(std::move(row));
         }
-        if (rows->size() != std::size_t(kRows))
+        if (rows->size() != std::size_t(kRows)) {
             state.SkipWithError("wrong rows");
+            break;
+        }
         state.PauseTiming();
         rows.reset();
         state.ResumeTiming();

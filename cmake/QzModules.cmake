@@ -33,8 +33,8 @@ function(qz_module NAME DIR)
     else()
       add_library(${NAME} STATIC ${_src} ${_hdr})
     endif()
-    if(QZ_UNITY_BUILD)
-      set_target_properties(${NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    if(QZ_LIB_PCH)
+      target_precompile_headers(${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/LibPch.h)
     endif()
     # Moc must look again when a header comes or goes: an incremental build
     # would otherwise miss the Q_OBJECT of a header added later.

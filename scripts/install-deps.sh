@@ -3,7 +3,7 @@
 # Idempotent: installs only what is missing.
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake ninja-build ccache lld pkg-config
+  build-essential clang libclang-rt-14-dev cmake ninja-build ccache lld pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   libqt6core5compat6-dev qt6-charts-dev libqt6opengl6-dev libqt6svg6-dev libgl-dev
   libxlsxwriter-dev libfreexl-dev libshp-dev libquazip1-qt6-dev

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds one tree under AddressSanitizer and
-# UndefinedBehaviorSanitizer (light optimisation, no debug information),
+# UndefinedBehaviorSanitizer (no optimisation, no debug information),
 # starts a throwaway PostgreSQL and runs the whole suite in it on both
 # engines: every test program, and every benchmark once as a smoke run.
 # QZ_TEST_SANITIZE=0 builds the same tree without the sanitizers.
@@ -17,8 +17,10 @@ command -v ninja >/dev/null && GEN=(-G Ninja)
 SANITIZE=ON
 [ "${QZ_TEST_SANITIZE:-1}" = 0 ] && SANITIZE=OFF
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+  # Clang compiles the instrumented code in about half the time GCC takes.
+  if command -v clang++ >/dev/null; then export CC=clang CXX=clang++; fi
   cmake -S "$ROOT" -B "$BUILD_DIR" "${GEN[@]}" -DCMAKE_BUILD_TYPE=Debug \
-        -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g0" -DQZ_SANITIZE=$SANITIZE >/dev/null
+        -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0" -DQZ_SANITIZE=$SANITIZE >/dev/null
 fi
 cmake --build "$BUILD_DIR" -j "$JOBS"
 

@@ -95,11 +95,13 @@ bool ReportDesignModel::removeBand(const QString &name)
     if (it == bands.end())
         return false;
     remember();
+    // The caller may pass the band's own name: keep a copy past the erase.
+    const QString removed = name;
     bands.erase(it);
     // A template that names a missing band does not load: drop the links.
     for (auto &b : bands)
         for (QString *ref : {&b->child, &b->header, &b->footer, &b->master})
-            if (*ref == name)
+            if (*ref == removed)
                 ref->clear();
     changed();
     return true;

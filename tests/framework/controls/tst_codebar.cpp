@@ -165,7 +165,7 @@ void TestCodeBar::damagedFileKeepsList_data()
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("foreign csv") << QByteArray("\"Code\",\"Name\",\r\n\"1\",\"a\"\r\n");
     QTest::newRow("price not a number") << header + "\"1\",\"a\",\"1.50\",\r\n\"2\",\"b\",\"abc\",\"\"\r\n";
-    QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe garbage", 14);
+    QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe garbage", 12);
     QTest::newRow("foreign definition") << QByteArray("\"@@FILE VERSION@@\",\"200\"\r\n\"@@TABLEDEF START@@\"\r\n"
                                                       "\"X=Integer,0,\"\"X\"\",\"\"\"\",10\"\r\n\"@@TABLEDEF END@@\"\r\n"
                                                       "\"X\",\r\n\"5\"\r\n");
