@@ -80,8 +80,10 @@ void openQuery(benchmark::State &state, const std::string &engine)
         q->setConnection(d.conn.get());
         q->SQL().setText(QStringLiteral("SELECT * FROM tOpen"));
         q->Open();
-        if (q->RecordCount() != kOpenRows)
+        if (q->RecordCount() != kOpenRows) {
             state.SkipWithError("wrong row count");
+            break;
+        }
         // The rows are freed when the window closes, not when it opens.
         state.PauseTiming();
         q.reset();
