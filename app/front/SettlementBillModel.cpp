@@ -763,8 +763,15 @@ void SettlementBillModel::materialTotals()
     const Money zhe = money(m_head, "CZhe");
     const Money parts = zhe.isZero() ? sum : sum.mul(fractionOf(zhe));
     setMoney(m_head, QStringLiteral("PartsAmount"), parts);
-    setMoney(m_head, QStringLiteral("ManaAmount"), parts.mul(m_options.mgmtFeeRate));
+    setMoney(m_head, QStringLiteral("ManaAmount"), mgmtFee(parts));
     totalOfHead();
+}
+
+// The fee is charged only while it is on: a rate left in the options row
+// with the fee switched off would be a hidden charge.
+Money SettlementBillModel::mgmtFee(Money parts) const
+{
+    return m_options.useMgmtFee ? parts.mul(m_options.mgmtFeeRate) : Money();
 }
 
 void SettlementBillModel::leaveDiscount(bool labour)
@@ -778,7 +785,7 @@ void SettlementBillModel::leaveDiscount(bool labour)
         return;
     // The total follows the discount at once; the fee follows the parts.
     if (!labour)
-        setMoney(m_head, QStringLiteral("ManaAmount"), after.mul(m_options.mgmtFeeRate));
+        setMoney(m_head, QStringLiteral("ManaAmount"), mgmtFee(after));
     totalOfHead();
 }
 

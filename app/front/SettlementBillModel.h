@@ -46,8 +46,8 @@ public:
 struct BillEntryOptions {
     bool workDiscountOnTotal = false;     // IsZdisc
     bool materialDiscountOnTotal = false; // IscZdisc
-    bool useMgmtFee = false;              // isHgf (hides 行管费 only)
-    Money mgmtFeeRate;                    // Hgf
+    bool useMgmtFee = false;              // isHgf: 行管费 shown and charged
+    Money mgmtFeeRate;                    // Hgf; charged only while isHgf is on
     QString shopNo;                       // CurrentShopNo
     bool costRight = false;               // 美容结算单-材料成本: cost shown
     QString platePrefix = QStringLiteral("粤"); // INC.ini [联系公司] 车牌前导
@@ -163,6 +163,7 @@ private:
     bool giftedOnCard(const QString &itemCode, int *left = nullptr, bool *found = nullptr);
     void customerWithoutVehicle(const QString &code);
     void materialCost();
+    Money mgmtFee(Money parts) const;
     void setMoney(TDataSet *table, const QString &field, Money value);
     Money money(TDataSet *table, const QString &field) const;
     QString text(TDataSet *table, const QString &field) const;

@@ -51,6 +51,7 @@ struct Fixture {
         }
         BillEntryOptions o;
         o.shopNo = kShop;
+        o.useMgmtFee = true;
         o.mgmtFeeRate = m("0.16");
         o.giftsByCard = [this] { return chkDec; };
         o.tickGiftMode = [this] { chkDec = true; };
