@@ -41,7 +41,8 @@ private:
     };
     static QList<SetLine> setLines(Database &db, const QString &setCode);
     QList<SetLine> storedLines(const QString &billNo);
-    static int usesLeft(Database &db, const QString &cardNo, const QString &itemCode, bool lock);
+    // STime of the card's row of the item (0 without one); `used` gets its SYTime.
+    static int usesLeft(Database &db, const QString &cardNo, const QString &itemCode, bool lock, int *used = nullptr);
 
     SettlementBillService &m_bills;
     Database &m_db;

@@ -234,8 +234,10 @@ SettlementBillService::StoredBooking SettlementBillService::storedBooking(const 
     return s;
 }
 
-// Gives back the uses the stored lines took (GiftTaken); a card deleted
-// meanwhile has nothing to take them back.
+// Gives back the uses the stored lines took (GiftTaken) where the card
+// still holds them; a card deleted meanwhile, or a service that 修改赠次
+// removed or whose counts it reset, gets nothing back (the bill is changed
+// or deleted all the same).
 void SettlementBillService::takeBackCard(Transaction &tx, const BillKind &kind, const StoredBooking &stored,
                                          const QString &billNo, Money pointsKept)
 {

@@ -106,7 +106,8 @@ public:
     DocumentSaveResult save(const BillKind &kind, SettlementBill &bill);
 
     // Takes back, in the caller's unit, what the stored bill `billNo` booked:
-    // the gifted uses its lines took, the points it added, the stock its
+    // the gifted uses its lines took (where the card still holds them: see
+    // CardLedger::returnGiftedUse), the points it added, the stock its
     // journal rows moved (the rows go). The bill's rows stay: a delete
     // removes them afterwards, a save replaces them.
     void reverse(Transaction &tx, const BillKind &kind, const QString &billNo);
