@@ -898,6 +898,17 @@ void SettlementBillModel::saved(const DocumentSaveResult &result)
     m_headId = result.headId;
     ensureEdit(m_head);
     m_head->FieldByName(QStringLiteral("BillNo"))->setAsString(result.billNo);
+    // What the receipts wrote, as stored: the receipt that follows the save
+    // asks for what is owed now, not for what was owed when the bill was opened.
+    const DocumentRecord stored =
+        rowOf(QStringLiteral("SELECT Received, DecAmount FROM %1 WHERE ID = ?")
+                  .arg(TableShape::of(m_db, m_options.headTable).table()),
+              {result.headId});
+    if (stored.names().isEmpty())
+        return;
+    for (const QString &name : {QStringLiteral("Received"), QStringLiteral("DecAmount")})
+        if (TField *f = m_head->FindField(name))
+            f->setAsCurrency(stored.money(name));
 }
 
 } // namespace qz

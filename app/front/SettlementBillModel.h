@@ -148,7 +148,8 @@ public:
     // Quick bill: ChkDec ticked and a card entered.
     bool giftMode() const;
 
-    // The bill as the save takes it, and the numbers it hands back.
+    // The bill as the save takes it; after the save its number and ID, and
+    // Received and DecAmount as its receipts left them.
     SettlementBill bill() const;
     void saved(const DocumentSaveResult &result);
 

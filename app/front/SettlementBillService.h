@@ -88,6 +88,10 @@ struct BillSaveSettings {
 // SettleDate set once, at the first save as settled), lookups, vehicle
 // contacts and mileage, service lines (GiftTaken = the line took a use),
 // journal and stock, material lines, card uses and points (PointsBooked).
+// What the receipts wrote on the head is not the editor's to write:
+// Received is the sum of the bill's receipts counted inside the unit (also
+// the result's `payed`), DecAmount and ThisCardSum stay as stored; a new
+// bill has received nothing.
 // Errors: BillError for the checks and for a card refusal (such as
 // taking back more points than the card holds now), the store's refusals,
 // and "存盘失败！" for anything else; any error fails the unit.
