@@ -163,7 +163,11 @@ DocumentSaveResult QuickBillService::save(Transaction &tx, SettlementBill &bill,
             line.set(QStringLiteral("discount"), fractionOf(zhe).toVariant());
         bill.services << line;
     }
-    const Money times = discounted(standard, zhe);
+    // A typed 折后价 is the bill's total (and what the receipt asks and the
+    // points count); otherwise the set's lines after the discount.
+    const Money times = bill.priceTyped ? head.money(QStringLiteral("TimesAmount")) : discounted(standard, zhe);
+    if (times.isNegative())
+        throw BillError(BillError::Check::BadPrice, QStringLiteral("折后价不能小于0!"));
     head.set(QStringLiteral("STimesAmount"), standard.toVariant());
     head.set(QStringLiteral("TimesAmount"), times.toVariant());
     head.set(QStringLiteral("TotalAmount"), times.toVariant());

@@ -142,7 +142,8 @@ public:
     // The card rule for a card number.
     void cardRule(const QString &cardNo);
     // Quick bill: the set chosen, and the head's totals from its lines
-    // (in gift mode without the lines the card still has a use for).
+    // (in gift mode without the lines the card still has a use for); a
+    // typed 折后价 is recomputed too.
     void chooseSet(const QString &setCode);
     void recalcItemTotals();
     // Quick bill: ChkDec ticked and a card entered.
@@ -179,6 +180,9 @@ private:
     TQzMemTable *m_materials;
     qint64 m_headId = 0;
     bool m_loading = false;
+    // Quick bill: 折后价 shows a typed price (typed since the set, the card
+    // or the discount last recomputed it, or stored so).
+    bool m_priceTyped = false;
 };
 
 // P: B1…B4 from the trimmed 手工单号 and D1…D3 from 进厂 of a head in edit

@@ -19,7 +19,8 @@ class Transaction;
 // (no number) refuses silently.
 class BillError : public DocumentError {
 public:
-    enum class Check { EmptyInTime, EmptyBillDate, EmptyWarehouse, EmptyBillNo, EmptyItemCode, EmptyServiceCode, Card };
+    enum class Check { EmptyInTime, EmptyBillDate, EmptyWarehouse, EmptyBillNo, EmptyItemCode, EmptyServiceCode, Card,
+                       BadPrice };
     BillError(Check check, const QString &message)
         : DocumentError(DocumentError::Kind::Check, message), m_check(check)
     {
@@ -67,6 +68,9 @@ struct SettlementBill {
     QList<DocumentRecord> services;
     QList<DocumentRecord> materials;
     QString storageNo, storageName;
+    // Quick bill: 折后价 (TimesAmount) was typed by the operator and is the
+    // bill's total; otherwise the save totals the set.
+    bool priceTyped = false;
 };
 
 // The switches a save reads: 启用库存管理 (INC.ini [参数]) and the card
