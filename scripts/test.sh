@@ -16,16 +16,16 @@ status=0
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" || status=1
 
 if [ "${QZ_SKIP_SANITIZE:-0}" != 1 ]; then
-  # The data layer and the application's tests (tests/app/**) once more
-  # under AddressSanitizer and UBSan. Only the test programs of those
-  # folders are built in this tree.
+  # The data layer, the application's tests (tests/app/**) and the readers
+  # of crafted files (label sanitize) once more under AddressSanitizer and
+  # UBSan. Only those test programs are built in this tree.
   SAN_DIR="$BUILD_DIR-sanitize"
   # The application's tests read the template account sets and the
   # input-code dictionary of the program folder.
   targets=(--target qz_account_files --target qz_program_folder --target qz_ime_dct)
   shopt -s globstar
   for t in "$ROOT"/tests/platform/tst_*.cpp "$ROOT"/tests/framework/data/tst_*.cpp \
-           "$ROOT"/tests/app/**/tst_*.cpp; do
+           "$ROOT"/tests/framework/print/tst_reportpagefile.cpp "$ROOT"/tests/app/**/tst_*.cpp; do
     [ -f "$t" ] || continue
     rel="${t#"$ROOT"/tests/}"; dir="$(dirname "$rel")"
     targets+=(--target "${dir//\//_}_$(basename "$t" .cpp)")
@@ -34,6 +34,6 @@ if [ "${QZ_SKIP_SANITIZE:-0}" != 1 ]; then
   [ -f "$SAN_DIR/CMakeCache.txt" ] || cmake -S "$ROOT" -B "$SAN_DIR" "${GEN[@]}" -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON -DQZ_BUILD_BENCH=OFF >/dev/null
   cmake --build "$SAN_DIR" -j "$(nproc)" "${targets[@]}"
   ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$SAN_DIR" --output-on-failure -j "$(nproc)" \
-    -L '^(platform|framework_data|app_.*)$' || status=1
+    -L '^(platform|framework_data|app_.*|sanitize)$' || status=1
 fi
 exit $status
