@@ -57,14 +57,8 @@ void describeSqlite(QSqlQuery &query, QList<ResultColumn> &cols)
     }
 }
 
-void describePostgres(QSqlQuery &query, QList<ResultColumn> &cols)
+void describePostgres(const PGresult *res, QList<ResultColumn> &cols)
 {
-    const QVariant h = query.result()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "pg_result*") != 0)
-        return;
-    const PGresult *res = *static_cast<const PGresult *const *>(h.constData());
-    if (!res)
-        return;
     for (int i = 0; i < cols.size() && i < PQnfields(res); ++i) {
         ResultColumn &c = cols[i];
         const unsigned oid = PQftype(res, i);
@@ -107,6 +101,16 @@ void describePostgres(QSqlQuery &query, QList<ResultColumn> &cols)
             break;
         }
     }
+}
+
+void describePostgres(QSqlQuery &query, QList<ResultColumn> &cols)
+{
+    const QVariant h = query.result()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "pg_result*") != 0)
+        return;
+    const PGresult *res = *static_cast<const PGresult *const *>(h.constData());
+    if (res)
+        describePostgres(res, cols);
 }
 
 // The table and column names behind PostgreSQL's numbers, per connection.
@@ -226,6 +230,18 @@ QList<ResultColumn> describeResultColumns(const Database &db, QSqlQuery &query)
         describeSqlite(query, cols);
     else
         describePostgres(query, cols);
+    return cols;
+}
+
+QList<ResultColumn> describePostgresResult(const pg_result *res)
+{
+    QList<ResultColumn> cols;
+    for (int i = 0; i < PQnfields(res); ++i) {
+        ResultColumn c;
+        c.name = QString::fromUtf8(PQfname(res, i));
+        cols << c;
+    }
+    describePostgres(res, cols);
     return cols;
 }
 

@@ -12,6 +12,7 @@
 #include <QVariant>
 
 class QSqlQuery;
+struct pg_result;
 
 namespace qz {
 
@@ -33,6 +34,8 @@ struct ResultColumn {
 // Describes the columns of an executed statement, before its rows are
 // read. Origins that need a look-up are filled by resolveOrigins().
 QList<ResultColumn> describeResultColumns(const Database &db, QSqlQuery &query);
+// The same for a result PostgreSQL's client library handed back.
+QList<ResultColumn> describePostgresResult(const pg_result *result);
 // Fills baseTable/baseColumn where only the engine's numbers are known.
 void resolveOrigins(Database &db, QList<ResultColumn> &columns);
 // A column without a declared type (an expression on SQLite) takes its

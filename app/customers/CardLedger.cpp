@@ -176,14 +176,13 @@ bool CardLedger::drawGiftedUse(Transaction &tx, const QString &cardNo, const QSt
     return d.numRowsAffected() == 1;
 }
 
-void CardLedger::returnGiftedUse(Transaction &tx, const QString &cardNo, const QString &itemCode)
+bool CardLedger::returnGiftedUse(Transaction &tx, const QString &cardNo, const QString &itemCode)
 {
     WorkScope work(tx, m_db);
     lockCard(cardNo, nullptr);
     SqlQuery &g = q().giveBack;
     g.exec({notNull(cardNo), notNull(itemCode)});
-    if (g.numRowsAffected() != 1)
-        throw CardError(QStringLiteral("此卡没有用过的赠送次数: %1").arg(itemCode));
+    return g.numRowsAffected() == 1;
 }
 
 void CardLedger::grantGifted(Transaction &tx, const QString &cardNo, const QString &itemCode,

@@ -69,9 +69,12 @@ public:
     // A bill line paid as 赠送 takes one use of the item while STime > 0;
     // false when none was left (or the card has no such row).
     bool drawGiftedUse(Transaction &tx, const QString &cardNo, const QString &itemCode);
-    // Gives back a use a bill took (the bill records which lines drew);
-    // refused when the row has no used time.
-    void returnGiftedUse(Transaction &tx, const QString &cardNo, const QString &itemCode);
+    // Gives back a use a bill took (the bill records which lines drew)
+    // where the card still holds it: false, and nothing changed, when the
+    // card's counts were edited by hand meanwhile (修改赠次) so that the row
+    // is gone or shows no used time. The bill is then changed or deleted
+    // all the same; its use is not made up out of nothing.
+    bool returnGiftedUse(Transaction &tx, const QString &cardNo, const QString &itemCode);
     // Adds n (> 0) to STime and SZTime; a new row goes to the end of the
     // card's ItemIndex.
     void grantGifted(Transaction &tx, const QString &cardNo, const QString &itemCode, const QString &itemName,

@@ -57,17 +57,23 @@ QList<QuickBillService::SetLine> QuickBillService::storedLines(const QString &bi
     return out;
 }
 
-int QuickBillService::usesLeft(Database &db, const QString &cardNo, const QString &itemCode, bool lock)
+int QuickBillService::usesLeft(Database &db, const QString &cardNo, const QString &itemCode, bool lock,
+                               int *used)
 {
     const Dialect &d = db.dialect();
-    SqlQuery q(db, QStringLiteral("SELECT STime FROM t_CardTime WHERE %1 AND %2%3")
+    SqlQuery q(db, QStringLiteral("SELECT STime, SYTime FROM t_CardTime WHERE %1 AND %2%3")
                          .arg(d.equalsNoCase(QStringLiteral("CardNo"), QStringLiteral("?")),
                               d.equalsNoCase(QStringLiteral("SItemCode"), QStringLiteral("?")),
                               lock ? d.forUpdate() : QString()));
     q.exec({cardNo, itemCode});
     int left = 0;
-    while (q.next())
+    if (used)
+        *used = 0;
+    while (q.next()) {
         left += q.value(0).toInt();
+        if (used)
+            *used += q.value(1).toInt();
+    }
     return left;
 }
 
@@ -99,7 +105,9 @@ DocumentSaveResult QuickBillService::save(Transaction &tx, SettlementBill &bill,
     const Money zhe = head.money(QStringLiteral("XZhe"));
 
     // The stored version, locked: its lines stand in for a set that is gone,
-    // and the uses it took count as given back (the save reverses them).
+    // and the uses it took of this card count as given back (the save
+    // reverses them) as far as the card still shows them used: a service
+    // that 修改赠次 removed or reset gets nothing back.
     QString storedNo;
     QHash<QString, int> left;
     const QString open = bill.openBillNo.trimmed();
@@ -110,8 +118,19 @@ DocumentSaveResult QuickBillService::save(Transaction &tx, SettlementBill &bill,
                                             "ON h.BillNo = d.BillNo WHERE d.BillNo = ? AND d.GiftTaken = 1 AND %1")
                                  .arg(m_db.dialect().equalsNoCase(QStringLiteral("h.CardNo"), QStringLiteral("?"))));
             q.exec({storedNo, card});
-            while (q.next())
-                ++left[codeKey(q.value(0).toString().trimmed())];
+            QHash<QString, int> taken;
+            QHash<QString, QString> codes;
+            while (q.next()) {
+                const QString code = q.value(0).toString().trimmed();
+                ++taken[codeKey(code)];
+                codes.insert(codeKey(code), code);
+            }
+            q.raw().finish();
+            for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
+                int used = 0;
+                usesLeft(m_db, card, codes.value(it.key()), true, &used);
+                left[it.key()] = qMin(it.value(), used);
+            }
         }
     }
     QList<SetLine> lines = setLines(m_db, head.text(QStringLiteral("SItemQs")));
@@ -144,7 +163,11 @@ DocumentSaveResult QuickBillService::save(Transaction &tx, SettlementBill &bill,
             line.set(QStringLiteral("discount"), fractionOf(zhe).toVariant());
         bill.services << line;
     }
-    const Money times = discounted(standard, zhe);
+    // A typed 折后价 is the bill's total (and what the receipt asks and the
+    // points count); otherwise the set's lines after the discount.
+    const Money times = bill.priceTyped ? head.money(QStringLiteral("TimesAmount")) : discounted(standard, zhe);
+    if (times.isNegative())
+        throw BillError(BillError::Check::BadPrice, QStringLiteral("折后价不能小于0!"));
     head.set(QStringLiteral("STimesAmount"), standard.toVariant());
     head.set(QStringLiteral("TimesAmount"), times.toVariant());
     head.set(QStringLiteral("TotalAmount"), times.toVariant());

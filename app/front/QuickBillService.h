@@ -19,7 +19,9 @@ class Transaction;
 // 赠送 at 0 and takes one use; every other line is 客付 at the price after
 // the head's discount (XZhe in 折). The head's totals are the sum of the
 // lines that are not gifted: STimesAmount, TimesAmount after XZhe, and
-// TotalAmount = TimesAmount; SType is 赠送 in gift mode, else 客付.
+// TotalAmount = TimesAmount; SType is 赠送 in gift mode, else 客付. A 折后价
+// the operator typed (SettlementBill::priceTyped) is kept as TimesAmount
+// and TotalAmount ("折后价不能小于0!" below 0).
 //
 // A stored bill whose set is gone (or empty) keeps its stored lines.
 class QuickBillService {
@@ -41,7 +43,8 @@ private:
     };
     static QList<SetLine> setLines(Database &db, const QString &setCode);
     QList<SetLine> storedLines(const QString &billNo);
-    static int usesLeft(Database &db, const QString &cardNo, const QString &itemCode, bool lock);
+    // STime of the card's row of the item (0 without one); `used` gets its SYTime.
+    static int usesLeft(Database &db, const QString &cardNo, const QString &itemCode, bool lock, int *used = nullptr);
 
     SettlementBillService &m_bills;
     Database &m_db;

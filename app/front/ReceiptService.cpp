@@ -58,6 +58,15 @@ ReceiptPlan ReceiptService::plan(const ReceiptEntry &entry, Money due, std::opti
     return {*amount, due - *amount};
 }
 
+ReceiptDecision ReceiptPlan::decide(bool yes) const
+{
+    if (!asks())
+        return {amount};
+    if (overpays())
+        return yes ? ReceiptDecision{amount + remainder, false, true} : ReceiptDecision{amount};
+    return {amount, yes};
+}
+
 Money ReceiptService::receivedTotal(const QString &billNo)
 {
     SqlQuery &q = m_st->query(m_db, QStringLiteral("SELECT Amount FROM t_ReceptionDlt3 WHERE BillNo = ?"));
@@ -72,7 +81,15 @@ Money ReceiptService::receivedTotal(const QString &billNo)
 void ReceiptService::record(Transaction &tx, const BillKind &kind, const ReceiptEntry &entry, Money amount,
                             bool writeOff)
 {
+    record(tx, kind, entry, ReceiptDecision{amount, writeOff});
+}
+
+void ReceiptService::record(Transaction &tx, const BillKind &kind, const ReceiptEntry &entry,
+                            const ReceiptDecision &decision)
+{
     WorkScope work(tx, m_db);
+    Money amount = decision.amount;
+    const bool writeOff = decision.writeOff;
     const Dialect &d = m_db.dialect();
     const QString head = TableShape::of(m_db, kind.headTable).table();
     SqlQuery &lock = m_st->query(m_db, QStringLiteral("SELECT ID, BillNo, TotalAmount, DecAmount FROM %1 WHERE %2%3")
@@ -89,6 +106,12 @@ void ReceiptService::record(Transaction &tx, const BillKind &kind, const Receipt
     const Money total = Money::fromVariant(lock.value(2));
     const Money decAmount = Money::fromVariant(lock.value(3));
     lock.raw().finish();
+    if (decision.upToOwed) {
+        const Money owed = total - receivedTotal(billNo) - decAmount;
+        amount = qMin(amount, qMax(owed, Money()));
+        if (amount.isZero())
+            return;
+    }
 
     const QString card = entry.cardNo.trimmed();
     m_st->query(m_db, QStringLiteral("INSERT INTO t_ReceptionDlt3 (BillNo, ReceivTime, Amount, Remark, acctype, BNO, "
@@ -127,9 +150,14 @@ void ReceiptService::record(Transaction &tx, const BillKind &kind, const Receipt
 
 void ReceiptService::record(const BillKind &kind, const ReceiptEntry &entry, Money amount, bool writeOff)
 {
+    record(kind, entry, ReceiptDecision{amount, writeOff});
+}
+
+void ReceiptService::record(const BillKind &kind, const ReceiptEntry &entry, const ReceiptDecision &decision)
+{
     try {
         Transaction tx(m_db);
-        record(tx, kind, entry, amount, writeOff);
+        record(tx, kind, entry, decision);
         tx.commit();
     } catch (const DocumentError &) {
         throw;
@@ -142,9 +170,22 @@ void ReceiptService::refreshReceived(Transaction &tx, const BillKind &kind, cons
 {
     WorkScope work(tx, m_db);
     const QString head = TableShape::of(m_db, kind.headTable).table();
-    const Money received = receivedTotal(billNo);
-    m_st->query(m_db, QStringLiteral("UPDATE %1 SET Received = ? WHERE BillNo = ?").arg(head))
-        .exec({received.toVariant(), billNo.trimmed()});
+    // Locked first, as a receipt or a save locks it, so the sum counts
+    // what another counter committed meanwhile.
+    SqlQuery &lock = m_st->query(m_db, QStringLiteral("SELECT ID, BillNo FROM %1 WHERE %2%3")
+                                           .arg(head,
+                                                m_db.dialect().equalsNoCase(QStringLiteral("BillNo"), QStringLiteral("?")),
+                                                m_db.dialect().forUpdate()));
+    lock.exec({billNo.trimmed()});
+    if (!lock.next()) {
+        lock.raw().finish();
+        return;
+    }
+    const qlonglong id = lock.value(0).toLongLong();
+    const QString stored = lock.value(1).toString().trimmed();
+    lock.raw().finish();
+    const Money received = receivedTotal(stored);
+    m_st->query(m_db, QStringLiteral("UPDATE %1 SET Received = ? WHERE ID = ?").arg(head)).exec({received.toVariant(), id});
 }
 
 } // namespace qz

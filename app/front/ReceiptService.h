@@ -39,14 +39,32 @@ struct ReceiptEntry {
     QString cardNo;  // 会员卡号
 };
 
+// What a receipt writes once 确定's question was answered.
+struct ReceiptDecision {
+    Money amount;          // the receipt's amount (and a card payment's)
+    bool writeOff = false; // the remainder owed is written off (DecAmount)
+    // The receipt keeps no more than the bill owes when it is written
+    // (counted under the bill's lock, so a receipt another counter took
+    // meanwhile counts); a card pays only what the receipt keeps.
+    bool upToOwed = false;
+};
+
 // What 确定 is about to write: the exact amount and the remainder (due −
-// amount) the question offers to write off; nothing to write when both are 0.
+// amount); nothing to write when both are 0.
 struct ReceiptPlan {
     Money amount;
     Money remainder;
     bool nothingToWrite() const { return amount.isZero() && remainder.isZero(); }
-    // Only a positive remainder is offered as a write-off.
-    bool asksWriteOff() const { return remainder > Money(); }
+    // Any remainder asks "剩余的…是否不收了…": one short of what is owed and
+    // one above it alike, so nobody pays more than is owed without saying so.
+    bool asks() const { return !remainder.isZero(); }
+    bool overpays() const { return remainder.isNegative(); }
+    // The answer (是 = yes) applied. Short of what is owed: 是 writes the
+    // remainder off, 否 leaves it owed. Above it: 是 settles the bill with
+    // what is owed, the excess is not taken (nor off a card); 否 keeps the
+    // whole amount and the bill owes the excess back (挂账 below 0), as the
+    // question says. No question: the amount as typed.
+    ReceiptDecision decide(bool yes) const;
 };
 
 // The receipts of a bill (t_ReceptionDlt3): a payment, the bill's Received
@@ -69,11 +87,16 @@ public:
     // the payment), DecAmount = TotalAmount − Received when writeOff and the
     // bill has none yet; a 卡付 payment through CardLedger::pay ("卡金额不足,
     // 不能收款!" when the card is short under lock, 已完卡 at exactly 0).
+    // With upToOwed the amount is first cut to what is owed then (nothing
+    // written when nothing is owed).
+    void record(Transaction &tx, const BillKind &kind, const ReceiptEntry &entry, const ReceiptDecision &decision);
     void record(Transaction &tx, const BillKind &kind, const ReceiptEntry &entry, Money amount, bool writeOff);
     // record() in a unit of its own; failures other than the refusals are "存盘失败！".
+    void record(const BillKind &kind, const ReceiptEntry &entry, const ReceiptDecision &decision);
     void record(const BillKind &kind, const ReceiptEntry &entry, Money amount, bool writeOff);
 
-    // The view mode's close: Received := the sum of the stored receipts.
+    // The view mode's close: Received := the sum of the stored receipts,
+    // under the bill's lock.
     void refreshReceived(Transaction &tx, const BillKind &kind, const QString &billNo);
 
     // The sum of the bill's stored receipts.

@@ -192,6 +192,12 @@ void SettlementBillModel::LoadBill()
         m_head->Append();
     else
         m_head->Edit();
+    // A stored quick bill whose 折后价 is not what its set and discount give
+    // had its price typed: it stays the bill's total until it is recomputed.
+    const Money zhe = money(m_head, "XZhe");
+    const Money fromSet = money(m_head, "STimesAmount");
+    m_priceTyped = m_options.quickSet && !OldBillNo.trimmed().isEmpty() &&
+                   money(m_head, "TimesAmount") != (zhe > Money() ? fromSet.mul(fractionOf(zhe)) : fromSet);
     materialTotals();
 }
 
@@ -210,6 +216,7 @@ void SettlementBillModel::startNewBill()
         t->EmptyTable();
     }
     m_headId = 0;
+    m_priceTyped = false;
     CardWorkDiscount = CardMaterialDiscount = Money();
     m_loading = false;
     m_head->Append();
@@ -307,6 +314,9 @@ void SettlementBillModel::HeadFieldSetText(TField *field, const QString &typed)
     const QString value = typed.trimmed();
     const Dialect &d = m_db.dialect();
     if (std::any_of(kAmountFields.begin(), kAmountFields.end(), [&](const QString &n) { return sameCode(n, field->FieldName()); })) {
+        // The quick bill's 折后价 typed: the bill's total is the operator's.
+        if (m_options.quickSet && is(field, "TimesAmount"))
+            m_priceTyped = true;
         totalOfHead();
     } else if (is(field, "ReBillNo")) {
         if (value.isEmpty())
@@ -563,6 +573,7 @@ void SettlementBillModel::recalcItemTotals()
         return;
     const Money sum = QuickBillService::setTotal(m_db, set, text(m_head, "CardNo"), giftMode());
     ensureEdit(m_head);
+    m_priceTyped = false;
     setMoney(m_head, QStringLiteral("STimesAmount"), sum);
     const Money zhe = money(m_head, "XZhe");
     const Money times = zhe > Money() ? sum.mul(fractionOf(zhe)) : sum;
@@ -763,13 +774,22 @@ void SettlementBillModel::materialTotals()
     const Money zhe = money(m_head, "CZhe");
     const Money parts = zhe.isZero() ? sum : sum.mul(fractionOf(zhe));
     setMoney(m_head, QStringLiteral("PartsAmount"), parts);
-    setMoney(m_head, QStringLiteral("ManaAmount"), parts.mul(m_options.mgmtFeeRate));
+    setMoney(m_head, QStringLiteral("ManaAmount"), mgmtFee(parts));
     totalOfHead();
+}
+
+// The fee is charged only while it is on: a rate left in the options row
+// with the fee switched off would be a hidden charge.
+Money SettlementBillModel::mgmtFee(Money parts) const
+{
+    return m_options.useMgmtFee ? parts.mul(m_options.mgmtFeeRate) : Money();
 }
 
 void SettlementBillModel::leaveDiscount(bool labour)
 {
     ensureEdit(m_head);
+    if (labour)
+        m_priceTyped = false;
     const Money zhe = money(m_head, labour ? "XZhe" : "CZhe");
     const Money sum = money(m_head, labour ? "STimesAmount" : "SPartsAmount");
     const Money after = zhe.isZero() ? sum : sum.mul(fractionOf(zhe));
@@ -778,7 +798,7 @@ void SettlementBillModel::leaveDiscount(bool labour)
         return;
     // The total follows the discount at once; the fee follows the parts.
     if (!labour)
-        setMoney(m_head, QStringLiteral("ManaAmount"), after.mul(m_options.mgmtFeeRate));
+        setMoney(m_head, QStringLiteral("ManaAmount"), mgmtFee(after));
     totalOfHead();
 }
 
@@ -861,6 +881,7 @@ SettlementBill SettlementBillModel::bill() const
     b.openHeadId = OldBillNo.trimmed().isEmpty() ? 0 : m_headId;
     b.storageNo = storageNo;
     b.storageName = storageName;
+    b.priceTyped = m_priceTyped;
     const auto recordOf = [](TDataSet *t) {
         DocumentRecord r;
         for (TField *f : t->Fields()) {
@@ -891,6 +912,17 @@ void SettlementBillModel::saved(const DocumentSaveResult &result)
     m_headId = result.headId;
     ensureEdit(m_head);
     m_head->FieldByName(QStringLiteral("BillNo"))->setAsString(result.billNo);
+    // What the receipts wrote, as stored: the receipt that follows the save
+    // asks for what is owed now, not for what was owed when the bill was opened.
+    const DocumentRecord stored =
+        rowOf(QStringLiteral("SELECT Received, DecAmount FROM %1 WHERE ID = ?")
+                  .arg(TableShape::of(m_db, m_options.headTable).table()),
+              {result.headId});
+    if (stored.names().isEmpty())
+        return;
+    for (const QString &name : {QStringLiteral("Received"), QStringLiteral("DecAmount")})
+        if (TField *f = m_head->FindField(name))
+            f->setAsCurrency(stored.money(name));
 }
 
 } // namespace qz

@@ -46,8 +46,8 @@ public:
 struct BillEntryOptions {
     bool workDiscountOnTotal = false;     // IsZdisc
     bool materialDiscountOnTotal = false; // IscZdisc
-    bool useMgmtFee = false;              // isHgf (hides 行管费 only)
-    Money mgmtFeeRate;                    // Hgf
+    bool useMgmtFee = false;              // isHgf: 行管费 shown and charged
+    Money mgmtFeeRate;                    // Hgf; charged only while isHgf is on
     QString shopNo;                       // CurrentShopNo
     bool costRight = false;               // 美容结算单-材料成本: cost shown
     QString platePrefix = QStringLiteral("粤"); // INC.ini [联系公司] 车牌前导
@@ -142,13 +142,15 @@ public:
     // The card rule for a card number.
     void cardRule(const QString &cardNo);
     // Quick bill: the set chosen, and the head's totals from its lines
-    // (in gift mode without the lines the card still has a use for).
+    // (in gift mode without the lines the card still has a use for); a
+    // typed 折后价 is recomputed too.
     void chooseSet(const QString &setCode);
     void recalcItemTotals();
     // Quick bill: ChkDec ticked and a card entered.
     bool giftMode() const;
 
-    // The bill as the save takes it, and the numbers it hands back.
+    // The bill as the save takes it; after the save its number and ID, and
+    // Received and DecAmount as its receipts left them.
     SettlementBill bill() const;
     void saved(const DocumentSaveResult &result);
 
@@ -163,6 +165,7 @@ private:
     bool giftedOnCard(const QString &itemCode, int *left = nullptr, bool *found = nullptr);
     void customerWithoutVehicle(const QString &code);
     void materialCost();
+    Money mgmtFee(Money parts) const;
     void setMoney(TDataSet *table, const QString &field, Money value);
     Money money(TDataSet *table, const QString &field) const;
     QString text(TDataSet *table, const QString &field) const;
@@ -177,6 +180,9 @@ private:
     TQzMemTable *m_materials;
     qint64 m_headId = 0;
     bool m_loading = false;
+    // Quick bill: 折后价 shows a typed price (typed since the set, the card
+    // or the discount last recomputed it, or stored so).
+    bool m_priceTyped = false;
 };
 
 // P: B1…B4 from the trimmed 手工单号 and D1…D3 from 进厂 of a head in edit

@@ -2,6 +2,7 @@
 
 #include "app/customers/CardLedger.h"
 #include "app/documents/DocumentHead.h"
+#include "app/documents/DocumentPayments.h"
 #include "app/documents/TableShape.h"
 #include "app/stock/StockJournal.h"
 #include "app/stock/StockLedger.h"
@@ -19,6 +20,8 @@ const QString kDeleteFailed = QStringLiteral("删除失败！");
 const QString kGifted = QStringLiteral("赠送");
 const QString kGiftTaken = QStringLiteral("GiftTaken");
 const QString kPointsBooked = QStringLiteral("PointsBooked");
+const QString kDecAmount = QStringLiteral("DecAmount");
+const QString kThisCardSum = QStringLiteral("ThisCardSum");
 
 bool isEmptyDate(const DocumentRecord &head, const QString &name)
 {
@@ -105,7 +108,8 @@ BillKind BillKind::special()
     return k;
 }
 
-// What the stored version of a bill booked on the card.
+// What the stored version of a bill booked on the card, and what its
+// receipts wrote on its head.
 struct SettlementBillService::StoredBooking {
     bool found = false;
     QString billNo;
@@ -113,6 +117,8 @@ struct SettlementBillService::StoredBooking {
     Money points;
     bool settled = false;
     QVariant settleDate;
+    QVariant decAmount;   // the remainder a receipt wrote off
+    QVariant thisCardSum; // the card's balance after the bill's last card payment
 };
 
 struct SettlementBillService::Statements {
@@ -217,9 +223,10 @@ SettlementBillService::StoredBooking SettlementBillService::storedBooking(const 
     const auto columnOrNull = [&](const QString &column) {
         return shape.column(column) ? column : QStringLiteral("NULL");
     };
-    SqlQuery &q = m_st->query(m_db, QStringLiteral("SELECT BillNo, %1, %2, IsSettle, %3 FROM %4 WHERE BillNo = ?")
+    SqlQuery &q = m_st->query(m_db, QStringLiteral("SELECT BillNo, %1, %2, IsSettle, %3, %4, %5 FROM %6 WHERE BillNo = ?")
                                         .arg(columnOrNull(QStringLiteral("CardNo")), columnOrNull(kPointsBooked),
-                                             columnOrNull(QStringLiteral("SettleDate")), shape.table()));
+                                             columnOrNull(QStringLiteral("SettleDate")), columnOrNull(kDecAmount),
+                                             columnOrNull(kThisCardSum), shape.table()));
     q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
     q.exec({billNo});
     if (q.next()) {
@@ -229,13 +236,17 @@ SettlementBillService::StoredBooking SettlementBillService::storedBooking(const 
         s.points = Money::fromVariant(q.value(2));
         s.settled = q.value(3).toInt() != 0;
         s.settleDate = q.value(4);
+        s.decAmount = q.value(5);
+        s.thisCardSum = q.value(6);
     }
     q.raw().finish();
     return s;
 }
 
-// Gives back the uses the stored lines took (GiftTaken); a card deleted
-// meanwhile has nothing to take them back.
+// Gives back the uses the stored lines took (GiftTaken) where the card
+// still holds them; a card deleted meanwhile, or a service that 修改赠次
+// removed or whose counts it reset, gets nothing back (the bill is changed
+// or deleted all the same).
 void SettlementBillService::takeBackCard(Transaction &tx, const BillKind &kind, const StoredBooking &stored,
                                          const QString &billNo, Money pointsKept)
 {
@@ -407,6 +418,18 @@ DocumentSaveResult SettlementBillService::write(Transaction &tx, const BillKind 
         doc.head.set(QStringLiteral("SettleDate"), QVariant());
     doc.head.set(QStringLiteral("IsSettle"), settled ? 1 : 0);
 
+    // What the receipts own is never the editor's copy: another counter may
+    // have taken a receipt since the bill was opened. Received is the sum of
+    // the bill's receipts, read under the head's lock (a receipt locks the
+    // head too); the write-off and the card balance stay as the receipts
+    // left them. A new bill has received nothing.
+    Money received;
+    if (stored.found && !kind.receiptTable.isEmpty())
+        received = DocumentPayments::paidTotal(m_db, kind.receiptTable, stored.billNo);
+    doc.head.set(QStringLiteral("Received"), received.toVariant());
+    doc.head.set(kDecAmount, stored.found ? stored.decAmount : Money().toVariant());
+    doc.head.set(kThisCardSum, stored.found ? stored.thisCardSum : QVariant());
+
     const QString card = kind.booksCard ? bill.head.text(QStringLiteral("CardNo")) : QString();
     const Money points = card.isEmpty() ? Money() : bill.head.money(QStringLiteral("TotalAmount")).mul(m_settings.pointsRate);
     doc.head.set(kPointsBooked, points.toVariant());
@@ -477,6 +500,7 @@ DocumentSaveResult SettlementBillService::write(Transaction &tx, const BillKind 
         m_st->store.writer(kind.materialTable).insertAll(materials);
     };
     DocumentSaveResult result = m_st->store.save(tx, kind, doc, book);
+    result.payed = received;
     return result;
 }
 

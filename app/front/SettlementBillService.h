@@ -19,7 +19,8 @@ class Transaction;
 // (no number) refuses silently.
 class BillError : public DocumentError {
 public:
-    enum class Check { EmptyInTime, EmptyBillDate, EmptyWarehouse, EmptyBillNo, EmptyItemCode, EmptyServiceCode, Card };
+    enum class Check { EmptyInTime, EmptyBillDate, EmptyWarehouse, EmptyBillNo, EmptyItemCode, EmptyServiceCode, Card,
+                       BadPrice };
     BillError(Check check, const QString &message)
         : DocumentError(DocumentError::Kind::Check, message), m_check(check)
     {
@@ -67,6 +68,9 @@ struct SettlementBill {
     QList<DocumentRecord> services;
     QList<DocumentRecord> materials;
     QString storageNo, storageName;
+    // Quick bill: 折后价 (TimesAmount) was typed by the operator and is the
+    // bill's total; otherwise the save totals the set.
+    bool priceTyped = false;
 };
 
 // The switches a save reads: 启用库存管理 (INC.ini [参数]) and the card
@@ -88,6 +92,10 @@ struct BillSaveSettings {
 // SettleDate set once, at the first save as settled), lookups, vehicle
 // contacts and mileage, service lines (GiftTaken = the line took a use),
 // journal and stock, material lines, card uses and points (PointsBooked).
+// What the receipts wrote on the head is not the editor's to write:
+// Received is the sum of the bill's receipts counted inside the unit (also
+// the result's `payed`), DecAmount and ThisCardSum stay as stored; a new
+// bill has received nothing.
 // Errors: BillError for the checks and for a card refusal (such as
 // taking back more points than the card holds now), the store's refusals,
 // and "存盘失败！" for anything else; any error fails the unit.
@@ -106,7 +114,8 @@ public:
     DocumentSaveResult save(const BillKind &kind, SettlementBill &bill);
 
     // Takes back, in the caller's unit, what the stored bill `billNo` booked:
-    // the gifted uses its lines took, the points it added, the stock its
+    // the gifted uses its lines took (where the card still holds them: see
+    // CardLedger::returnGiftedUse), the points it added, the stock its
     // journal rows moved (the rows go). The bill's rows stay: a delete
     // removes them afterwards, a save replaces them.
     void reverse(Transaction &tx, const BillKind &kind, const QString &billNo);

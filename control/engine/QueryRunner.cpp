@@ -10,11 +10,11 @@
 #include "platform/Dialect.h"
 #include "platform/MessageService.h"
 #include "platform/Money.h"
+#include "platform/ReadOnlyStatement.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QSqlQuery>
 #include <optional>
 
 namespace qz {
@@ -142,6 +142,14 @@ QVariant typedValue(const QString &text, ValueKind kind, QDate today, const QStr
     }
 }
 
+// A typed value with a NUL character: PostgreSQL cannot take it and SQLite
+// would compare something else than what shows; refused alike on both.
+void refuseNul(const QString &value, const QString &what)
+{
+    if (value.contains(QChar(0)))
+        throw QueryError(QStringLiteral("“%1”的值含有空字符(NUL),不能查询,请重新输入").arg(what));
+}
+
 // 并含: the value is a comma list, items optionally in quotes.
 QStringList listItems(const QString &value)
 {
@@ -165,40 +173,17 @@ void addToSummary(QString &summary, const QString &piece)
 
 // ---------------------------------------------------------------- running
 
-// Keeps the statement of a rule from writing: a read-only transaction on
-// PostgreSQL, query_only on SQLite (for the connection, until the end).
-class ReadOnlySession {
-public:
-    explicit ReadOnlySession(Database &db) : m_db(db)
-    {
-        if (db.engine() == Engine::SQLite) {
-            db.exec(QStringLiteral("PRAGMA query_only = 1"));
-            m_sqlite = true;
-        } else {
-            // A rule's statement never joins the caller's work: inside an
-            // open transaction it could not be kept from writing.
-            if (db.inTransaction())
-                throw QueryError(QStringLiteral("%1\nthe data connection is inside a transaction").arg(RuleError));
-            m_transaction.emplace(db);
-            db.exec(QStringLiteral("SET TRANSACTION READ ONLY"));
-        }
+// A rule's statement runs only as a read. A refusal, and a failure while
+// it runs (the read-only transaction refusing a write among them), names
+// the rule error and the reason.
+StatementRows readRuleStatement(Database &db, const QString &sql, const QVariantList &values)
+{
+    try {
+        return readOnlyStatement(db, db.dialect().expandExpressionTokens(sql), values);
+    } catch (const DbError &e) {
+        throw QueryError(QStringLiteral("%1\n%2").arg(RuleError, e.message()));
     }
-    ~ReadOnlySession()
-    {
-        try {
-            if (m_sqlite)
-                m_db.exec(QStringLiteral("PRAGMA query_only = 0"));
-            if (m_transaction)
-                m_transaction->rollback();
-        } catch (...) {
-        }
-    }
-
-private:
-    Database &m_db;
-    bool m_sqlite = false;
-    std::optional<Transaction> m_transaction; // read only: never committed
-};
+}
 
 class ProgressWindow {
 public:
@@ -399,6 +384,7 @@ BuiltStatement BuildWizardSQL(const TQZQueryControl &rule, const Dialect &dialec
         const int fi = fields->IndexOfCaption(c->TableName, c->FieldName);
         if (fi < 0 || c->OperateChar.trimmed().isEmpty() || !conditionActive(c))
             continue;
+        refuseNul(c->FieldValue, c->FieldName);
         const TFieldSection *f = fields->Items(fi);
         const QString tf = checkedName(f);
         const ValueKind kind = DictTypeToValueKind(f->FieldType);
@@ -494,6 +480,7 @@ SqlRuleStatement BuildSqlRuleStatement(const TQZQueryControl &rule, QDate today)
         const TConditionSQLSection *p = params->Items(i);
         if (p->FieldValue.isEmpty())
             continue;
+        refuseNul(p->FieldValue, p->CFieldName.isEmpty() ? p->FieldName : p->CFieldName);
         addToSummary(out.summary, p->CFieldName + p->FieldValue);
         const QString type = p->FieldType.trimmed().toUpper();
         ValueKind kind = ValueKind::None;
@@ -564,16 +551,8 @@ CrossTab BuildCrossTabSQL(const TQZQueryControl &rule, Database &db, const SqlRu
                 + QStringLiteral(" ORDER BY 1"),
             statement.values);
         QList<QVariant> distinctValues;
-        {
-            ReadOnlySession guard(db);
-            SqlQuery q(db);
-            if (db.engine() == Engine::PostgreSQL)
-                q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
-            q.prepare(db.dialect().expandExpressionTokens(distinct.text));
-            q.exec(distinct.values);
-            while (q.next())
-                distinctValues << q.value(0);
-        }
+        for (const QVariantList &row : readRuleStatement(db, distinct.text, distinct.values).rows)
+            distinctValues << row.value(0);
         for (const QVariant &v : std::as_const(distinctValues)) {
             QString name = v.isNull() ? QString() : v.toString().trimmed();
             if (name.isEmpty())
@@ -632,27 +611,10 @@ CrossTab BuildCrossTabSQL(const TQZQueryControl &rule, Database &db, const SqlRu
 QueryResult ReadQueryRows(Database &db, const QString &sql, const QVariantList &values)
 {
     QueryResult result;
-    // One statement only: the drivers would run the rest of a batch unasked.
-    if (!isSingleStatement(sql))
-        throw QueryError(QStringLiteral("%1\n%2").arg(RuleError, sql));
-    ReadOnlySession guard(db);
-    SqlQuery q(db);
-    if (db.engine() == Engine::PostgreSQL)
-        q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
-    q.raw().setForwardOnly(true);
-    q.prepare(db.dialect().expandExpressionTokens(sql));
-    q.exec(values);
-    if (!q.raw().isSelect())
-        throw QueryError(QStringLiteral("%1\n%2").arg(RuleError, sql));
-    QList<ResultColumn> columns = describeResultColumns(db, q.raw());
+    StatementRows read = readRuleStatement(db, sql, values);
+    QList<ResultColumn> &columns = read.columns;
+    std::vector<QueryResult::Row> &raw = read.rows;
     const int n = int(columns.size());
-    std::vector<QueryResult::Row> raw;
-    while (q.next()) {
-        QueryResult::Row row(n);
-        for (int i = 0; i < n; ++i)
-            row[i] = q.value(i);
-        raw.push_back(std::move(row));
-    }
     for (int i = 0; i < n; ++i) {
         if (columns[i].type == TFieldType::ftUnknown) {
             ValueTypeVote vote;

@@ -7,10 +7,14 @@
 // parameters, cross-tab values. Wizard identifiers come from the data
 // dictionary and are checked again here (a rule file can carry any text);
 // comparison, link and aggregate words map from fixed tables. The statement
-// of an SQL rule, which a rule designer wrote, runs as one prepared
-// statement on a read-only session. A run works on a copy of the rule: the
-// stored rule is never changed by it (values typed in the condition dialog,
-// the totals a cross tab adds).
+// of an SQL rule, which a rule designer wrote, runs only as a read
+// (platform/ReadOnlyStatement.h): one statement the engine itself parses
+// and describes before it runs, in a read-only transaction; what would
+// write, copy or reach the server's files is refused with
+// "查询规则设置错误!" and the reason. A typed value holding a NUL is
+// refused with its own message on both engines. A run works on a copy of
+// the rule: the stored rule is never changed by it (values typed in the
+// condition dialog, the totals a cross tab adds).
 
 #include "control/engine/QueryResult.h"
 
@@ -96,7 +100,8 @@ struct CrossTab {
 };
 CrossTab BuildCrossTabSQL(const TQZQueryControl &rule, Database &db, const SqlRuleStatement &statement);
 
-// Reads the rows of one statement on a read-only session.
+// Reads the rows of one statement as a read only; a refusal or failure
+// raises QueryError "查询规则设置错误!" with the reason.
 QueryResult ReadQueryRows(Database &db, const QString &sql, const QVariantList &values);
 
 // Runs a rule into its result. A wizard rule: false when cancelled, when it

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QFile>
+#include <QImageReader>
 #include <QSaveFile>
 #include <cmath>
 
@@ -78,13 +79,78 @@ QByteArray payload(const ReportDocument &doc)
     return out;
 }
 
-// Every count is checked against the bytes that are left before anything
-// is allocated for it.
+// Every count and length is checked against the bytes that are left before
+// anything is allocated for it; lists then grow by what was really read.
+// The least bytes one entry takes in the file:
+constexpr qint64 FontBytes = 4 + 8 + 3 + 5;                     // family, size, three flags, colour
+constexpr qint64 ImageBytes = 4;                                // the PNG's length
+constexpr qint64 PageBytes = 16 + 4 + 4;                        // size, two counts
+constexpr qint64 OpBytes = 1 + 32 + 16 + 16 + 4 + 4 + 4 + 5 + 8 + 1 + 5;
+constexpr qint64 BlockBytes = 32 + 4 + 1 + 4 + 8 + 5;           // rect, line count, alignment, frame
+constexpr qint64 LineBytes = 4;                                 // a text's length
+// A picture of a page is at most this big once decoded (a small PNG can
+// claim a huge picture).
+constexpr int MaxImageMegabytes = 64;
+
 bool readCount(QDataStream &s, qint64 minBytesEach, quint32 *n)
 {
     s >> *n;
     const qint64 left = s.device()->bytesAvailable();
     return s.status() == QDataStream::Ok && qint64(*n) * minBytesEach <= left;
+}
+
+// A QString or QByteArray as QDataStream writes it: a 32-bit length
+// (0xFFFFFFFF for null) before the data.
+bool lengthFits(QDataStream &s)
+{
+    const QByteArray head = s.device()->peek(4);
+    if (head.size() < 4)
+        return false;
+    const quint32 length = (quint32(quint8(head[0])) << 24) | (quint32(quint8(head[1])) << 16)
+        | (quint32(quint8(head[2])) << 8) | quint32(quint8(head[3]));
+    return length == 0xFFFFFFFFu || qint64(length) <= s.device()->bytesAvailable() - 4;
+}
+
+bool readString(QDataStream &s, QString &out)
+{
+    if (!lengthFits(s))
+        return false;
+    s >> out;
+    return s.status() == QDataStream::Ok;
+}
+
+bool readBytes(QDataStream &s, QByteArray &out)
+{
+    if (!lengthFits(s))
+        return false;
+    s >> out;
+    return s.status() == QDataStream::Ok;
+}
+
+bool readLines(QDataStream &s, QStringList &out)
+{
+    quint32 n = 0;
+    if (!readCount(s, LineBytes, &n))
+        return false;
+    for (quint32 i = 0; i < n; ++i) {
+        QString line;
+        if (!readString(s, line))
+            return false;
+        out.append(line);
+    }
+    return true;
+}
+
+bool readImage(const QByteArray &png, QImage &img)
+{
+    if (png.isEmpty())
+        return true;
+    QBuffer buffer;
+    buffer.setData(png);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "PNG");
+    reader.setAllocationLimit(MaxImageMegabytes);
+    return reader.read(&img);
 }
 
 bool finite(const QRectF &r)
@@ -97,28 +163,28 @@ bool readPayload(const QByteArray &bytes, ReportDocument &doc)
     QDataStream s(bytes);
     s.setVersion(QDataStream::Qt_6_4);
     quint32 n = 0;
-    s >> doc.title;
-    if (!readCount(s, 10, &n))
+    if (!readString(s, doc.title) || !readCount(s, FontBytes, &n))
         return false;
     for (quint32 i = 0; i < n; ++i) {
         ReportFontDef f;
-        s >> f.family >> f.pointSize >> f.bold >> f.italic >> f.underline;
+        if (!readString(s, f.family))
+            return false;
+        s >> f.pointSize >> f.bold >> f.italic >> f.underline;
         f.color = readColor(s);
         if (s.status() != QDataStream::Ok || !(f.pointSize > 0 && f.pointSize <= 1000))
             return false;
         doc.fonts.append(f);
     }
-    if (!readCount(s, 4, &n))
+    if (!readCount(s, ImageBytes, &n))
         return false;
     for (quint32 i = 0; i < n; ++i) {
         QByteArray png;
-        s >> png;
         QImage img;
-        if (s.status() != QDataStream::Ok || (!png.isEmpty() && !img.loadFromData(png, "PNG")))
+        if (!readBytes(s, png) || !readImage(png, img))
             return false;
         doc.images.append(img);
     }
-    if (!readCount(s, 20, &n))
+    if (!readCount(s, PageBytes, &n))
         return false;
     for (quint32 i = 0; i < n; ++i) {
         ReportPage p;
@@ -126,14 +192,17 @@ bool readPayload(const QByteArray &bytes, ReportDocument &doc)
         s >> p.sizeMm;
         if (!(p.sizeMm.width() > 0 && p.sizeMm.width() < 10000 && p.sizeMm.height() > 0 && p.sizeMm.height() < 10000))
             return false;
-        if (!readCount(s, 40, &ops))
+        if (!readCount(s, OpBytes, &ops))
             return false;
         p.ops.reserve(ops);
         for (quint32 k = 0; k < ops; ++k) {
             ReportDrawOp op;
             quint8 type = 0;
             qint32 font = 0, image = 0;
-            s >> type >> op.rect >> op.p1 >> op.p2 >> op.text >> font >> image;
+            s >> type >> op.rect >> op.p1 >> op.p2;
+            if (!readString(s, op.text))
+                return false;
+            s >> font >> image;
             op.color = readColor(s);
             s >> op.penWidth >> op.filled;
             op.brush = readColor(s);
@@ -146,12 +215,16 @@ bool readPayload(const QByteArray &bytes, ReportDocument &doc)
                 return false;
             p.ops.append(op);
         }
-        if (!readCount(s, 40, &blocks))
+        if (!readCount(s, BlockBytes, &blocks))
             return false;
+        p.blocks.reserve(blocks);
         for (quint32 k = 0; k < blocks; ++k) {
             ReportTextBlock b;
             quint8 align = 0;
-            s >> b.rect >> b.lines >> align;
+            s >> b.rect;
+            if (!readLines(s, b.lines))
+                return false;
+            s >> align;
             readFrame(s, b.frame);
             if (s.status() != QDataStream::Ok || align > quint8(ReportAlign::Center))
                 return false;

@@ -189,6 +189,10 @@ private slots:
     void sqlRuleRuns();
     void sqlRuleIsReadOnly_data();
     void sqlRuleIsReadOnly();
+    void readingRulesRun_data();
+    void readingRulesRun();
+    void nulInTypedValue_data() { test::addEngineRows(); }
+    void nulInTypedValue();
     void groupedRuleWithCalcAndTotals_data() { test::addEngineRows(); }
     void groupedRuleWithCalcAndTotals();
     void crossTabAutomatic_data() { test::addEngineRows(); }
@@ -528,13 +532,44 @@ void TestQueryRunner::sqlRuleRuns()
 
 void TestQueryRunner::sqlRuleIsReadOnly_data()
 {
+    // Each text tries to write, to leave the read-only transaction, or to
+    // reach the server's files and programs. <dir> is an empty folder that
+    // a file would appear in; `file` names the file the text would make.
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("file");
     for (const QString &engine : test::engines()) {
-        QTest::addRow("%s delete", qPrintable(engine)) << engine << "DELETE FROM tGoods";
-        QTest::addRow("%s two statements", qPrintable(engine)) << engine << "select 1; delete from tGoods";
-        QTest::addRow("%s select into", qPrintable(engine))
-            << engine << "WITH d AS (DELETE FROM tGoods RETURNING Code) SELECT Code FROM d";
+        auto row = [&](const char *name, const char *sql, const char *file = "") {
+            test::engineRow(engine, QLatin1String(name)) << QString::fromUtf8(sql) << QString::fromUtf8(file);
+        };
+        row("delete", "DELETE FROM tGoods");
+        row("two statements", "select 1; delete from tGoods");
+        row("writing with rows back", "INSERT INTO tGoods (Code) VALUES ('X') RETURNING Code");
+        row("a comment hides the kind", "/* select */ delete from tGoods");
+        row("select into", "select Code into tStolen from tGoods");
+        // Past the text check, the engine's own parse refuses these.
+        row("two reading statements", "select 1 AS a; select 2 AS b");
+        if (engine == QLatin1String("postgres")) {
+            row("E'' quote trick", "select E'\\''; commit; delete from tGoods; select ''");
+            row("$$ quote trick", "select $$'$$; commit; delete from tGoods; select ''");
+            row("no columns", "select from tGoods");
+            row("read-only transaction", "select nextval('tgoods_id_seq') AS n");
+            row("nested comment trick", "/* /* */ select */ delete from tGoods");
+            row("writing common table expression", "WITH d AS (DELETE FROM tGoods RETURNING Code) SELECT Code FROM d");
+            row("copy to a program", "COPY (select 1) TO PROGRAM 'touch <dir>/ran'", "ran");
+            row("copy to a file", "COPY tGoods TO '<dir>/copied.txt'", "copied.txt");
+            row("read a server file", "select pg_read_file('PG_VERSION') AS v");
+            row("read a file, qualified", "select pg_catalog.PG_READ_BINARY_FILE('PG_VERSION') AS v");
+            row("list a server folder", "select * from pg_ls_dir('.') AS f");
+            row("name in unicode escapes", "select U&\"pg_r\\0065ad_file\"('PG_VERSION') AS v");
+            row("large object to a file", "select lo_export(1, '<dir>/lo.txt') AS v");
+            row("statement in a text", "select query_to_xml('select * from tGoods', true, false, '') AS x");
+        } else {
+            row("attach", "ATTACH '<dir>/attached.db' AS x", "attached.db");
+            row("vacuum into", "VACUUM INTO '<dir>/copy.db'", "copy.db");
+            row("pragma write", "PRAGMA query_only = 0");
+            row("load an extension", "select load_extension('<dir>/none') AS v");
+        }
     }
 }
 
@@ -542,19 +577,30 @@ void TestQueryRunner::sqlRuleIsReadOnly()
 {
     QFETCH(QString, engine);
     QFETCH(QString, sql);
+    QFETCH(QString, file);
     Shop shop(engine);
     ScriptedUi ui;
+    QTemporaryDir dir;
+    // The server may run as another account: it could write here.
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
     TQZQueryControl rule;
     rule.QueryIndex = 1;
-    rule.AnalyzerSQL = sql;
-    bool failed = false;
+    rule.AnalyzerSQL = QString(sql).replace(QStringLiteral("<dir>"), dir.path());
+    // Refused by the check before it runs: the rule error and a reason.
+    QString message;
     try {
         RunQueryControl(rule, contextFor(shop, ui));
-    } catch (const std::exception &) {
-        failed = true;
+    } catch (const QueryError &e) {
+        message = e.message();
+    } catch (const std::exception &e) {
+        message = QStringLiteral("another error: ") + QString::fromUtf8(e.what());
     }
-    QVERIFY(failed);
+    QVERIFY2(message.startsWith(QStringLiteral("查询规则设置错误!\n")) && message.size() > 12, qPrintable(message));
     QCOMPARE(shop.goodsCount(), 4);
+    QVERIFY(!shop.db().tableExists(QStringLiteral("tStolen")));
+    if (!file.isEmpty())
+        QVERIFY(!QFileInfo::exists(dir.filePath(file)));
     QCOMPARE(ui.progress.last(), QStringLiteral("closed"));
     // The connection is usable for writing again afterwards.
     shop.db().exec(QStringLiteral("UPDATE tGoods SET Qty = Qty WHERE Code = ?"), {"G1"});
@@ -564,6 +610,89 @@ void TestQueryRunner::sqlRuleIsReadOnly()
         Transaction work(shop.db());
         QVERIFY_THROWS_EXCEPTION(QueryError, RunQueryControl(rule, contextFor(shop, ui)));
     }
+}
+
+void TestQueryRunner::readingRulesRun_data()
+{
+    // Texts the check must not mistake for writes: writing words in strings,
+    // quoted names and comments, semicolons in strings, brackets first.
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("first");
+    for (const QString &engine : test::engines()) {
+        auto row = [&](const char *name, const char *sql, const char *first) {
+            test::engineRow(engine, QLatin1String(name)) << QString::fromUtf8(sql) << QString::fromUtf8(first);
+        };
+        row("words in a string", "select 'delete; insert into' AS w from tGoods where Name = 'O''Brien'",
+            "delete; insert into");
+        row("quoted name", "select Code AS \"Update\" from tGoods where Qty = 4", "G3");
+        row("comments first", "-- goods\n/* list */ select Code from tGoods where Qty = 5", "G4");
+        row("common table expression", "with g as (select Code, Qty from tGoods) select Code from g where Qty = 2",
+            "G2");
+        row("values", "values (7)", "7");
+        if (engine == QLatin1String("postgres")) {
+            row("brackets first", "/* /* nested */ */ (select Code from tGoods where Qty = 5)", "G4");
+            row("escape string", "select E'it\\'s; delete' AS w", "it's; delete");
+            row("dollar string", "select $q$a;b 'delete'$q$ AS w", "a;b 'delete'");
+        } else {
+            row("bracketed name", "select Code AS [delete] from tGoods where Qty = 1", "G1");
+        }
+    }
+}
+
+void TestQueryRunner::readingRulesRun()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, sql);
+    QFETCH(QString, first);
+    Shop shop(engine);
+    ScriptedUi ui;
+    TQZQueryControl rule;
+    rule.QueryIndex = 1;
+    rule.AnalyzerSQL = sql;
+    QVERIFY(RunQueryControl(rule, contextFor(shop, ui)));
+    QVERIFY(!rule.Result().rows.empty());
+    QCOMPARE(cell(rule.Result().rows.front().at(0)), first);
+}
+
+void TestQueryRunner::nulInTypedValue()
+{
+    QFETCH(QString, engine);
+    Shop shop(engine);
+    ScriptedUi ui;
+    const QString typed = QStringLiteral("G1") + QChar(0) + QStringLiteral("x");
+    const QString refused = QStringLiteral("含有空字符(NUL)");
+
+    // A wizard rule: the value typed in the condition dialog.
+    TQZQueryControl wizard;
+    goodsRule(wizard);
+    addConditions(wizard, {QStringLiteral("编号|等于||结束")});
+    ui.typed = {typed};
+    QVERIFY(!RunQueryControl(wizard, contextFor(shop, ui)));
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.messages.first(), QStringLiteral("“编号”的值含有空字符(NUL),不能查询,请重新输入"));
+    // As a pattern too.
+    ui.messages.clear();
+    TQZQueryControl pattern;
+    goodsRule(pattern);
+    addConditions(pattern, {QStringLiteral("名称|包含字符||结束")});
+    QVERIFY(!RunQueryControl(pattern, contextFor(shop, ui)));
+    QCOMPARE(ui.messages.size(), 1);
+    QVERIFY2(ui.messages.first().contains(refused), qPrintable(ui.messages.first()));
+
+    // An SQL rule: the parameter's value.
+    TQZQueryControl sql;
+    billRule(sql, QString(), QString());
+    ui.typed = {QStringLiteral("2026-12-01"), typed};
+    QString message;
+    try {
+        RunQueryControl(sql, contextFor(shop, ui));
+    } catch (const QueryError &e) {
+        message = e.message();
+    } catch (const std::exception &e) {
+        message = QStringLiteral("another error: ") + QString::fromUtf8(e.what());
+    }
+    QCOMPARE(message, QStringLiteral("“不是编号”的值含有空字符(NUL),不能查询,请重新输入"));
 }
 
 void TestQueryRunner::groupedRuleWithCalcAndTotals()

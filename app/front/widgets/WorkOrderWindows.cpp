@@ -194,14 +194,15 @@ bool TFrmReceivRecord::OkClick()
                                                                                      : std::optional<Money>(m_cardSum));
         if (plan.nothingToWrite())
             return true;
-        bool writeOff = false;
-        if (plan.asksWriteOff()) {
+        // Short of what is owed or above it: the operator says which.
+        bool yes = false;
+        if (plan.asks()) {
             const QString r = plan.remainder.format(QStringLiteral("0.00##"));
-            writeOff = askYesNo(QStringLiteral("提问"),
-                                QStringLiteral("剩余的") + r +
-                                    QStringLiteral("是否不收了,如选择\"是\"本单已结清,剩余算入零头，选择\"否\"本单还有挂账") + r);
+            yes = askYesNo(QStringLiteral("提问"),
+                           QStringLiteral("剩余的") + r +
+                               QStringLiteral("是否不收了,如选择\"是\"本单已结清,剩余算入零头，选择\"否\"本单还有挂账") + r);
         }
-        m_service->record(m_kind, entry, plan.amount, writeOff);
+        m_service->record(m_kind, entry, plan.decide(yes));
         return true;
     } catch (const DocumentError &e) {
         showMessage(QString(), e.message());

@@ -180,18 +180,18 @@ void TestCardLedger::giftedCounts_data()
 {
     addEngineColumn();
     QTest::addColumn<QStringList>("steps");  // grant n, revoke n, draw, return; of item A (case varies)
-    QTest::addColumn<QString>("outcomes");   // per step: drew 1/0, ok, or refused
+    QTest::addColumn<QString>("outcomes");   // per step: drew or gave back 1/0, ok, or refused
     QTest::addColumn<QString>("counts");     // SZTime/STime/SYTime of A
     for (const QString &e : engines()) {
         engineRow(e, "a draw with none left takes nothing")
             << QStringList{"grant 1", "draw", "draw"} << "ok,1,0" << "1/0/1";
-        engineRow(e, "a return without a draw is refused")
-            << QStringList{"grant 2", "return"} << "ok,refused" << "2/2/0";
+        engineRow(e, "a return without a draw gives nothing back")
+            << QStringList{"grant 2", "return"} << "ok,0" << "2/2/0";
         engineRow(e, "draw and return")
-            << QStringList{"grant 2", "draw", "draw", "return"} << "ok,1,1,ok" << "2/1/1";
+            << QStringList{"grant 2", "draw", "draw", "return"} << "ok,1,1,1" << "2/1/1";
         engineRow(e, "grants add up, revoke below zero refused")
             << QStringList{"grant 2", "grant 1", "draw", "revoke 2", "revoke 1"} << "ok,ok,1,ok,refused" << "1/0/1";
-        engineRow(e, "no row to draw from") << QStringList{"draw", "return"} << "0,refused" << "none";
+        engineRow(e, "no row to draw from or give back to") << QStringList{"draw", "return"} << "0,0" << "none";
         engineRow(e, "zero counts refused") << QStringList{"grant 0", "grant 1", "revoke 0"} << "refused,ok,refused"
                                             << "1/1/0";
     }
@@ -224,7 +224,7 @@ void TestCardLedger::giftedCounts()
             else if (op == QLatin1String("draw"))
                 outcome = ledger.drawGiftedUse(tx, QStringLiteral("C1"), item) ? QStringLiteral("1") : QStringLiteral("0");
             else
-                ledger.returnGiftedUse(tx, QStringLiteral("C1"), item);
+                outcome = ledger.returnGiftedUse(tx, QStringLiteral("C1"), item) ? QStringLiteral("1") : QStringLiteral("0");
         });
         got << (refused.isEmpty() ? outcome : QStringLiteral("refused"));
         const auto g = ledger.gifted(QStringLiteral("C1"), QStringLiteral("A"));

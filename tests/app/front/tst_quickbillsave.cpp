@@ -22,6 +22,10 @@ private slots:
     void numbersBesideStandardBills();
     void deleteGivesBackWhatWasTaken_data() { addEngineRows(); }
     void deleteGivesBackWhatWasTaken();
+    void typedPriceIsTheTotal_data();
+    void typedPriceIsTheTotal();
+    void giftedServiceEditedMeanwhile_data();
+    void giftedServiceEditedMeanwhile();
 };
 
 namespace {
@@ -286,6 +290,95 @@ void TestQuickBillSave::deleteGivesBackWhatWasTaken()
         QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).toInt(), 0);
     QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM t_ReceptionMst").toInt(), 0);
     QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM t_ReceptionDlt").toInt(), 0);
+}
+
+// The editor hands over 150 in 折后价, typed by the operator or left over
+// from before the discount changed: a typed price is the bill's total, saved
+// again as it is, and the card's points count it; otherwise the set's.
+void TestQuickBillSave::typedPriceIsTheTotal_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<QString>("head");
+    QTest::addColumn<QString>("points");
+    for (const QString &e : engines()) {
+        engineRow(e, "typed") << true << "180.00/150.00/150.00 客付" << "15.0000";
+        engineRow(e, "untouched") << false << "180.00/162.00/162.00 客付" << "16.2000";
+    }
+}
+
+void TestQuickBillSave::typedPriceIsTheTotal()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, typed);
+    QFETCH(QString, head);
+    QFETCH(QString, points);
+    Fixture f(engine);
+    SettlementBill b = quickBill("全套", "C1", "9");
+    b.head.set("TimesAmount", m("150").toVariant());
+    b.head.set("TotalAmount", m("150").toVariant());
+    b.priceTyped = typed;
+    f.save(b, false);
+    QCOMPARE(f.head(), head);
+    QCOMPARE(f.points().toString(), points);
+    // The lines stay the set's.
+    QCOMPARE(f.lines().value(0), QStringLiteral("1:S1:客付:100.00:90.00:0"));
+    f.save(b, false);
+    QCOMPARE(f.head(), head);
+    QCOMPARE(f.points().toString(), points);
+    // A price below 0 is refused and nothing changes.
+    b.head.set("TimesAmount", m("-1").toVariant());
+    b.priceTyped = true;
+    try {
+        f.save(b, false);
+        QFAIL("saved");
+    } catch (const DocumentError &e) {
+        QCOMPARE(e.message(), QStringLiteral("折后价不能小于0!"));
+    }
+    QCOMPARE(f.head(), head);
+}
+
+// 修改赠次 removed the card's service or reset its counts after the bill
+// took a use: the bill is saved again and deleted; a use goes back only
+// where the card still shows it used, and the line is gifted only while
+// the card has a use for it now.
+void TestQuickBillSave::giftedServiceEditedMeanwhile_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("head");  // after the re-save
+    QTest::addColumn<QString>("uses");  // after the re-save, after the delete
+    for (const QString &e : engines()) {
+        engineRow(e, "removed") << "DELETE FROM t_CardTime" << "180.00/162.00/162.00 赠送" << "none/none";
+        engineRow(e, "reset") << "UPDATE t_CardTime SET SZTime = 3, STime = 3, SYTime = 0" << "80.00/72.00/72.00 赠送"
+                              << "2/1/3/0";
+    }
+}
+
+void TestQuickBillSave::giftedServiceEditedMeanwhile()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, edit);
+    QFETCH(QString, head);
+    QFETCH(QString, uses);
+    Fixture f(engine);
+    f.setUses(2);
+    SettlementBill b = quickBill("全套", "C1", "9");
+    f.save(b, true);
+    QCOMPARE(f.uses(), QStringLiteral("1/1"));
+    f.db().exec(edit + QStringLiteral(" WHERE CardNo = 'C1' AND SItemCode = 'S1'"));
+    f.save(b, true);
+    QCOMPARE(f.head(), head);
+    const auto usesNow = [&] { return f.uses().isEmpty() ? QStringLiteral("none") : f.uses(); };
+    QString seen = usesNow();
+    {
+        Transaction tx(f.db());
+        f.bills->remove(tx, BillKind::quick(), b.openBillNo, b.openHeadId);
+        tx.commit();
+    }
+    seen += '/' + usesNow();
+    QCOMPARE(seen, uses);
+    QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM t_ReceptionMst").toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestQuickBillSave)

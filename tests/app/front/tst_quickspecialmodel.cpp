@@ -20,6 +20,8 @@ private slots:
     void quickPasswordRefused();
     void quickLeavingDiscount_data() { addEngineRows(); }
     void quickLeavingDiscount();
+    void quickTypedPrice_data() { addEngineRows(); }
+    void quickTypedPrice();
     void specialServicePayType_data() { addEngineRows(); }
     void specialServicePayType();
     void specialTotals_data() { addEngineRows(); }
@@ -51,6 +53,7 @@ struct Fixture {
         }
         BillEntryOptions o;
         o.shopNo = kShop;
+        o.useMgmtFee = true;
         o.mgmtFeeRate = m("0.16");
         o.giftsByCard = [this] { return chkDec; };
         o.tickGiftMode = [this] { chkDec = true; };
@@ -148,6 +151,48 @@ void TestQuickSpecialModel::quickLeavingDiscount()
     f.head("XZhe")->setAsCurrency(m("8.5"));
     f.model->leaveDiscount(true);
     QCOMPARE(f.amounts(kQuickTotals), QStringLiteral("180.00/153.00/153.00"));
+}
+
+// 折后价 typed is handed to the save as the bill's total until the set or
+// the discount recompute it, and a stored bill opened again keeps a price
+// typed before. After a save the head shows what the receipts hold now.
+void TestQuickSpecialModel::quickTypedPrice()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine, false);
+    SettlementBillService bills(f.db(), DocumentContext{kShop, [] { return QDate(2024, 3, 9); }}, BillSaveSettings{});
+    QuickBillService quick(bills);
+    const auto save = [&] {
+        SettlementBill b = f.model->bill();
+        f.model->saved(quick.save(b, false));
+        return b.priceTyped;
+    };
+    f.type("XZhe", "9");
+    f.model->chooseSet("全套");
+    QVERIFY(!f.model->bill().priceTyped);
+    f.type("TimesAmount", "150");
+    QCOMPARE(f.amounts(kQuickTotals), QStringLiteral("180.00/150.00/150.00"));
+    QVERIFY(f.model->bill().priceTyped);
+    f.model->leaveDiscount(true);
+    QCOMPARE(f.amounts(kQuickTotals), QStringLiteral("180.00/162.00/162.00"));
+    QVERIFY(!f.model->bill().priceTyped);
+    f.type("TimesAmount", "150");
+    QVERIFY(save());
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT TotalAmount FROM t_ReceptionMst")), m("150"));
+
+    // Opened again: the typed price stays; a receipt taken meanwhile shows after the save.
+    f.db().exec("INSERT INTO t_ReceptionDlt3 (BillNo, Amount) VALUES ('KX240309001', 10)");
+    f.model->LoadBill();
+    QCOMPARE(f.amounts(kQuickTotals + QStringList{"Received"}), QStringLiteral("180.00/150.00/150.00/0.00"));
+    QVERIFY(save());
+    QCOMPARE(f.amounts(kQuickTotals + QStringList{"Received"}), QStringLiteral("180.00/150.00/150.00/10.00"));
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT TotalAmount FROM t_ReceptionMst")), m("150"));
+    // The set chosen again prices the bill again.
+    f.model->chooseSet("全套");
+    QVERIFY(!save());
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT TotalAmount FROM t_ReceptionMst")), m("162"));
+    f.model->LoadBill();
+    QVERIFY(!f.model->bill().priceTyped);
 }
 
 void TestQuickSpecialModel::specialServicePayType()

@@ -41,6 +41,8 @@ private slots:
     void quickReceiptAfterSave();
     void receiptOnlyWhileOwed_data();
     void receiptOnlyWhileOwed();
+    void quickTypedPriceIsAskedFor_data() { addEngineRows(); }
+    void quickTypedPriceIsAskedFor();
     void specialListReceipt_data() { addEngineRows(); }
     void specialListReceipt();
     void cardTimesView_data() { addEngineRows(); }
@@ -381,6 +383,36 @@ void TestQuickSpecialWindows::receiptOnlyWhileOwed()
     QCOMPARE(seen->viewMode, shown);
     QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Received FROM t_ReceptionMst")), m("5.10"));
     QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM t_ReceptionDlt3").toInt(), 1);
+}
+
+// 折后价 typed last is the quick bill's total: saved, asked for by the
+// receipt that follows 保存退出, and the card's points count it.
+void TestQuickSpecialWindows::quickTypedPriceIsAskedFor()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = kShop;
+    appOptions().PointsRate = m("0.1");
+    addBillFixture(f.db());
+    f.db().exec("INSERT INTO t_SItemqs (SItemqsCode) VALUES ('打蜡套')");
+    f.db().exec("INSERT INTO t_SItemqsDlt (SItemqsCode, SItemCode, TimeAmount, ItemIndex) VALUES ('打蜡套', 'S2', 25.10, 1)");
+    f.db().exec("INSERT INTO t_SItemqsDlt (SItemqsCode, SItemCode, TimeAmount, ItemIndex) VALUES ('打蜡套', 'S3', 20.00, 2)");
+    ScriptedMessages messages;
+    FixedClock clock(QDate(2024, 3, 9));
+    TFrmReceptionRctks editor;
+    editor.setWorkDate(QDateTime(QDate(2024, 3, 8), QTime()));
+    editor.show();
+    editor.model()->head()->FieldByName("CardNo")->setText("C1");
+    editor.model()->chooseSet(QStringLiteral("打蜡套"));
+    editor.model()->head()->FieldByName("TimesAmount")->setText("30");
+    const auto seen = payWhenShown();
+    QTest::keyClick(&editor, Qt::Key_F3);
+    QCoreApplication::processEvents();
+    QCOMPARE(messages.texts(), QStringList());
+    QCOMPARE(seen->due, QStringLiteral("30.00"));
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Received FROM t_ReceptionMst")), m("30"));
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT TotalAmount FROM t_ReceptionMst")), m("30"));
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT AddVal FROM t_Card WHERE CardNo = 'C1'")), m("3"));
 }
 
 // F4 on the special list takes a receipt although its button is hidden;

@@ -1,4 +1,5 @@
 #include "app/front/DayListQueries.h"
+#include "app/front/QuickBillService.h"
 #include "app/front/ReceiptService.h"
 #include "app/front/SettlementBillService.h"
 #include "tests/app/front/BillTestSupport.h"
@@ -15,6 +16,10 @@ private slots:
     void receipts();
     void refusedAmounts_data();
     void refusedAmounts();
+    void overpaidKeepsWhatIsOwedNow_data() { addEngineRows(); }
+    void overpaidKeepsWhatIsOwedNow();
+    void resaveCountsReceiptsTakenMeanwhile_data();
+    void resaveCountsReceiptsTakenMeanwhile();
     void receivedCountsOtherCounters_data() { addEngineRows(); }
     void receivedCountsOtherCounters();
     void deletedBillGetsNoReceipt_data() { addEngineRows(); }
@@ -62,7 +67,7 @@ void TestReceipts::receipts_data()
     QTest::addColumn<QString>("total");
     QTest::addColumn<QString>("received");
     QTest::addColumn<QString>("dec");
-    QTest::addColumn<QStringList>("payments"); // kind:amount:writeOff(y/n)
+    QTest::addColumn<QStringList>("payments"); // kind:amount:answer (y/n) when asked
     QTest::addColumn<QString>("expected");     // Received/DecAmount/ThisCardSum card Amount state
     for (const QString &e : engines()) {
         engineRow(e, "180 of 200, written off") << "200" << "0" << "0" << QStringList{"现金:180:y"}
@@ -77,6 +82,14 @@ void TestReceipts::receipts_data()
                                                          << "160.3000/20.0000/- 500.0000 使用";
         engineRow(e, "due of 26.664 paid as proposed") << "26.664" << "0" << "0" << QStringList{"现金:26.664:n"}
                                                        << "26.6640/0.0000/- 500.0000 使用";
+        // Above what is owed: 是 settles the bill with what is owed and the
+        // card pays only that; 否 keeps the whole amount, owing the excess back.
+        engineRow(e, "200 by card on 170.20, settled") << "170.20" << "0" << "0" << QStringList{"卡付:200:y"}
+                                                          << "170.2000/0.0000/329.8000 329.8000 使用";
+        engineRow(e, "200 by card on 170.20, kept") << "170.20" << "0" << "0" << QStringList{"卡付:200:n"}
+                                                       << "200.0000/0.0000/300.0000 300.0000 使用";
+        engineRow(e, "cash above the rest after a write-off") << "200" << "150" << "20" << QStringList{"现金:40:y"}
+                                                               << "180.0000/20.0000/- 500.0000 使用";
     }
 }
 
@@ -108,8 +121,8 @@ void TestReceipts::receipts()
         const auto balance = card ? std::optional<Money>(Money::fromVariant(db.scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")))
                                   : std::nullopt;
         const ReceiptPlan plan = service.plan(e, due, balance);
-        QCOMPARE(plan.asksWriteOff(), !plan.remainder.isZero() && plan.remainder > Money());
-        service.record(BillKind::standard(), e, plan.amount, plan.asksWriteOff() && parts[2] == "y");
+        QCOMPARE(plan.asks(), plan.amount != due);
+        service.record(BillKind::standard(), e, plan.decide(plan.asks() && parts[2] == "y"));
     }
     const QString card = Money::fromVariant(db.scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")).toString() + ' ' +
                          db.scalar("SELECT State FROM t_Card WHERE CardNo = 'C1'").toString();
@@ -161,6 +174,87 @@ void TestReceipts::refusedAmounts()
     }
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM t_ReceptionDlt3").toInt(), 0);
     QCOMPARE(headState(db, "WX1"), QStringLiteral("0.0000/0.0000/-"));
+}
+
+// The dialog proposed settling 170.20; another counter took 100 meanwhile.
+// 是 keeps only what is owed when the receipt is written: 70.20 off the card.
+void TestReceipts::overpaidKeepsWhatIsOwedNow()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase s(engine, true);
+    addBillFixture(s.db());
+    addBill(s.db(), "WX1", "170.20", "0", "0", "C1", "500");
+    auto other = s.connectAgain();
+    ReceiptService mine(s.db(), kShop), theirs(*other, kShop);
+    const ReceiptEntry e = entry("WX1", "200", "卡付", "C1");
+    const ReceiptPlan plan = mine.plan(e, m("170.20"), m("500"));
+    QVERIFY(plan.asks());
+    theirs.record(BillKind::standard(), entry("WX1", "100"), m("100"), false);
+    mine.record(BillKind::standard(), e, plan.decide(true));
+    QCOMPARE(headState(s.db(), "WX1"), QStringLiteral("170.2000/0.0000/429.8000"));
+    QCOMPARE(Money::fromVariant(s.db().scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")), m("429.80"));
+    QCOMPARE(Money::fromVariant(s.db().scalar("SELECT Amount FROM t_ReceptionDlt3 WHERE acctype = '卡付'")), m("70.20"));
+    // Nothing owed any more: nothing is written.
+    mine.record(BillKind::standard(), e, plan.decide(true));
+    QCOMPARE(s.db().scalar("SELECT COUNT(*) FROM t_ReceptionDlt3").toInt(), 2);
+}
+
+// Counter A opened a bill; counter B took a receipt of 10 and wrote the
+// rest off; A saves the bill unchanged. Received is the sum of the
+// receipts and the write-off stays, whatever A's copy held, for every kind
+// of settlement bill, seen from both counters.
+void TestReceipts::resaveCountsReceiptsTakenMeanwhile_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("kind");
+    for (const QString &e : engines())
+        for (const char *kind : {"standard", "quick", "special"})
+            engineRow(e, kind) << QString::fromLatin1(kind);
+}
+
+void TestReceipts::resaveCountsReceiptsTakenMeanwhile()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, kind);
+    ScratchDatabase s(engine, true);
+    Database &db = s.db();
+    addBillFixture(db);
+    db.exec("INSERT INTO t_SItemqs (SItemqsCode) VALUES ('全套')");
+    db.exec("INSERT INTO t_SItemqsDlt (SItemqsCode, SItemCode, TimeAmount, ItemIndex) VALUES ('全套', 'S2', 100.30, 1)");
+    const BillKind k = kind == "quick" ? BillKind::quick() : kind == "special" ? BillKind::special() : BillKind::standard();
+    SettlementBillService bills(db, DocumentContext{kShop, [] { return QDate(2024, 3, 9); }}, BillSaveSettings{});
+    QuickBillService quick(bills);
+    const auto save = [&](SettlementBill &b) {
+        const DocumentSaveResult r = kind == "quick" ? quick.save(b, false) : bills.save(k, b);
+        b.openBillNo = r.billNo;
+        b.openHeadId = r.headId;
+        b.head.set("BillNo", r.billNo);
+        return r;
+    };
+    SettlementBill a = newBill(QString(), "100.30");
+    a.head.set("SItemQs", QStringLiteral("全套"));
+    a.services << serviceLine("S2", "客付", "100.30");
+    save(a);
+    // A's copy: nothing received, nothing written off.
+    a.head.set("Received", Money().toVariant());
+    a.head.set("DecAmount", Money().toVariant());
+
+    auto other = s.connectAgain();
+    ReceiptService(*other, kShop).record(k, entry(a.openBillNo, "10"), m("10"), true);
+    QCOMPARE(save(a).payed, m("10"));
+
+    const QString head = QStringLiteral("SELECT Received, DecAmount FROM %1").arg(k.headTable);
+    for (Database *counter : {&db, other.get()}) {
+        SqlQuery q(*counter, head);
+        q.exec();
+        QVERIFY(q.next());
+        QCOMPARE(Money::fromVariant(q.value(0)).toString() + '/' + Money::fromVariant(q.value(1)).toString(),
+                 QStringLiteral("10.0000/90.3000"));
+    }
+    // A receipt deleted by hand is no longer counted at the next save.
+    db.exec("DELETE FROM t_ReceptionDlt3");
+    QCOMPARE(save(a).payed, Money());
+    QCOMPARE(Money::fromVariant(other->scalar(head)), Money());
 }
 
 void TestReceipts::receivedCountsOtherCounters()

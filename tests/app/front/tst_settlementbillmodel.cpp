@@ -295,19 +295,24 @@ void TestSettlementBillModel::costPriceFromWarehouse()
 void TestSettlementBillModel::totalsAndFee_data()
 {
     addEngineColumn();
-    QTest::addColumn<bool>("feeShown");
+    QTest::addColumn<bool>("feeOn");
+    QTest::addColumn<QString>("fee");   // ManaAmount: after the lines, at CZhe 9, of a stored bill opened again
+    QTest::addColumn<QString>("total"); // TotalAmount: after the lines, at CZhe 9
     for (const QString &e : engines()) {
-        engineRow(e, "行管费 shown") << true;
-        engineRow(e, "行管费 hidden") << false;
+        engineRow(e, "行管费 on") << true << "16.0000/14.4000/14.4000" << "176.0000/164.4000";
+        // A rate left in the options row is no charge while the fee is off.
+        engineRow(e, "行管费 off") << false << "0.0000/0.0000/0.0000" << "160.0000/150.0000";
     }
 }
 
 void TestSettlementBillModel::totalsAndFee()
 {
     QFETCH(QString, engine);
-    QFETCH(bool, feeShown);
+    QFETCH(bool, feeOn);
+    QFETCH(QString, fee);
+    QFETCH(QString, total);
     BillEntryOptions o;
-    o.useMgmtFee = feeShown;
+    o.useMgmtFee = feeOn;
     o.mgmtFeeRate = m("0.16");
     Fixture f(engine, o);
     f.db().exec("UPDATE tServiceItem SET TimeAmount = 50 WHERE SItemCode = 'S2'");
@@ -316,10 +321,23 @@ void TestSettlementBillModel::totalsAndFee()
     f.addMaterial("M1", "2");
     f.type("tcAmount", "10");
     QCOMPARE(f.money(f.model->head(), "PartsAmount"), QStringLiteral("100.0000"));
-    QCOMPARE(f.money(f.model->head(), "ManaAmount"), QStringLiteral("16.0000"));
-    QCOMPARE(f.money(f.model->head(), "TotalAmount"), QStringLiteral("176.0000"));
+    QStringList fees{f.money(f.model->head(), "ManaAmount")};
+    QStringList totals{f.money(f.model->head(), "TotalAmount")};
+    f.type("CZhe", "9");
+    f.model->materialTotals();
+    fees << f.money(f.model->head(), "ManaAmount");
+    totals << f.money(f.model->head(), "TotalAmount");
+    QCOMPARE(totals.join('/'), total);
     f.model->materials()->Delete();
     QCOMPARE(f.money(f.model->head(), "TotalAmount"), QStringLiteral("60.0000"));
+    // A stored bill that still carries a fee is opened with the fee as the switch says.
+    f.db().exec("INSERT INTO t_ReceptionMst (BillNo, CZhe, ManaAmount) VALUES ('WX9', 9, 16)");
+    f.db().exec("INSERT INTO t_ReceptionDlt2 (BillNo, ItemIndex, ItemCode, Qty, Price, Amount) "
+                "VALUES ('WX9', 1, 'M1', 2, 50, 100)");
+    f.model->OldBillNo = "WX9";
+    f.model->LoadBill();
+    fees << f.money(f.model->head(), "ManaAmount");
+    QCOMPARE(fees.join('/'), fee);
 }
 
 void TestSettlementBillModel::headDiscountOnLeave()

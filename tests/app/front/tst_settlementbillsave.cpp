@@ -19,6 +19,8 @@ private slots:
     void cardChangedOnStoredBill();
     void giftedLineWithoutUse_data() { addEngineRows(); }
     void giftedLineWithoutUse();
+    void giftedServiceEditedMeanwhile_data();
+    void giftedServiceEditedMeanwhile();
     void stockSwitch_data();
     void stockSwitch();
     void missingStockRowGoesNegative_data() { addEngineRows(); }
@@ -203,6 +205,55 @@ void TestSettlementBillSave::giftedLineWithoutUse()
              QStringList({"赠送0", "赠送0"}));
     QCOMPARE(columnOf(f.db(), "SELECT STime || '/' || SYTime FROM t_CardTime WHERE CardNo = 'C1' ORDER BY SItemCode"),
              QStringList({"0/0", "3/0"}));
+}
+
+// 修改赠次 removed the card's service, or reset its counts, after a bill
+// took a use of it: the bill can still be saved again or deleted; a use
+// goes back only to a service that still shows it used.
+void TestSettlementBillSave::giftedServiceEditedMeanwhile_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("remove");
+    QTest::addColumn<QString>("uses");  // C1's S1 afterwards: STime/SYTime, "none"
+    QTest::addColumn<QString>("taken"); // GiftTaken of the lines after the re-save
+    for (const QString &e : engines()) {
+        engineRow(e, "removed, saved again") << "DELETE FROM t_CardTime" << false << "none" << "0,0";
+        engineRow(e, "removed, deleted") << "DELETE FROM t_CardTime" << true << "none" << "";
+        // The re-saved bill takes one of the uses the card holds now.
+        engineRow(e, "reset, saved again") << "UPDATE t_CardTime SET SZTime = 3, STime = 3, SYTime = 0" << false
+                                           << "2/1" << "1,0";
+        engineRow(e, "reset, deleted") << "UPDATE t_CardTime SET SZTime = 3, STime = 3, SYTime = 0" << true << "3/0"
+                                       << "";
+    }
+}
+
+void TestSettlementBillSave::giftedServiceEditedMeanwhile()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, edit);
+    QFETCH(bool, remove);
+    QFETCH(QString, uses);
+    QFETCH(QString, taken);
+    Fixture f(engine);
+    SettlementBill b = fullBill();
+    f.save(b);
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT AddVal FROM t_Card WHERE CardNo = 'C1'")), m("10.03"));
+    f.db().exec(edit + QStringLiteral(" WHERE CardNo = 'C1' AND SItemCode = 'S1'"));
+    if (remove) {
+        Transaction tx(f.db());
+        f.service->remove(tx, BillKind::standard(), b.openBillNo, b.openHeadId);
+        tx.commit();
+    } else {
+        QCOMPARE(f.save(b).billNo, QStringLiteral("WX240309001"));
+    }
+    const QStringList left =
+        columnOf(f.db(), "SELECT STime || '/' || SYTime FROM t_CardTime WHERE CardNo = 'C1' AND SItemCode = 'S1'");
+    QCOMPARE(left.isEmpty() ? QStringLiteral("none") : left.join(','), uses);
+    QCOMPARE(columnOf(f.db(), "SELECT GiftTaken FROM t_ReceptionDlt ORDER BY ItemIndex").join(','), taken);
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT AddVal FROM t_Card WHERE CardNo = 'C1'")),
+             remove ? Money() : m("10.03"));
+    QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM t_ReceptionMst").toInt(), remove ? 0 : 1);
 }
 
 void TestSettlementBillSave::stockSwitch_data()

@@ -31,6 +31,8 @@ private slots:
     void dayListNeedsItsRight();
     void receiptWithWriteOff_data() { addEngineRows(); }
     void receiptWithWriteOff();
+    void cardReceiptAboveOwed_data();
+    void cardReceiptAboveOwed();
     void paidBillOnlyShowsReceipts_data() { addEngineRows(); }
     void paidBillOnlyShowsReceipts();
     void listButtons_data() { addEngineRows(); }
@@ -108,6 +110,50 @@ void TestWorkOrderWindows::receiptWithWriteOff()
     QVERIFY(messages.texts().first().startsWith("剩余的20.00是否不收了"));
     QCOMPARE(Money::fromVariant(f.db().scalar("SELECT DecAmount FROM t_ReceptionMst")), m("20"));
     QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Received FROM t_ReceptionMst")), m("180"));
+}
+
+// 200 by card on a bill of 170.20 asks before anything is taken: 是
+// settles the bill and takes 170.20 off the card, 否 keeps the 200.
+void TestWorkOrderWindows::cardReceiptAboveOwed_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("settle");
+    QTest::addColumn<QString>("expected"); // Received, 挂账, card balance
+    for (const QString &e : engines()) {
+        engineRow(e, "是: settled") << true << "170.2000 0.0000 329.8000";
+        engineRow(e, "否: kept") << false << "200.0000 -29.8000 300.0000";
+    }
+}
+
+void TestWorkOrderWindows::cardReceiptAboveOwed()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, settle);
+    QFETCH(QString, expected);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = kShop;
+    addBillFixture(f.db());
+    f.db().exec("INSERT INTO t_ReceptionMst (BillNo, TotalAmount, Received, DecAmount, CardNo, CardSum) "
+                "VALUES ('WX1', 170.20, 0, 0, 'C1', 500)");
+    ScriptedMessages messages;
+    messages.answer(settle ? MsgYes : MsgNo);
+    TFrmReceivRecord dialog;
+    dialog.setProperty("BillNo", QStringLiteral("WX1"));
+    dialog.setProperty("CardNo", QStringLiteral("C1"));
+    dialog.setCardSum(m("500").toVariant());
+    dialog.setProperty("DueAmount", m("170.20").toVariant());
+    dialog.PrepareForBill();
+    QCOMPARE(dialog.payKind()->currentText(), QStringLiteral("卡付"));
+    dialog.amountEdit()->setText("200");
+    QVERIFY(dialog.OkClick());
+    QCOMPARE(messages.texts().size(), 1);
+    QVERIFY(messages.texts().first().startsWith("剩余的-29.80是否不收了"));
+    SqlQuery q(f.db(), "SELECT Received, TotalAmount - Received - DecAmount FROM t_ReceptionMst");
+    q.exec();
+    QVERIFY(q.next());
+    QCOMPARE(Money::fromVariant(q.value(0)).toString() + ' ' + Money::fromVariant(q.value(1)).toString() + ' ' +
+                 Money::fromVariant(f.db().scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")).toString(),
+             expected);
 }
 
 void TestWorkOrderWindows::paidBillOnlyShowsReceipts()

@@ -7,6 +7,8 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QRandomGenerator>
+#include <atomic>
+#include <limits>
 #include <QtTest>
 
 using namespace qz;
@@ -43,14 +45,10 @@ QByteArray withVersion(QByteArray bytes, quint32 version)
     return bytes;
 }
 
-// A file whose checksum is right but whose first count claims more
-// entries than there are bytes.
-QByteArray hugeCount()
+// A page file around `body` with a right length and checksum, so the
+// reader gets as far as the pages.
+QByteArray pageFile(const QByteArray &body)
 {
-    QByteArray body;
-    QDataStream s(&body, QIODevice::WriteOnly);
-    s.setVersion(QDataStream::Qt_6_4);
-    s << QStringLiteral("t") << quint32(0xFFFFFFF0);
     QByteArray out("QZRPAGES");
     QDataStream h(&out, QIODevice::Append);
     h << quint32(1) << quint64(body.size());
@@ -58,6 +56,111 @@ QByteArray hugeCount()
     out += QCryptographicHash::hash(body, QCryptographicHash::Sha256);
     return out;
 }
+
+// A body written by `write`, then `padding` zero bytes: enough for the
+// counts before the crafted one to pass.
+template <class Write>
+QByteArray crafted(Write write, int padding = 256)
+{
+    QByteArray body;
+    QDataStream s(&body, QIODevice::WriteOnly);
+    s.setVersion(QDataStream::Qt_6_4);
+    write(s);
+    return pageFile(body + QByteArray(padding, '\0'));
+}
+
+// The first count claims more entries than there are bytes.
+QByteArray hugeCount()
+{
+    return crafted([](QDataStream &s) { s << QStringLiteral("t") << quint32(0xFFFFFFF0); }, 0);
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG of a few dozen bytes that claims a picture of width x height
+// (its data holds no rows).
+QByteArray hugePng(quint32 width, quint32 height)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    auto chunk = [&](const char *type, const QByteArray &data) {
+        QByteArray c(type, 4);
+        c += data;
+        QDataStream(&png, QIODevice::Append) << quint32(data.size());
+        png += c;
+        QDataStream(&png, QIODevice::Append) << crc32(c);
+    };
+    QByteArray header;
+    QDataStream(&header, QIODevice::WriteOnly) << width << height << quint8(8) << quint8(6) << quint8(0) << quint8(0)
+                                               << quint8(0);
+    chunk("IHDR", header);
+    chunk("IDAT", QByteArray("\x78\x01\x01\x00\x00\xff\xff\x00\x00\x00\x01", 11));
+    chunk("IEND", QByteArray());
+    return png;
+}
+
+// The largest single allocation the process asked for while watched: the
+// sanitizers' allocation hook, or the C library's allocator wrapped.
+namespace allocations {
+std::atomic<bool> watching{false};
+std::atomic<size_t> largest{0};
+void note(size_t n)
+{
+    if (!watching.load(std::memory_order_relaxed))
+        return;
+    size_t seen = largest.load(std::memory_order_relaxed);
+    while (n > seen && !largest.compare_exchange_weak(seen, n, std::memory_order_relaxed)) {
+    }
+}
+} // namespace allocations
+
+} // namespace
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QZ_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(QZ_ADDRESS_SANITIZER)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t),
+                                                          void (*)(const volatile void *));
+namespace {
+void onMalloc(const volatile void *, size_t n) { allocations::note(n); }
+void onFree(const volatile void *) {}
+const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
+} // namespace
+#else
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void *malloc(size_t n)
+{
+    allocations::note(n);
+    return __libc_malloc(n);
+}
+void *calloc(size_t count, size_t n)
+{
+    allocations::note(count * n);
+    return __libc_calloc(count, n);
+}
+void *realloc(void *p, size_t n)
+{
+    allocations::note(n);
+    return __libc_realloc(p, n);
+}
+}
+#endif
+
+namespace {
 
 } // namespace
 
@@ -68,6 +171,8 @@ private slots:
     void damaged_data();
     void damaged();
     void flippedBits();
+    void craftedCountsAllocateNothingLarge_data();
+    void craftedCountsAllocateNothingLarge();
     void missingFileKeepsThePages();
 };
 
@@ -112,6 +217,62 @@ void TestReportPageFile::damaged()
     QVERIFY(!reportpagefile::load(bytes, doc, &error));
     QVERIFY2(error.contains(message), qPrintable(error));
     QCOMPARE(doc.pageCount(), pages);
+}
+
+void TestReportPageFile::craftedCountsAllocateNothingLarge_data()
+{
+    // Files of a few hundred bytes whose counts and lengths claim far more
+    // than there is; each is refused before room is reserved for it.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("title length") << crafted([](QDataStream &s) { s << quint32(0xFFFFFFF0); });
+    QTest::newRow("font count") << hugeCount();
+    QTest::newRow("font name length") << crafted([](QDataStream &s) { s << QString() << quint32(1) << quint32(0x7FFFFFF0); });
+    QTest::newRow("image length") << crafted([](QDataStream &s) {
+        s << QString() << quint32(0) << quint32(1) << quint32(0xFFFFFFF0);
+    });
+    QTest::newRow("image claiming a huge picture") << crafted([](QDataStream &s) {
+        s << QString() << quint32(0) << quint32(1) << hugePng(5000, 5000) << quint32(0);
+    }, 0);
+    auto onePage = [](QDataStream &s) { s << QString() << quint32(0) << quint32(0) << quint32(1) << QSizeF(210, 297); };
+    QTest::newRow("draw step count") << crafted([&](QDataStream &s) {
+        onePage(s);
+        s << quint32(0xFFFFFFF0);
+    });
+    QTest::newRow("draw step text length") << crafted([&](QDataStream &s) {
+        onePage(s);
+        s << quint32(1) << quint8(1) << QRectF(0, 0, 10, 10) << QPointF() << QPointF() << quint32(0xFFFFFFF0);
+    });
+    QTest::newRow("text block line count") << crafted([&](QDataStream &s) {
+        onePage(s);
+        s << quint32(0) << quint32(1) << QRectF(0, 0, 10, 10) << quint32(0xFFFFFFF0);
+    });
+    QTest::newRow("text block line length") << crafted([&](QDataStream &s) {
+        onePage(s);
+        s << quint32(0) << quint32(1) << QRectF(0, 0, 10, 10) << quint32(1) << quint32(0xFFFFFFF0);
+    });
+}
+
+void TestReportPageFile::craftedCountsAllocateNothingLarge()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(bytes.size() < 1024);
+    ReportDocument doc = samplePages();
+    const int pages = doc.pageCount();
+    QString error;
+    allocations::largest = 0;
+    allocations::watching = true;
+    bool loaded = true;
+    try {
+        loaded = reportpagefile::load(bytes, doc, &error);
+    } catch (const std::bad_alloc &) {
+        allocations::largest = std::numeric_limits<size_t>::max();
+    }
+    allocations::watching = false;
+    QVERIFY(!loaded);
+    QVERIFY2(error.contains(QStringLiteral("不能读取")), qPrintable(error));
+    QCOMPARE(doc.pageCount(), pages);
+    // A file this small never needs a megabyte.
+    QVERIFY2(allocations::largest < 1024 * 1024, qPrintable(QString::number(allocations::largest)));
 }
 
 void TestReportPageFile::flippedBits()
