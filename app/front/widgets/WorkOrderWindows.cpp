@@ -438,7 +438,7 @@ QMenu *TFrmDayListBase::historyMenu(QWidget *parent, const QList<std::tuple<QStr
 {
     auto *menu = new QMenu(parent);
     for (const auto &[caption, report, field] : reports)
-        menu->addAction(caption, this, [this, report, field] { runHistoryReport(report, field); });
+        menu->addAction(caption, this, [this, report = report, field = field] { runHistoryReport(report, field); });
     return menu;
 }
 
