@@ -498,7 +498,7 @@ void TestQzMemTable::lookupDoesNotMove()
     QCOMPARE(errorOf([&] { t->Locate(QStringLiteral("Code;Qty"), QStringLiteral("A")); }),
              QStringLiteral("More fields than values"));
     QCOMPARE(errorOf([&] { t->Locate(QString(), QStringLiteral("A")); }), QStringLiteral("There must be at least one field"));
-    QCOMPARE(errorOf([&] { t->Locate(QStringLiteral("Code"), QVariantList{QVariantList{1}}); }),
+    QCOMPARE(errorOf([&] { t->Locate(QStringLiteral("Code"), QVariantList{QVariant(QVariantList{1})}); }),
              QStringLiteral("Values variant array has invalid dimension count"));
 }
 
