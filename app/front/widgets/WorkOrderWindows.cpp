@@ -485,7 +485,7 @@ void TFrmDayListBase::rerun()
             // the data dictionary (one read for the table).
             m_dictionaryAdded = true;
             const QHash<QString, QString> captions =
-                DayListQueries::dictionaryCaptions(AccountDatabase(), QStringLiteral("t_ReceptionMst"));
+                DayListQueries::dictionaryCaptions(AccountDatabase(), m_queries.table());
             for (TField *f : m_query->Fields()) {
                 if (FindColumnByFieldName(m_grid, f->FieldName()))
                     continue;
