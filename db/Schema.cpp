@@ -1,7 +1,9 @@
 #include "db/Schema.h"
 
+#include "db/AccountSetUpgrade.h"
 #include "platform/Database.h"
 #include "platform/IdentifierSpelling.h"
+#include "platform/PasswordHash.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +42,7 @@ void createAccountSet(Transaction &tx)
     Database &db = tx.database();
     WorkScope work(tx, db);
     runGroup(db, QStringLiteral("schema"));
+    db.exec(QStringLiteral("INSERT INTO tSchemaVersion (Version) VALUES (?)"), {currentVersion()});
     addAdministrator(db);
     addStandardTemplates(db);
 }
@@ -98,8 +101,11 @@ void addAdministrator(Database &db)
     rights << QStringLiteral("   报表中心-报表设置");
     SqlQuery q(db, QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo, Remark) "
                                   "VALUES (?, ?, ?, ?, ?)"));
+    // The administrator starts with the empty password, kept hashed as
+    // every password is.
+    const QString password = PasswordHash::make(QString());
     for (const QString &r : std::as_const(rights))
-        q.exec({administratorCode(), QString(), r, QStringLiteral("01"), QString()});
+        q.exec({administratorCode(), password, r, QStringLiteral("01"), QString()});
 }
 
 void addStandardTemplates(Database &db)
@@ -133,6 +139,11 @@ void addShippedReports(Database &db)
                                       "VALUES (?, ?, ?, ?, ?)"));
     // The report centre lists them under its own form name and one group.
     const QString reportCentre = QStringLiteral("报表中心");
+    // The administrator's new rows carry the password its other rows have.
+    bool found = false;
+    const QVariant stored = db.scalar(QStringLiteral("SELECT PassWord FROM t_UserDB WHERE UserCode = ? ORDER BY Id"),
+                                      {administratorCode()}, &found);
+    const QString password = found ? stored.toString() : PasswordHash::make(QString());
     int order = 0;
     for (const QString &line : index.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList parts = line.split(QLatin1Char('\t'));
@@ -142,7 +153,7 @@ void addShippedReports(Database &db)
         if (!f.open(QIODevice::ReadOnly))
             throw DbError(DbError::Kind::Usage, QStringLiteral("缺少报表规则 %1").arg(parts.at(2)));
         rule.exec({reportCentre, parts.at(0), parts.at(1), f.readAll(), QStringLiteral("美容历史"), ++order});
-        right.exec({administratorCode(), QString(), QStringLiteral("   报表中心-") + parts.at(0), QStringLiteral("01"),
+        right.exec({administratorCode(), password, QStringLiteral("   报表中心-") + parts.at(0), QStringLiteral("01"),
                     QString()});
     }
 }

@@ -47,7 +47,9 @@ bool DataClearing::isSystemTable(const QString &table)
                                        QStringLiteral("t_Userdb"),    QStringLiteral("tQueryReport"),
                                        QStringLiteral("tRctReport"),  QStringLiteral("tAccount"),
                                        QStringLiteral("tDictmst"),    QStringLiteral("tDictdlt"),
-                                       QStringLiteral("tReportTitle")};
+                                       QStringLiteral("tReportTitle"),
+                                       // Not the set's data: what its schema is.
+                                       QStringLiteral("tSchemaVersion")};
     return table.startsWith(QLatin1String("V_"), Qt::CaseInsensitive) || system.contains(table, Qt::CaseInsensitive);
 }
 

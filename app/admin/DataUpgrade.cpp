@@ -1,6 +1,7 @@
 #include "app/admin/DataUpgrade.h"
 
 #include "app/admin/AccountTables.h"
+#include "db/AccountSetUpgrade.h"
 #include "db/Schema.h"
 #include "platform/CodeRule.h"
 #include "platform/Database.h"
@@ -268,6 +269,9 @@ QStringList DataUpgrade::run(Transaction &tx, UpgradeSource &source)
             continue;
         if (named(table, "tQueryReport") || named(table, "tDictDlt") || named(table, "tDictMst"))
             continue;
+        // The set keeps its own schema version: the copy fills its tables.
+        if (named(table, "tSchemaVersion"))
+            continue;
         if (m_from2010 && named(table, "tMaterial"))
             continue;
         if (named(table, "tReportTitle")) {
@@ -290,6 +294,10 @@ QStringList DataUpgrade::run(Transaction &tx, UpgradeSource &source)
             m_db.exec(QStringLiteral("INSERT INTO tStorage (StorageNo, StorageName) VALUES (?, ?)"),
                       {QStringLiteral("001"), QStringLiteral("仓库1")});
     }
+    // Older editions kept the operators' passwords as text: they are
+    // hashed before the unit ends, so the set never holds them.
+    if (copied.contains(schemaTable(QStringLiteral("t_UserDB"))))
+        schema::hashTextPasswords(m_db);
     if (m_progress)
         m_progress(int(tables.size()), int(tables.size()));
     return copied;

@@ -154,7 +154,7 @@ qlonglong RechargeService::save(Transaction &tx, const RechargeEntry &e)
     const qlonglong id = m_db.scalar(QStringLiteral("SELECT MAX(ID) FROM t_CardAdd WHERE ") + is(m_db, QStringLiteral("CardNo")),
                                      {cardNo})
                              .toLongLong();
-    if (e.beginDate.isValid() && e.endDate.isValid())
+    if (e.writesDates && e.beginDate.isValid() && e.endDate.isValid())
         m_db.exec(QStringLiteral("UPDATE t_Card SET BeginDate = ?, EndDate = ? WHERE ") + is(m_db, QStringLiteral("CardNo")),
                   {QDateTime(e.beginDate, QTime(0, 0)), QDateTime(e.endDate, QTime(0, 0)), cardNo});
     if (!timeCard && !dateCard)

@@ -38,7 +38,8 @@ struct RechargeEntry {
     QString remark;
     QDate billDate;
     bool isAdd = false;     // grant the type's gifted services again
-    QDate beginDate, endDate; // written to the card
+    QDate beginDate, endDate; // written to the card when writesDates
+    bool writesDates = false; // 保存增加 sets the card's dates, 保存退出 keeps them
     QString shopNo;
 };
 
@@ -60,7 +61,7 @@ public:
     // nullopt-like: found false for an unknown card.
     bool card(const QString &cardNo, RechargeCard *out);
     // Stores the row and applies it: the amount onto a value card, the
-    // type's services when isAdd, the validity dates. Throws CustomerError
+    // type's services when isAdd, the validity dates when asked. Throws CustomerError
     // ("卡号和充值金额不能为空!", "充值金额必须大于0!", "此卡号不存在!") or
     // CardError before anything stays written. Returns the row's ID.
     qlonglong save(Transaction &tx, const RechargeEntry &entry);

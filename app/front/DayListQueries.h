@@ -40,6 +40,9 @@ public:
     BoundStatement foundList(const QueryCondition &condition, const Dialect &d) const;
     BoundStatement foundTotals(const QueryCondition &condition, const Dialect &d) const;
 
+    // The head table the list reads (its data dictionary names the columns).
+    const QString &table() const { return m_table; }
+
     // The 金额 colour: owed (NoReceiv > 0) is red.
     static bool owes(const QVariant &noReceiv);
 

@@ -5,6 +5,7 @@
 #include "app/documents/TableShape.h"
 #include "app/front/SettlementBillService.h"
 #include "platform/CodeRule.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 #include <map>
@@ -164,6 +165,51 @@ void ReceiptService::record(const BillKind &kind, const ReceiptEntry &entry, con
     } catch (const std::exception &e) {
         throw DocumentError(DocumentError::Kind::SaveFailed, kSaveFailed, QString::fromUtf8(e.what()));
     }
+}
+
+void ReceiptService::correct(Transaction &tx, const BillKind &kind, const QString &billNo, const ReceiptRow &row)
+{
+    WorkScope work(tx, m_db);
+    if (row.amount.isNegative())
+        throw ReceiptError(ReceiptError::Check::BadAmount, QStringLiteral("收款金额不正确: %1").arg(row.amount.toString()));
+    const Dialect &d = m_db.dialect();
+    const QString head = TableShape::of(m_db, kind.headTable).table();
+    // The bill first, as 确定 takes it: its Received is written below.
+    SqlQuery &bill = m_st->query(m_db, QStringLiteral("SELECT ID FROM %1 WHERE %2%3")
+                                           .arg(head, d.equalsNoCase(QStringLiteral("BillNo"), QStringLiteral("?")),
+                                                d.forUpdate()));
+    bill.exec({billNo.trimmed()});
+    const bool billFound = bill.next();
+    const qlonglong headId = billFound ? bill.value(0).toLongLong() : 0;
+    bill.raw().finish();
+    SqlQuery &stored = m_st->query(m_db, QStringLiteral("SELECT acctype, Amount, CardNo FROM t_ReceptionDlt3 WHERE ID = ? "
+                                                        "AND %1%2")
+                                             .arg(d.equalsNoCase(QStringLiteral("BillNo"), QStringLiteral("?")),
+                                                  d.forUpdate()));
+    stored.exec({row.id, billNo.trimmed()});
+    if (!billFound || !stored.next()) {
+        stored.raw().finish();
+        throw DocumentError(DocumentError::Kind::SaveFailed, kSaveFailed, QStringLiteral("no receipt %1").arg(row.id));
+    }
+    const bool wasCard = stored.value(0).toString().trimmed() == kCardPay;
+    const Money storedAmount = Money::fromVariant(stored.value(1));
+    const QString storedCard = stored.value(2).toString().trimmed();
+    stored.raw().finish();
+    const bool isCard = row.payKind.trimmed() == kCardPay;
+    if (wasCard != isCard || (wasCard && (row.amount != storedAmount || !sameCode(row.cardNo.trimmed(), storedCard))))
+        throw ReceiptError(ReceiptError::Check::CardReceipt, QStringLiteral("卡付的收款不能修改支付方式、金额和卡号!"));
+
+    const ColumnLimits &limits = ColumnLimits::of(m_db, QStringLiteral("t_ReceptionDlt3"));
+    m_st->query(m_db, QStringLiteral("UPDATE t_ReceptionDlt3 SET ReceivTime = ?, acctype = ?, Amount = ?, CardNo = ?, "
+                                     "Remark = ?, BNO = ? WHERE ID = ?"))
+        .exec({row.time.isValid() ? QVariant(row.time) : QVariant(),
+               limits.check(QStringLiteral("acctype"), row.payKind.trimmed(), QStringLiteral("支付方式")),
+               limits.check(QStringLiteral("Amount"), row.amount.toVariant(), QStringLiteral("金额")),
+               limits.check(QStringLiteral("CardNo"), wasCard ? storedCard : row.cardNo.trimmed(), QStringLiteral("美容卡号")),
+               limits.check(QStringLiteral("Remark"), row.remark, QStringLiteral("说明")),
+               limits.check(QStringLiteral("BNO"), row.voucher, QStringLiteral("凭证号")), row.id});
+    m_st->query(m_db, QStringLiteral("UPDATE %1 SET Received = ? WHERE ID = ?").arg(head))
+        .exec({receivedTotal(billNo).toVariant(), headId});
 }
 
 void ReceiptService::refreshReceived(Transaction &tx, const BillKind &kind, const QString &billNo)

@@ -4,6 +4,7 @@
 #include "platform/Money.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -18,7 +19,7 @@ struct BillKind;
 // is the text it shows.
 class ReceiptError : public DocumentError {
 public:
-    enum class Check { BadAmount, NoCard, CardShort };
+    enum class Check { BadAmount, NoCard, CardShort, CardReceipt };
     ReceiptError(Check check, const QString &message) : DocumentError(DocumentError::Kind::Check, message), m_check(check)
     {
     }
@@ -47,6 +48,18 @@ struct ReceiptDecision {
     // (counted under the bill's lock, so a receipt another counter took
     // meanwhile counts); a card pays only what the receipt keeps.
     bool upToOwed = false;
+};
+
+// A stored receipt as the receipts grid corrected it (its ID and the
+// columns the grid offers).
+struct ReceiptRow {
+    qint64 id = 0;
+    QDateTime time; // 日期
+    QString payKind; // 支付方式
+    Money amount;
+    QString cardNo; // 美容卡号
+    QString remark;
+    QString voucher; // 凭证号
 };
 
 // What 确定 is about to write: the exact amount and the remainder (due −
@@ -94,6 +107,14 @@ public:
     // record() in a unit of its own; failures other than the refusals are "存盘失败！".
     void record(const BillKind &kind, const ReceiptEntry &entry, const ReceiptDecision &decision);
     void record(const BillKind &kind, const ReceiptEntry &entry, Money amount, bool writeOff);
+
+    // A receipt of the bill corrected in the receipts grid, in the caller's
+    // unit: the row rewritten, then Received := the sum of the stored
+    // receipts. A 卡付 receipt keeps its kind, amount and card (they moved
+    // the card's balance) and no receipt becomes 卡付 here: "卡付的收款不能
+    // 修改支付方式、金额和卡号!"; a negative amount is refused as 确定
+    // refuses it; a receipt or bill gone meanwhile: "存盘失败！".
+    void correct(Transaction &tx, const BillKind &kind, const QString &billNo, const ReceiptRow &row);
 
     // The view mode's close: Received := the sum of the stored receipts,
     // under the bill's lock.

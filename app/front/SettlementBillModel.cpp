@@ -57,7 +57,6 @@ BillEntryOptions BillEntryOptions::quick(BillEntryOptions o)
 {
     o.quickSet = true;
     o.workDiscountOnTotal = true;
-    o.leaveDiscountTotals = true;
     return o;
 }
 
@@ -71,7 +70,6 @@ BillEntryOptions BillEntryOptions::special(BillEntryOptions o)
     o.newBillSettled = false;
     o.presetPlate = false;
     o.createsFromCustomerCode = true;
-    o.leaveDiscountTotals = true;
     // Its cost is always computed and stored.
     o.costRight = true;
     return o;
@@ -318,6 +316,10 @@ void SettlementBillModel::HeadFieldSetText(TField *field, const QString &typed)
         if (m_options.quickSet && is(field, "TimesAmount"))
             m_priceTyped = true;
         totalOfHead();
+    } else if (is(field, "XZhe") || is(field, "CZhe")) {
+        // The typed discount reaches the field when its edit is left (or
+        // the save takes the edit's text): the totals follow it there.
+        leaveDiscount(is(field, "XZhe"));
     } else if (is(field, "ReBillNo")) {
         if (value.isEmpty())
             return;
@@ -399,7 +401,9 @@ void SettlementBillModel::cardRule(const QString &cardNo)
         return;
     }
     if (m_options.workDiscountOnTotal) {
+        // The card's discount shown on the head is the one the totals take.
         setMoney(m_head, QStringLiteral("XZhe"), xzhe);
+        leaveDiscount(true);
     } else {
         CardWorkDiscount = xzhe;
         const bool was = m_loading;
@@ -415,6 +419,7 @@ void SettlementBillModel::cardRule(const QString &cardNo)
     }
     if (m_options.materialDiscountOnTotal) {
         setMoney(m_head, QStringLiteral("CZhe"), czhe);
+        leaveDiscount(false);
     } else {
         CardMaterialDiscount = czhe;
         const bool was = m_loading;
@@ -794,9 +799,8 @@ void SettlementBillModel::leaveDiscount(bool labour)
     const Money sum = money(m_head, labour ? "STimesAmount" : "SPartsAmount");
     const Money after = zhe.isZero() ? sum : sum.mul(fractionOf(zhe));
     setMoney(m_head, labour ? QStringLiteral("TimesAmount") : QStringLiteral("PartsAmount"), after);
-    if (!m_options.leaveDiscountTotals)
-        return;
-    // The total follows the discount at once; the fee follows the parts.
+    // The total follows the discount at once (a bill never shows one total
+    // and saves another); the fee follows the parts.
     if (!labour)
         setMoney(m_head, QStringLiteral("ManaAmount"), mgmtFee(after));
     totalOfHead();

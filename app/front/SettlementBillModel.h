@@ -77,9 +77,6 @@ struct BillEntryOptions {
     bool cardGifts = true;
     // The vehicle editor gets the typed plate preset.
     bool presetPlate = true;
-    // Leaving a discount edit also recomputes the management fee and the
-    // total.
-    bool leaveDiscountTotals = false;
 
     // The quick and special bills' options.
     static BillEntryOptions quick(BillEntryOptions base);
@@ -131,7 +128,9 @@ public:
     // T1, T2: the totals after a line was posted or deleted.
     void serviceTotals();
     void materialTotals();
-    // D: leaving the labour (true) or material (false) discount edit.
+    // D: leaving the labour (true) or material (false) discount edit: the
+    // discounted amount, the fee of the parts and the total. The head's
+    // discount rule runs it when the typed 折扣 reaches its field.
     void leaveDiscount(bool labour);
     // K: the package's service and material lines appended.
     void addPackage(const QString &multiCode);

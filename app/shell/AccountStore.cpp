@@ -1,7 +1,9 @@
 #include "app/shell/AccountStore.h"
 
+#include "db/AccountSetUpgrade.h"
 #include "db/Schema.h"
 #include "framework/controls/QzFormUtils.h"
+#include "platform/Clock.h"
 #include "platform/CodeRule.h"
 
 #include <cstdio>
@@ -46,6 +48,34 @@ bool replaceFile(const QString &from, const QString &to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
+
+// The date and time a replaced set's name carries.
+QString keptStamp()
+{
+    return Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
+}
+
+// Proves a restored copy (opened beside the set) before it replaces the
+// set: brought up to date when it is older, then an account set of this
+// program. Throws BackupRefused saying why not.
+void proveRestoredSet(Database &db)
+{
+    try {
+        schema::bringUpToDate(db);
+    } catch (const schema::SchemaTooNew &e) {
+        throw BackupRefused(e.message());
+    } catch (const DbError &e) {
+        throw BackupRefused(QStringLiteral("备份中的帐套不能升级: %1").arg(e.message()));
+    }
+    const QString why = schema::whyNotAnAccountSet(db);
+    if (!why.isEmpty())
+        throw BackupRefused(why);
+}
+
+const QString kDamagedBackup = QStringLiteral("不是完整的帐套备份,或文件已损坏");
+
+// The longest database name PostgreSQL keeps whole, in bytes.
+constexpr int kMaxDatabaseName = 63;
 
 // ---------------------------------------------------------------------------
 // The PostgreSQL client tools, run with an argument list; the password goes
@@ -207,7 +237,13 @@ bool isSqliteBackup(const QString &file)
 // then keeps newcomers out. Ends with the lock held; the caller rolls back.
 void holdAlone(Database &db)
 {
-    const QString mode = db.scalar(QStringLiteral("PRAGMA journal_mode=DELETE")).toString();
+    QString mode;
+    try {
+        mode = db.scalar(QStringLiteral("PRAGMA journal_mode=DELETE")).toString();
+    } catch (const DbError &e) {
+        // Another counter is writing in it at this moment.
+        qWarning("account set busy: %s", qPrintable(e.message()));
+    }
     if (mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
         fail(QStringLiteral("帐套正在使用"));
     db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
@@ -253,6 +289,27 @@ void copyPages(Database &db, const QString &target)
         fail(QStringLiteral("不能写入 %1").arg(target));
 }
 
+// The files restores kept of the set `file`, by their dated names.
+QStringList keptFiles(const QString &file)
+{
+    const QFileInfo info(file);
+    const QRegularExpression name(QStringLiteral("^%1\\.replaced-\\d{14}$")
+                                      .arg(QRegularExpression::escape(info.fileName())));
+    QStringList out;
+    for (const QString &f : info.dir().entryList({info.fileName() + QStringLiteral(".replaced-*")}, QDir::Files,
+                                                 QDir::Name))
+        if (name.match(f).hasMatch())
+            out << info.dir().filePath(f);
+    return out;
+}
+
+void removeKeptFiles(const QString &file, const QString &except = QString())
+{
+    for (const QString &f : keptFiles(file))
+        if (f != except)
+            removeDbFiles(f);
+}
+
 class FileRemoval : public PendingRemoval {
 public:
     FileRemoval(QString file, QString kept) : m_file(std::move(file)), m_kept(std::move(kept)) {}
@@ -261,7 +318,11 @@ public:
         if (!QFile::rename(m_kept, m_file))
             fail(QStringLiteral("不能恢复 %1，帐套文件现在是 %2").arg(m_file, m_kept));
     }
-    void finish() override { removeDbFiles(m_kept); }
+    void finish() override
+    {
+        removeDbFiles(m_kept);
+        removeKeptFiles(m_file);
+    }
 
 private:
     QString m_file;
@@ -298,8 +359,10 @@ public:
 
     void dropCreated(const QString &dbName) override
     {
-        if (!isSample(dbName))
-            removeDbFiles(ServerConfig::embeddedFile(dbName));
+        if (isSample(dbName))
+            return;
+        removeDbFiles(ServerConfig::embeddedFile(dbName));
+        removeKeptFiles(ServerConfig::embeddedFile(dbName));
     }
 
     std::unique_ptr<PendingRemoval> remove(const QString &dbName) override
@@ -352,35 +415,37 @@ public:
     {
         const QString target = ServerConfig::embeddedFile(dbName);
         if (!isSqliteBackup(file))
-            fail(QStringLiteral("选择的文件无效,请检查!"));
-        // The backup is copied beside the set first; the set changes only
-        // by the rename, made while nobody else holds it.
+            throw BackupRefused(kDamagedBackup);
+        // The backup is copied beside the set and proven there; the set
+        // changes only by the renames, made while nobody else holds it.
         const QString aside = target + QStringLiteral(".restoring");
         removeDbFiles(aside);
         if (!QFile::copy(file, aside))
             fail(QStringLiteral("不能复制 %1").arg(file));
         QFile::setPermissions(aside, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+        QString kept;
         try {
             if (!isSqliteBackup(aside))
                 fail(QStringLiteral("不能复制 %1").arg(file));
-            Database db;
-            ConnectionParams p = m_config.requireAccountParams(dbName);
-            p.busyTimeoutMs = 1000;
-            db.open(p);
-            holdAlone(db);
-            // Nobody else has the set open and it has left WAL mode: what
-            // lies beside it belongs to the old file.
-            for (const char *side : {"-wal", "-shm", "-journal"})
-                QFile::remove(target + QLatin1String(side));
-            if (!replaceFile(aside, target))
-                fail(QStringLiteral("不能写入 %1").arg(target));
-            db.exec(QStringLiteral("ROLLBACK"));
-            db.close();
+            {
+                Database copy;
+                ConnectionParams p = m_config.requireAccountParams(dbName);
+                p.database = aside;
+                copy.open(p);
+                proveRestoredSet(copy);
+                // One whole file again, without a write-ahead log beside it.
+                copy.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            }
+            kept = swapIn(dbName, target, aside);
         } catch (...) {
             removeDbFiles(aside);
             throw;
         }
+        // Only the set this restore replaced is kept.
+        removeKeptFiles(target, kept);
     }
+
+    QStringList keptSets(const QString &dbName) override { return keptFiles(ServerConfig::embeddedFile(dbName)); }
 
     void shrink(const QString &dbName) override
     {
@@ -390,6 +455,39 @@ public:
         const QString check = db.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
         if (check != QLatin1String("ok"))
             fail(QStringLiteral("帐套文件已损坏: %1").arg(check));
+    }
+
+private:
+    // Puts the proven copy `aside` in the set's place and keeps the set it
+    // replaces under a dated name, which it returns (empty when there was
+    // no set). Fails, changing nothing, while another counter holds the set.
+    QString swapIn(const QString &dbName, const QString &target, const QString &aside)
+    {
+        if (!QFileInfo::exists(target)) {
+            if (!replaceFile(aside, target))
+                fail(QStringLiteral("不能写入 %1").arg(target));
+            return QString();
+        }
+        Database db;
+        ConnectionParams p = m_config.requireAccountParams(dbName);
+        p.busyTimeoutMs = 1000;
+        db.open(p);
+        holdAlone(db);
+        // Nobody else has the set open and it has left WAL mode: what lies
+        // beside it belongs to the old file.
+        for (const char *side : {"-wal", "-shm", "-journal"})
+            QFile::remove(target + QLatin1String(side));
+        const QString kept = target + QStringLiteral(".replaced-") + keptStamp();
+        removeDbFiles(kept);
+        if (!replaceFile(target, kept))
+            fail(QStringLiteral("不能保留原帐套 %1").arg(target));
+        if (!replaceFile(aside, target)) {
+            replaceFile(kept, target);
+            fail(QStringLiteral("不能写入 %1").arg(target));
+        }
+        db.exec(QStringLiteral("ROLLBACK"));
+        db.close();
+        return kept;
     }
 };
 
@@ -413,11 +511,16 @@ public:
     void createFromTemplate(const QString &dbName) override { make(dbName, false); }
     void createSample() override { make(sampleName(), true); }
 
-    void dropCreated(const QString &dbName) override { drop(dbName); }
+    void dropCreated(const QString &dbName) override
+    {
+        drop(dbName);
+        dropKept(m_config.accountDatabase(dbName));
+    }
 
     std::unique_ptr<PendingRemoval> remove(const QString &dbName) override
     {
         drop(dbName); // ends every other session on it first
+        dropKept(m_config.accountDatabase(dbName));
         return std::make_unique<PendingRemoval>();
     }
 
@@ -449,13 +552,17 @@ public:
     void restore(const QString &dbName, const QString &file) override
     {
         if (!isPostgresBackup(file))
-            fail(QStringLiteral("选择的文件无效,请检查!"));
+            throw BackupRefused(kDamagedBackup);
         const QString target = m_config.accountDatabase(dbName);
         const QString aside = target + QStringLiteral("_restoring");
-        const QString old = target + QStringLiteral("_replaced");
+        const QString kept = target + QStringLiteral("_old_") + keptStamp();
+        // The server would cut a longer name and the kept set could not be
+        // found again: refused before anything is made.
+        if (kept.toUtf8().size() > kMaxDatabaseName)
+            fail(QStringLiteral("帐套数据库名 %1 过长，不能保留原帐套").arg(target));
         const Dialect &d = admin().dialect();
-        // Restored aside into a fresh database first; the set itself is
-        // touched only once that has worked.
+        // Restored aside into a fresh database and proven there first; the
+        // set itself is touched only once that has worked.
         admin().exec(QStringLiteral("RESET ROLE"));
         admin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(d.quoteIdentifier(aside)));
         actAsOwnerGroup(admin());
@@ -481,7 +588,13 @@ public:
             const ToolResult r = runTool(QStringLiteral("pg_restore"), args, p);
             if (!r.ok)
                 fail(QStringLiteral("pg_restore: %1").arg(r.err));
-            swapIn(target, aside, old);
+            {
+                Database copy;
+                copy.open(p);
+                actAsOwnerGroup(copy);
+                proveRestoredSet(copy);
+            }
+            swapIn(target, aside, kept);
         } catch (...) {
             try {
                 admin().exec(QStringLiteral("RESET ROLE"));
@@ -490,7 +603,11 @@ public:
             }
             throw;
         }
+        // Only the set this restore replaced is kept.
+        dropKept(target, kept);
     }
+
+    QStringList keptSets(const QString &dbName) override { return keptDatabases(m_config.accountDatabase(dbName)); }
 
     void shrink(const QString &dbName) override
     {
@@ -517,11 +634,26 @@ private:
         return m_admin;
     }
 
+    // The databases restores kept of the database `target`.
+    QStringList keptDatabases(const QString &target)
+    {
+        const QRegularExpression name(QStringLiteral("^%1_old_\\d{14}$").arg(QRegularExpression::escape(target)));
+        QStringList out;
+        SqlQuery q(admin(), QStringLiteral("SELECT datname FROM pg_database WHERE starts_with(datname, ?) ORDER BY 1"));
+        q.exec({target});
+        while (q.next())
+            if (name.match(q.value(0).toString()).hasMatch())
+                out << q.value(0).toString();
+        return out;
+    }
+
     // Ends the other sessions on the set and renames the restored database
-    // into its place; the old one goes only after the swap.
+    // into its place; the set it replaces keeps the name `old`.
     void swapIn(const QString &target, const QString &aside, const QString &old)
     {
         const Dialect &d = admin().dialect();
+        // A restore within the same second kept a set under that name: it
+        // would go at this restore's end anyway.
         admin().exec(QStringLiteral("RESET ROLE"));
         admin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(d.quoteIdentifier(old)));
         const auto rename = [&](const QString &from, const QString &to) {
@@ -553,11 +685,22 @@ private:
             rename(old, target);
             throw;
         }
-        try {
-            admin().exec(QStringLiteral("RESET ROLE"));
-            admin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(d.quoteIdentifier(old)));
-        } catch (const DbError &) {
-            // The restore has worked; what is left of the old set is only space.
+    }
+
+    // Drops the sets restores kept of the database `target`, but `except`.
+    void dropKept(const QString &target, const QString &except = QString())
+    {
+        for (const QString &k : keptDatabases(target)) {
+            if (k == except)
+                continue;
+            try {
+                admin().exec(QStringLiteral("RESET ROLE"));
+                admin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
+                                 .arg(admin().dialect().quoteIdentifier(k)));
+            } catch (const DbError &e) {
+                // What is left of an older set is only space.
+                qWarning("kept set %s not removed: %s", qPrintable(k), qPrintable(e.message()));
+            }
         }
     }
 

@@ -4,9 +4,17 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace qz {
+
+// A backup file a restore refuses: not a whole backup, or not of an account
+// set of this program (the message says why). The set stays as it was.
+class BackupRefused : public DbError {
+public:
+    explicit BackupRefused(const QString &why) : DbError(DbError::Kind::Usage, why) {}
+};
 
 // A removal that can still be undone until the catalogue has committed.
 class PendingRemoval {
@@ -41,10 +49,11 @@ public:
     // Attaches the sample account set, as shipped.
     virtual void createSample() = 0;
     // Removes a database this store has just made (a creation that failed
-    // further on).
+    // further on), and what restores into it kept.
     virtual void dropCreated(const QString &dbName) = 0;
     // Ends the other sessions on the account set and takes it off the
-    // server. The sample's own file is never deleted.
+    // server, with what restores kept of it. The sample's own file is
+    // never deleted.
     virtual std::unique_ptr<PendingRemoval> remove(const QString &dbName) = 0;
 
     // The backup file name proposed for a day: "YY" + yymmdd + ".bak".
@@ -56,10 +65,22 @@ public:
     // Whether `file` is a whole backup of an account set of this engine
     // (read without changing it).
     virtual bool validateBackup(const QString &file) = 0;
-    // Puts the account set back to the state of a validated backup. Fails,
-    // leaving the set as it is, when the file is not such a backup or
-    // another connection holds the set.
+    // Puts the account set back to the state of a backup. The backup is
+    // restored beside the set first and proven there: an account set of
+    // this program (every table and column of the schema, the
+    // administrator among the operators), of this program's version or an
+    // older one, which is brought up to date. Only then does it take the
+    // set's place; the set it replaces is kept beside it under a dated
+    // name until the next restore. Throws BackupRefused for a
+    // file that is not such a backup and DbError when the swap cannot be
+    // made (another connection holds the set on the embedded engine); the
+    // set is then untouched.
     virtual void restore(const QString &dbName, const QString &file) = 0;
+    // The replaced sets kept for the account set: on the embedded engine
+    // files named as the set's file + ".replaced-" + yyyyMMddHHmmss of the
+    // restore, on PostgreSQL databases named as the set's database +
+    // "_old_" + yyyyMMddHHmmss.
+    virtual QStringList keptSets(const QString &dbName) = 0;
     // Gives free space back and checks the set's consistency; throws when
     // the check finds damage.
     virtual void shrink(const QString &dbName) = 0;

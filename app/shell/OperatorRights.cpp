@@ -5,6 +5,7 @@
 #include "platform/CodeRule.h"
 #include "platform/ColumnLimits.h"
 #include "platform/Database.h"
+#include "platform/PasswordHash.h"
 
 namespace qz {
 
@@ -64,8 +65,9 @@ bool OperatorRights::addOperator(Transaction &tx, const QString &userCode, const
     if (found)
         return false;
     const ColumnLimits &limits = ColumnLimits::of(m_db, QStringLiteral("t_UserDB"));
-    m_db.exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, ShopNo) VALUES (?, ?)"),
-              {limits.check(QStringLiteral("UserCode"), code), limits.check(QStringLiteral("ShopNo"), shopNo.trimmed())});
+    m_db.exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, ShopNo, PassWord) VALUES (?, ?, ?)"),
+              {limits.check(QStringLiteral("UserCode"), code), limits.check(QStringLiteral("ShopNo"), shopNo.trimmed()),
+               PasswordHash::make(QString())});
     return true;
 }
 

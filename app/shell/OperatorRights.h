@@ -32,7 +32,8 @@ public:
     // The distinct operators and their shop numbers, in code order.
     QList<OperatorEntry> operators() const;
 
-    // Adds an operator with one row without password or right. Returns
+    // Adds an operator with one row without right and with the empty
+    // password (kept hashed, as every password is). Returns
     // false (and writes nothing) when the code is empty or taken already
     // (letter case aside). Code and shop are stored trimmed.
     bool addOperator(Transaction &tx, const QString &userCode, const QString &shopNo);

@@ -3,6 +3,7 @@
 #include "db/Schema.h"
 #include "platform/CodeRule.h"
 #include "platform/Database.h"
+#include "platform/PasswordHash.h"
 
 namespace qz {
 
@@ -54,14 +55,14 @@ LoginCheck checkLogin(Database &db, const QString &userCode, const QString &pass
     const auto stored = operatorPassword(db, userCode);
     if (!stored)
         return LoginCheck::UnknownUser;
-    return sameTextIgnoringLatinCase(*stored, password) ? LoginCheck::Accepted : LoginCheck::WrongPassword;
+    return PasswordHash::matches(*stored, password) ? LoginCheck::Accepted : LoginCheck::WrongPassword;
 }
 
 int changeOperatorPassword(Database &db, const QString &userCode, const QString &password)
 {
     const int rows = db.execCount(QStringLiteral("UPDATE t_UserDB SET PassWord = ? WHERE %1")
                                       .arg(db.dialect().equalsNoCase(QStringLiteral("UserCode"), QStringLiteral("?"))),
-                                  {password, userCode});
+                                  {PasswordHash::make(password), userCode});
     // The operator was removed since the login check (another counter):
     // nothing changed, which must not read as a new password.
     if (rows == 0)
@@ -74,7 +75,7 @@ bool verifyAdministrator(Database &db, const QString &userCode, const QString &p
     if (userCode.isEmpty() || userCode != administratorCode())
         return false;
     const auto stored = operatorPassword(db, userCode);
-    return stored && sameTextIgnoringLatinCase(*stored, password);
+    return stored && PasswordHash::matches(*stored, password);
 }
 
 } // namespace qz

@@ -2,6 +2,7 @@
 
 #include "app/shell/AppSession.h"
 #include "app/shell/DmData.h"
+#include "db/AccountSetUpgrade.h"
 #include "framework/controls/QzFormUtils.h"
 #include "framework/controls/QzIniFile.h"
 #include "platform/MessageService.h"
@@ -260,6 +261,15 @@ void openAccountDatabase(Database &db, const ConnectionParams &params)
         throw DbError(DbError::Kind::Connection, QStringLiteral("帐套数据库 %1 不存在").arg(params.database));
     db.open(params);
     actAsOwnerGroup(db);
+    // A set of an older program is brought up to date, and passwords still
+    // kept as text are hashed, before anybody works in it; a set of a newer
+    // program is not opened.
+    try {
+        schema::bringUpToDate(db);
+    } catch (...) {
+        db.close();
+        throw;
+    }
 }
 
 bool testServerConnection(const ServerConfig &config, QString *why)

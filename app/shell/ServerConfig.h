@@ -75,7 +75,9 @@ QString sharedRoleName(const QString &catalogueDatabase);
 void openMasterDatabase(Database &db, const ConnectionParams &params);
 
 // Opens an account set's database; a missing SQLite file is an error here,
-// never a new empty account set.
+// never a new empty account set. The first opening of a set of an older
+// program brings it up to date (schema::bringUpToDate); a set of a newer
+// program is refused with schema::SchemaTooNew.
 void openAccountDatabase(Database &db, const ConnectionParams &params);
 
 // On PostgreSQL: when the connected database belongs to a group role the

@@ -1,10 +1,11 @@
 -- Operators and their rights: one row per operator and granted right. An
 -- operator without rights keeps one row with an empty Rights. Every row of
--- an operator carries the same PassWord and ShopNo.
+-- an operator carries the same PassWord and ShopNo. PassWord holds the
+-- password's salted hash (PasswordHash), never the password itself.
 CREATE TABLE t_UserDB (
   Id {IDENTITY},
   UserCode VARCHAR(20) NOT NULL,
-  PassWord VARCHAR(30) NULL,
+  PassWord VARCHAR(128) NULL,
   Rights VARCHAR(100) NULL,
   ShopNo VARCHAR(10) NULL,
   Remark VARCHAR(100) NULL

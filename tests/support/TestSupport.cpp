@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "db/Schema.h"
+#include "platform/PasswordHash.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,17 @@
 #include <QtTest>
 
 namespace qz::test {
+
+namespace {
+
+// An operator's password costs a fifth of a second to hash, by design; the
+// tests make and check many, at a small work factor.
+const bool g_quickPasswordHashes = [] {
+    PasswordHash::setIterationsForTesting(1000);
+    return true;
+}();
+
+} // namespace
 
 QStringList engines()
 {

@@ -125,28 +125,29 @@ void RunRestoreCommand(QWidget *owner)
         return;
     closeAccountConnection();
     auto accounts = store();
-    bool restored = false;
+    // Why the set was not replaced (it is as it was then), after the
+    // message of the kind of failure.
+    QString failure;
     {
         TFrmShowProcMess progress(QStringLiteral("正在恢复数据，请梢候... ..."), owner);
         progress.show();
         progress.setPosition(0);
-        if (!accounts->validateBackup(file)) {
-            progress.close();
-            ShowInfo(QStringLiteral("选择的文件无效,请检查!"));
-            reopenAccountConnection();
-            return;
-        }
-        progress.setPosition(40);
         try {
+            progress.setPosition(40);
             accounts->restore(appSession().accountDBName, file);
             progress.setPosition(100);
-            restored = true;
+        } catch (const BackupRefused &e) {
+            failure = QStringLiteral("选择的文件无效,请检查!") + QLatin1Char('\n') + e.message();
+        } catch (const DbError &e) {
+            qWarning("restore failed: %s", qPrintable(e.message()));
+            failure = QStringLiteral("恢复失败！请确认无人正在使用帐套") + QLatin1Char('\n') + e.message();
         } catch (const std::exception &e) {
             qWarning("restore failed: %s", e.what());
+            failure = QStringLiteral("恢复失败！请确认无人正在使用帐套") + QLatin1Char('\n') + QString::fromUtf8(e.what());
         }
     }
-    if (!restored) {
-        ShowInfo(QStringLiteral("恢复失败！请确认无人正在使用帐套"));
+    if (!failure.isEmpty()) {
+        ShowInfo(failure);
         reopenAccountConnection();
         return;
     }

@@ -220,6 +220,10 @@ void TFrmUpData::chooseBackupClick()
             store->createFromTemplate(kTemporarySet);
         m_backupReady = true;
         store->restore(kTemporarySet, file);
+    } catch (const BackupRefused &e) {
+        progress.close();
+        dropTemporarySet();
+        ShowInfo(QStringLiteral("选择的文件无效,请检查!") + QLatin1Char('\n') + e.message());
     } catch (const std::exception &e) {
         progress.close();
         dropTemporarySet();

@@ -430,8 +430,19 @@ void TCardBillList::BtnEditClick()
 
 void TCardBillList::BtnDeleteClick()
 {
+    // Deleting takes the bill's money or points back off the card: it needs
+    // the list's 删除 right and is asked first, as a card's delete is.
+    if (!CheckShellRight(windowTitle(), QStringLiteral("删除")))
+        return;
     TField *id = currentField(QStringLiteral("ID"));
     if (!id)
+        return;
+    const QString rowShop = current(QStringLiteral("ShopNo"));
+    if (!rowShop.isEmpty() && rowShop != shop().trimmed()) {
+        info(QStringLiteral("非本店数据,不能删除"));
+        return;
+    }
+    if (!askOkCancel(QStringLiteral("询问"), QStringLiteral("是否要删除。"), false))
         return;
     const qlonglong row = id->Value().toLongLong();
     if (inUnit([&](Transaction &tx) { removeBill(tx, row); }))
@@ -498,7 +509,7 @@ void TCardBillDialog::printStored(qlonglong id)
 
 bool TCardBillDialog::SaveAddClick()
 {
-    if (!save())
+    if (!save(true))
         return false;
     if (m_storedId >= 0) {
         accept();
@@ -511,7 +522,7 @@ bool TCardBillDialog::SaveAddClick()
 
 bool TCardBillDialog::SaveExitClick()
 {
-    if (!save())
+    if (!save(false))
         return false;
     accept();
     return true;
@@ -614,7 +625,7 @@ void TFrmACardAddEdit::CardNoExit()
     m_amount->setFocus();
 }
 
-bool TFrmACardAddEdit::save()
+bool TFrmACardAddEdit::save(bool andNext)
 {
     if (m_storedId >= 0)
         return inUnit([&](Transaction &tx) { RechargeService(AccountDatabase()).changeRemark(tx, m_storedId, m_remark->text()); });
@@ -636,6 +647,7 @@ bool TFrmACardAddEdit::save()
     e.isAdd = m_isAdd->isChecked();
     e.beginDate = m_begin->date();
     e.endDate = m_end->date();
+    e.writesDates = andNext;
     e.shopNo = shop();
     qlonglong saved = -1;
     if (!inUnit([&](Transaction &tx) { saved = RechargeService(AccountDatabase()).save(tx, e); }))
@@ -1112,7 +1124,7 @@ void TFrmACardZsEdit::PickClick()
     m_decVal->setText(moneyText(Money::fromVariant(pick.FindField(QStringLiteral("DecVal"))->Value())));
 }
 
-bool TFrmACardZsEdit::save()
+bool TFrmACardZsEdit::save(bool)
 {
     if (m_storedId >= 0)
         return inUnit([&](Transaction &tx) { PointsGiftService(AccountDatabase()).changeRemark(tx, m_storedId, m_remark->text()); });

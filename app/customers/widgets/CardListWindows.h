@@ -94,7 +94,8 @@ public:
 
 // A date list of bills booked on cards (recharges, points bills): 增加 F2
 // and 修改 F3 open the bill's dialog (修改 asks the window's right), 查询 F5,
-// 删除 takes the bill back in one unit, 打印; the list asks 查询 silently.
+// 删除 (with the window's right, this shop's bill, asked first) takes the
+// bill back in one unit, 打印; the list asks 查询 silently.
 class TCardBillList : public TDateListWindow {
     Q_OBJECT
 public:
@@ -148,8 +149,8 @@ protected:
     // The ticket box at the end of `form`, the button row under it.
     void addTicketAndButtons(QFormLayout *form, QVBoxLayout *layout);
     // Stores the bill in one unit (a stored one: its 备注); false after a
-    // message.
-    virtual bool save() = 0;
+    // message. andNext: 保存增加 (the next bill follows), else 保存退出.
+    virtual bool save(bool andNext) = 0;
     // Empties the dialog for the next bill.
     virtual void startNew() = 0;
     // Prints the ticket of the row just stored when 打印小票 is ticked.
@@ -187,7 +188,7 @@ public:
     void CardNoExit();
 
 protected:
-    bool save() override;
+    bool save(bool andNext) override;
     void startNew() override;
 
 private:
@@ -302,7 +303,7 @@ public:
     void PickClick();
 
 protected:
-    bool save() override;
+    bool save(bool andNext) override;
     void startNew() override;
 
 private:

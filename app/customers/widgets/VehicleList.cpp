@@ -4,6 +4,7 @@
 #include "app/customers/CustomerMasters.h"
 #include "app/customers/CustomerQueries.h"
 #include "app/customers/widgets/VehicleWindows.h"
+#include "app/shell/AppOptions.h"
 #include "app/shell/AppSession.h"
 #include "app/shell/DmData.h"
 #include "app/shell/QueryLibrary.h"
@@ -235,7 +236,8 @@ void TFrmAVehicle::RunHistoryReport(const QString &reportName)
     if (plate.isEmpty())
         return;
     const QString cs = dmdataUnit() ? dmdataUnit()->connectionText() : QString();
-    CallQueryWithCondition(cs, cs, appSession().currentUserCode, windowTitle(), reportName, {plate});
+    // The history reports are the report centre's, filed under its name.
+    CallQueryWithCondition(cs, cs, appSession().currentUserCode, reportCentreFormName(), reportName, {plate});
 }
 
 void TFrmAVehicle::dbgHisMstDblClick()

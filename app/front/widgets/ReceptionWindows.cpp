@@ -192,6 +192,11 @@ TFrmReceptionRct::TFrmReceptionRct(QWidget *parent, const ReceptionVariant &vari
     storeButton->setAccessibleName(QStringLiteral("选择仓库"));
     storeButton->setAutoDefault(false);
     connect(storeButton, &QPushButton::clicked, this, [this] { pickWarehouse(); });
+    // The bill's warehouse is the model's: a material typed into the grid
+    // costs at the warehouse shown, however it got there.
+    connect(m_storageNo, &QLineEdit::textChanged, this, [this](const QString &t) { m_model->storageNo = t; });
+    connect(m_storageName, &QLineEdit::textChanged, this, [this](const QString &t) { m_model->storageName = t; });
+    // Its double-click opens the picker as its button does.
     m_storageNo->installEventFilter(this);
     ++r;
     head->addWidget(storeNoLabel, r, 0);
@@ -387,11 +392,6 @@ void TFrmReceptionRct::wireHead()
         const QString field = QString::fromLatin1(f);
         onHeadButton(field, [this, field] { ShowFieldLookup(m_model->head()->FieldByName(field)); });
     }
-    for (const char *f : {"XZhe", "CZhe"}) {
-        const bool labour = QLatin1String(f) == QLatin1String("XZhe");
-        if (TQZDBEDIT *e = m_edits.value(QString::fromLatin1(f).toLower()))
-            e->installEventFilter(this), e->setProperty("discountLabour", labour);
-    }
 }
 
 void TFrmReceptionRct::showEvent(QShowEvent *event)
@@ -495,6 +495,15 @@ void TFrmReceptionRct::done(int result)
     TFrmABase::done(result);
 }
 
+bool TFrmReceptionRct::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_storageNo && event->type() == QEvent::MouseButtonDblClick) {
+        pickWarehouse();
+        return true;
+    }
+    return TBillEntryWindow::eventFilter(watched, event);
+}
+
 bool TFrmReceptionRct::FormKeyDown(QKeyEvent *event)
 {
     switch (event->key()) {
@@ -545,7 +554,6 @@ void TFrmReceptionRct::gridPick(bool service)
     TQZDBGrid *grid = service ? m_serviceGrid : m_materialGrid;
     TField *f = grid->SelectedField();
     const QString text = f ? f->AsString() : QString();
-    m_model->storageNo = m_storageNo->text().trimmed();
     if (service) {
         SelectServiceItems(m_model->services(), text, this);
         return;
@@ -584,6 +592,7 @@ void TFrmReceptionRct::addCustomer(const QString &code)
 void TFrmReceptionRct::beforeSave()
 {
     postLines();
+    // The warehouse shown is the one saved (a reload keeps the edits).
     m_model->storageNo = m_storageNo->text();
     m_model->storageName = m_storageName->text();
 }
@@ -617,7 +626,6 @@ void TFrmReceptionRct::PackageClick()
     if (picker.PickedMultiCode.isEmpty())
         return;
     try {
-        m_model->storageNo = m_storageNo->text();
         postLines();
         m_model->addPackage(picker.PickedMultiCode);
     } catch (const std::exception &e) {

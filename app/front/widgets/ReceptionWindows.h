@@ -59,6 +59,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     bool FormKeyDown(QKeyEvent *event) override;
     void done(int result) override;
     void beforeSave() override;

@@ -38,6 +38,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSqlRecord>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -95,12 +96,26 @@ TFrmReceivRecord::TFrmReceivRecord(QWidget *parent) : TFrmABase(parent), m_kind(
     });
     connect(m_notPaid, &QPushButton::clicked, this, [this] { reject(); });
     layout->addWidget(m_entry);
-    m_query = makeAccountQuery(this);
+    m_rows = new TQzMemTable(this);
+    m_rows->setObjectName(QStringLiteral("tblReceipts"));
     m_source = new TDataSource(this);
-    m_source->setDataSet(m_query);
+    m_source->setDataSet(m_rows);
     m_grid = makeDataGrid(client(), QStringLiteral("dbgReceipts"), m_source,
                           {{"ReceivTime", "日期"}, {"Acctype", "支付方式"}, {"Amount", "金额"}, {"CardNo", "美容卡号"},
                            {"Remark", "说明"}, {"BNO", "凭证号"}});
+    // The bill's receipts are corrected here, row by row; none is added or
+    // deleted (a payment is taken by 确定).
+    m_grid->SetReadOnly(false);
+    m_grid->SetOptions(m_grid->Options() & ~TQZDBGridOptions(dgConfirmDelete));
+    const auto refuse = [this](TDataSet *) {
+        if (!m_loading)
+            throw EAbort();
+    };
+    m_rows->BeforeDelete = refuse;
+    m_rows->BeforeInsert = refuse;
+    m_rows->AfterPost = [this](TDataSet *) { rowCorrected(); };
+    // A card payment's kind, amount and card are the card's: not changed here.
+    m_rows->AfterScroll = [this](TDataSet *) { lockCardRow(); };
     layout->addWidget(m_grid, 1);
     m_payKind->setCurrentIndex(0);
     const QString layoutFile = AppFilePath(windowTitle() + m_grid->objectName() + QStringLiteral(".dbg"));
@@ -138,25 +153,103 @@ void TFrmReceivRecord::PrepareForBill()
     m_billLabel->setText(QStringLiteral("单号：") + m_billNo);
     m_card->setText(m_cardNo);
     m_payKind->setCurrentText(m_cardNo.trimmed().isEmpty() ? QStringLiteral("现金") : kCardPay);
+    loadRows();
+    m_viewMode = m_due.isZero();
+    m_entry->setVisible(!m_viewMode);
+    if (TQZColumn *c = FindColumnByFieldName(m_grid, QStringLiteral("Acctype")))
+        c->SetPickList({QStringLiteral("现金"), QStringLiteral("支票"), QStringLiteral("其他")});
+}
+
+void TFrmReceivRecord::loadRows()
+{
+    m_loading = true;
     try {
-        openStatement(*m_query, {QStringLiteral("SELECT * FROM t_ReceptionDlt3 WHERE BillNo = ? ORDER BY ID"), {m_billNo}});
+        Database &db = AccountDatabase();
+        if (!m_rows->Active()) {
+            // The grid's rows take the receipts table's own definitions.
+            TQZADOQuery *shape = makeAccountQuery(this);
+            openStatement(*shape, {QStringLiteral("SELECT * FROM t_ReceptionDlt3 WHERE 1 = 0"), {}});
+            shape->Close();
+            m_rows->CopyStructure(shape);
+            m_rows->Open();
+            delete shape;
+            for (TField *f : m_rows->Fields())
+                if (f->DataType() == TFieldType::ftBCD || f->DataType() == TFieldType::ftCurrency)
+                    f->setDisplayFormat(QStringLiteral("0.00"));
+        }
+        m_rows->EmptyTable();
+        SqlQuery q(db, QStringLiteral("SELECT * FROM t_ReceptionDlt3 WHERE BillNo = ? ORDER BY ID"));
+        q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+        q.exec({m_billNo.trimmed()});
+        while (q.next()) {
+            const QSqlRecord rec = q.raw().record();
+            m_rows->Append();
+            for (int i = 0; i < rec.count(); ++i) {
+                TField *f = m_rows->FindField(rec.fieldName(i));
+                if (!f || rec.value(i).isNull())
+                    continue;
+                if (f->DataType() == TFieldType::ftBCD || f->DataType() == TFieldType::ftCurrency)
+                    f->setAsCurrency(Money::fromVariant(rec.value(i)));
+                else
+                    f->setValue(rec.value(i));
+            }
+            m_rows->Post();
+        }
+        m_rows->First();
     } catch (const std::exception &e) {
         showDataError(e);
     }
-    m_viewMode = m_due.isZero();
-    m_entry->setVisible(!m_viewMode);
-    // A card payment's amount and card are the card's: not changed here.
-    const auto lockCardRows = [this](TDataSet *) {
-        const TField *kind = m_query->Active() ? m_query->FindField(QStringLiteral("acctype")) : nullptr;
-        const bool card = kind && kind->AsString().trimmed() == kCardPay;
-        for (const char *field : {"Amount", "CardNo"})
-            if (TQZColumn *c = FindColumnByFieldName(m_grid, QString::fromLatin1(field)))
-                c->SetReadOnly(card);
+    m_loading = false;
+    lockCardRow();
+}
+
+void TFrmReceivRecord::lockCardRow()
+{
+    const TField *kind = m_rows->Active() ? m_rows->FindField(QStringLiteral("acctype")) : nullptr;
+    const bool card = kind && kind->AsString().trimmed() == kCardPay;
+    for (const char *field : {"Acctype", "Amount", "CardNo"})
+        if (TQZColumn *c = FindColumnByFieldName(m_grid, QString::fromLatin1(field)))
+            c->SetReadOnly(card);
+}
+
+void TFrmReceivRecord::rowCorrected()
+{
+    if (m_loading)
+        return;
+    const auto text = [this](const char *field) {
+        const TField *f = m_rows->FindField(QString::fromLatin1(field));
+        return f ? f->AsString() : QString();
     };
-    m_query->AfterScroll = lockCardRows;
-    lockCardRows(m_query);
-    if (TQZColumn *c = m_grid->Columns()->Count() > 1 ? m_grid->Columns()->GetColumn(1) : nullptr)
-        c->SetPickList({QStringLiteral("现金"), QStringLiteral("支票"), QStringLiteral("其他")});
+    ReceiptRow row;
+    row.id = m_rows->FieldByName(QStringLiteral("ID"))->Value().toLongLong();
+    if (TField *f = m_rows->FindField(QStringLiteral("ReceivTime")); f && !f->IsNull())
+        row.time = f->AsDateTime();
+    row.payKind = text("acctype");
+    row.amount = m_rows->FieldByName(QStringLiteral("Amount"))->AsCurrency();
+    row.cardNo = text("CardNo");
+    row.remark = text("Remark");
+    row.voucher = text("BNO");
+    try {
+        Transaction tx(AccountDatabase());
+        m_service->correct(tx, m_kind, m_billNo, row);
+        tx.commit();
+        return;
+    } catch (const DocumentError &e) {
+        showMessage(QString(), e.message());
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+    // Refused: the grid shows the receipts as stored again.
+    const TBookmark at = m_rows->GetBookmark();
+    loadRows();
+    if (m_rows->BookmarkValid(at))
+        m_rows->GotoBookmark(at);
+}
+
+void TFrmReceivRecord::postPendingRow()
+{
+    if (m_rows->Active() && isEditState(m_rows->State()))
+        m_rows->Post();
 }
 
 void TFrmReceivRecord::CardExit()
@@ -187,6 +280,14 @@ void TFrmReceivRecord::CardExit()
 
 bool TFrmReceivRecord::OkClick()
 {
+    // A correction still typed in the grid is written first: it counts
+    // into what the bill has received.
+    try {
+        postPendingRow();
+    } catch (const std::exception &e) {
+        showDataError(e);
+        return false;
+    }
     ReceiptEntry entry{m_billNo, m_amount->text(), m_payKind->currentText(), m_remark->text(), m_date->date(),
                        m_voucher->text(), m_card->text().trimmed()};
     try {
@@ -212,11 +313,17 @@ bool TFrmReceivRecord::OkClick()
 
 bool TFrmReceivRecord::FormKeyDown(QKeyEvent *event)
 {
+    // Keys typed into the receipts grid (or its cell editor) are the grid's:
+    // Enter ends a cell, Esc undoes a correction not yet written.
+    QWidget *focus = focusWidget();
+    const bool inGrid = focus && (focus == m_grid || m_grid->isAncestorOf(focus));
     if (event->key() == Qt::Key_Escape) {
+        if (inGrid && isEditState(m_rows->State()))
+            return false;
         reject();
         return true;
     }
-    if (isEnterKey(event) && focusWidget() != m_date && !m_grid->hasFocus()) {
+    if (isEnterKey(event) && focus != m_date && !inGrid) {
         focusNextControl();
         return true;
     }
@@ -225,13 +332,17 @@ bool TFrmReceivRecord::FormKeyDown(QKeyEvent *event)
 
 void TFrmReceivRecord::done(int result)
 {
+    // The last grid correction is written (with the bill's Received) before
+    // the dialog goes.
+    try {
+        postPendingRow();
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
     if (m_viewMode) {
-        // Edits made in the grid reach the bill's Received.
+        // Closing the receipts view brings Received to the receipts' sum.
         try {
-            // The last grid edit and the bill's Received in one unit.
             Transaction tx(AccountDatabase());
-            if (m_query->Active() && isEditState(m_query->State()))
-                m_query->Post();
             m_service->refreshReceived(tx, m_kind, m_billNo);
             tx.commit();
         } catch (const std::exception &e) {
@@ -375,7 +486,7 @@ void TFrmDayListBase::rerun()
             // the data dictionary (one read for the table).
             m_dictionaryAdded = true;
             const QHash<QString, QString> captions =
-                DayListQueries::dictionaryCaptions(AccountDatabase(), QStringLiteral("t_ReceptionMst"));
+                DayListQueries::dictionaryCaptions(AccountDatabase(), m_queries.table());
             for (TField *f : m_query->Fields()) {
                 if (FindColumnByFieldName(m_grid, f->FieldName()))
                     continue;

@@ -60,8 +60,9 @@ public:
     QLineEdit *cardEdit() const { return m_card; }
     QLineEdit *remarkEdit() const { return m_remark; }
     QLineEdit *voucherEdit() const { return m_voucher; }
+    // The bill's receipts as the grid shows and corrects them.
     TQZDBGrid *grid() const { return m_grid; }
-    TQZADOQuery *query() const { return m_query; }
+    TQzMemTable *rows() const { return m_rows; }
 
     // 确定: checks, the write-off question, one unit of work; true when written.
     bool OkClick();
@@ -73,6 +74,14 @@ protected:
     void done(int result) override;
 
 private:
+    void loadRows();
+    // The current row's kind, amount and card are read-only on a 卡付 row.
+    void lockCardRow();
+    // A row posted in the grid: written with the bill's Received in one
+    // unit; refused, the stored rows are shown again.
+    void rowCorrected();
+    void postPendingRow();
+
     QString m_billNo, m_cardNo, m_payType;
     Money m_cardSum, m_due;
     BillKind m_kind;
@@ -83,7 +92,8 @@ private:
     QDateEdit *m_date;
     QPushButton *m_ok, *m_notPaid;
     QWidget *m_entry;
-    TQZADOQuery *m_query;
+    TQzMemTable *m_rows;
+    bool m_loading = false;
     TDataSource *m_source;
     TQZDBGrid *m_grid;
     std::unique_ptr<ReceiptService> m_service;

@@ -1,5 +1,6 @@
 #include "app/shell/widgets/ADesktop.h"
 
+#include "app/shell/AppOptions.h"
 #include "app/shell/MainMenuTree.h"
 #include "app/shell/DmData.h"
 #include "app/shell/widgets/AMain.h"
@@ -216,7 +217,9 @@ void TFrmADesktop::ButtonClick(const QString &caption)
                 ShowRegisteredDialog(QStringLiteral("TFrmACardVinEdit"), nullptr);
             break;
         case Kind::Report:
-            m_main->RunCenterReport(caption);
+            // The right the report centre's menu asks for the same report.
+            if (CheckShellRight(reportCentreFormName(), caption, true))
+                m_main->RunCenterReport(caption);
             break;
         }
         return;

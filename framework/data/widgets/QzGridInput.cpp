@@ -576,7 +576,8 @@ void TQZCustomGrid::focusInEvent(QFocusEvent *e)
 {
     QAbstractScrollArea::focusInEvent(e);
     InvalidateGridRect(Selection());
-    Guarded([&] { UpdateEdit(); });
+    if (!m_hidingEdit)
+        Guarded([&] { UpdateEdit(); });
 }
 
 void TQZCustomGrid::focusOutEvent(QFocusEvent *e)

@@ -669,9 +669,14 @@ void TQZCustomGrid::HideEdit()
             grid->m_inplaceCol = -1;
             grid->m_inplaceRow = -1;
             if (grid->m_inplaceEdit->isVisible()) {
-                // Keep the focus in the grid instead of letting it wander on.
-                if (grid->window()->focusWidget() == grid->m_inplaceEdit)
+                // Keep the focus in the grid instead of letting it wander on
+                // (the grid taking it must not show the editor again).
+                if (grid->window()->focusWidget() == grid->m_inplaceEdit) {
+                    const bool was = grid->m_hidingEdit;
+                    grid->m_hidingEdit = true;
                     grid->setFocus(Qt::OtherFocusReason);
+                    grid->m_hidingEdit = was;
+                }
                 grid->m_inplaceEdit->hide();
             }
         }

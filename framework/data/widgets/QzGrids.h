@@ -309,6 +309,8 @@ private:
     TQZInplaceEdit *m_inplaceEdit = nullptr;
     int m_inplaceCol = -1;
     int m_inplaceRow = -1;
+    // The editor is being hidden: the focus it hands the grid stays there.
+    bool m_hidingEdit = false;
 
     TGridState m_gridState = TGridState::Normal;
     int m_sizingIndex = -1;

@@ -133,10 +133,13 @@ void TestBackupCommands::restore_data()
     const QString question = QStringLiteral("恢复前,用户不能进行任何操作,\r\r是否现在恢复数据？");
     for (const QString &e : engines()) {
         engineRow(e, "restored") << "good" << QStringList{question, "恢复成功,请重新进入系统！"};
-        engineRow(e, "not a backup") << "invalid" << QStringList{question, "选择的文件无效,请检查!"};
+        // The message says why the set was not replaced.
+        engineRow(e, "not a backup") << "invalid"
+                                     << QStringList{question, "选择的文件无效,请检查!\n不是完整的帐套备份,或文件已损坏"};
         engineRow(e, "dialog cancelled") << "none" << QStringList{question};
         if (engineOf(e) == Engine::SQLite)
-            engineRow(e, "set held by another counter") << "held" << QStringList{question, "恢复失败！请确认无人正在使用帐套"};
+            engineRow(e, "set held by another counter")
+                << "held" << QStringList{question, "恢复失败！请确认无人正在使用帐套\n帐套正在使用"};
     }
 }
 

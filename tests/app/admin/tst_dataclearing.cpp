@@ -1,4 +1,5 @@
 #include "app/admin/DataClearing.h"
+#include "db/AccountSetUpgrade.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
@@ -111,6 +112,8 @@ void TestDataClearing::clearAll()
         if (seed.system || (seed.box >= 0 && !ticked.contains(DataClearing::Box(seed.box))))
             expected << QLatin1String(seed.table);
     QCOMPARE(nonEmpty(db), expected);
+    // What the set's schema is stays with it.
+    QCOMPARE(schema::storedVersion(db), schema::currentVersion());
 }
 
 void TestDataClearing::clearBusiness()

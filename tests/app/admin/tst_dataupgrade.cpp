@@ -2,6 +2,7 @@
 #include "app/admin/MdbExport.h"
 #include "db/Schema.h"
 #include "platform/Money.h"
+#include "platform/PasswordHash.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
@@ -85,7 +86,8 @@ void TestDataUpgrade::operatorsAndIdFromABackup()
     ScratchDatabase target(engine, true);
     ScratchDatabase old(engine, true);
     const QString admin = schema::administratorCode();
-    addUser(target.db(), admin, QStringLiteral("主-日结"), QStringLiteral("keep"));
+    const QString keep = PasswordHash::make(QStringLiteral("keep"));
+    addUser(target.db(), admin, QStringLiteral("主-日结"), keep);
     addUser(target.db(), QStringLiteral("Current"), QStringLiteral("主-日结"));
     target.db().exec(QStringLiteral("INSERT INTO tReportTitle (DbName, CorpName) VALUES ('Qel001', 'Now')"));
     for (int i = 0; i < 5; ++i)
@@ -98,15 +100,19 @@ void TestDataUpgrade::operatorsAndIdFromABackup()
 
     const QString adminRows = QStringLiteral("SELECT PassWord, Rights FROM t_UserDB WHERE UserCode = '%1' ORDER BY Id").arg(admin);
     const QStringList adminBefore = column(target.db(), adminRows);
-    QVERIFY(adminBefore.contains(QStringLiteral("keep|主-日结")));
+    QVERIFY(adminBefore.contains(keep + QStringLiteral("|主-日结")));
 
     DatabaseSource source(old.db());
     const QStringList copied = run(target.db(), source, DataUpgrade::From::Backup, false);
     QVERIFY(copied.contains(QStringLiteral("t_UserDB")));
     QVERIFY(!copied.contains(QStringLiteral("tReportTitle")));
     QCOMPARE(column(target.db(), adminRows), adminBefore);
-    QCOMPARE(column(target.db(), QStringLiteral("SELECT UserCode, PassWord, Rights FROM t_UserDB WHERE UserCode <> '%1'").arg(admin)),
-             QStringList({QStringLiteral("O'Old|pw|主-工单管理")}));
+    QCOMPARE(column(target.db(), QStringLiteral("SELECT UserCode, Rights FROM t_UserDB WHERE UserCode <> '%1'").arg(admin)),
+             QStringList({QStringLiteral("O'Old|主-工单管理")}));
+    // The old set's text password is hashed in the same unit of work.
+    const QString copiedPassword =
+        target.db().scalar(QStringLiteral("SELECT PassWord FROM t_UserDB WHERE UserCode = 'O''Old'")).toString();
+    QVERIFY(PasswordHash::matches(copiedPassword, QStringLiteral("PW")));
     // The old row's Id (6 and 7 there) is not carried over.
     const int oldId = old.db().scalar(QStringLiteral("SELECT Id FROM t_UserDB WHERE UserCode = 'O''Old'")).toInt();
     const int newId = target.db().scalar(QStringLiteral("SELECT Id FROM t_UserDB WHERE UserCode = 'O''Old'")).toInt();

@@ -133,15 +133,21 @@ void TestCardBooks::recharge_data()
     QTest::addColumn<int>("dateCard");
     QTest::addColumn<bool>("isAdd");
     QTest::addColumn<QString>("amount");
+    QTest::addColumn<bool>("writesDates"); // 保存增加; 保存退出 keeps the card's dates
     QTest::addColumn<QString>("expected"); // refusal | card Amount | row Balance | counts | EndDate
     for (const QString &e : engines()) {
-        engineRow(e, "200.20 onto 100.10") << 0 << 0 << false << "200.20"
+        engineRow(e, "200.20 onto 100.10") << 0 << 0 << false << "200.20" << true
                                            << "|300.3000|100.1000|A:S1/Y2/Z3|2025-12-31";
-        engineRow(e, "times card with its type's services") << 1 << 0 << true << "50"
+        engineRow(e, "times card with its type's services") << 1 << 0 << true << "50" << true
                                                             << "|0.0000|0.0000|A:S4/Y2/Z6,B:S2/Y0/Z2|2025-12-31";
-        engineRow(e, "period card takes the dates") << 0 << 1 << false << "80" << "|0.0000|0.0000|A:S1/Y2/Z3|2025-12-31";
-        engineRow(e, "zero refused") << 0 << 0 << false << "0" << "充值金额必须大于0!|100.1000||A:S1/Y2/Z3|2025-01-01";
-        engineRow(e, "negative refused") << 0 << 0 << false << "-5" << "充值金额必须大于0!|100.1000||A:S1/Y2/Z3|2025-01-01";
+        engineRow(e, "period card takes the dates") << 0 << 1 << false << "80" << true
+                                                    << "|0.0000|0.0000|A:S1/Y2/Z3|2025-12-31";
+        engineRow(e, "period card, 保存退出 keeps them") << 0 << 1 << false << "80" << false
+                                                         << "|0.0000|0.0000|A:S1/Y2/Z3|2025-01-01";
+        engineRow(e, "zero refused") << 0 << 0 << false << "0" << true
+                                     << "充值金额必须大于0!|100.1000||A:S1/Y2/Z3|2025-01-01";
+        engineRow(e, "negative refused") << 0 << 0 << false << "-5" << true
+                                         << "充值金额必须大于0!|100.1000||A:S1/Y2/Z3|2025-01-01";
     }
 }
 
@@ -152,6 +158,7 @@ void TestCardBooks::recharge()
     QFETCH(int, dateCard);
     QFETCH(bool, isAdd);
     QFETCH(QString, amount);
+    QFETCH(bool, writesDates);
     QFETCH(QString, expected);
     ScratchDatabase scratch(engine, true);
     Database &db = scratch.db();
@@ -166,6 +173,7 @@ void TestCardBooks::recharge()
     e.isAdd = isAdd;
     e.beginDate = QDate(2025, 3, 10);
     e.endDate = QDate(2025, 12, 31);
+    e.writesDates = writesDates;
     e.shopNo = QStringLiteral("01");
     const QString refused = unitMessage(db, [&](Transaction &tx) { RechargeService(db).save(tx, e); });
     const QString balance = db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_CardAdd")).toInt()

@@ -45,6 +45,10 @@ private slots:
     void stopStartAndOtherShop();
     void rechargeDialog_data() { addEngineRows(); }
     void rechargeDialog();
+    void rechargeDatesOnlyWithSaveAdd_data();
+    void rechargeDatesOnlyWithSaveAdd();
+    void cardBillDeleteAsksWithRight_data();
+    void cardBillDeleteAsksWithRight();
     void pointsDialog_data() { addEngineRows(); }
     void pointsDialog();
     void catalogueEditPage_data() { addEngineRows(); }
@@ -213,6 +217,116 @@ void TestCardLists::rechargeDialog()
     QCOMPARE(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT Amount FROM t_Card"))).toString(), QStringLiteral("290.2000"));
     QCOMPARE(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT Balance FROM t_CardAdd"))).toString(), QStringLiteral("90.0000"));
     QVERIFY(d.EdtCardNo()->text().isEmpty());
+}
+
+// A period card's dates: 保存增加 writes the dialog's 开始日期 and 结束日期
+// to the card, 保存退出 leaves the card's own.
+void TestCardLists::rechargeDatesOnlyWithSaveAdd_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("saveAdd");
+    QTest::addColumn<QString>("dates");
+    for (const QString &e : engines()) {
+        engineRow(e, "保存增加") << true << "2025-03-10/2025-09-10";
+        engineRow(e, "保存退出") << false << "2024-01-01/2025-01-01";
+    }
+}
+
+void TestCardLists::rechargeDatesOnlyWithSaveAdd()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, saveAdd);
+    QFETCH(QString, dates);
+    ShellServicesFixture f(engine);
+    f.db().exec(QStringLiteral("INSERT INTO t_Card (CardNo, CName, CardType, Amount, IsDateCard, BeginDate, EndDate) "
+                               "VALUES ('K1', '张三', '季卡', 0, 1, '2024-01-01 00:00:00', '2025-01-01 00:00:00')"));
+    f.db().exec(QStringLiteral("INSERT INTO t_cardtype (CardType, Amount, MonQty) VALUES ('季卡', 80, 6)"));
+    ScriptedMessages msgs;
+    TFrmACardAddEdit d;
+    d.EdtCardNo()->setText(QStringLiteral("K1"));
+    d.CardNoExit();
+    d.DtpBegin()->setDate(QDate(2025, 3, 10));
+    QCOMPARE(d.DtpEnd()->date(), QDate(2025, 9, 10));
+    QVERIFY(saveAdd ? d.SaveAddClick() : d.SaveExitClick());
+    QCOMPARE(msgs.texts(), QStringList());
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_CardAdd")).toInt(), 1);
+    const auto day = [&](const char *column) {
+        return dateTimeOf(f.db().scalar(QStringLiteral("SELECT %1 FROM t_Card").arg(QString::fromLatin1(column))))
+            .date()
+            .toString(Qt::ISODate);
+    };
+    QCOMPARE(day("BeginDate") + QLatin1Char('/') + day("EndDate"), dates);
+}
+
+// 删除 of a recharge or of a points bill takes money or points off the card:
+// it needs the list's 删除 right, refuses another shop's bill and asks
+// first; only a confirmed delete takes the bill back.
+void TestCardLists::cardBillDeleteAsksWithRight_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("list"); // 会员卡充值 or 积分换礼
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<QString>("shop");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("messages");
+    QTest::addColumn<QString>("card"); // bills left | the card's Amount / AddVal
+    for (const QString &e : engines()) {
+        for (const char *list : {"会员卡充值", "积分换礼"}) {
+            const QString l = QString::fromUtf8(list);
+            const bool recharge = l == QStringLiteral("会员卡充值");
+            const QString kept = QStringLiteral("1|300.0000/50.0000");
+            const QString back = recharge ? QStringLiteral("0|100.0000/50.0000") : QStringLiteral("0|300.0000/80.0000");
+            engineRow(e, qPrintable(l + " without the right"))
+                << l << false << "01" << int(MsgOk) << "对不起你没有 [删除] 的权限" << kept;
+            engineRow(e, qPrintable(l + " of another shop")) << l << true << "02" << int(MsgOk) << "非本店数据,不能删除" << kept;
+            engineRow(e, qPrintable(l + " cancelled")) << l << true << "01" << int(MsgCancel) << "是否要删除。" << kept;
+            engineRow(e, qPrintable(l + " confirmed")) << l << true << "01" << int(MsgOk) << "是否要删除。" << back;
+        }
+    }
+}
+
+void TestCardLists::cardBillDeleteAsksWithRight()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, list);
+    QFETCH(bool, right);
+    QFETCH(QString, shop);
+    QFETCH(int, answer);
+    QFETCH(QString, messages);
+    QFETCH(QString, card);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = QStringLiteral("01");
+    f.granted << list + QStringLiteral("-查询");
+    if (right)
+        f.granted << list + QStringLiteral("-删除");
+    const bool recharge = list == QStringLiteral("会员卡充值");
+    f.db().exec(QStringLiteral("INSERT INTO t_Card (CardNo, CName, Amount, AddVal) VALUES ('K1', '张三', 300, 50)"));
+    if (recharge)
+        f.db().exec(QStringLiteral("INSERT INTO t_CardAdd (CardNo, CName, Balance, Amount, BillDate, IsAdd, IsTimeCard, "
+                                   "IsDateCard, ShopNo) VALUES ('K1', '张三', 100, 200, '2025-03-10 00:00:00', 0, 0, 0, ?)"),
+                    {shop});
+    else
+        f.db().exec(QStringLiteral("INSERT INTO t_CardZs (CardNo, CName, Addval, DecVal, SItemCode, SItemName, ZsType, "
+                                   "BillDate, ShopNo) VALUES ('K1', '张三', 80, 30, 'G1', '杯', '赠送礼品', "
+                                   "'2025-03-10 00:00:00', ?)"),
+                    {shop});
+    ScriptedMessages msgs;
+    msgs.answer(answer);
+    std::unique_ptr<TCardBillList> w;
+    if (recharge)
+        w = std::make_unique<TFrmACardAdd>();
+    else
+        w = std::make_unique<TFrmACardZs>();
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->show();
+    QCOMPARE(w->QryMain()->RecordCount(), 1);
+    w->BtnDeleteClick();
+    QCOMPARE(msgs.texts(), QStringList{messages});
+    const QString table = recharge ? QStringLiteral("t_CardAdd") : QStringLiteral("t_CardZs");
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toString() + QLatin1Char('|') +
+                 Money::fromVariant(f.db().scalar(QStringLiteral("SELECT Amount FROM t_Card"))).toString() +
+                 QLatin1Char('/') + Money::fromVariant(f.db().scalar(QStringLiteral("SELECT AddVal FROM t_Card"))).toString(),
+             card);
 }
 
 // The points dialog: the card's points, the pick of a service, the check

@@ -22,6 +22,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
@@ -57,6 +59,8 @@ private slots:
     void pickerKeys();
     void vehicleListHistory();
     void vehicleListHistory_data() { addEngineRows(); }
+    void vehicleHistoryReportFound();
+    void vehicleHistoryReportFound_data() { addEngineRows(); }
     void inspectionList();
     void inspectionList_data() { addEngineRows(); }
     void auxiliaryRightIsListed();
@@ -412,6 +416,52 @@ void TestCustomerWindows::vehicleListHistory()
         .toString()
         .toInt(&ok);
     QVERIFY(ok);
+}
+
+// Each item of 辅助 asks the report library for a report the account set
+// files under 报表中心, with the current plate as its condition.
+void TestCustomerWindows::vehicleHistoryReportFound()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    schema::addShippedReports(f.db()); // what every new account set holds
+    f.granted << "车辆档案-查询";
+    f.db().exec(QStringLiteral("INSERT INTO tVehicle (VIN) VALUES ('粤A1')"));
+    const QString record =
+        QDir::temp().filePath(QStringLiteral("qz-vehicle-query-%1.txt").arg(QCoreApplication::applicationPid()));
+    qputenv("QZ_RECORDED_QUERY", record.toLocal8Bit());
+    SetQueryLibraryPath(QString::fromUtf8(QZ_RECORDING_QUERY_LIBRARY));
+    const auto restore = qScopeGuard([] {
+        SetQueryLibraryPath(QStringLiteral("/nonexistent/libControl.so"));
+        qunsetenv("QZ_RECORDED_QUERY");
+    });
+    QStringList filed;
+    SqlQuery q(f.db(), QStringLiteral("SELECT FormName, ReportName FROM tQueryReport"));
+    q.exec();
+    while (q.next())
+        filed << q.value(0).toString().trimmed() + QLatin1Char('/') + q.value(1).toString().trimmed();
+    ScriptedMessages msgs;
+    TFrmAVehicle list;
+    list.setAttribute(Qt::WA_DeleteOnClose, false);
+    list.show();
+    QToolButton *aux = nullptr;
+    for (QToolButton *b : list.findChildren<QToolButton *>())
+        if (b->text() == QStringLiteral("辅助"))
+            aux = b;
+    QVERIFY(aux && aux->menu());
+    QCOMPARE(aux->menu()->actions().size(), 3);
+    for (QAction *item : aux->menu()->actions()) {
+        QFile::remove(record);
+        item->trigger();
+        QFile out(record);
+        QVERIFY2(out.open(QIODevice::ReadOnly), qPrintable(item->text()));
+        const QStringList asked = QString::fromUtf8(out.readAll()).split(QLatin1Char('\n'));
+        QCOMPARE(asked.size(), 3);
+        QVERIFY2(filed.contains(asked.at(0) + QLatin1Char('/') + asked.at(1)), qPrintable(asked.join(QLatin1Char('/'))));
+        QCOMPARE(asked.at(2), QStringLiteral("粤A1"));
+    }
+    QFile::remove(record);
+    QCOMPARE(msgs.texts(), QStringList());
 }
 
 // 增加 through the editor: a missing next date writes nothing; 保存 stores

@@ -6,6 +6,8 @@
 #include "framework/data/QzADODB.h"
 #include "framework/data/QzMemTable.h"
 #include "framework/data/widgets/QzDBGrid.h"
+#include "framework/data/widgets/QzDBGridColumns.h"
+#include "framework/data/widgets/QzDBGridServices.h"
 #include "platform/Clock.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
@@ -213,8 +215,14 @@ void TestQuickSpecialWindows::specialList()
     f.db().exec(head, {"TW240309001", QDateTime(QDate(2024, 3, 9), QTime(0, 0)), "02"});
     f.db().exec(head, {"XX240309001", QDateTime(QDate(2024, 3, 9), QTime(0, 0)), "01"});
     f.db().exec(head, {"TW240308001", QDateTime(QDate(2024, 3, 8), QTime(0, 0)), "01"});
+    f.db().exec("INSERT INTO tDictDlt (TableName, FieldName, CFieldName) VALUES ('t_RctOtherMst', 'MisInfo', '送修原因')");
+    f.db().exec("INSERT INTO tDictDlt (TableName, FieldName, CFieldName) VALUES ('t_ReceptionMst', 'MisInfo', '说明')");
     TFrmDayRctOther list;
     list.show();
+    // Columns no one shows are hidden, named by the special bills' dictionary.
+    TQZColumn *reason = FindColumnByFieldName(list.grid(), "MisInfo");
+    QVERIFY(reason && !reason->Visible());
+    QCOMPARE(reason->Title()->Caption(), QStringLiteral("送修原因"));
     QCOMPARE(list.windowTitle(), QStringLiteral("特殊工单"));
     QCOMPARE(list.billKind().headTable, QStringLiteral("t_RctOtherMst"));
     for (const char *hidden : {"收款", "派工", "历史查询"})

@@ -26,6 +26,8 @@ private slots:
     void deletedBillGetsNoReceipt();
     void viewModeRefreshesReceived_data() { addEngineRows(); }
     void viewModeRefreshesReceived();
+    void correctedReceipt_data();
+    void correctedReceipt();
     void dayList_data() { addEngineRows(); }
     void dayList();
     void deleteGivesEverythingBack_data();
@@ -294,6 +296,85 @@ void TestReceipts::viewModeRefreshesReceived()
     service.refreshReceived(tx, BillKind::standard(), "WX1");
     tx.commit();
     QCOMPARE(headState(s.db(), "WX1"), QStringLiteral("90.7000/0.0000/-"));
+}
+
+// A receipt corrected in the receipts grid: the row and the bill's Received
+// in one unit; a card payment keeps its kind, amount and card, and no
+// receipt becomes one.
+void TestReceipts::correctedReceipt_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("row");      // the row corrected: cash or card
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("expected"); // refusal | Received | stored rows
+    const QString stored = QStringLiteral("现金:5.1000:,卡付:5.1000:C1");
+    for (const QString &e : engines()) {
+        engineRow(e, "cash amount and remark") << "cash" << "支票" << "7.50" << "" << "|12.6000|支票:7.5000:,卡付:5.1000:C1";
+        engineRow(e, "card row, remark only") << "card" << "卡付" << "5.10" << "c1" << "|10.2000|" + stored;
+        engineRow(e, "card row, amount") << "card" << "卡付" << "4" << "C1"
+                                         << "卡付的收款不能修改支付方式、金额和卡号!|10.2000|" + stored;
+        engineRow(e, "card row, made cash") << "card" << "现金" << "5.10" << "C1"
+                                            << "卡付的收款不能修改支付方式、金额和卡号!|10.2000|" + stored;
+        engineRow(e, "card row, other card") << "card" << "卡付" << "5.10" << "C2"
+                                             << "卡付的收款不能修改支付方式、金额和卡号!|10.2000|" + stored;
+        engineRow(e, "cash row made 卡付") << "cash" << "卡付" << "5.10" << "C1"
+                                          << "卡付的收款不能修改支付方式、金额和卡号!|10.2000|" + stored;
+        engineRow(e, "negative amount") << "cash" << "现金" << "-1" << "" << "收款金额不正确: -1.0000|10.2000|" + stored;
+        engineRow(e, "another bill's receipt") << "other" << "现金" << "1" << "" << "存盘失败！|10.2000|" + stored;
+    }
+}
+
+void TestReceipts::correctedReceipt()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, row);
+    QFETCH(QString, kind);
+    QFETCH(QString, amount);
+    QFETCH(QString, card);
+    QFETCH(QString, expected);
+    ScratchDatabase s(engine, true);
+    Database &db = s.db();
+    addBill(db, "WX1", "20", "0");
+    addBill(db, "WX2", "20", "0");
+    const QString receipt = QStringLiteral("INSERT INTO t_ReceptionDlt3 (BillNo, Amount, acctype, CardNo) VALUES (?, 5.10, ?, ?)");
+    db.exec(receipt, {"WX1", "现金", ""});
+    db.exec(receipt, {"WX1", "卡付", "C1"});
+    db.exec(receipt, {"WX2", "现金", ""});
+    const auto idOf = [&](const QString &bill, const QString &k) {
+        return db.scalar("SELECT ID FROM t_ReceptionDlt3 WHERE BillNo = ? AND acctype = ?", {bill, k}).toLongLong();
+    };
+    ReceiptRow r;
+    r.id = row == "cash" ? idOf("WX1", "现金") : row == "card" ? idOf("WX1", "卡付") : idOf("WX2", "现金");
+    r.time = QDateTime(QDate(2024, 3, 10), QTime(0, 0));
+    r.payKind = kind;
+    r.amount = *Money::parse(amount);
+    r.cardNo = card;
+    r.remark = QStringLiteral("补记");
+    ReceiptService service(db, kShop);
+    QString refused;
+    {
+        // The bill's Received as the other counters left it before.
+        Transaction tx(db);
+        service.refreshReceived(tx, BillKind::standard(), "WX1");
+        tx.commit();
+    }
+    try {
+        Transaction tx(db);
+        service.correct(tx, BillKind::standard(), "WX1", r);
+        tx.commit();
+    } catch (const DocumentError &e) {
+        refused = e.message();
+    }
+    QStringList rows;
+    SqlQuery q(db, "SELECT acctype, Amount, CardNo FROM t_ReceptionDlt3 WHERE BillNo = 'WX1' ORDER BY ID");
+    q.exec();
+    while (q.next())
+        rows << q.value(0).toString() + ':' + Money::fromVariant(q.value(1)).toString() + ':' + q.value(2).toString();
+    QCOMPARE(refused + '|' + headState(db, "WX1").section('/', 0, 0) + '|' + rows.join(','), expected);
+    if (refused.isEmpty())
+        QCOMPARE(columnOf(db, "SELECT Remark FROM t_ReceptionDlt3 WHERE ID = ?", {r.id}), QStringList{"补记"});
 }
 
 void TestReceipts::dayList()

@@ -2,15 +2,19 @@
 #include "app/front/ServiceHistory.h"
 #include "app/front/widgets/FrontWindows.h"
 #include "app/front/widgets/ReceptionWindows.h"
+#include "app/shell/AppOptions.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "app/stock/widgets/StorageWindows.h"
+#include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/data/QzADODB.h"
+#include "framework/data/widgets/QzDBGrid.h"
 #include "platform/Clock.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
 #include "tests/app/front/BillTestSupport.h"
 #include "tests/app/shell/ShellWindowSupport.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -29,6 +33,10 @@ private slots:
     void enterAndSaveExit();
     void escAsksFirst_data() { addEngineRows(); }
     void escAsksFirst();
+    void headDiscountIsSaved_data();
+    void headDiscountIsSaved();
+    void typedMaterialCostsAtWarehouse_data() { addEngineRows(); }
+    void typedMaterialCostsAtWarehouse();
     void cardPasswordAsked_data();
     void cardPasswordAsked();
     void historyStatements_data() { addEngineRows(); }
@@ -114,6 +122,123 @@ void TestReceptionWindows::escAsksFirst()
     QTest::keyClick(&editor, Qt::Key_Escape);
     QVERIFY(!editor.isVisible());
     QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM t_ReceptionMst").toInt(), 0);
+}
+
+// The head's 折扣 typed into the window: leaving the edit discounts the
+// labour and the materials and the total follows; the save stores what the
+// screen shows, also when the save key is pressed in the discount edit.
+void TestReceptionWindows::headDiscountIsSaved_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("special");
+    QTest::addColumn<bool>("saveInEdit");
+    for (const QString &e : engines()) {
+        engineRow(e, "settlement bill, edits left") << false << false;
+        engineRow(e, "settlement bill, F3 in the 折扣 edit") << false << true;
+        engineRow(e, "special bill, edits left") << true << false;
+        engineRow(e, "special bill, F3 in the 折扣 edit") << true << true;
+    }
+}
+
+void TestReceptionWindows::headDiscountIsSaved()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, special);
+    QFETCH(bool, saveInEdit);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = kShop;
+    appOptions().WorkDiscountOnTotal = true;
+    appOptions().MaterialDiscountOnTotal = true;
+    addBillFixture(f.db());
+    addItem(f.db(), "S2", "抛光", QString(), QString(), "100");
+    f.db().exec("INSERT INTO tMaterial (ItemCode, ItemName, UnitCode, Price, CostPrice) VALUES ('M1', '机油', '瓶', 50, 9)");
+    ScriptedMessages messages;
+    FixedClock clock(QDate(2024, 3, 9));
+    TFrmReceptionRct editor(nullptr, special ? ReceptionVariant::special() : ReceptionVariant{});
+    editor.setAttribute(Qt::WA_DeleteOnClose, false);
+    editor.show();
+    editor.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    editor.storageNoEdit()->setText("W1");
+    SettlementBillModel *model = editor.model();
+    model->services()->Append();
+    model->services()->FieldByName("SItemCode")->setText("S2");
+    model->services()->Post();
+    model->materials()->Append();
+    model->materials()->FieldByName("ItemCode")->setText("M1");
+    model->materials()->FieldByName("Qty")->setText("2");
+    model->materials()->Post();
+    const auto shown = [&] {
+        QStringList out;
+        for (const char *field : {"STimesAmount", "TimesAmount", "SPartsAmount", "PartsAmount", "TotalAmount"})
+            out << editor.headEdit(QString::fromLatin1(field))->text();
+        return out.join('/');
+    };
+    QCOMPARE(shown(), QStringLiteral("100.00/100.00/100.00/100.00/200.00"));
+    const auto type = [&](const char *field, const char *text) {
+        TQZDBEDIT *edit = editor.headEdit(QString::fromLatin1(field));
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+    };
+    type("XZhe", "8");
+    type("CZhe", "9");
+    if (saveInEdit) {
+        QTest::keyClick(editor.headEdit("CZhe"), Qt::Key_F3);
+    } else {
+        editor.headEdit("ReBillNo")->setFocus();
+        QTRY_VERIFY(editor.headEdit("ReBillNo")->hasFocus());
+        QCOMPARE(shown(), QStringLiteral("100.00/80.00/100.00/90.00/170.00"));
+        QTest::keyClick(editor.headEdit("ReBillNo"), Qt::Key_F3);
+    }
+    QCOMPARE(messages.texts(), QStringList());
+    QVERIFY(!editor.isVisible());
+    const QString head = special ? QStringLiteral("t_RctOtherMst") : QStringLiteral("t_ReceptionMst");
+    SqlQuery q(f.db(), QStringLiteral("SELECT XZhe, CZhe, TimesAmount, PartsAmount, TotalAmount FROM %1").arg(head));
+    q.exec();
+    QVERIFY(q.next());
+    QStringList saved;
+    for (int i = 0; i < 5; ++i)
+        saved << Money::fromVariant(q.value(i)).toFixed(2);
+    QCOMPARE(saved.join('/'), QStringLiteral("8.00/9.00/80.00/90.00/170.00"));
+}
+
+// A material typed into the bill's grid costs at the bill's warehouse (its
+// stock row), the warehouse picked by a double-click on 仓库编码.
+void TestReceptionWindows::typedMaterialCostsAtWarehouse()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = kShop;
+    addBillFixture(f.db());
+    f.db().exec("INSERT INTO tMaterial (ItemCode, ItemName, UnitCode, Price, CostPrice) VALUES ('M1', '机油', '瓶', 15, 9)");
+    f.db().exec(QStringLiteral("INSERT INTO tStorage (StorageNo, StorageName) VALUES ('W1', '总仓')"));
+    ScriptedMessages messages;
+    TFrmReceptionRct editor;
+    editor.setAttribute(Qt::WA_DeleteOnClose, false);
+    editor.show();
+    editor.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    whenShown<TFrmaSelectStorage>([](TFrmaSelectStorage *d) {
+        d->Search();
+        d->PickCurrent();
+    });
+    QTest::mouseDClick(editor.storageNoEdit(), Qt::LeftButton);
+    QCOMPARE(editor.storageNoEdit()->text(), QStringLiteral("W1"));
+    QCOMPARE(editor.storageNameEdit()->text(), QStringLiteral("总仓"));
+    // F6: the material grid's first column, where the code is typed.
+    editor.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    editor.storageNoEdit()->setFocus();
+    QTRY_VERIFY(editor.storageNoEdit()->hasFocus());
+    QTest::keyClick(editor.storageNoEdit(), Qt::Key_F6);
+    QTRY_VERIFY(editor.materialGrid()->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("M1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    TDataSet *lines = editor.model()->materials();
+    QCOMPARE(lines->FieldByName("ItemCode")->AsString(), QStringLiteral("M1"));
+    QCOMPARE(lines->FieldByName("CostPrice")->AsCurrency(), m("12.34"));
+    QCOMPARE(messages.texts(), QStringList());
 }
 
 // A card with a password is taken only once the password dialog confirmed it.

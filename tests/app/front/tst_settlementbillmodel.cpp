@@ -142,6 +142,8 @@ void TestSettlementBillModel::cardRule()
         QCOMPARE(f.head("CardType")->AsString(), QStringLiteral("金卡"));
         QCOMPARE(f.money(f.model->head(), "CardSum"), QStringLiteral("500.0000"));
     }
+    if (onTotal && expected.startsWith("C1")) // the discount shown is the one the totals take
+        QCOMPARE(f.money(f.model->head(), "TimesAmount"), QStringLiteral("24.0000"));
     if (!onTotal && expected.startsWith("C1")) { // lines added afterwards start with the card's discount
         s->Append();
         QCOMPARE(f.money(s, "discount"), QStringLiteral("0.8000"));

@@ -13,6 +13,7 @@
 #include "tests/app/front/BillTestSupport.h"
 #include "tests/app/shell/ShellWindowSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QInputDialog>
@@ -35,6 +36,8 @@ private slots:
     void cardReceiptAboveOwed();
     void paidBillOnlyShowsReceipts_data() { addEngineRows(); }
     void paidBillOnlyShowsReceipts();
+    void receiptsCorrectedInTheGrid_data();
+    void receiptsCorrectedInTheGrid();
     void listButtons_data() { addEngineRows(); }
     void listButtons();
     void dispatchPrintsFieldsAndWorkers_data() { addEngineRows(); }
@@ -169,17 +172,83 @@ void TestWorkOrderWindows::paidBillOnlyShowsReceipts()
     dialog.setProperty("DueAmount", Money().toVariant());
     dialog.PrepareForBill();
     QVERIFY(dialog.isViewMode());
-    QCOMPARE(dialog.query()->RecordCount(), 2);
-    // The cash row can be corrected; the card row's amount cannot.
+    QCOMPARE(dialog.rows()->RecordCount(), 2);
+    // The cash row can be corrected; the card row's kind, amount and card cannot.
     TQZColumn *amount = FindColumnByFieldName(dialog.grid(), "Amount");
     QVERIFY(!amount->ReadOnly());
-    dialog.query()->Last();
-    QVERIFY(amount->ReadOnly());
-    dialog.query()->First();
-    dialog.query()->Edit();
-    dialog.query()->FieldByName("Amount")->setAsCurrency(m("5.00"));
-    dialog.reject(); // closing brings Received to the receipts' sum
-    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Received FROM t_ReceptionMst")), m("10.10"));
+    dialog.rows()->Last();
+    for (const char *field : {"Acctype", "Amount", "CardNo"})
+        QVERIFY2(FindColumnByFieldName(dialog.grid(), field)->ReadOnly(), field);
+    QVERIFY(!FindColumnByFieldName(dialog.grid(), "Remark")->ReadOnly());
+    // Closing brings Received to the receipts' sum.
+    f.db().exec("UPDATE t_ReceptionMst SET Received = 0");
+    dialog.reject();
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Received FROM t_ReceptionMst")), m("10.20"));
+}
+
+// The receipts grid takes corrections as typed, in the receipts view and
+// beside a new payment: a cash receipt's amount and remark are written with
+// the bill's Received at once; a refused correction shows the row as
+// stored; no row is deleted there.
+void TestWorkOrderWindows::receiptsCorrectedInTheGrid_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("viewMode");
+    for (const QString &e : engines()) {
+        engineRow(e, "receipts view") << true;
+        engineRow(e, "beside a new payment, 未收款") << false;
+    }
+}
+
+void TestWorkOrderWindows::receiptsCorrectedInTheGrid()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, viewMode);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = kShop;
+    f.db().exec("INSERT INTO t_ReceptionMst (BillNo, TotalAmount, Received, DecAmount) VALUES ('WX1', 20, 10.20, 0)");
+    f.db().exec("INSERT INTO t_ReceptionDlt3 (BillNo, Amount, acctype) VALUES ('WX1', 5.10, '现金')");
+    f.db().exec("INSERT INTO t_ReceptionDlt3 (BillNo, Amount, acctype, CardNo) VALUES ('WX1', 5.10, '卡付', 'C1')");
+    ScriptedMessages messages;
+    TFrmReceivRecord dialog;
+    dialog.setProperty("BillNo", QStringLiteral("WX1"));
+    dialog.setProperty("DueAmount", (viewMode ? Money() : m("9.80")).toVariant());
+    dialog.PrepareForBill();
+    QCOMPARE(dialog.isViewMode(), viewMode);
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    TQZDBGrid *grid = dialog.grid();
+    grid->setFocus();
+    QTRY_VERIFY(grid->hasFocus());
+    const auto received = [&] { return Money::fromVariant(f.db().scalar("SELECT Received FROM t_ReceptionMst")); };
+    // Typed into a cell: the first key opens its editor, Enter ends it.
+    const auto typeInto = [&](const char *field, const QString &text) {
+        grid->SetSelectedIndex(FindColumnByFieldName(grid, field)->Index());
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    // The cash row: amount and remark typed, the row left downwards.
+    dialog.rows()->First();
+    typeInto("Amount", "7.5");
+    typeInto("Remark", "ok");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(columnOf(f.db(), "SELECT Remark FROM t_ReceptionDlt3 WHERE acctype = '现金'"), QStringList{"ok"});
+    QCOMPARE(received(), m("12.60"));
+    QCOMPARE(messages.texts(), QStringList());
+    // Delete removes no receipt.
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(dialog.rows()->RecordCount(), 2);
+    // A negative amount is refused, the stored row shown again.
+    dialog.rows()->First();
+    typeInto("Amount", "-1");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(messages.texts(), QStringList{"收款金额不正确: -1.0000"});
+    dialog.rows()->First();
+    QCOMPARE(dialog.rows()->FieldByName("Amount")->AsCurrency(), m("7.50"));
+    dialog.reject();
+    QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM t_ReceptionDlt3").toInt(), 2);
+    QCOMPARE(received(), m("12.60"));
 }
 
 // 修改 of an approved bill is refused until 取消审核; the rename reaches every

@@ -19,6 +19,7 @@
 #include "platform/DataSet.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
+#include "platform/PasswordHash.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -53,8 +54,10 @@ public:
         ShellServicesFixture *f;
         Grants &operator<<(const QString &right)
         {
-            f->db().exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo) VALUES (?, '', ?, '01')"),
-                         {QStringLiteral("u1"), right});
+            // The empty password, stored as the program keeps passwords.
+            static const QString password = PasswordHash::make(QString());
+            f->db().exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo) VALUES (?, ?, ?, '01')"),
+                         {QStringLiteral("u1"), password, right});
             return *this;
         }
     };

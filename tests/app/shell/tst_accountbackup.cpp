@@ -1,4 +1,8 @@
 #include "app/shell/AccountStore.h"
+#include "app/shell/Operators.h"
+#include "db/AccountSetUpgrade.h"
+#include "platform/Clock.h"
+#include "platform/PasswordHash.h"
 #include "tests/app/shell/ShellTestSupport.h"
 
 #include <QtTest>
@@ -17,6 +21,10 @@ private slots:
     void backupWhileAnotherCounterWrites();
     void refusedFiles_data();
     void refusedFiles();
+    void restoreInputs_data();
+    void restoreInputs();
+    void onlyTheLastReplacedSetIsKept_data() { addEngineRows(); }
+    void onlyTheLastReplacedSetIsKept();
     void restoreWhileTheSetIsHeld_data() { addEngineRows(); }
     void restoreWhileTheSetIsHeld();
     void shrinkKeepsTheData_data() { addEngineRows(); }
@@ -50,16 +58,48 @@ struct AccountSetFixture {
         Database admin;
         admin.open(postgresParams());
         bool found = false;
-        admin.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname IN (?, ?)"),
-                     {fixture.config.accountDatabase(kSet) + QStringLiteral("_restoring"),
-                      fixture.config.accountDatabase(kSet) + QStringLiteral("_replaced")},
-                     &found);
+        admin.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"),
+                     {fixture.config.accountDatabase(kSet) + QStringLiteral("_restoring")}, &found);
         return found;
     }
     QString file(const QString &name) const { return fixture.app.file(name); }
+    // A replaced set a restore kept, opened as it is.
+    std::unique_ptr<Database> openKept(const QString &name) const
+    {
+        ConnectionParams p = embedded() ? ConnectionParams() : postgresParams(name);
+        if (embedded())
+            p.database = name;
+        auto db = std::make_unique<Database>();
+        db->open(p);
+        return db;
+    }
     ShellFixture fixture;
     std::unique_ptr<AccountStore> store;
 };
+
+// Writes the database of `source` as a backup file of its engine, as it
+// is (not through the program, which would bring it up to date first).
+void writeBackupOf(ScratchDatabase &source, const QString &file)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile::remove(file);
+    const ConnectionParams p = source.params();
+    if (p.engine == Engine::SQLite) {
+        source.db().exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        QVERIFY(QFile::copy(p.database, file));
+        return;
+    }
+    QProcess dump;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), p.password);
+    dump.setProcessEnvironment(env);
+    dump.start(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"), QStringLiteral("--host=") + p.host,
+                                           QStringLiteral("--port=") + QString::number(p.port),
+                                           QStringLiteral("--username=") + p.user, QStringLiteral("--file=") + file,
+                                           QStringLiteral("--dbname=") + p.database});
+    QVERIFY(dump.waitForFinished(60000));
+    QCOMPARE(dump.exitCode(), 0);
+}
 
 void addOperator(Database &db, const QString &code)
 {
@@ -112,10 +152,15 @@ void TestAccountBackup::backupThenRestore()
         addOperator(*db, QStringLiteral("Op2"));
         db->exec(QStringLiteral("DELETE FROM t_UserDB WHERE UserCode = ?"), {QStringLiteral("Op1")});
     }
-    QVERIFY(operatorsOfSet(s) != before);
+    const QStringList replaced = operatorsOfSet(s);
+    QVERIFY(replaced != before);
     s.store->restore(kSet, file);
     QCOMPARE(operatorsOfSet(s), before);
     QVERIFY(!s.restoreLeftovers());
+    // The set it replaced is kept beside it, whole.
+    const QStringList kept = s.store->keptSets(kSet);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(operatorsOf(*s.openKept(kept.first())), replaced);
     // The restored set takes writes again, its numbering included.
     auto db = s.open();
     addOperator(*db, QStringLiteral("Op3"));
@@ -230,6 +275,124 @@ void TestAccountBackup::refusedFiles()
     QVERIFY_THROWS_EXCEPTION(DbError, s.store->restore(kSet, file));
     QCOMPARE(operatorsOfSet(s), before);
     QVERIFY(!s.restoreLeftovers());
+}
+
+void TestAccountBackup::restoreInputs_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("refusal"); // a part of the message; empty: restored
+    for (const QString &e : engines()) {
+        engineRow(e, "foreign database with only tReportTitle") << "foreign" << "缺少表";
+        engineRow(e, "template with tables dropped") << "dropped" << "缺少表 t_VINPre、tWorkerType";
+        engineRow(e, "template with a column dropped") << "column" << "缺少列 t_VINPre.Remark";
+        engineRow(e, "half-written backup") << "half" << "不是完整的帐套备份";
+        engineRow(e, "backup from a newer schema") << "newer" << "较新的程序";
+        engineRow(e, "nobody to log in") << "noAdministrator" << "操作员表中没有主管账户";
+        engineRow(e, "older set, passwords as text") << "older" << "";
+        engineRow(e, "good backup") << "good" << "";
+    }
+}
+
+// A backup replaces the set only once it has been restored beside it and
+// proven an account set of this program; the set survives every other.
+void TestAccountBackup::restoreInputs()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, kind);
+    QFETCH(QString, refusal);
+    AccountSetFixture s(engine);
+    const QString file = s.file(QStringLiteral("Backup/input.bak"));
+    {
+        ScratchDatabase source(engine, kind != QLatin1String("foreign"));
+        Database &db = source.db();
+        if (kind == QLatin1String("foreign")) {
+            db.exec(QStringLiteral("CREATE TABLE tReportTitle (Id INTEGER, DbName VARCHAR(30))"));
+            db.exec(QStringLiteral("INSERT INTO tReportTitle (Id, DbName) VALUES (1, 'x')"));
+        } else if (kind == QLatin1String("dropped")) {
+            db.exec(QStringLiteral("DROP TABLE t_VINPre"));
+            db.exec(QStringLiteral("DROP TABLE tWorkerType"));
+        } else if (kind == QLatin1String("column")) {
+            db.exec(QStringLiteral("ALTER TABLE t_VINPre DROP COLUMN Remark"));
+        } else if (kind == QLatin1String("newer")) {
+            db.exec(QStringLiteral("UPDATE tSchemaVersion SET Version = ?"), {schema::currentVersion() + 1});
+        } else if (kind == QLatin1String("noAdministrator")) {
+            db.exec(QStringLiteral("DELETE FROM t_UserDB"));
+            addOperator(db, QStringLiteral("Op1"));
+        } else if (kind == QLatin1String("older")) {
+            db.exec(QStringLiteral("DROP TABLE tSchemaVersion"));
+            db.exec(QStringLiteral("UPDATE t_UserDB SET PassWord = ?"), {QStringLiteral("Boss1")});
+        }
+        if (kind != QLatin1String("foreign"))
+            addOperator(db, QStringLiteral("FromBackup"));
+        writeBackupOf(source, file);
+    }
+    if (kind == QLatin1String("half")) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(f.size() / 2));
+    }
+    {
+        auto db = s.open();
+        addOperator(*db, QStringLiteral("Live"));
+    }
+    const QStringList before = operatorsOfSet(s);
+
+    if (!refusal.isEmpty()) {
+        try {
+            s.store->restore(kSet, file);
+            QFAIL("restored");
+        } catch (const BackupRefused &e) {
+            QVERIFY2(e.message().contains(refusal), qPrintable(e.message()));
+        }
+        QCOMPARE(operatorsOfSet(s), before);
+        QVERIFY(!s.restoreLeftovers());
+        QVERIFY(s.store->keptSets(kSet).isEmpty());
+        return;
+    }
+    s.store->restore(kSet, file);
+    QVERIFY(!s.restoreLeftovers());
+    auto db = s.open();
+    QCOMPARE(operatorsOf(*db), (QStringList{QStringLiteral("FromBackup"), administratorCode()}));
+    QCOMPARE(schema::storedVersion(*db), schema::currentVersion());
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM t_UserDB WHERE PassWord = 'Boss1'")).toInt(), 0);
+    QCOMPARE(checkLogin(*db, administratorCode(), kind == QLatin1String("older") ? QStringLiteral("bOSS1") : QString()),
+             LoginCheck::Accepted);
+    const QStringList kept = s.store->keptSets(kSet);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(operatorsOf(*s.openKept(kept.first())), before);
+}
+
+// Each restore keeps the set it replaced, dated, and lets the one an
+// earlier restore kept go.
+void TestAccountBackup::onlyTheLastReplacedSetIsKept()
+{
+    QFETCH(QString, engine);
+    AccountSetFixture s(engine);
+    const QString file = s.file(QStringLiteral("Backup/YY.bak"));
+    s.store->backup(kSet, file);
+    {
+        FixedClock clock(QDateTime(QDate(2011, 5, 3), QTime(9, 15, 30)));
+        auto db = s.open();
+        addOperator(*db, QStringLiteral("First"));
+        db.reset();
+        s.store->restore(kSet, file);
+    }
+    {
+        FixedClock clock(QDateTime(QDate(2011, 5, 4), QTime(18, 0, 1)));
+        auto db = s.open();
+        addOperator(*db, QStringLiteral("Second"));
+        db.reset();
+        s.store->restore(kSet, file);
+    }
+    const QStringList kept = s.store->keptSets(kSet);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(kept.first().endsWith(QStringLiteral("20110504180001")), qPrintable(kept.first()));
+    const QStringList ops = operatorsOf(*s.openKept(kept.first()));
+    QVERIFY(ops.contains(QStringLiteral("Second")) && !ops.contains(QStringLiteral("First")));
+    // Removing the set removes what was kept of it.
+    s.store->remove(kSet)->finish();
+    QVERIFY(s.store->keptSets(kSet).isEmpty());
 }
 
 // The embedded engine cannot end another counter's session: a held set is

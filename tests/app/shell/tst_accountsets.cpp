@@ -3,6 +3,7 @@
 #include "app/shell/Operators.h"
 #include "ShellTestSupport.h"
 #include "platform/Clock.h"
+#include "platform/PasswordHash.h"
 
 #include <QDir>
 #include <QtTest>
@@ -395,10 +396,11 @@ void TestAccountSets::verifyAdministrator()
     QFETCH(bool, verified);
     test::ScratchDatabase s(engine, true);
     Database &db = s.db();
+    // Stored as the program keeps passwords: hashed.
     db.exec(QStringLiteral("UPDATE t_UserDB SET PassWord = ? WHERE UserCode = ?"),
-            {QStringLiteral("Secret1"), administratorCode()});
+            {PasswordHash::make(QStringLiteral("Secret1")), administratorCode()});
     db.exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo) VALUES (?, ?, '', '01')"),
-            {QStringLiteral("收银员"), QStringLiteral("Secret1")});
+            {QStringLiteral("收银员"), PasswordHash::make(QStringLiteral("Secret1"))});
     QCOMPARE(qz::verifyAdministrator(db, userCode, password), verified);
     QCOMPARE(operatorCodes(db).size(), 2);
 }

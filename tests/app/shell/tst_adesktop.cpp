@@ -20,7 +20,8 @@ private slots:
     void spacers();
     void buttons();
     void commandButtonAsksItsRight();
-    void reportButtonsNeedNoRight();
+    void reportButtonsAskTheReportCentreRight_data();
+    void reportButtonsAskTheReportCentreRight();
 };
 
 void TestADesktop::spacers_data()
@@ -86,15 +87,30 @@ void TestADesktop::commandButtonAsksItsRight()
     UnregisterWindowClass(QStringLiteral("TFrmAVehicle"));
 }
 
-void TestADesktop::reportButtonsNeedNoRight()
+void TestADesktop::reportButtonsAskTheReportCentreRight_data()
 {
+    QTest::addColumn<QString>("caption");
+    for (const char *c : {"美容历史工单别", "美容历史材料别", "美容历史单位别", "美容历史项目别", "卡消费统计", "卡收入统计"})
+        QTest::newRow(c) << QString::fromUtf8(c);
+}
+
+// A report button asks the right the report centre's menu asks for the
+// same report: refused, the report is not run; granted, it is (here the
+// library is missing, which its message shows).
+void TestADesktop::reportButtonsAskTheReportCentreRight()
+{
+    QFETCH(QString, caption);
     ShellServicesFixture f(QStringLiteral("sqlite"));
     SetQueryLibraryPath(QStringLiteral("/nonexistent/libControl.so"));
     TFrmAMain main;
     TFrmADesktop *desk = main.ShowDesktop();
     ScriptedMessages msgs;
-    desk->ButtonClick("美容历史工单别");
-    QCOMPARE(msgs.texts(), QStringList{"在调入[libControl.so]文件时出错！"});
+    f.granted << QStringLiteral("主-") + caption;
+    desk->ButtonClick(caption);
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("对不起你没有 [%1] 的权限").arg(caption)});
+    f.granted << QStringLiteral("   报表中心-") + caption;
+    desk->ButtonClick(caption);
+    QCOMPARE(msgs.texts().mid(1), QStringList{"在调入[libControl.so]文件时出错！"});
     SetQueryLibraryPath(QString());
 }
 

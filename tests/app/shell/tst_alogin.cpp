@@ -1,7 +1,10 @@
+#include "app/shell/AccountStore.h"
 #include "app/shell/Operators.h"
 #include "app/shell/widgets/ALogin.h"
 #include "app/shell/widgets/AMain.h"
 #include "app/shell/widgets/WindowRegistry.h"
+#include "platform/PasswordHash.h"
+#include "tests/app/shell/ShellTestSupport.h"
 #include "tests/app/shell/ShellWindowSupport.h"
 
 #include <QApplication>
@@ -23,6 +26,8 @@ private slots:
     void shopOfTheFirstRow();
     void passwordChange_data() { engines_data(); }
     void passwordChange();
+    void textPasswordsHashedAtFirstOpen_data() { engines_data(); }
+    void textPasswordsHashedAtFirstOpen();
     void passwordChangeOfRemovedOperator_data() { engines_data(); }
     void passwordChangeOfRemovedOperator();
     void cancelEndsOnlyWithoutOperator();
@@ -37,14 +42,25 @@ private:
 namespace {
 
 // Operator Op1 has two rows of different passwords and shops (as a damaged
-// set might); Op2 one row without a shop; O'Neil quotes in every value.
+// set might); Op2 one row without a shop; O'Neil quotes in every value. The
+// passwords are stored as the program keeps them: hashed.
 void addOperators(Database &db)
 {
     const QString ins = QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo) VALUES (?,?,?,?)");
-    db.exec(ins, {"Op1", "Abc", "主-工单管理", "02"});
-    db.exec(ins, {"Op1", "zzz", "主-快速工单", "09"});
-    db.exec(ins, {"Op2", "", "", QVariant()});
-    db.exec(ins, {"O'Neil", "it's", "主-日结", "0'3"});
+    db.exec(ins, {"Op1", PasswordHash::make("Abc"), "主-工单管理", "02"});
+    db.exec(ins, {"Op1", PasswordHash::make("zzz"), "主-快速工单", "09"});
+    db.exec(ins, {"Op2", PasswordHash::make(""), "", QVariant()});
+    db.exec(ins, {"O'Neil", PasswordHash::make("it's"), "主-日结", "0'3"});
+}
+
+QStringList passwordsOf(Database &db, const QString &user)
+{
+    QStringList out;
+    SqlQuery q(db, QStringLiteral("SELECT PassWord FROM t_UserDB WHERE UserCode = ? ORDER BY Id"));
+    q.exec({user});
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
 }
 
 QPushButton *button(QWidget *w, const char *name)
@@ -156,26 +172,26 @@ void TestALogin::passwordChange()
     QCOMPARE(dlg.ActivePage(), QStringLiteral("Default"));
     QCOMPARE(appSession().currentUserCode, QStringLiteral("Op1"));
     QCOMPARE(appSession().currentShopNo, QStringLiteral("02"));
-    auto passwords = [&](const QString &user) {
-        QStringList out;
-        SqlQuery q(f.db(), QStringLiteral("SELECT PassWord FROM t_UserDB WHERE UserCode = ? ORDER BY Id"));
-        q.exec({user});
-        while (q.next())
-            out << q.value(0).toString();
-        return out;
-    };
+    const QStringList op1 = passwordsOf(f.db(), QStringLiteral("Op1"));
+    const QStringList op2 = passwordsOf(f.db(), QStringLiteral("Op2"));
     // Two different entries: nothing happens, nothing is said.
     dlg.Edit2()->setText(QStringLiteral("New1"));
     dlg.Edit3()->setText(QStringLiteral("New2"));
     button(&dlg, "BtnNewOk")->click();
     QCOMPARE(dlg.ActivePage(), QStringLiteral("Default"));
-    QCOMPARE(passwords("Op1"), (QStringList{"Abc", "zzz"}));
-    // The same entry (letter case aside): every row of the operator, no other.
+    QCOMPARE(passwordsOf(f.db(), QStringLiteral("Op1")), op1);
+    // The same entry (letter case aside): every row of the operator, no
+    // other, gets one hash of it; the text is stored nowhere.
     dlg.Edit3()->setText(QStringLiteral("NEW1"));
     button(&dlg, "BtnNewOk")->click();
     QCOMPARE(dlg.ActivePage(), QStringLiteral("Change"));
-    QCOMPARE(passwords("Op1"), (QStringList{"New1", "New1"}));
-    QCOMPARE(passwords("Op2"), QStringList{""});
+    const QStringList changed = passwordsOf(f.db(), QStringLiteral("Op1"));
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(changed.at(1), changed.at(0));
+    QVERIFY(!changed.contains(op1.at(0)) && !changed.contains(op1.at(1)));
+    QVERIFY(PasswordHash::matches(changed.at(0), QStringLiteral("new1")));
+    QVERIFY(!changed.at(0).contains(QStringLiteral("new1"), Qt::CaseInsensitive));
+    QCOMPARE(passwordsOf(f.db(), QStringLiteral("Op2")), op2);
     QVERIFY(msgs.requests().isEmpty());
     // 取消 on the new-password page goes back without a change.
     button(&dlg, "BtnChange")->click();
@@ -186,7 +202,50 @@ void TestALogin::passwordChange()
     dlg.Edit3()->setText(QStringLiteral("x"));
     button(&dlg, "BtnNewCancel")->click();
     QCOMPARE(dlg.ActivePage(), QStringLiteral("Change"));
-    QCOMPARE(passwords("Op1"), (QStringList{"New1", "New1"}));
+    QCOMPARE(passwordsOf(f.db(), QStringLiteral("Op1")), changed);
+    // The new password is the login's now.
+    QCOMPARE(checkLogin(f.db(), QStringLiteral("Op1"), QStringLiteral("NEW1")), LoginCheck::Accepted);
+    QCOMPARE(checkLogin(f.db(), QStringLiteral("Op1"), QStringLiteral("Abc")), LoginCheck::WrongPassword);
+}
+
+// A set that still holds its operators' passwords as text (made by an
+// older program) has them hashed when the program first opens it, before
+// anybody logs in; the passwords stay what they were.
+void TestALogin::textPasswordsHashedAtFirstOpen()
+{
+    QFETCH(QString, engine);
+    ShellFixture shell(engine);
+    const QString set = QStringLiteral("Qel001");
+    AccountStore::create(shell.config)->createFromTemplate(set);
+    {
+        // Written as the older program wrote them, not through the program's door.
+        Database older;
+        older.open(shell.config.requireAccountParams(set));
+        older.exec(QStringLiteral("DROP TABLE tSchemaVersion"));
+        older.exec(QStringLiteral("UPDATE t_UserDB SET PassWord = ?"), {QStringLiteral("Boss1")});
+        older.exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo) VALUES (?, ?, ?, ?)"),
+                   {QStringLiteral("Op1"), QStringLiteral("Abc"), QStringLiteral("主-日结"), QStringLiteral("02")});
+    }
+    appSession().accountDBName = set;
+    TdmdataUnit dm(shell.config.requireAccountParams(set), std::nullopt);
+    Database &db = dm.ADOConnection->database();
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_UserDB WHERE PassWord IN (?, ?) OR PassWord IS NULL"),
+                       {QStringLiteral("Boss1"), QStringLiteral("Abc")})
+                 .toInt(),
+             0);
+    for (const QString &p : passwordsOf(db, administratorCode()) + passwordsOf(db, QStringLiteral("Op1")))
+        QVERIFY(PasswordHash::isHash(p));
+    appSession().currentUserCode.clear();
+    ScriptedMessages msgs;
+    TFrmALogin dlg;
+    dlg.show();
+    choose(dlg, QStringLiteral("Op1"));
+    dlg.EdtPassword()->setText(QStringLiteral("aBC"));
+    button(&dlg, "BtnLogin")->click();
+    QVERIFY(msgs.requests().isEmpty());
+    QCOMPARE(appSession().currentUserCode, QStringLiteral("Op1"));
+    QCOMPARE(checkLogin(db, administratorCode(), QStringLiteral("boss1")), LoginCheck::Accepted);
+    QCOMPARE(checkLogin(db, administratorCode(), QString()), LoginCheck::WrongPassword);
 }
 
 void TestALogin::passwordChangeOfRemovedOperator()

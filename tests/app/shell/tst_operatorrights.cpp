@@ -1,5 +1,6 @@
 #include "app/shell/OperatorRights.h"
 #include "db/Schema.h"
+#include "platform/PasswordHash.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
@@ -282,7 +283,8 @@ void TestOperatorRights::addOperator()
     const QList<StoredRow> rows = rowsOf(db, code.trimmed());
     QCOMPARE(rows.size(), 1);
     QVERIFY(rows[0].rightsNull);
-    QVERIFY(rows[0].password.isEmpty());
+    // The empty password, kept hashed as every password is.
+    QVERIFY(PasswordHash::matches(rows[0].password, QString()));
     QCOMPARE(rows[0].shop, shop.trimmed());
     bool listed = false;
     for (const OperatorEntry &o : rights.operators())

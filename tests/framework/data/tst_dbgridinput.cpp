@@ -6,6 +6,9 @@
 #include "platform/MessageService.h"
 #include "tests/support/TestSupport.h"
 
+#include <QLineEdit>
+#include <QVBoxLayout>
+
 using namespace qz;
 using qz::test::MemGrid;
 
@@ -52,6 +55,7 @@ private slots:
     void shiftArrowsExtendMarks();
     void clicks();
     void fieldErrorsKeepTheCell();
+    void firstKeyInEmptyGridStaysThere();
     void memoTakesTypingOnlyThroughItsHandler();
     void hotKeyHint();
 };
@@ -446,6 +450,32 @@ void TestDBGridInput::clicks()
 }
 
 // A value the field refuses stops the move: the message, the cell kept.
+// The first key typed into an empty grid starts its first record; the cell
+// editor keeps the focus (it used to go on to the window's next control).
+void TestDBGridInput::firstKeyInEmptyGridStaysThere()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    // A control before the grid: the window's focus chain wraps to it.
+    auto *before = new QLineEdit(&window);
+    MemGrid f(0); // goes before the window: the grid is the fixture's
+    f.customize({"Code", "Name"});
+    f.grid.setParent(&window);
+    layout->addWidget(before);
+    layout->addWidget(&f.grid);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    f.grid.setFocus();
+    QTRY_VERIFY(f.grid.hasFocus());
+    for (const char *key : {"A", "B"})
+        f.press(QString::fromLatin1(key));
+    QVERIFY(f.editorShowing());
+    QCOMPARE(f.focus(), f.grid.InplaceEditor());
+    f.press("Return");
+    QCOMPARE(f.table.FieldByName("Code")->AsString(), QStringLiteral("ab"));
+}
+
 void TestDBGridInput::fieldErrorsKeepTheCell()
 {
     MemGrid f;

@@ -1,0 +1,320 @@
+#include "db/AccountSetUpgrade.h"
+
+#include "db/Schema.h"
+#include "platform/CodeRule.h"
+#include "platform/Database.h"
+#include "platform/PasswordHash.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace qz::schema {
+
+namespace {
+
+constexpr int kCurrentVersion = 1;
+
+QString lower(const QString &s)
+{
+    return s.toLower();
+}
+
+// Every table and view of the database with its columns, by lower-case
+// name (PostgreSQL folds the unquoted names of the scripts).
+QHash<QString, QSet<QString>> tableColumns(Database &db)
+{
+    QHash<QString, QSet<QString>> out;
+    SqlQuery q(db, db.dialect().isSQLite()
+                       ? QStringLiteral("SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p "
+                                        "WHERE m.type IN ('table', 'view')")
+                       : QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
+                                        "WHERE table_schema = current_schema()"));
+    q.exec();
+    while (q.next())
+        out[lower(q.value(0).toString())].insert(lower(q.value(1).toString()));
+    return out;
+}
+
+bool hasTable(Database &db, const QString &name)
+{
+    bool found = false;
+    db.scalar(db.dialect().isSQLite()
+                  ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND lower(name) = ?")
+                  : QStringLiteral("SELECT 1 FROM information_schema.tables "
+                                   "WHERE table_schema = current_schema() AND table_name = ?"),
+              {lower(name)}, &found);
+    return found;
+}
+
+// The current schema as the scripts make it, built once in a database in
+// memory: what a set must hold, and the definitions a rebuilt table takes.
+class Reference {
+public:
+    static const Reference &instance()
+    {
+        static const Reference r;
+        return r;
+    }
+
+    struct Table {
+        QString name;        // as the script spells it
+        QStringList columns; // as the script spells them, in order
+        QString create;      // the SQLite CREATE statement
+        QStringList indexes; // the SQLite CREATE INDEX statements
+        QHash<QString, QString> types; // declared type by lower-case column
+    };
+
+    QList<Table> tables; // in the order the scripts make them
+
+    const Table &table(const QString &name) const
+    {
+        for (const Table &t : tables)
+            if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+                return t;
+        throw DbError(DbError::Kind::Usage, QStringLiteral("表 %1 不在数据库脚本中").arg(name));
+    }
+
+private:
+    Reference()
+    {
+        Database db;
+        ConnectionParams p;
+        p.engine = Engine::SQLite;
+        p.database = QStringLiteral(":memory:");
+        db.open(p);
+        for (const QString &s : scripts(QStringLiteral("schema")))
+            db.execScript(scriptText(s));
+        SqlQuery q(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('table', 'view') "
+                                      "AND name NOT LIKE 'sqlite%' ORDER BY rowid"));
+        q.exec();
+        while (q.next())
+            tables.append({q.value(0).toString(), {}, q.value(1).toString(), {}, {}});
+        for (Table &t : tables) {
+            SqlQuery c(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?) ORDER BY cid"));
+            c.exec({t.name});
+            while (c.next()) {
+                t.columns << c.value(0).toString();
+                t.types.insert(lower(c.value(0).toString()), c.value(1).toString());
+            }
+            SqlQuery i(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
+                                          "AND sql IS NOT NULL ORDER BY rowid"));
+            i.exec({t.name});
+            while (i.next())
+                t.indexes << i.value(0).toString();
+        }
+    }
+};
+
+// SQLite cannot change a column's declared type: the table is made anew
+// from the current script, under a passing name, filled from the old one
+// and renamed into its place; its indexes follow.
+void rebuildSqliteTable(Database &db, const QString &name)
+{
+    const Reference::Table &t = Reference::instance().table(name);
+    const QString next = t.name + QStringLiteral("_next");
+    QString create = t.create;
+    static const QRegularExpression head(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+\\S+"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    create.replace(head, QStringLiteral("CREATE TABLE ") + next);
+    const QSet<QString> have = tableColumns(db).value(lower(t.name));
+    QStringList kept;
+    for (const QString &c : t.columns)
+        if (have.contains(lower(c)))
+            kept << c;
+    const QString list = kept.join(QStringLiteral(", "));
+    db.exec(create);
+    db.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(next, list, t.name));
+    db.exec(QStringLiteral("DROP TABLE %1").arg(t.name));
+    db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(next, t.name));
+    for (const QString &index : t.indexes)
+        db.exec(index);
+}
+
+// Version 1: the operator's password is kept as its hash, which the text
+// column of before did not hold; the version is kept from now on.
+void upgradeToVersion1(Database &db)
+{
+    const Reference::Table &users = Reference::instance().table(QStringLiteral("t_UserDB"));
+    if (db.dialect().isSQLite())
+        rebuildSqliteTable(db, users.name);
+    else
+        db.exec(QStringLiteral("ALTER TABLE t_UserDB ALTER COLUMN PassWord TYPE %1")
+                    .arg(users.types.value(QStringLiteral("password"))));
+    if (!hasTable(db, QStringLiteral("tSchemaVersion")))
+        db.execScript(scriptText(QStringLiteral(":/db/schema/001_version.sql")));
+}
+
+void writeVersion(Database &db)
+{
+    db.exec(QStringLiteral("DELETE FROM tSchemaVersion"));
+    db.exec(QStringLiteral("INSERT INTO tSchemaVersion (Version) VALUES (?)"), {kCurrentVersion});
+}
+
+bool holdsTextPasswords(Database &db)
+{
+    // One value per operator, as a rule: cheap at every opening.
+    SqlQuery q(db, QStringLiteral("SELECT DISTINCT PassWord FROM t_UserDB"));
+    q.exec();
+    while (q.next())
+        if (!PasswordHash::isHash(q.value(0).toString()))
+            return true;
+    return false;
+}
+
+QString someNames(const QStringList &names)
+{
+    const QString shown = QStringList(names.mid(0, 3)).join(QStringLiteral("、"));
+    return names.size() > 3 ? QStringLiteral("%1 等 %2 个").arg(shown).arg(names.size()) : shown;
+}
+
+// Hashes the text passwords found at an opening when the set is free for a
+// moment; while another counter writes in it, a later opening does it:
+// nobody waits for it, and the opening goes on.
+void hashTextPasswordsWhenFree(Database &db)
+{
+    const bool sqlite = db.dialect().isSQLite();
+    try {
+        if (sqlite)
+            db.exec(QStringLiteral("PRAGMA busy_timeout=200"));
+        {
+            Transaction tx(db);
+            if (!sqlite)
+                db.exec(QStringLiteral("SET LOCAL lock_timeout = '2s'"));
+            hashTextPasswords(db);
+            tx.commit();
+        }
+    } catch (const DbError &e) {
+        qWarning("operator passwords not hashed yet: %s", qPrintable(e.message()));
+    }
+    if (sqlite)
+        db.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(db.params().busyTimeoutMs));
+}
+
+// Brings an older set to the current version in one unit of work, its text
+// passwords hashed on the way. The set cannot be used before: the opening
+// waits for the set as for any write, and fails when it cannot have it.
+void upgrade(Database &db)
+{
+    Transaction tx(db);
+    // Another counter opening the same set at this moment waits here and
+    // then finds the work done (SQLite: the write lock of the unit).
+    if (db.dialect().isPostgres())
+        db.exec(QStringLiteral("LOCK TABLE t_UserDB IN ACCESS EXCLUSIVE MODE"));
+    const int now = storedVersion(db);
+    if (now > kCurrentVersion)
+        throw SchemaTooNew(now, kCurrentVersion);
+    if (now < 1)
+        upgradeToVersion1(db);
+    if (now < kCurrentVersion)
+        writeVersion(db);
+    hashTextPasswords(db);
+    tx.commit();
+}
+
+} // namespace
+
+int currentVersion()
+{
+    return kCurrentVersion;
+}
+
+SchemaTooNew::SchemaTooNew(int stored, int program)
+    : DbError(DbError::Kind::Usage,
+              QStringLiteral("帐套来自较新的程序(帐套版本 %1，本程序版本 %2)，请使用新版程序").arg(stored).arg(program))
+{
+}
+
+int storedVersion(Database &db)
+{
+    if (!hasTable(db, QStringLiteral("tSchemaVersion")))
+        return 0;
+    return db.scalar(QStringLiteral("SELECT MAX(Version) FROM tSchemaVersion")).toInt();
+}
+
+void bringUpToDate(Database &db)
+{
+    const int stored = storedVersion(db);
+    if (stored > kCurrentVersion)
+        throw SchemaTooNew(stored, kCurrentVersion);
+    if (!hasTable(db, QStringLiteral("t_UserDB")))
+        return;
+    if (stored < kCurrentVersion)
+        upgrade(db);
+    else if (holdsTextPasswords(db))
+        hashTextPasswordsWhenFree(db);
+}
+
+int hashTextPasswords(Database &db)
+{
+    struct Operator {
+        QString code;
+        QVariant first;
+        bool text = false;
+    };
+    QList<Operator> operators;
+    QHash<QString, qsizetype> byKey;
+    {
+        SqlQuery q(db, QStringLiteral("SELECT UserCode, PassWord FROM t_UserDB ORDER BY Id"));
+        q.exec();
+        while (q.next()) {
+            // Grouped as the UPDATE below finds the rows: by the folded code.
+            const QString code = q.value(0).toString();
+            const QString key = foldCodeCase(code);
+            auto it = byKey.find(key);
+            if (it == byKey.end()) {
+                it = byKey.insert(key, operators.size());
+                operators.append({code, q.value(1), false});
+            }
+            if (!PasswordHash::isHash(q.value(1).toString()))
+                operators[*it].text = true;
+        }
+    }
+    int changed = 0;
+    const QString sql = QStringLiteral("UPDATE t_UserDB SET PassWord = ? WHERE %1")
+                            .arg(db.dialect().equalsNoCase(QStringLiteral("UserCode"), QStringLiteral("?")));
+    for (const Operator &o : std::as_const(operators)) {
+        if (!o.text)
+            continue;
+        // The login reads the first row: its password stays the operator's
+        // (no password, a null, is the empty one).
+        const QString first = o.first.toString();
+        const QString hash = PasswordHash::isHash(first) ? first : PasswordHash::make(first);
+        db.exec(sql, {hash, o.code});
+        ++changed;
+    }
+    return changed;
+}
+
+QString whyNotAnAccountSet(Database &db)
+{
+    const QHash<QString, QSet<QString>> have = tableColumns(db);
+    QStringList missingTables;
+    QStringList missingColumns;
+    for (const Reference::Table &t : Reference::instance().tables) {
+        const auto it = have.constFind(lower(t.name));
+        if (it == have.constEnd()) {
+            missingTables << t.name;
+            continue;
+        }
+        for (const QString &c : t.columns)
+            if (!it->contains(lower(c)))
+                missingColumns << t.name + QLatin1Char('.') + c;
+    }
+    if (!missingTables.isEmpty())
+        return QStringLiteral("不是本程序的帐套：缺少表 %1").arg(someNames(missingTables));
+    if (!missingColumns.isEmpty())
+        return QStringLiteral("不是本程序的帐套：缺少列 %1").arg(someNames(missingColumns));
+    const int version = storedVersion(db);
+    if (version != kCurrentVersion)
+        return QStringLiteral("帐套版本为 %1，本程序版本为 %2").arg(version).arg(kCurrentVersion);
+    bool found = false;
+    db.scalar(QStringLiteral("SELECT 1 FROM t_UserDB WHERE %1")
+                  .arg(db.dialect().equalsNoCase(QStringLiteral("UserCode"), QStringLiteral("?"))),
+              {administratorCode()}, &found);
+    if (!found)
+        return QStringLiteral("操作员表中没有%1，无人能够登录").arg(administratorCode());
+    return QString();
+}
+
+} // namespace qz::schema

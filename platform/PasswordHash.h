@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+namespace qz {
+
+// Operator passwords are kept only as salted slow hashes: PBKDF2 with
+// HMAC-SHA256 (Qt's QPasswordDigestor), a random salt for every hash, and
+// the work factor written into the stored form so that it can be raised
+// later without breaking older hashes:
+//     pbkdf2-sha256$<iterations>$<salt, base64>$<key, base64>
+// The Latin letter case of a password does not count ("Abc" and "abc" are
+// one password): the text is folded by the code rule before it is hashed.
+namespace PasswordHash {
+
+// The stored form of a typed password, with a fresh salt.
+QString make(const QString &typed);
+
+// Whether the typed password is the one `stored` was made from. Anything
+// that is not a stored form of make() (a text password, an empty value)
+// matches nothing. The keys are compared in constant time.
+bool matches(const QString &stored, const QString &typed);
+
+// Whether `stored` is a well-formed stored form of make().
+bool isHash(const QString &stored);
+
+// The work factor new hashes get.
+int iterations();
+
+// Lowers the work factor of new hashes, for test programs only (their
+// sets and logins would otherwise spend seconds on hashing). Hashes made
+// before keep their own count.
+void setIterationsForTesting(int iterations);
+
+} // namespace PasswordHash
+} // namespace qz

@@ -1,0 +1,153 @@
+#include "db/AccountSetUpgrade.h"
+#include "db/Schema.h"
+#include "platform/ColumnLimits.h"
+#include "platform/PasswordHash.h"
+#include "tests/support/TestSupport.h"
+
+#include <QtTest>
+
+using namespace qz;
+using namespace qz::test;
+
+// An account set of an older program brought up to the current version,
+// its text passwords hashed; a set of a newer program refused.
+class TestAccountSetUpgrade : public QObject {
+    Q_OBJECT
+private slots:
+    void olderSetBroughtUpToDate_data() { addEngineRows(); }
+    void olderSetBroughtUpToDate();
+    void newerSetRefused_data() { addEngineRows(); }
+    void newerSetRefused();
+};
+
+namespace {
+
+// What a set made before versions were kept looks like: no version table,
+// the password column as narrow as the text it held, passwords as text.
+void makeOlder(Database &db)
+{
+    db.execScript(QStringLiteral("DROP TABLE tSchemaVersion;\n"
+                                 "DROP TABLE t_UserDB;\n"
+                                 "CREATE TABLE t_UserDB (\n"
+                                 "  Id {IDENTITY},\n"
+                                 "  UserCode VARCHAR(20) NOT NULL,\n"
+                                 "  PassWord VARCHAR(30) NULL,\n"
+                                 "  Rights VARCHAR(100) NULL,\n"
+                                 "  ShopNo VARCHAR(10) NULL,\n"
+                                 "  Remark VARCHAR(100) NULL\n"
+                                 ");\n"
+                                 "CREATE INDEX ixUserDBUserCode ON t_UserDB ({CODEKEY(UserCode)});\n"));
+    const QString ins = QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo) VALUES (?, ?, ?, ?)");
+    db.exec(ins, {schema::administratorCode(), QString(""), QStringLiteral("主-日结"), QStringLiteral("01")});
+    db.exec(ins, {schema::administratorCode(), QString(""), QStringLiteral("主-工单管理"), QStringLiteral("01")});
+    // Op1's rows disagree (a damaged set): the first row's password counts.
+    db.exec(ins, {QStringLiteral("Op1"), QStringLiteral("Abc"), QStringLiteral("主-日结"), QStringLiteral("02")});
+    db.exec(ins, {QStringLiteral("Op1"), QStringLiteral("zzz"), QStringLiteral("主-工单管理"), QStringLiteral("02")});
+    db.exec(ins, {QStringLiteral("Op2"), QVariant(), QVariant(), QStringLiteral("03")});
+    db.exec(ins, {QStringLiteral("O'Neil"), QStringLiteral("it's"), QStringLiteral("主-日结"), QStringLiteral("04")});
+}
+
+QStringList rowsOf(Database &db)
+{
+    QStringList out;
+    SqlQuery q(db, QStringLiteral("SELECT Id, UserCode, Rights, ShopNo, PassWord FROM t_UserDB ORDER BY Id"));
+    q.exec();
+    while (q.next())
+        out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                           q.value(4).toString()}
+                   .join(QLatin1Char('|'));
+    return out;
+}
+
+QStringList passwordsOf(Database &db, const QString &user)
+{
+    QStringList out;
+    SqlQuery q(db, QStringLiteral("SELECT PassWord FROM t_UserDB WHERE UserCode = ? ORDER BY Id"));
+    q.exec({user});
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+bool hasIndex(Database &db, const QString &name)
+{
+    bool found = false;
+    db.scalar(db.dialect().isSQLite() ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?")
+                                      : QStringLiteral("SELECT 1 FROM pg_indexes WHERE indexname = lower(?)"),
+              {name}, &found);
+    return found;
+}
+
+} // namespace
+
+void TestAccountSetUpgrade::olderSetBroughtUpToDate()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase s(engine, true);
+    Database &db = s.db();
+    makeOlder(db);
+    QCOMPARE(schema::storedVersion(db), 0);
+    QVERIFY(!schema::whyNotAnAccountSet(db).isEmpty());
+    QStringList before;
+    for (const QString &r : rowsOf(db))
+        before << r.section(QLatin1Char('|'), 0, 3);
+
+    schema::bringUpToDate(db);
+
+    QCOMPARE(schema::storedVersion(db), schema::currentVersion());
+    QCOMPARE(schema::whyNotAnAccountSet(db), QString());
+    // The column holds the hash now, on both engines alike.
+    QCOMPARE(ColumnLimits::of(db, QStringLiteral("t_UserDB")).column(QStringLiteral("PassWord"))->maxLength, 128);
+    QVERIFY(hasIndex(db, QStringLiteral("ixUserDBUserCode")));
+    // Every row is still there, under its own Id; no password is text.
+    const QStringList after = rowsOf(db);
+    QStringList kept;
+    for (const QString &r : after) {
+        kept << r.section(QLatin1Char('|'), 0, 3);
+        QVERIFY2(PasswordHash::isHash(r.section(QLatin1Char('|'), 4)), qPrintable(r));
+    }
+    QCOMPARE(kept, before);
+    // Each operator's rows agree, with the first row's password, the
+    // letter case of Latin letters aside; no password is the empty one.
+    const struct {
+        const char *user;
+        const char *right;
+        const char *wrong;
+    } logins[] = {{"主管账户", "", "x"}, {"Op1", "aBC", "zzz"}, {"Op2", "", " "}, {"O'Neil", "IT'S", "it’s"}};
+    for (const auto &l : logins) {
+        const QStringList stored = passwordsOf(db, QString::fromUtf8(l.user));
+        QVERIFY(!stored.isEmpty());
+        QCOMPARE(QStringList(stored.size(), stored.first()), stored);
+        QVERIFY2(PasswordHash::matches(stored.first(), QString::fromUtf8(l.right)), l.user);
+        QVERIFY2(!PasswordHash::matches(stored.first(), QString::fromUtf8(l.wrong)), l.user);
+    }
+    // Each operator got a salt of its own.
+    QVERIFY(passwordsOf(db, QStringLiteral("Op2")).first() != passwordsOf(db, schema::administratorCode()).first());
+    // Done once: a second opening changes nothing.
+    schema::bringUpToDate(db);
+    QCOMPARE(rowsOf(db), after);
+
+    // A text password written later (an older program at another counter)
+    // is hashed at the next opening.
+    db.exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord) VALUES (?, ?)"),
+            {QStringLiteral("Late"), QStringLiteral("Pw")});
+    schema::bringUpToDate(db);
+    QVERIFY(PasswordHash::matches(passwordsOf(db, QStringLiteral("Late")).value(0), QStringLiteral("pW")));
+}
+
+void TestAccountSetUpgrade::newerSetRefused()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase s(engine, true);
+    Database &db = s.db();
+    db.exec(QStringLiteral("UPDATE tSchemaVersion SET Version = ?"), {schema::currentVersion() + 1});
+    db.exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord) VALUES (?, ?)"),
+            {QStringLiteral("Op1"), QStringLiteral("text")});
+    QVERIFY_THROWS_EXCEPTION(schema::SchemaTooNew, schema::bringUpToDate(db));
+    // Nothing of it was touched.
+    QCOMPARE(passwordsOf(db, QStringLiteral("Op1")), QStringList{QStringLiteral("text")});
+    QVERIFY(schema::whyNotAnAccountSet(db).contains(QString::number(schema::currentVersion() + 1)));
+}
+
+QTEST_GUILESS_MAIN(TestAccountSetUpgrade)
+#include "tst_accountsetupgrade.moc"
