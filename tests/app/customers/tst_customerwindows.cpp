@@ -133,7 +133,7 @@ void TestCustomerWindows::opensFromMenu()
 
 // The sales-customer picker's 新增 opens the editor by class with nothing
 // bound: it prepares its own record, refuses an empty and a taken code, and
-// stores a new one.
+// stores a new one with the input codes of its name.
 void TestCustomerWindows::clientEditorThroughRegistry()
 {
     QFETCH(QString, engine);
@@ -156,6 +156,9 @@ void TestCustomerWindows::clientEditorThroughRegistry()
     QCOMPARE(msgs.texts(), (QStringList{"客户号不能为空！", "此客户号已经存在,请重新更改!"}));
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT CName FROM t_Client WHERE CCode = ?"), {QStringLiteral("O'2")}).toString(),
              QStringLiteral("王五"));
+    // The pickers find the customer by the pinyin of its name.
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT PY FROM t_Client WHERE CCode = ?"), {QStringLiteral("O'2")}).toString(),
+             QStringLiteral("WW"));
 }
 
 // 更改 on the list: the question when vehicles carry the code, the new code
