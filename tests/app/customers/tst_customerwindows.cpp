@@ -29,6 +29,8 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QDir>
+#include <QFile>
 #include <QtTest>
 
 using namespace qz;
@@ -89,7 +91,10 @@ std::unique_ptr<TQzMemTable> headTable()
 
 void TestCustomerWindows::initTestCase()
 {
-    m_appDir = std::make_unique<TempAppDir>(); // layout files and INC.ini go here
+    m_appDir = std::make_unique<TempAppDir>(); // layout files, INC.ini and the input-code dictionary
+    QFile dict(QDir(qEnvironmentVariable("QZ_BUILD_APP_DIR")).filePath(QStringLiteral("Ime.DCT")));
+    QVERIFY(dict.open(QIODevice::ReadOnly));
+    m_appDir->write(QStringLiteral("Ime.DCT"), dict.readAll());
     SetQueryLibraryPath(QStringLiteral("/nonexistent/libControl.so"));
 }
 

@@ -304,12 +304,13 @@ void TestAccountWindows::overlongNamesRefused()
     QCOMPARE(d.EditDBName->text(), dbName);
     QCOMPARE(d.EditAccount->text(), acctName);
     d.show();
+    const QStringList files = QDir(f.app.file(QStringLiteral("Data"))).entryList(QDir::Files);
     d.BtnCreate->click();
     QCOMPARE(messages.texts(), QStringList{said});
     QCOMPARE(d.focusWidget()->objectName(), focused);
     QVERIFY(d.isVisible());
     QVERIFY(sets.rows().isEmpty());
-    QVERIFY(QDir(f.app.file(QStringLiteral("Data"))).entryList(QDir::Files).isEmpty());
+    QCOMPARE(QDir(f.app.file(QStringLiteral("Data"))).entryList(QDir::Files), files);
 }
 
 QTEST_MAIN(TestAccountWindows)
