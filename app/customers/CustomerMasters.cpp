@@ -2,6 +2,7 @@
 
 #include "app/customers/CustomerError.h"
 #include "framework/controls/QzFormUtils.h"
+#include "framework/controls/QzInputCodes.h"
 #include "platform/Database.h"
 
 namespace qz {
@@ -29,6 +30,13 @@ void carryOver(Database &db, const CarriedColumn &own, const QList<CarriedColumn
 }
 
 } // namespace
+
+QVariantHash CustomerMaster::inputCodeColumns(const QString &name)
+{
+    QString py, wbh, wb;
+    GetInputCodes(name.trimmed(), py, wbh, wb);
+    return {{QStringLiteral("PY"), py}, {QStringLiteral("WB"), wb}, {QStringLiteral("WBH"), wbh}};
+}
 
 void CustomerMaster::checkNewCode(const QString &code)
 {

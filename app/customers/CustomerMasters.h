@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantHash>
 #include <QVariantMap>
 
 namespace qz {
@@ -33,6 +34,10 @@ public:
     // and a code held by any customer, the old one included
     // ("此客户号已经存在，请重新修改！"); the test runs inside the unit.
     void changeCode(Transaction &tx, const QString &oldCode, const QString &newCode);
+
+    // The input codes of a customer name (PY, WB, WBH), made as for the
+    // other masters so the pickers find a customer by its pinyin.
+    static QVariantHash inputCodeColumns(const QString &name);
 
     // Where a customer code is carried: vehicles and the cards' owners.
     // Inspections, bills and other history keep the code they were made with.

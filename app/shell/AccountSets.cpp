@@ -42,6 +42,10 @@ QString AccountSetError::messageOf(Kind kind)
         return QStringLiteral("删除出错，帐套没有恢复！");
     case Kind::EmptyAcctName:
         return QStringLiteral("帐套名称不能为空,请重新输入!");
+    case Kind::DbNameTooLong:
+        return QStringLiteral("数据库名不能超过%1个字符,请重新输入!").arg(AccountSets::MaxDbNameLength);
+    case Kind::AcctNameTooLong:
+        return QStringLiteral("帐套名称不能超过%1个字符,请重新输入!").arg(AccountSets::MaxAcctNameLength);
     }
     return QString();
 }
@@ -165,8 +169,8 @@ QString AccountSets::proposedAcctName(int n)
 
 bool AccountSets::isValidDbName(const QString &name)
 {
-    // A leading letter, then letters or digits, 30 characters at most.
-    return isSqlIdentifier(name, {.maxLength = 30, .allowUnderscore = false});
+    // A leading letter, then letters or digits, the catalogue's length at most.
+    return isSqlIdentifier(name, {.maxLength = MaxDbNameLength, .allowUnderscore = false});
 }
 
 bool AccountSets::canCreateAndRemove() const
@@ -231,6 +235,12 @@ void AccountSets::create(const NewAccountRequest &request, const ProgressFn &pro
     // A set without a name would be a blank row of the list.
     if (r.acctName.isEmpty())
         throw AccountSetError(AccountSetError::Kind::EmptyAcctName);
+    // The catalogue keeps no more than this: a longer name would be cut (or
+    // refused by the server) and the set made under another name.
+    if (r.acctName.size() > MaxAcctNameLength)
+        throw AccountSetError(AccountSetError::Kind::AcctNameTooLong);
+    if (r.dbName.size() > MaxDbNameLength)
+        throw AccountSetError(AccountSetError::Kind::DbNameTooLong);
     if (catalogueHas(QStringLiteral("AcctName"), r.acctName))
         throw AccountSetError(AccountSetError::Kind::DuplicateAcctName);
     // The name becomes a file or database name and cannot be bound: only

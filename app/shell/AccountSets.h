@@ -49,6 +49,8 @@ public:
         RemoveFailed,      // "删除出错！"
         RestoreFailed,     // "删除出错，帐套没有恢复！" (detail: where the set is kept)
         EmptyAcctName,     // "帐套名称不能为空,请重新输入!"
+        DbNameTooLong,     // "数据库名不能超过30个字符,请重新输入!"
+        AcctNameTooLong,   // "帐套名称不能超过60个字符,请重新输入!"
     };
     explicit AccountSetError(Kind kind, const QString &detail = QString());
     Kind kind() const { return m_kind; }
@@ -70,6 +72,10 @@ using ProgressFn = std::function<void(int)>;
 // nor a database made here without its row.
 class AccountSets {
 public:
+    // What the catalogue keeps of a set's database name and account name.
+    static constexpr int MaxDbNameLength = 30;
+    static constexpr int MaxAcctNameLength = 60;
+
     explicit AccountSets(const ServerConfig &config);
     ~AccountSets();
 

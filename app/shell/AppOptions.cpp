@@ -3,6 +3,8 @@
 #include "framework/controls/QzFormUtils.h"
 #include "platform/Database.h"
 
+#include <algorithm>
+
 namespace qz {
 
 AppOptions &appOptions()
@@ -60,6 +62,19 @@ QStringList ReportCentreRuleNames(Database &db)
     while (q.next())
         names << q.value(0).toString();
     return names;
+}
+
+bool ReportCentreHasRule(Database &db, const QString &reportName)
+{
+    const QStringList names = ReportCentreRuleNames(db);
+    return std::any_of(names.begin(), names.end(),
+                       [&](const QString &n) { return n.trimmed() == reportName.trimmed(); });
+}
+
+QString MissingCentreReportText(const QString &reportName)
+{
+    return QStringLiteral("对不起") + reportCentreFormName() + QStringLiteral("--") + reportName +
+           QStringLiteral("报表不存在");
 }
 
 } // namespace qz

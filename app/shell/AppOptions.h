@@ -39,6 +39,13 @@ int ExpireDateCards(Database &db, const QDate &today);
 // The report centre's rule names for the menu, in their list order.
 QStringList ReportCentreRuleNames(Database &db);
 
+// Whether the report centre keeps a rule of that name (blanks around the
+// stored name ignored). The query library runs a missing rule silently.
+bool ReportCentreHasRule(Database &db, const QString &reportName);
+
+// What the report centre says of a report it does not keep.
+QString MissingCentreReportText(const QString &reportName);
+
 // The form name under which the report centre's rules are kept.
 inline QString reportCentreFormName() { return QStringLiteral("报表中心"); }
 

@@ -171,9 +171,12 @@ void RunShrinkCommand(QWidget *owner)
             failure = QString::fromUtf8(e.what());
         }
     }
-    // The progress window is gone either way; a failure is told.
+    // The progress window is gone either way; the cashier is told how it
+    // ended (on the embedded engine the compaction is over in a blink).
     if (!failure.isEmpty())
         ShowInfo(QStringLiteral("压缩数据失败！") + QLatin1Char('\n') + failure);
+    else
+        ShowInfo(QStringLiteral("压缩数据完成！"));
 }
 
 TFrmBackupExit::TFrmBackupExit(QWidget *parent) : TFrmABase(parent)

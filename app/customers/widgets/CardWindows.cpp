@@ -301,6 +301,9 @@ TFrmACardVinEdit::TFrmACardVinEdit(QWidget *parent) : THeadLinesEditor(QStringLi
     typePick->setAutoDefault(false);
     headForm()->addRow(QString(), typePick);
     connect(typePick, &QPushButton::clicked, this, [this] { PickCardType(); });
+    // The rest beside: one column of all the fields would push the vehicle
+    // grid below a 768-pixel screen.
+    startHeadColumn();
     add(QStringLiteral("开始日期"), QStringLiteral("BeginDate"));
     add(QStringLiteral("结束日期"), QStringLiteral("EndDate"));
     add(QStringLiteral("预收金额"), QStringLiteral("FirstSum"))->SetReadOnly(true);

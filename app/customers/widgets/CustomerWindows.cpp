@@ -79,6 +79,15 @@ TFrmAClientFileEdit::TFrmAClientFileEdit(QWidget *parent)
 void TFrmAClientFileEdit::checkNewKey(const QString &code)
 {
     CustomerMaster(AccountDatabase()).checkNewCode(code);
+    // Passed: the record is saved next, with the input codes of its name.
+    TDataSet *ds = dataSet();
+    if (!ds)
+        return;
+    TField *name = ds->FindField(QStringLiteral("CName"));
+    const QVariantHash codes = CustomerMaster::inputCodeColumns(name ? name->AsString() : QString());
+    for (auto it = codes.cbegin(); it != codes.cend(); ++it)
+        if (TField *f = ds->FindField(it.key()))
+            f->setValue(it.value());
 }
 
 // ------------------------------------------------------------------ picker

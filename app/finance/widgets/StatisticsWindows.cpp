@@ -96,6 +96,8 @@ TFrmtj::TFrmtj(QWidget *parent) : TFrmABusinessBase(parent), m_table(new TQzMemT
     layout->addLayout(row);
     m_grid = makeDataGrid(body(), QStringLiteral("dbgrid"), m_source,
                           {{QStringLiteral("Remark"), QStringLiteral("说明")}, {QStringLiteral("Value"), QStringLiteral("金额")}});
+    // The grid's 保存设置 keeps its columns as the window's 保存设置 does.
+    m_grid->OnSaveTitleClick = [this](QObject *) { SpeedButton2Click(); };
     layout->addWidget(m_grid, 1);
     connect(addToolButton(QStringLiteral("打印")), &QToolButton::clicked, this, [this] { BtnprintClick(); });
     connect(addToolButton(QStringLiteral("统计")), &QToolButton::clicked, this, [this] { BtnnjClick(); });

@@ -272,6 +272,17 @@ bool TFrmAMain::CallQueryString(const QString &formName, const QString &reportNa
 
 void TFrmAMain::RunCenterReport(const QString &reportName)
 {
+    // The desktop's report buttons name reports a set may not keep: the
+    // query library would run such a name silently.
+    try {
+        if (!ReportCentreHasRule(AccountDatabase(), reportName)) {
+            inform(QString(), MissingCentreReportText(reportName));
+            return;
+        }
+    } catch (const DbError &e) {
+        ShowDatabaseFailure(e);
+        return;
+    }
     CallQueryString(reportCentreFormName(), reportName);
 }
 

@@ -5,6 +5,9 @@
 #include "platform/MessageService.h"
 #include "platform/ValueStream.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
+
 namespace qz {
 
 void ShowErrorReport(const std::exception &error)
@@ -34,6 +37,16 @@ bool TAccountApplication::notify(QObject *receiver, QEvent *event)
         ShowErrorReport(e);
     }
     return false;
+}
+
+bool LoadQtChineseTexts()
+{
+    auto *translator = new QTranslator(qApp);
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 } // namespace qz

@@ -25,4 +25,9 @@ void ShowErrorReport(const std::exception &error);
 // has none of its own.
 void NameApplication();
 
+// Loads Qt's own Chinese texts (the standard file and message dialogs, the
+// edits' context menus) from the platform's Qt translations; false when
+// they are not installed, and the program goes on with Qt's English.
+bool LoadQtChineseTexts();
+
 } // namespace qz

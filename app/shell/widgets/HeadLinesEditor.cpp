@@ -60,8 +60,10 @@ THeadLinesEditor::THeadLinesEditor(const QString &caption, QWidget *parent)
     m_content = new QWidget(client());
     auto *inner = new QVBoxLayout(m_content);
     inner->setContentsMargins(0, 0, 0, 0);
+    m_headColumns = new QHBoxLayout;
     m_form = new QFormLayout;
-    inner->addLayout(m_form);
+    m_headColumns->addLayout(m_form, 1);
+    inner->addLayout(m_headColumns);
     m_grid = new TQZDBGrid(m_content);
     m_grid->setObjectName(QStringLiteral("DBGrid1"));
     m_grid->SetDataSource(m_lineSource);
@@ -76,6 +78,14 @@ THeadLinesEditor::THeadLinesEditor(const QString &caption, QWidget *parent)
 }
 
 THeadLinesEditor::~THeadLinesEditor() = default;
+
+QFormLayout *THeadLinesEditor::startHeadColumn()
+{
+    m_headColumns->addSpacing(16);
+    m_form = new QFormLayout;
+    m_headColumns->addLayout(m_form, 1);
+    return m_form;
+}
 
 void THeadLinesEditor::setGridColumns(const QList<QPair<QString, QString>> &columns)
 {

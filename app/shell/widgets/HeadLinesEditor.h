@@ -5,6 +5,7 @@
 #include <QVariantList>
 
 class QFormLayout;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -63,6 +64,10 @@ public slots:
 
 protected:
     QFormLayout *headForm() const { return m_form; }
+    // A head with many fields goes on in a further column beside the first,
+    // so the editor and its grid fit the smallest counter screen: the rows
+    // added to the form returned from then on.
+    QFormLayout *startHeadColumn();
     // The grid's columns: field and title.
     void setGridColumns(const QList<QPair<QString, QString>> &columns);
 
@@ -103,6 +108,7 @@ private:
     TQZDBGrid *m_grid;
     QWidget *m_content;
     QFormLayout *m_form;
+    QHBoxLayout *m_headColumns;
     QLabel *m_legend;
     QPushButton *m_saveAdd, *m_saveExit, *m_cancel, *m_print, *m_audit;
     bool m_viewing = false;

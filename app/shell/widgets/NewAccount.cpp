@@ -38,8 +38,10 @@ TFrmNewAccount::TFrmNewAccount(AccountSets &sets, const QString &dbName, const Q
     pnlleft()->hide();
 
     auto *setBox = new QGroupBox(QStringLiteral("新建帐套"), client());
-    EditDBName = edit(setBox, "EditDBName", dbName, 30);
-    EditAccount = edit(setBox, "EditAccount", acctName);
+    // The names are not cut to the catalogue's length as they are typed or
+    // pasted: a longer name is refused, with the limit, when the set is made.
+    EditDBName = edit(setBox, "EditDBName", dbName, AccountSets::MaxDbNameLength * 4);
+    EditAccount = edit(setBox, "EditAccount", acctName, AccountSets::MaxAcctNameLength * 4);
     ChkSample = new QCheckBox(QStringLiteral("创建例子帐套"), setBox);
     ChkSample->setObjectName(QStringLiteral("ChkSample"));
     EditUserId = edit(setBox, "EditUserId", QStringLiteral("sa"));
@@ -151,9 +153,10 @@ void TFrmNewAccount::create()
         if (!e.detail().isEmpty())
             qWarning("%s", qPrintable(e.detail()));
         ShowInfo(e.message());
-        if (e.kind() == AccountSetError::Kind::DuplicateAcctName || e.kind() == AccountSetError::Kind::EmptyAcctName)
+        using K = AccountSetError::Kind;
+        if (e.kind() == K::DuplicateAcctName || e.kind() == K::EmptyAcctName || e.kind() == K::AcctNameTooLong)
             EditAccount->setFocus();
-        else if (e.kind() == AccountSetError::Kind::DuplicateDbName || e.kind() == AccountSetError::Kind::InvalidDbName)
+        else if (e.kind() == K::DuplicateDbName || e.kind() == K::InvalidDbName || e.kind() == K::DbNameTooLong)
             EditDBName->setFocus();
         return;
     } catch (const DbError &e) {

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace qz {
@@ -23,8 +24,18 @@ RecordEntryDialog::RecordEntryDialog(const QString &caption, const QString &tabl
     setWindowTitle(caption);
     pnlleft()->hide();
     auto *layout = new QVBoxLayout(client());
-    m_form = new QFormLayout;
-    layout->addLayout(m_form, 1);
+    // Many fields scroll, so the save buttons below them stay on the
+    // smallest counter screen.
+    auto *scroll = new QScrollArea(client());
+    scroll->setObjectName(QStringLiteral("FieldScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *fields = new QWidget(scroll);
+    m_form = new QFormLayout(fields);
+    m_form->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(fields);
+    layout->addWidget(scroll, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_saveAdd = new QPushButton(QStringLiteral("保存增加(&S)"), client());

@@ -24,8 +24,8 @@ private slots:
     void backup();
     void restore_data();
     void restore();
-    void shrinkSaysNothing_data() { addEngineRows(); }
-    void shrinkSaysNothing();
+    void shrinkSaysWhenDone_data() { addEngineRows(); }
+    void shrinkSaysWhenDone();
     void exitBackup_data();
     void exitBackup();
 };
@@ -175,12 +175,12 @@ void TestBackupCommands::restore()
         QVERIFY(f.connected());
 }
 
-void TestBackupCommands::shrinkSaysNothing()
+void TestBackupCommands::shrinkSaysWhenDone()
 {
     QFETCH(QString, engine);
     CommandFixture f(engine);
     RunShrinkCommand(nullptr);
-    QCOMPARE(f.messages.texts(), QStringList());
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("压缩数据完成！")});
     QVERIFY(f.holds(QStringLiteral("Before")));
 }
 

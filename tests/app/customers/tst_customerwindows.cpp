@@ -31,6 +31,8 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QDir>
+#include <QFile>
 #include <QtTest>
 
 using namespace qz;
@@ -93,7 +95,10 @@ std::unique_ptr<TQzMemTable> headTable()
 
 void TestCustomerWindows::initTestCase()
 {
-    m_appDir = std::make_unique<TempAppDir>(); // layout files and INC.ini go here
+    m_appDir = std::make_unique<TempAppDir>(); // layout files, INC.ini and the input-code dictionary
+    QFile dict(QDir(qEnvironmentVariable("QZ_BUILD_APP_DIR")).filePath(QStringLiteral("Ime.DCT")));
+    QVERIFY(dict.open(QIODevice::ReadOnly));
+    m_appDir->write(QStringLiteral("Ime.DCT"), dict.readAll());
     SetQueryLibraryPath(QStringLiteral("/nonexistent/libControl.so"));
 }
 
@@ -137,7 +142,7 @@ void TestCustomerWindows::opensFromMenu()
 
 // The sales-customer picker's 新增 opens the editor by class with nothing
 // bound: it prepares its own record, refuses an empty and a taken code, and
-// stores a new one.
+// stores a new one with the input codes of its name.
 void TestCustomerWindows::clientEditorThroughRegistry()
 {
     QFETCH(QString, engine);
@@ -160,6 +165,9 @@ void TestCustomerWindows::clientEditorThroughRegistry()
     QCOMPARE(msgs.texts(), (QStringList{"客户号不能为空！", "此客户号已经存在,请重新更改!"}));
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT CName FROM t_Client WHERE CCode = ?"), {QStringLiteral("O'2")}).toString(),
              QStringLiteral("王五"));
+    // The pickers find the customer by the pinyin of its name.
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT PY FROM t_Client WHERE CCode = ?"), {QStringLiteral("O'2")}).toString(),
+             QStringLiteral("WW"));
 }
 
 // 更改 on the list: the question when vehicles carry the code, the new code

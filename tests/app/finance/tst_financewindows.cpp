@@ -17,6 +17,8 @@
 #include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/data/widgets/QzDBGrid.h"
 #include "framework/data/widgets/QzDBGridColumns.h"
+#include "framework/data/widgets/QzDBGridServices.h"
+#include "framework/data/widgets/QzGridLayout.h"
 #include "platform/Clock.h"
 #include "platform/Field.h"
 #include "tests/app/finance/FinanceTestSupport.h"
@@ -47,6 +49,7 @@ private slots:
     void listKeys();
     void statement_data() { addEngineRows(); }
     void statement();
+    void statementGridMenu();
     void voucherEditor_data() { addEngineRows(); }
     void voucherEditor();
     void approvedVoucherIsNotChanged_data() { addEngineRows(); }
@@ -149,6 +152,36 @@ void TestFinanceWindows::statement()
     // Again: the same rows, not twice as many.
     w.BtnnjClick();
     QCOMPARE(t->RecordCount(), 42);
+}
+
+// The statement grid's title menu offers every entry, 保存设置 included,
+// which keeps the columns in the window's layout file.
+void TestFinanceWindows::statementGridMenu()
+{
+    DBGridHooks hooks;
+    hooks.showTranOut = [](TQZCustomDBGrid *) {};
+    hooks.showGridChart = [](TQZCustomDBGrid *) {};
+    SetDBGridHooks(hooks);
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    ScriptedMessages msgs;
+    TFrmtj w;
+    w.show();
+    auto *grid = w.findChild<TQZDBGrid *>(QStringLiteral("dbgrid"));
+    QVERIFY(grid);
+    grid->Services()->BuildMenu();
+    QStringList entries;
+    QAction *save = nullptr;
+    for (QAction *a : grid->Services()->Menu()->actions()) {
+        entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        if (a->text() == QStringLiteral("保存设置"))
+            save = a;
+    }
+    QCOMPARE(entries, (QStringList{"输入及显示控制", "数据转入转出", "数据定位", "全部选定", "清除所选", "-", "保存设置",
+                                   "恢复设置", "-", "数据输出", "数据图表"}));
+    save->trigger();
+    QVERIFY(QFile::exists(GridLayoutFileName(QStringLiteral("财务统计"), QStringLiteral("dbgrid"))));
+    QVERIFY(msgs.texts().isEmpty());
+    SetDBGridHooks({});
 }
 
 // A new voucher: a line's amount follows its decimal quantity and cost, the

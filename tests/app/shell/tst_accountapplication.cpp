@@ -7,7 +7,11 @@
 #include "platform/DbError.h"
 #include "platform/MessageService.h"
 
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace qz;
@@ -18,6 +22,7 @@ private slots:
     void errorsAreReported_data();
     void errorsAreReported();
     void untitledBoxesShowTheProgramTitle();
+    void standardDialogsSpeakChinese();
 };
 
 void TestAccountApplication::errorsAreReported_data()
@@ -67,6 +72,27 @@ void TestAccountApplication::untitledBoxesShowTheProgramTitle()
     TQZMsgdlg::ShowError(QStringLiteral("磁盘已满"), QStringLiteral("导出"));
     QCOMPARE(msgs.last().caption, QStringLiteral("导出"));
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Account"));
+}
+
+// Qt's own file dialog, as the exports and backups open it, speaks Chinese
+// once the program has loaded Qt's translations.
+void TestAccountApplication::standardDialogsSpeakChinese()
+{
+    QVERIFY(LoadQtChineseTexts());
+    QFileDialog d(nullptr, QStringLiteral("备份数据"));
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    auto *box = d.findChild<QDialogButtonBox *>();
+    QVERIFY(box);
+    QCOMPARE(box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    const QRegularExpression chinese(QStringLiteral("[\\x{4E00}-\\x{9FFF}]"));
+    for (const char *name : {"fileNameLabel", "lookInLabel", "fileTypeLabel"}) {
+        auto *label = d.findChild<QLabel *>(QLatin1String(name));
+        QVERIFY2(label, name);
+        QVERIFY2(label->text().contains(chinese), qPrintable(label->text()));
+    }
+    QVERIFY2(box->button(QDialogButtonBox::Save)->text().contains(chinese),
+             qPrintable(box->button(QDialogButtonBox::Save)->text()));
 }
 
 int main(int argc, char **argv)

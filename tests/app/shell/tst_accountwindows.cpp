@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -32,6 +33,8 @@ private slots:
     void keyboardLeavesTheListForTheButtons_data();
     void keyboardLeavesTheListForTheButtons();
     void emptyAccountNameRefused();
+    void overlongNamesRefused_data();
+    void overlongNamesRefused();
 };
 
 namespace {
@@ -265,6 +268,49 @@ void TestAccountWindows::emptyAccountNameRefused()
     QVERIFY(d.isVisible());
     QVERIFY(sets.rows().isEmpty());
     QVERIFY(!QFile::exists(f.app.file(QStringLiteral("Data/Qel001.db"))));
+}
+
+void TestAccountWindows::overlongNamesRefused_data()
+{
+    QTest::addColumn<QString>("dbName");
+    QTest::addColumn<QString>("acctName");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("31 character database name")
+        << QStringLiteral("Q") + QString(30, QLatin1Char('a')) << QStringLiteral("一号店")
+        << QStringLiteral("数据库名不能超过30个字符,请重新输入!") << QStringLiteral("EditDBName");
+    QTest::newRow("61 character account name") << QStringLiteral("Qel001") << QString(61, QChar(0x5E10))
+                                               << QStringLiteral("帐套名称不能超过60个字符,请重新输入!")
+                                               << QStringLiteral("EditAccount");
+}
+
+// A name longer than the catalogue keeps stays in the edit whole and is
+// refused with its limit; no set is made under a cut name.
+void TestAccountWindows::overlongNamesRefused()
+{
+    QFETCH(QString, dbName);
+    QFETCH(QString, acctName);
+    QFETCH(QString, said);
+    QFETCH(QString, focused);
+    test::ShellFixture f(QStringLiteral("sqlite"));
+    AccountSets sets(f.config);
+    sets.open();
+    ScriptedMessages messages;
+    TFrmNewAccount d(sets, QString(), QString());
+    d.EditUserId->setText(f.config.userId);
+    d.EditPassword->setText(f.config.password);
+    d.EditDBName->setText(dbName);
+    d.EditAccount->setText(acctName);
+    QCOMPARE(d.EditDBName->text(), dbName);
+    QCOMPARE(d.EditAccount->text(), acctName);
+    d.show();
+    const QStringList files = QDir(f.app.file(QStringLiteral("Data"))).entryList(QDir::Files);
+    d.BtnCreate->click();
+    QCOMPARE(messages.texts(), QStringList{said});
+    QCOMPARE(d.focusWidget()->objectName(), focused);
+    QVERIFY(d.isVisible());
+    QVERIFY(sets.rows().isEmpty());
+    QCOMPARE(QDir(f.app.file(QStringLiteral("Data"))).entryList(QDir::Files), files);
 }
 
 QTEST_MAIN(TestAccountWindows)

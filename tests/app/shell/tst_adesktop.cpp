@@ -22,7 +22,20 @@ private slots:
     void commandButtonAsksItsRight();
     void reportButtonsAskTheReportCentreRight_data();
     void reportButtonsAskTheReportCentreRight();
+    void cardReportButtonsAnswer_data();
+    void cardReportButtonsAnswer();
 };
+
+namespace {
+
+// Keeps a report-centre rule of that name in the set.
+void storeCentreReport(ShellServicesFixture &f, const QString &report)
+{
+    f.db().exec(QStringLiteral("INSERT INTO tQueryReport (FormName, ReportName, GroupCode) VALUES (?, ?, ?)"),
+                {QStringLiteral("报表中心"), report, QStringLiteral("统计")});
+}
+
+} // namespace
 
 void TestADesktop::spacers_data()
 {
@@ -101,6 +114,7 @@ void TestADesktop::reportButtonsAskTheReportCentreRight()
 {
     QFETCH(QString, caption);
     ShellServicesFixture f(QStringLiteral("sqlite"));
+    storeCentreReport(f, caption);
     SetQueryLibraryPath(QStringLiteral("/nonexistent/libControl.so"));
     TFrmAMain main;
     TFrmADesktop *desk = main.ShowDesktop();
@@ -111,6 +125,43 @@ void TestADesktop::reportButtonsAskTheReportCentreRight()
     f.granted << QStringLiteral("   报表中心-") + caption;
     desk->ButtonClick(caption);
     QCOMPARE(msgs.texts().mid(1), QStringList{"在调入[libControl.so]文件时出错！"});
+    SetQueryLibraryPath(QString());
+}
+
+// A report button whose report the set keeps hands it to the query library
+// (here one that cannot load, which says so); one whose report the set
+// lacks says the report is missing instead of doing nothing.
+void TestADesktop::cardReportButtonsAnswer_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("said");
+    for (const QString &e : engines())
+        for (const QString &button : {QStringLiteral("卡消费统计"), QStringLiteral("卡收入统计")}) {
+            QTest::newRow(qPrintable(e + QLatin1Char(' ') + button + QStringLiteral(" stored")))
+                << e << button << true << QStringLiteral("在调入[libControl.so]文件时出错！");
+            QTest::newRow(qPrintable(e + QLatin1Char(' ') + button + QStringLiteral(" missing")))
+                << e << button << false << QStringLiteral("对不起报表中心--") + button + QStringLiteral("报表不存在");
+        }
+}
+
+void TestADesktop::cardReportButtonsAnswer()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, button);
+    QFETCH(bool, stored);
+    QFETCH(QString, said);
+    ShellServicesFixture f(engine);
+    if (stored)
+        storeCentreReport(f, button);
+    storeCentreReport(f, QStringLiteral("美容历史工单别"));
+    SetQueryLibraryPath(QStringLiteral("/nonexistent/libControl.so"));
+    TFrmAMain main;
+    TFrmADesktop *desk = main.ShowDesktop();
+    ScriptedMessages msgs;
+    desk->ButtonClick(button);
+    QCOMPARE(msgs.texts(), QStringList{said});
     SetQueryLibraryPath(QString());
 }
 
