@@ -290,8 +290,9 @@ void TFrmAMain::ReportMenuItemClick(const QString &caption)
 {
     if (!EnsureServerConnection())
         return;
+    // The menu lists only the rules the set keeps: no look-up first.
     if (CheckShellRight(reportCentreFormName(), caption, true))
-        RunCenterReport(reportNameOfCaption(caption));
+        CallQueryString(reportCentreFormName(), reportNameOfCaption(caption));
 }
 
 void TFrmAMain::BuildReportMenu()

@@ -160,6 +160,7 @@ void TestADesktop::cardReportButtonsAnswer()
     TFrmAMain main;
     TFrmADesktop *desk = main.ShowDesktop();
     ScriptedMessages msgs;
+    f.granted << QStringLiteral("主-") + button << QStringLiteral("   报表中心-") + button;
     desk->ButtonClick(button);
     QCOMPARE(msgs.texts(), QStringList{said});
     SetQueryLibraryPath(QString());
