@@ -222,8 +222,9 @@ void openMasterDatabase(Database &db, const ConnectionParams &params)
         db.open(params);
         return;
     }
+    // A session opened again after the server was lost acts as the group too.
     try {
-        db.open(params);
+        db.open(params, actAsOwnerGroup);
     } catch (const DbError &first) {
         // A server without our catalogue yet: make it through the
         // maintenance database, then connect again.
@@ -249,17 +250,15 @@ void openMasterDatabase(Database &db, const ConnectionParams &params)
         } catch (const DbError &) {
             throw first;
         }
-        db.open(params);
+        db.open(params, actAsOwnerGroup);
     }
-    actAsOwnerGroup(db);
 }
 
 void openAccountDatabase(Database &db, const ConnectionParams &params)
 {
     if (params.engine == Engine::SQLite && !QFileInfo::exists(params.database))
         throw DbError(DbError::Kind::Connection, QStringLiteral("帐套数据库 %1 不存在").arg(params.database));
-    db.open(params);
-    actAsOwnerGroup(db);
+    db.open(params, actAsOwnerGroup);
 }
 
 bool testServerConnection(const ServerConfig &config, QString *why)

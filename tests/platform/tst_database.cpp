@@ -28,6 +28,11 @@ private slots:
     void dialectLikeAndCase_data() { engines_data(); }
     void dateOnlyCompare();
     void dateOnlyCompare_data() { engines_data(); }
+    void statementsOnReopenedConnection_data() { engines_data(); }
+    void statementsOnReopenedConnection();
+    void lostSession_data();
+    void lostSession();
+    void rowsOfLostSession();
 };
 
 void TestDatabase::engines_data()
@@ -280,6 +285,146 @@ void TestDatabase::dateOnlyCompare()
                        {QDateTime(QDate(2026, 5, 4), QTime(0, 0)), QDateTime(QDate(2026, 5, 5), QTime(0, 0))})
                  .toInt(),
              1);
+}
+
+// Statements kept for re-use belong to the session they were prepared on:
+// once the connection was opened again they are prepared anew on the new
+// one, never run on the old one.
+void TestDatabase::statementsOnReopenedConnection()
+{
+    QFETCH(QString, engine);
+    test::ScratchDatabase s(engine);
+    Database &db = s.db();
+    makeTable(db);
+    db.exec(QStringLiteral("INSERT INTO tT (Code, Name) VALUES ('A1', 'a')"));
+    SqlQuery read(db, QStringLiteral("SELECT Name FROM tT WHERE Code = ?"));
+    SqlQuery write(db, QStringLiteral("UPDATE tT SET Name = ? WHERE Code = ?"));
+    read.exec({QStringLiteral("A1")});
+    write.exec({QStringLiteral("b"), QStringLiteral("A1")});
+    const QString first = db.connectionName();
+    db.close();
+    QVERIFY_THROWS_EXCEPTION(DbError, read.exec({QStringLiteral("A1")}));
+    db.open(s.params());
+    QVERIFY(db.connectionName() != first);
+    write.exec({QStringLiteral("c"), QStringLiteral("A1")});
+    QCOMPARE(write.numRowsAffected(), 1);
+    read.exec({QStringLiteral("A1")});
+    QVERIFY(read.next());
+    QCOMPARE(read.value(0).toString(), QStringLiteral("c"));
+}
+
+namespace {
+
+// Ends the server's side of the session of `db`, as a server stopped and
+// started again does, and waits (bounded) until the server let it go.
+void loseSession(Database &db)
+{
+    const int pid = db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+    Database admin;
+    admin.open(test::postgresParams());
+    admin.scalar(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
+    for (int i = 0; i < 500; ++i) {
+        bool running = false;
+        admin.scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = ?"), {pid}, &running);
+        if (!running)
+            return;
+        QTest::qWait(10);
+    }
+    qFatal("session %d did not end", pid);
+}
+
+} // namespace
+
+// The server ended the session under kept statements: a read runs once
+// more on a new session; a write is not repeated (it fails, the next one
+// goes through); a unit of work that lost its session fails whole; a unit
+// begins on a new session. Afterwards the kept statements run again.
+void TestDatabase::lostSession_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("stored"); // the name after the step
+    if (!test::engines().contains(QStringLiteral("postgres")))
+        QSKIP("needs the test PostgreSQL");
+    QTest::newRow("read") << "read" << "b";
+    QTest::newRow("write") << "write" << "b";
+    QTest::newRow("unit of work") << "unit" << "b";
+    QTest::newRow("begin") << "begin" << "c";
+}
+
+void TestDatabase::lostSession()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, stored);
+    test::ScratchDatabase s(QStringLiteral("postgres"));
+    Database &db = s.db();
+    makeTable(db);
+    db.exec(QStringLiteral("INSERT INTO tT (Code, Name) VALUES ('A1', 'a')"));
+    SqlQuery read(db, QStringLiteral("SELECT Name FROM tT WHERE Code = ?"));
+    SqlQuery write(db, QStringLiteral("UPDATE tT SET Name = ? WHERE Code = ?"));
+    read.exec({QStringLiteral("A1")});
+    write.exec({QStringLiteral("b"), QStringLiteral("A1")});
+    const QString first = db.connectionName();
+    const auto connectionLost = [&](const QString &name) {
+        try {
+            write.exec({name, QStringLiteral("A1")});
+            QFAIL("a write ran again on a new session");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), DbError::Kind::Connection);
+        }
+    };
+    if (step == QLatin1String("unit")) {
+        Transaction t(db);
+        write.exec({QStringLiteral("c"), QStringLiteral("A1")});
+        loseSession(db);
+        connectionLost(QStringLiteral("d"));
+        QVERIFY(t.failed());
+        QVERIFY_THROWS_EXCEPTION(DbError, t.commit());
+    } else {
+        loseSession(db);
+        if (step == QLatin1String("read")) {
+            read.exec({QStringLiteral("A1")});
+            QVERIFY(read.next());
+        } else if (step == QLatin1String("write")) {
+            connectionLost(QStringLiteral("c"));
+        } else {
+            Transaction t(db);
+            write.exec({QStringLiteral("c"), QStringLiteral("A1")});
+            t.commit();
+        }
+    }
+    QVERIFY(!db.inTransaction());
+    read.exec({QStringLiteral("A1")});
+    QVERIFY(read.next());
+    QCOMPARE(read.value(0).toString(), stored);
+    QVERIFY(db.connectionName() != first);
+    write.exec({QStringLiteral("e"), QStringLiteral("A1")});
+    QCOMPARE(write.numRowsAffected(), 1);
+}
+
+// Rows a lost session took along are not read silently short: the read
+// being walked says the connection was lost.
+void TestDatabase::rowsOfLostSession()
+{
+    if (!test::engines().contains(QStringLiteral("postgres")))
+        QSKIP("needs the test PostgreSQL");
+    test::ScratchDatabase s(QStringLiteral("postgres"));
+    Database &db = s.db();
+    makeTable(db);
+    db.exec(QStringLiteral("INSERT INTO tT (Code) VALUES ('A1'), ('A2')"));
+    SqlQuery rows(db, QStringLiteral("SELECT Code FROM tT ORDER BY Code"));
+    rows.exec();
+    QVERIFY(rows.next());
+    loseSession(db);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM tT")).toInt(), 2); // on a new session
+    try {
+        rows.next();
+        QFAIL("rows of the lost session read short");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbError::Kind::Connection);
+    }
+    rows.exec();
+    QVERIFY(rows.next() && rows.next());
+    QVERIFY(!rows.next());
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
