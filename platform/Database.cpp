@@ -15,12 +15,22 @@
 #include <QTime>
 #include <algorithm>
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace qz {
 
 namespace {
 
 QAtomicInt g_connectionCounter;
+
+// Whether something waits to be read on a socket (data, or its end).
+bool readable(int socket)
+{
+    if (socket < 0)
+        return false;
+    pollfd p{socket, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
 
 DbError::Kind kindOf(const QSqlError &e)
 {
@@ -174,6 +184,22 @@ bool Database::sessionGone() const
     return m_pgConn && PQstatus(m_pgConn) == CONNECTION_BAD;
 }
 
+bool Database::sessionEnded()
+{
+    if (!m_pgConn)
+        return false;
+    if (sessionGone())
+        return true;
+    // An idle session receives nothing but the server's notices. What the
+    // server said last (its notice of shutting down, then the closed
+    // connection) is read without waiting, so a statement, a write
+    // included, is sent on a live session from the first.
+    for (int i = 0; i < 4 && readable(PQsocket(m_pgConn)); ++i)
+        if (!PQconsumeInput(m_pgConn) || sessionGone())
+            return true;
+    return false;
+}
+
 bool Database::sessionGone(const QSqlError &e) const
 {
     if (!m_pgConn)
@@ -200,7 +226,7 @@ void Database::ensureSession()
     // and the session is renewed after it ended.
     if (inUnitOfWork())
         return;
-    if (!m_lost && sessionGone())
+    if (!m_lost && sessionEnded())
         dropSession(QString::fromUtf8(PQerrorMessage(m_pgConn)));
     if (!m_lost)
         return;

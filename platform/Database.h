@@ -130,6 +130,8 @@ private:
     bool sessionGone() const;
     // The same, or the failure `e` of the last statement says so.
     bool sessionGone(const QSqlError &e) const;
+    // Before a statement: whether the server ended the session meanwhile.
+    bool sessionEnded();
     // Lets the session go: its statements are freed on it first, then the
     // connection is closed; the next statement renews the session.
     void dropSession(const QString &why);

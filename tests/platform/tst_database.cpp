@@ -3,6 +3,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
+#include <cerrno>
+#include <csignal>
 
 using namespace qz;
 
@@ -316,7 +318,8 @@ void TestDatabase::statementsOnReopenedConnection()
 namespace {
 
 // Ends the server's side of the session of `db`, as a server stopped and
-// started again does, and waits (bounded) until the server let it go.
+// started again does, and waits (bounded) until the server process of the
+// session is gone (the test server runs on this computer).
 void loseSession(Database &db)
 {
     const int pid = db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
@@ -324,9 +327,7 @@ void loseSession(Database &db)
     admin.open(test::postgresParams());
     admin.scalar(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
     for (int i = 0; i < 500; ++i) {
-        bool running = false;
-        admin.scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = ?"), {pid}, &running);
-        if (!running)
+        if (::kill(pid, 0) != 0 && errno == ESRCH)
             return;
         QTest::qWait(10);
     }
@@ -335,68 +336,88 @@ void loseSession(Database &db)
 
 } // namespace
 
-// The server ended the session under kept statements: a read runs once
-// more on a new session; a write is not repeated (it fails, the next one
+// The server ends the session under statements kept from the first one:
+// ended while idle, the next statement (a write too) runs on a new
+// session; ended during a read, the read runs once more on a new one;
+// ended during a write, the write is not run again (it fails, the next one
 // goes through); a unit of work that lost its session fails whole; a unit
-// begins on a new session. Afterwards the kept statements run again.
+// begins on a new session. The statements "…during" end their own session
+// the first time they run after the kept ones were prepared (a sequence
+// counts their runs, whatever became of the transaction).
 void TestDatabase::lostSession_data()
 {
     QTest::addColumn<QString>("step");
     QTest::addColumn<QString>("stored"); // the name after the step
+    QTest::addColumn<int>("runs");       // runs of the statement that ends its session
     if (!test::engines().contains(QStringLiteral("postgres")))
         QSKIP("needs the test PostgreSQL");
-    QTest::newRow("read") << "read" << "b";
-    QTest::newRow("write") << "write" << "b";
-    QTest::newRow("unit of work") << "unit" << "b";
-    QTest::newRow("begin") << "begin" << "c";
+    QTest::newRow("ended while idle, then a write") << "idle write" << "c" << 0;
+    QTest::newRow("ended during a read") << "read" << "b" << 2;
+    QTest::newRow("ended during a write") << "write" << "b" << 1;
+    QTest::newRow("ended in a unit of work") << "unit" << "b" << 0;
+    QTest::newRow("ended before a unit begins") << "begin" << "c" << 0;
 }
 
 void TestDatabase::lostSession()
 {
     QFETCH(QString, step);
     QFETCH(QString, stored);
+    QFETCH(int, runs);
     test::ScratchDatabase s(QStringLiteral("postgres"));
     Database &db = s.db();
     makeTable(db);
+    db.exec(QStringLiteral("CREATE SEQUENCE sRuns"));
     db.exec(QStringLiteral("INSERT INTO tT (Code, Name) VALUES ('A1', 'a')"));
+    // The second run of these ends its own session.
+    const QString endsSession = QStringLiteral(
+        " AND CASE WHEN nextval('sRuns') = 2 THEN pg_terminate_backend(pg_backend_pid()) ELSE TRUE END");
     SqlQuery read(db, QStringLiteral("SELECT Name FROM tT WHERE Code = ?"));
     SqlQuery write(db, QStringLiteral("UPDATE tT SET Name = ? WHERE Code = ?"));
+    SqlQuery endingRead(db, QStringLiteral("SELECT Name FROM tT WHERE Code = ?") + endsSession);
+    SqlQuery endingWrite(db, QStringLiteral("UPDATE tT SET Name = ? WHERE Code = ?") + endsSession);
     read.exec({QStringLiteral("A1")});
     write.exec({QStringLiteral("b"), QStringLiteral("A1")});
+    (step == QLatin1String("read") ? endingRead : endingWrite)
+        .exec(step == QLatin1String("read") ? QVariantList{QStringLiteral("A1")}
+                                            : QVariantList{QStringLiteral("b"), QStringLiteral("A1")});
     const QString first = db.connectionName();
-    const auto connectionLost = [&](const QString &name) {
+    const auto connectionLost = [](SqlQuery &q, const QVariantList &values) {
         try {
-            write.exec({name, QStringLiteral("A1")});
+            q.exec(values);
             QFAIL("a write ran again on a new session");
         } catch (const DbError &e) {
             QCOMPARE(e.kind(), DbError::Kind::Connection);
         }
     };
-    if (step == QLatin1String("unit")) {
+    if (step == QLatin1String("idle write")) {
+        loseSession(db);
+        write.exec({QStringLiteral("c"), QStringLiteral("A1")});
+        QCOMPARE(write.numRowsAffected(), 1);
+    } else if (step == QLatin1String("read")) {
+        endingRead.exec({QStringLiteral("A1")});
+        QVERIFY(endingRead.next());
+        QCOMPARE(endingRead.value(0).toString(), QStringLiteral("b"));
+    } else if (step == QLatin1String("write")) {
+        connectionLost(endingWrite, {QStringLiteral("c"), QStringLiteral("A1")});
+    } else if (step == QLatin1String("unit")) {
         Transaction t(db);
         write.exec({QStringLiteral("c"), QStringLiteral("A1")});
         loseSession(db);
-        connectionLost(QStringLiteral("d"));
+        connectionLost(write, {QStringLiteral("d"), QStringLiteral("A1")});
         QVERIFY(t.failed());
         QVERIFY_THROWS_EXCEPTION(DbError, t.commit());
     } else {
         loseSession(db);
-        if (step == QLatin1String("read")) {
-            read.exec({QStringLiteral("A1")});
-            QVERIFY(read.next());
-        } else if (step == QLatin1String("write")) {
-            connectionLost(QStringLiteral("c"));
-        } else {
-            Transaction t(db);
-            write.exec({QStringLiteral("c"), QStringLiteral("A1")});
-            t.commit();
-        }
+        Transaction t(db);
+        write.exec({QStringLiteral("c"), QStringLiteral("A1")});
+        t.commit();
     }
     QVERIFY(!db.inTransaction());
     read.exec({QStringLiteral("A1")});
     QVERIFY(read.next());
     QCOMPARE(read.value(0).toString(), stored);
     QVERIFY(db.connectionName() != first);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT last_value FROM sRuns")).toInt() - 1, runs);
     write.exec({QStringLiteral("e"), QStringLiteral("A1")});
     QCOMPARE(write.numRowsAffected(), 1);
 }
