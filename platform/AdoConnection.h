@@ -52,7 +52,8 @@ public:
     // DbError(Connection) when the server still cannot be reached; the data
     // sets are closed then.
     void Reconnect();
-    // Whether the connection is open and its server still answers.
+    // Whether the connection is open and its server answers (a session the
+    // server ended is opened again first, see Database).
     bool Reachable();
     // How the database is opened (e.g. refusing a missing account-set
     // file); by default Database::open.

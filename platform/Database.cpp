@@ -9,13 +9,28 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringList>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSqlResult>
 #include <QTime>
+#include <algorithm>
+#include <libpq-fe.h>
+#include <poll.h>
 
 namespace qz {
 
 namespace {
 
 QAtomicInt g_connectionCounter;
+
+// Whether something waits to be read on a socket (data, or its end).
+bool readable(int socket)
+{
+    if (socket < 0)
+        return false;
+    pollfd p{socket, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
 
 DbError::Kind kindOf(const QSqlError &e)
 {
@@ -25,6 +40,9 @@ DbError::Kind kindOf(const QSqlError &e)
     // (the extended codes keep 19 in their low byte).
     if (code.startsWith(QLatin1String("23")))
         return DbError::Kind::Constraint;
+    // PostgreSQL: insufficient_privilege (a login outside the owner group).
+    if (code == QLatin1String("42501"))
+        return DbError::Kind::Permission;
     bool ok = false;
     int n = code.toInt(&ok);
     if (ok && (n & 0xff) == 19 && !code.startsWith(QLatin1Char('0')))
@@ -39,24 +57,44 @@ DbError::Kind kindOf(const QSqlError &e)
 Database::~Database()
 {
     close();
+    // Statements that outlive their connection refuse to run.
+    for (SqlQuery *q : m_statements)
+        q->m_db = nullptr;
 }
 
-void Database::open(const ConnectionParams &params)
+void Database::open(const ConnectionParams &params, SessionSetup setup)
 {
     close();
     m_params = params;
+    m_setup = std::move(setup);
     m_dialect = Dialect(params.engine);
+    try {
+        openSession();
+    } catch (...) {
+        // A first opening that fails leaves the connection closed, not lost.
+        close();
+        throw;
+    }
+}
+
+void Database::openSession()
+{
     // A library loaded into the program may carry its own copy of the
     // counter: a name in use is never taken over (addDatabase would replace
     // the other connection).
     do
         m_name = QStringLiteral("qzdb_%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
     while (QSqlDatabase::contains(m_name));
+    const ConnectionParams &params = m_params;
     const QString driver = params.engine == Engine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_name);
-        if (!db.isValid())
+        if (!db.isValid()) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            m_name.clear();
             throw DbError(DbError::Kind::Connection, QStringLiteral("数据库驱动 %1 不可用").arg(driver));
+        }
         db.setDatabaseName(params.database);
         if (params.engine == Engine::PostgreSQL) {
             if (!params.host.isEmpty())
@@ -78,24 +116,43 @@ void Database::open(const ConnectionParams &params)
             m_name.clear();
             throw DbError(DbError::Kind::Connection, err);
         }
+        const QVariant h = db.driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "pg_conn*") == 0)
+            m_pgConn = *static_cast<PGconn *const *>(h.constData());
     }
-    if (params.engine == Engine::SQLite) {
-        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-        exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(params.busyTimeoutMs));
-    } else {
-        exec(QStringLiteral("SET client_min_messages TO WARNING"));
-        // The counter's statements run for well under a second; compiling
-        // one to machine code costs more than it saves (a year's stock
-        // summary spent a sixth of its time compiling). Servers before 11
-        // have no such setting.
-        exec(QStringLiteral("SELECT set_config('jit', 'off', false) FROM pg_settings WHERE name = 'jit'"));
+    m_lost = false;
+    m_opening = true;
+    const auto opened = qScopeGuard([this] { m_opening = false; });
+    try {
+        if (params.engine == Engine::SQLite) {
+            exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+            exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(params.busyTimeoutMs));
+        } else {
+            exec(QStringLiteral("SET client_min_messages TO WARNING"));
+            // The counter's statements run for well under a second; compiling
+            // one to machine code costs more than it saves (a year's stock
+            // summary spent a sixth of its time compiling). Servers before 11
+            // have no such setting.
+            exec(QStringLiteral("SELECT set_config('jit', 'off', false) FROM pg_settings WHERE name = 'jit'"));
+        }
+        if (m_setup)
+            m_setup(*this);
+    } catch (...) {
+        endSession();
+        throw;
     }
 }
 
-void Database::close()
+void Database::endSession()
 {
     releaseKeptStatements();
+    // Every statement is freed on its own session while that still exists:
+    // run later on another session's driver it would crash.
+    const std::vector<SqlQuery *> statements = m_statements;
+    for (SqlQuery *q : statements)
+        q->letGo();
+    m_pgConn = nullptr;
     if (m_name.isEmpty())
         return;
     {
@@ -108,6 +165,12 @@ void Database::close()
     }
     QSqlDatabase::removeDatabase(m_name);
     m_name.clear();
+}
+
+void Database::close()
+{
+    endSession();
+    m_lost = false;
     m_inTransaction = false;
     // A unit of work still held ends with the connection: it is rolled back.
     if (m_transaction) {
@@ -116,12 +179,104 @@ void Database::close()
     }
 }
 
+bool Database::sessionGone() const
+{
+    return m_pgConn && PQstatus(m_pgConn) == CONNECTION_BAD;
+}
+
+bool Database::sessionEnded()
+{
+    if (!m_pgConn)
+        return false;
+    if (sessionGone())
+        return true;
+    // An idle session receives nothing but the server's notices. What the
+    // server said last (its notice of shutting down, then the closed
+    // connection) is read without waiting, so a statement, a write
+    // included, is sent on a live session from the first.
+    for (int i = 0; i < 4 && readable(PQsocket(m_pgConn)); ++i)
+        if (!PQconsumeInput(m_pgConn) || sessionGone())
+            return true;
+    return false;
+}
+
+bool Database::sessionGone(const QSqlError &e) const
+{
+    if (!m_pgConn)
+        return false;
+    // The server's last word may arrive before the client library noticed
+    // the connection closing: the server ending the session (57P01-57P03)
+    // or a connection exception (class 08) says it as well.
+    const QString code = e.nativeErrorCode();
+    return sessionGone() || code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01")
+           || code == QLatin1String("57P02") || code == QLatin1String("57P03");
+}
+
+void Database::dropSession(const QString &why)
+{
+    qWarning("database server: connection %s lost (%s); the next statement opens a new one", qPrintable(m_name),
+             qPrintable(why.trimmed()));
+    endSession();
+    m_lost = true;
+}
+
+void Database::ensureSession()
+{
+    // A unit of work keeps its session, live or not: it fails as a whole
+    // and the session is renewed after it ended.
+    if (inUnitOfWork())
+        return;
+    if (!m_lost && sessionEnded())
+        dropSession(QString::fromUtf8(PQerrorMessage(m_pgConn)));
+    if (!m_lost)
+        return;
+    try {
+        openSession();
+    } catch (const DbError &e) {
+        m_lost = true;
+        throw DbError(DbError::Kind::Connection, e.message(), e.sql());
+    }
+    qInfo("database server: connection %s opened again", qPrintable(m_name));
+}
+
+QString Database::loginName() const
+{
+    if (m_pgConn)
+        if (const char *user = PQuser(m_pgConn))
+            return QString::fromUtf8(user);
+    return m_params.user;
+}
+
+void Database::detach(SqlQuery *q)
+{
+    auto it = std::find(m_statements.rbegin(), m_statements.rend(), q);
+    if (it != m_statements.rend())
+        m_statements.erase(std::next(it).base());
+}
+
 bool Database::isOpen() const
 {
-    return !m_name.isEmpty() && QSqlDatabase::database(m_name, false).isOpen();
+    // A session the server ended still counts: the next statement renews
+    // it (the driver calls such a connection closed).
+    return m_lost || !m_name.isEmpty();
 }
 
 QSqlDatabase Database::handle() const
+{
+    // Renewing a lost session changes nothing a caller could see but the
+    // session's name.
+    const_cast<Database *>(this)->ensureSession();
+    return session();
+}
+
+QString Database::connectionName() const
+{
+    if (m_lost)
+        const_cast<Database *>(this)->ensureSession();
+    return m_name;
+}
+
+QSqlDatabase Database::session() const
 {
     if (m_name.isEmpty())
         throw DbError(DbError::Kind::Usage, QStringLiteral("数据库未连接"));
@@ -144,9 +299,12 @@ void Database::commit()
         exec(QStringLiteral("COMMIT"));
     } catch (...) {
         // A failed commit leaves nothing half done: roll back and report.
-        try {
-            exec(QStringLiteral("ROLLBACK"));
-        } catch (...) {
+        // A session that is gone took its transaction along.
+        if (!sessionGone()) {
+            try {
+                exec(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+            }
         }
         m_inTransaction = false;
         releaseKeptStatements();
@@ -161,10 +319,18 @@ void Database::rollback()
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
+    // A session that is gone took its transaction along: the server undid
+    // it, nothing is left to roll back. The next statement opens a new one.
+    if (sessionGone()) {
+        dropSession(QStringLiteral("transaction rolled back by the server"));
+        return;
+    }
     try {
         exec(QStringLiteral("ROLLBACK"));
     } catch (...) {
         releaseKeptStatements();
+        if (m_lost)
+            return;
         throw;
     }
     releaseKeptStatements();
@@ -282,9 +448,65 @@ QVariant Database::toSqlValue(const QVariant &v) const
     return v;
 }
 
-SqlQuery::SqlQuery(Database &db) : m_db(db), m_q(db.handle())
+namespace {
+
+// The driver statement of a SqlQuery without a session (the server was
+// lost): it only keeps the settings until the statement is bound to a new
+// session. Each has its own, so no setting is shared between statements.
+class UnboundResult : public QSqlResult {
+public:
+    UnboundResult() : QSqlResult(nullptr) {}
+
+protected:
+    QVariant data(int) override { return {}; }
+    bool isNull(int) override { return true; }
+    bool reset(const QString &) override { return false; }
+    bool fetch(int) override { return false; }
+    bool fetchFirst() override { return false; }
+    bool fetchLast() override { return false; }
+    int size() override { return -1; }
+    int numRowsAffected() override { return -1; }
+};
+
+QSqlQuery unboundQuery(const QSqlQuery &settingsOf)
+{
+    QSqlQuery q(new UnboundResult);
+    q.setForwardOnly(settingsOf.isForwardOnly());
+    q.setNumericalPrecisionPolicy(settingsOf.numericalPrecisionPolicy());
+    return q;
+}
+
+// Statements that change nothing on the server: run again on a new session
+// after the old one was lost, they give what the first run would have given.
+bool changesNothing(const QString &sql)
+{
+    static const QRegularExpression lead(QStringLiteral("^[\\s(]*(\\w+)"));
+    const QString first = lead.match(sql).captured(1).toUpper();
+    if (first == QLatin1String("BEGIN") || first == QLatin1String("VALUES") || first == QLatin1String("SHOW"))
+        return true;
+    if (first != QLatin1String("SELECT") && first != QLatin1String("WITH"))
+        return false;
+    // SELECT ... INTO makes a table; WITH may hold a writing statement.
+    static const QRegularExpression writes(QStringLiteral("\\b(INTO|INSERT|UPDATE|DELETE|MERGE)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return !writes.match(sql).hasMatch();
+}
+
+} // namespace
+
+// A new statement's driver statement: on the current session, or unbound
+// while the session is lost (bound when it runs).
+QSqlQuery SqlQuery::firstQuery(const Database &db)
+{
+    if (!db.isOpen())
+        throw DbError(DbError::Kind::Usage, QStringLiteral("数据库未连接"));
+    return db.m_name.isEmpty() ? QSqlQuery(new UnboundResult) : QSqlQuery(db.session());
+}
+
+SqlQuery::SqlQuery(Database &db) : m_db(&db), m_q(firstQuery(db)), m_session(db.m_name)
 {
     m_q.setForwardOnly(true);
+    db.attach(this);
 }
 
 SqlQuery::SqlQuery(Database &db, const QString &sql) : SqlQuery(db)
@@ -294,8 +516,42 @@ SqlQuery::SqlQuery(Database &db, const QString &sql) : SqlQuery(db)
 
 SqlQuery::~SqlQuery()
 {
-    if (m_failedInTransaction && m_prepared && m_db.inTransaction())
-        m_db.keepUntilTransactionEnds(std::move(m_q));
+    if (!m_db)
+        return;
+    if (m_failedInTransaction && m_prepared && m_db->inTransaction() && m_session == m_db->m_name)
+        m_db->keepUntilTransactionEnds(std::move(m_q));
+    m_db->detach(this);
+}
+
+void SqlQuery::bindToSession()
+{
+    QSqlQuery fresh(m_db->session());
+    fresh.setForwardOnly(m_q.isForwardOnly());
+    fresh.setNumericalPrecisionPolicy(m_q.numericalPrecisionPolicy());
+    m_q = std::move(fresh);
+    m_session = m_db->m_name;
+    m_prepared = false;
+    m_failedInTransaction = false;
+    m_rowsLost = false;
+}
+
+void SqlQuery::letGo()
+{
+    m_rowsLost = m_q.isActive() && m_q.isSelect() && m_q.at() != QSql::AfterLastRow;
+    m_q = unboundQuery(m_q);
+    m_session.clear();
+    m_prepared = false;
+    m_failedInTransaction = false;
+}
+
+void SqlQuery::throwRowsLost() const
+{
+    throw DbError(DbError::Kind::Connection, QStringLiteral("与数据库服务器的连接已断开, 结果未读完"), m_sql);
+}
+
+bool SqlQuery::repeatable() const
+{
+    return changesNothing(m_sql);
 }
 
 void SqlQuery::prepare(const QString &sql)
@@ -317,34 +573,62 @@ void SqlQuery::addBind(const QVariant &value)
     m_values << value;
 }
 
+bool SqlQuery::runOnce(bool &preparing)
+{
+    preparing = false;
+    if (m_values.isEmpty() && !m_prepared)
+        return m_q.exec(m_sql);
+    if (!m_prepared) {
+        if (!m_q.prepare(m_sql)) {
+            preparing = true;
+            return false;
+        }
+        m_prepared = true;
+    }
+    for (int i = 0; i < m_values.size(); ++i)
+        m_q.bindValue(i, m_db->toSqlValue(m_values.at(i)));
+    return m_q.exec();
+}
+
 void SqlQuery::exec()
 {
-    bool ok;
-    if (m_values.isEmpty() && !m_prepared) {
-        ok = m_q.exec(m_sql);
-    } else {
-        if (!m_prepared) {
-            if (!m_q.prepare(m_sql)) {
-                QSqlError e = m_q.lastError();
-                m_db.noteFailure(e.text());
-                throw DbError(kindOf(e), e.text(), m_sql);
+    if (!m_db)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("数据库未连接"), m_sql);
+    m_rowsLost = false;
+    for (int attempt = 1;; ++attempt) {
+        m_db->ensureSession();
+        if (m_session.isEmpty() || m_session != m_db->m_name)
+            bindToSession(); // prepared again on this session, never run on another
+        bool preparing = false;
+        if (runOnce(preparing))
+            return;
+        const QSqlError e = m_q.lastError();
+        if (m_db->sessionGone(e)) {
+            if (m_db->inUnitOfWork()) {
+                m_db->noteFailure(e.text());
+            } else {
+                m_db->dropSession(e.text());
+                // Once more on a new session, only what changes nothing: a
+                // write may have been done before the session went.
+                if (attempt == 1 && !m_db->m_opening && (preparing || repeatable()))
+                    continue;
             }
-            m_prepared = true;
+            throw DbError(DbError::Kind::Connection, e.text(), m_sql);
         }
-        for (int i = 0; i < m_values.size(); ++i)
-            m_q.bindValue(i, m_db.toSqlValue(m_values.at(i)));
-        ok = m_q.exec();
-    }
-    if (!ok) {
-        m_failedInTransaction = m_db.engine() == Engine::PostgreSQL && m_db.inTransaction();
-        QSqlError e = m_q.lastError();
-        m_db.noteFailure(e.text());
-        throw DbError(kindOf(e), e.text(), m_sql);
+        if (!preparing)
+            m_failedInTransaction = m_db->engine() == Engine::PostgreSQL && m_db->inTransaction();
+        m_db->noteFailure(e.text());
+        DbError error(kindOf(e), e.text(), m_sql);
+        if (error.kind() == DbError::Kind::Permission)
+            error.withLogin(m_db->loginName());
+        throw error;
     }
 }
 
 QVariant SqlQuery::value(const QString &name) const
 {
+    if (m_rowsLost)
+        throwRowsLost();
     QSqlRecord r = m_q.record();
     int i = r.indexOf(name);
     if (i < 0)

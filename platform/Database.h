@@ -9,8 +9,11 @@
 #include <QVariant>
 #include <QVariantList>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
+
+struct pg_conn;
 
 namespace qz {
 
@@ -35,23 +38,45 @@ class TADOConnection;
 // One open connection over Qt SQL. Writes go through a unit of work, the
 // Transaction guard below: it is the only way to begin, commit or roll back.
 // Starting one while one is open is an error, never a silent commit.
+//
+// A database server may go away under a running program (stopped,
+// restarted, the network). The connection then opens a new session by
+// itself, outside a unit of work only: the next statement finds the session
+// gone and runs on a new one. Every statement belongs to the session it was
+// prepared on and is prepared again on the new one, never run on another.
+// A statement that changes nothing (a read, BEGIN) and failed because the
+// session was gone is run once more on the new session; a write is not: it
+// fails, and whoever asked for it may ask again. A unit of work that lost its
+// session fails as a whole; the session is renewed after it ended.
 class Database {
 public:
+    // What a new session needs beyond the connection itself (e.g. acting as
+    // the owner group); run after every opening, a renewal included.
+    using SessionSetup = std::function<void(Database &)>;
+
     Database() = default;
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
     // Opens; throws DbError(Connection) with the driver's text on failure.
-    void open(const ConnectionParams &params);
+    void open(const ConnectionParams &params, SessionSetup setup = {});
     void close();
+    // Open for use: a live session, or one the server lost that the next
+    // statement renews.
     bool isOpen() const;
 
     const ConnectionParams &params() const { return m_params; }
     Engine engine() const { return m_params.engine; }
     const Dialect &dialect() const { return m_dialect; }
+    // The current session's connection; a lost session is renewed first
+    // (outside a unit of work). Throws DbError when closed or unreachable.
     QSqlDatabase handle() const;
-    QString connectionName() const { return m_name; }
+    // The current session's name, a new one for every session (caches of
+    // what a session read are kept by it); a lost session is renewed first.
+    QString connectionName() const;
+    // The login the session runs as (the server's name for it).
+    QString loginName() const;
 
     // Whether a unit of work is open on this connection. For checks and
     // tests only: a writer takes the Transaction it works in as a parameter.
@@ -90,6 +115,30 @@ private:
     Transaction *openTransaction() const { return m_transaction; }
     // A statement failed: the open unit of work (if any) is failed.
     void noteFailure(const QString &what);
+    bool inUnitOfWork() const { return m_inTransaction || m_transaction; }
+
+    // Connects with m_params and prepares the session; throws DbError(Connection).
+    void openSession();
+    // The current session's connection as it is; throws DbError(Usage) without one.
+    QSqlDatabase session() const;
+    // Before a statement: a session found gone is let go and a lost one
+    // renewed, never inside a unit of work (that one fails as a whole).
+    // Throws DbError(Connection) while the server is away.
+    void ensureSession();
+    // Whether the server side of the session is gone (PostgreSQL only: the
+    // client library marked the connection bad after a failed exchange).
+    bool sessionGone() const;
+    // The same, or the failure `e` of the last statement says so.
+    bool sessionGone(const QSqlError &e) const;
+    // Before a statement: whether the server ended the session meanwhile.
+    bool sessionEnded();
+    // Lets the session go: its statements are freed on it first, then the
+    // connection is closed; the next statement renews the session.
+    void dropSession(const QString &why);
+    // Frees every statement on the session and ends it.
+    void endSession();
+    void attach(SqlQuery *q) { m_statements.push_back(q); }
+    void detach(SqlQuery *q);
 
     // A statement that failed inside a PostgreSQL transaction cannot be
     // deallocated until the transaction ends (the server refuses every
@@ -98,14 +147,22 @@ private:
     void releaseKeptStatements();
 
     std::vector<QSqlQuery> m_keptStatements;
+    std::vector<SqlQuery *> m_statements; // every statement object on this connection
     ConnectionParams m_params;
+    SessionSetup m_setup;
     Dialect m_dialect{Engine::SQLite};
     QString m_name;
+    pg_conn *m_pgConn = nullptr; // the PostgreSQL session's client connection
+    bool m_lost = false;
+    bool m_opening = false; // the session's own settings are being made
     bool m_inTransaction = false;
     Transaction *m_transaction = nullptr;
 };
 
-// A prepared statement on a Database. Values are bound, never pasted.
+// A prepared statement on a Database. Values are bound, never pasted. It
+// belongs to the session it was prepared on: on a renewed session it is
+// prepared again (see Database). Rows a lost session took along are not
+// read silently short: next() and value() throw DbError(Connection) then.
 class SqlQuery {
 public:
     explicit SqlQuery(Database &db);
@@ -124,8 +181,18 @@ public:
         bind(values);
         exec();
     }
-    bool next() { return m_q.next(); }
-    QVariant value(int i) const { return m_q.value(i); }
+    bool next()
+    {
+        if (m_rowsLost)
+            throwRowsLost();
+        return m_q.next();
+    }
+    QVariant value(int i) const
+    {
+        if (m_rowsLost)
+            throwRowsLost();
+        return m_q.value(i);
+    }
     QVariant value(const QString &name) const;
     int numRowsAffected() const { return m_q.numRowsAffected(); }
     QVariant lastInsertId() const { return m_q.lastInsertId(); }
@@ -133,12 +200,28 @@ public:
     QString sql() const { return m_sql; }
 
 private:
-    Database &m_db;
+    friend class Database;
+    static QSqlQuery firstQuery(const Database &db);
+    // A new driver statement on the current session, with the settings of
+    // the old one (precision, forward only).
+    void bindToSession();
+    // The session ends: the driver statement is freed while it still can be.
+    void letGo();
+    // Prepares (when needed) and runs once; false on failure, `preparing`
+    // tells whether the preparation failed.
+    bool runOnce(bool &preparing);
+    // Whether running the statement again changes nothing on the server.
+    bool repeatable() const;
+    [[noreturn]] void throwRowsLost() const;
+
+    Database *m_db; // null once the connection object is gone
     QSqlQuery m_q;
+    QString m_session; // the connection m_q belongs to; empty: none yet
     QString m_sql;
     QVariantList m_values;
     bool m_prepared = false;
     bool m_failedInTransaction = false;
+    bool m_rowsLost = false;
 };
 
 // The unit of work: every write of business code runs inside one. It

@@ -11,17 +11,27 @@ namespace qz {
 // error like the data sets' own, so one handler catches both.
 class DbError : public EDatabaseError {
 public:
-    enum class Kind { Connection, Statement, Constraint, Transaction, Usage };
+    // Permission: the server refused the login access to a table or a
+    // database (a login outside the group that owns the account sets).
+    enum class Kind { Connection, Statement, Constraint, Permission, Transaction, Usage };
     DbError(Kind kind, const QString &message, const QString &sql = QString())
         : EDatabaseError(message), m_kind(kind), m_sql(sql) {}
     Kind kind() const { return m_kind; }
     QString sql() const { return m_sql; }
     // A unique or check constraint refused the row (e.g. a document number clash).
     bool isConstraint() const { return m_kind == Kind::Constraint; }
+    // The login the server refused (a Permission error), for the message.
+    QString login() const { return m_login; }
+    DbError &withLogin(const QString &login)
+    {
+        m_login = login;
+        return *this;
+    }
 
 private:
     Kind m_kind;
     QString m_sql;
+    QString m_login;
 };
 
 } // namespace qz

@@ -231,10 +231,20 @@ QString ServerConnectionMessage()
     return QStringLiteral("不能连接Sql Server服务器数据库,请先运行下“连接服务器”项!");
 }
 
+QString ServerPermissionMessage(const QString &login)
+{
+    return QStringLiteral("数据库服务器拒绝了登录“%1”：这个登录没有使用帐套的权限。\n请管理员把它加入组“%2”。")
+        .arg(login, sharedRoleName(appSession().server.masterDatabase()));
+}
+
 void ShowServerFailure(const EDatabaseError &e)
 {
     qWarning("database server: %s", qPrintable(e.message()));
-    showMessage(QStringLiteral("提示"), ServerConnectionMessage(), MsgKind::Information, MsgOk);
+    // A refused login is not a server out of reach: the user is told so.
+    const auto *db = dynamic_cast<const DbError *>(&e);
+    const QString text = db && db->kind() == DbError::Kind::Permission ? ServerPermissionMessage(db->login())
+                                                                       : ServerConnectionMessage();
+    showMessage(QStringLiteral("提示"), text, MsgKind::Information, MsgOk);
 }
 
 void ShowDatabaseFailure(const EDatabaseError &e)

@@ -88,8 +88,12 @@ bool CheckShellRight(const QString &module, const QString &operation, bool showR
 // 请先运行下“连接服务器”项!"): what the user sees wherever the server cannot
 // be reached or refuses the login, never the driver's own text.
 QString ServerConnectionMessage();
-// Shows the connection message (caption "提示"); the driver's text of `e`
-// goes to the log for whoever set up the server.
+// What a login the server refuses (outside the group that owns the account
+// sets) sees: the cause and what the administrator does about it.
+QString ServerPermissionMessage(const QString &login);
+// Shows the connection message (caption "提示"), or the permission message
+// for a login the server refused; the driver's text of `e` goes to the log
+// for whoever set up the server.
 void ShowServerFailure(const EDatabaseError &e);
 
 // A database failure in the shell's windows: on a database server a failure

@@ -223,8 +223,9 @@ void openMasterDatabase(Database &db, const ConnectionParams &params)
         db.open(params);
         return;
     }
+    // A session opened again after the server was lost acts as the group too.
     try {
-        db.open(params);
+        db.open(params, actAsOwnerGroup);
     } catch (const DbError &first) {
         // A server without our catalogue yet: make it through the
         // maintenance database, then connect again.
@@ -250,17 +251,15 @@ void openMasterDatabase(Database &db, const ConnectionParams &params)
         } catch (const DbError &) {
             throw first;
         }
-        db.open(params);
+        db.open(params, actAsOwnerGroup);
     }
-    actAsOwnerGroup(db);
 }
 
 void openAccountDatabase(Database &db, const ConnectionParams &params)
 {
     if (params.engine == Engine::SQLite && !QFileInfo::exists(params.database))
         throw DbError(DbError::Kind::Connection, QStringLiteral("帐套数据库 %1 不存在").arg(params.database));
-    db.open(params);
-    actAsOwnerGroup(db);
+    db.open(params, actAsOwnerGroup);
     // A set of an older program is brought up to date, and passwords still
     // kept as text are hashed, before anybody works in it; a set of a newer
     // program is not opened.

@@ -3,6 +3,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
+#include <cerrno>
+#include <csignal>
 
 using namespace qz;
 
@@ -28,6 +30,11 @@ private slots:
     void dialectLikeAndCase_data() { engines_data(); }
     void dateOnlyCompare();
     void dateOnlyCompare_data() { engines_data(); }
+    void statementsOnReopenedConnection_data() { engines_data(); }
+    void statementsOnReopenedConnection();
+    void lostSession_data();
+    void lostSession();
+    void rowsOfLostSession();
 };
 
 void TestDatabase::engines_data()
@@ -280,6 +287,165 @@ void TestDatabase::dateOnlyCompare()
                        {QDateTime(QDate(2026, 5, 4), QTime(0, 0)), QDateTime(QDate(2026, 5, 5), QTime(0, 0))})
                  .toInt(),
              1);
+}
+
+// Statements kept for re-use belong to the session they were prepared on:
+// once the connection was opened again they are prepared anew on the new
+// one, never run on the old one.
+void TestDatabase::statementsOnReopenedConnection()
+{
+    QFETCH(QString, engine);
+    test::ScratchDatabase s(engine);
+    Database &db = s.db();
+    makeTable(db);
+    db.exec(QStringLiteral("INSERT INTO tT (Code, Name) VALUES ('A1', 'a')"));
+    SqlQuery read(db, QStringLiteral("SELECT Name FROM tT WHERE Code = ?"));
+    SqlQuery write(db, QStringLiteral("UPDATE tT SET Name = ? WHERE Code = ?"));
+    read.exec({QStringLiteral("A1")});
+    write.exec({QStringLiteral("b"), QStringLiteral("A1")});
+    const QString first = db.connectionName();
+    db.close();
+    QVERIFY_THROWS_EXCEPTION(DbError, read.exec({QStringLiteral("A1")}));
+    db.open(s.params());
+    QVERIFY(db.connectionName() != first);
+    write.exec({QStringLiteral("c"), QStringLiteral("A1")});
+    QCOMPARE(write.numRowsAffected(), 1);
+    read.exec({QStringLiteral("A1")});
+    QVERIFY(read.next());
+    QCOMPARE(read.value(0).toString(), QStringLiteral("c"));
+}
+
+namespace {
+
+// Ends the server's side of the session of `db`, as a server stopped and
+// started again does, and waits (bounded) until the server process of the
+// session is gone (the test server runs on this computer).
+void loseSession(Database &db)
+{
+    const int pid = db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+    Database admin;
+    admin.open(test::postgresParams());
+    admin.scalar(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
+    for (int i = 0; i < 500; ++i) {
+        if (::kill(pid, 0) != 0 && errno == ESRCH)
+            return;
+        QTest::qWait(10);
+    }
+    qFatal("session %d did not end", pid);
+}
+
+} // namespace
+
+// The server ends the session under statements kept from the first one:
+// ended while idle, the next statement (a write too) runs on a new
+// session; ended during a read, the read runs once more on a new one;
+// ended during a write, the write is not run again (it fails, the next one
+// goes through); a unit of work that lost its session fails whole; a unit
+// begins on a new session. The statements "…during" end their own session
+// the first time they run after the kept ones were prepared (a sequence
+// counts their runs, whatever became of the transaction).
+void TestDatabase::lostSession_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("stored"); // the name after the step
+    QTest::addColumn<int>("runs");       // runs of the statement that ends its session
+    if (!test::engines().contains(QStringLiteral("postgres")))
+        QSKIP("needs the test PostgreSQL");
+    QTest::newRow("ended while idle, then a write") << "idle write" << "c" << 0;
+    QTest::newRow("ended during a read") << "read" << "b" << 2;
+    QTest::newRow("ended during a write") << "write" << "b" << 1;
+    QTest::newRow("ended in a unit of work") << "unit" << "b" << 0;
+    QTest::newRow("ended before a unit begins") << "begin" << "c" << 0;
+}
+
+void TestDatabase::lostSession()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, stored);
+    QFETCH(int, runs);
+    test::ScratchDatabase s(QStringLiteral("postgres"));
+    Database &db = s.db();
+    makeTable(db);
+    db.exec(QStringLiteral("CREATE SEQUENCE sRuns"));
+    db.exec(QStringLiteral("INSERT INTO tT (Code, Name) VALUES ('A1', 'a')"));
+    // The second run of these ends its own session.
+    const QString endsSession = QStringLiteral(
+        " AND CASE WHEN nextval('sRuns') = 2 THEN pg_terminate_backend(pg_backend_pid()) ELSE TRUE END");
+    SqlQuery read(db, QStringLiteral("SELECT Name FROM tT WHERE Code = ?"));
+    SqlQuery write(db, QStringLiteral("UPDATE tT SET Name = ? WHERE Code = ?"));
+    SqlQuery endingRead(db, QStringLiteral("SELECT Name FROM tT WHERE Code = ?") + endsSession);
+    SqlQuery endingWrite(db, QStringLiteral("UPDATE tT SET Name = ? WHERE Code = ?") + endsSession);
+    read.exec({QStringLiteral("A1")});
+    write.exec({QStringLiteral("b"), QStringLiteral("A1")});
+    (step == QLatin1String("read") ? endingRead : endingWrite)
+        .exec(step == QLatin1String("read") ? QVariantList{QStringLiteral("A1")}
+                                            : QVariantList{QStringLiteral("b"), QStringLiteral("A1")});
+    const QString first = db.connectionName();
+    const auto connectionLost = [](SqlQuery &q, const QVariantList &values) {
+        try {
+            q.exec(values);
+            QFAIL("a write ran again on a new session");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), DbError::Kind::Connection);
+        }
+    };
+    if (step == QLatin1String("idle write")) {
+        loseSession(db);
+        write.exec({QStringLiteral("c"), QStringLiteral("A1")});
+        QCOMPARE(write.numRowsAffected(), 1);
+    } else if (step == QLatin1String("read")) {
+        endingRead.exec({QStringLiteral("A1")});
+        QVERIFY(endingRead.next());
+        QCOMPARE(endingRead.value(0).toString(), QStringLiteral("b"));
+    } else if (step == QLatin1String("write")) {
+        connectionLost(endingWrite, {QStringLiteral("c"), QStringLiteral("A1")});
+    } else if (step == QLatin1String("unit")) {
+        Transaction t(db);
+        write.exec({QStringLiteral("c"), QStringLiteral("A1")});
+        loseSession(db);
+        connectionLost(write, {QStringLiteral("d"), QStringLiteral("A1")});
+        QVERIFY(t.failed());
+        QVERIFY_THROWS_EXCEPTION(DbError, t.commit());
+    } else {
+        loseSession(db);
+        Transaction t(db);
+        write.exec({QStringLiteral("c"), QStringLiteral("A1")});
+        t.commit();
+    }
+    QVERIFY(!db.inTransaction());
+    read.exec({QStringLiteral("A1")});
+    QVERIFY(read.next());
+    QCOMPARE(read.value(0).toString(), stored);
+    QVERIFY(db.connectionName() != first);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT last_value FROM sRuns")).toInt() - 1, runs);
+    write.exec({QStringLiteral("e"), QStringLiteral("A1")});
+    QCOMPARE(write.numRowsAffected(), 1);
+}
+
+// Rows a lost session took along are not read silently short: the read
+// being walked says the connection was lost.
+void TestDatabase::rowsOfLostSession()
+{
+    if (!test::engines().contains(QStringLiteral("postgres")))
+        QSKIP("needs the test PostgreSQL");
+    test::ScratchDatabase s(QStringLiteral("postgres"));
+    Database &db = s.db();
+    makeTable(db);
+    db.exec(QStringLiteral("INSERT INTO tT (Code) VALUES ('A1'), ('A2')"));
+    SqlQuery rows(db, QStringLiteral("SELECT Code FROM tT ORDER BY Code"));
+    rows.exec();
+    QVERIFY(rows.next());
+    loseSession(db);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM tT")).toInt(), 2); // on a new session
+    try {
+        rows.next();
+        QFAIL("rows of the lost session read short");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbError::Kind::Connection);
+    }
+    rows.exec();
+    QVERIFY(rows.next() && rows.next());
+    QVERIFY(!rows.next());
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -173,10 +173,21 @@ void TFrmAMain::refreshCommandStates()
         m_desktop->refreshButtonStates();
 }
 
+namespace {
+
+// Commands that never touch the database: they run while the server is
+// away (leaving above all).
+bool needsServer(MenuAction action)
+{
+    return action != MenuAction::CloseMain && action != MenuAction::Help && action != MenuAction::WebPage;
+}
+
+} // namespace
+
 void TFrmAMain::runMenuItem(const MenuItemDef &item)
 {
     // A server lost since the last command is reached again first.
-    if (!EnsureServerConnection())
+    if (needsServer(item.action) && !EnsureServerConnection())
         return;
     if (!item.rightModule.isEmpty() && !CheckShellRight(item.rightModule, item.rightOperation, true))
         return;

@@ -1,5 +1,6 @@
 #include "app/shell/widgets/MasterWindowSupport.h"
 
+#include "app/shell/AppSession.h"
 #include "app/shell/DmData.h"
 #include "framework/controls/QzFormUtils.h"
 #include "framework/controls/widgets/QzDBEdits.h"
@@ -100,6 +101,13 @@ TQZDBEDIT *addFieldRow(QFormLayout *form, const QString &label, TDataSource *sou
 
 void showDataError(const std::exception &e)
 {
+    // A server out of reach, or one refusing the login, is told as such.
+    if (const auto *db = dynamic_cast<const DbError *>(&e); db && !appSession().server.isEmbedded() &&
+                                                            (db->kind() == DbError::Kind::Connection ||
+                                                             db->kind() == DbError::Kind::Permission)) {
+        ShowServerFailure(*db);
+        return;
+    }
     QString text;
     if (const auto *db = dynamic_cast<const EDatabaseError *>(&e))
         text = db->message();

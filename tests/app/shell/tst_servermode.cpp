@@ -12,6 +12,7 @@
 #include "platform/MessageService.h"
 #include "ShellTestSupport.h"
 #include "ShellWindowSupport.h"
+#include "tests/support/PrivateServer.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,6 +35,7 @@ private slots:
     void otherLoginsShareTheSets_data();
     void otherLoginsShareTheSets();
     void superuserSessionAtRemoval();
+    void loginOutsideTheGroup();
     void lostServer();
 };
 
@@ -134,43 +136,18 @@ ServerConfig unusableCatalogue(test::ShellFixture &f, TestRoles &roles)
     return c;
 }
 
+// What a login the server refuses is told: the login and the group it
+// should be a member of.
+QString refusedMessage(const ServerConfig &c)
+{
+    return QStringLiteral("数据库服务器拒绝了登录“%1”：这个登录没有使用帐套的权限。\n请管理员把它加入组“%2”。")
+        .arg(c.userId, sharedRoleName(c.masterDatabase()));
+}
+
 int listedRows(TFrmSetAccount &w)
 {
     return w.DBGrid1->model()->rowCount();
 }
-
-// A PostgreSQL cluster of the test's own, to stop and start under a
-// running program without disturbing the other tests.
-class PrivateServer {
-public:
-    PrivateServer()
-        : m_dir(QDir::tempPath() + QStringLiteral("/qz-lost-%1-%2")
-                                      .arg(QCoreApplication::applicationPid())
-                                      .arg(QRandomGenerator::global()->generate() & 0xffffff))
-    {
-        const QString out = run(QStringLiteral("start"));
-        const QRegularExpression port(QStringLiteral("QZ_TEST_PGPORT=(\\d+)"));
-        m_port = port.match(out).captured(1).toInt();
-        if (m_port == 0)
-            qFatal("private server did not start: %s", qPrintable(out));
-    }
-    ~PrivateServer() { run(QStringLiteral("stop")); }
-    void halt() { run(QStringLiteral("halt")); }
-    void resume() { run(QStringLiteral("resume")); }
-    QString name() const { return m_dir + QLatin1Char(':') + QString::number(m_port); }
-
-private:
-    QString run(const QString &command) const
-    {
-        QProcess p;
-        p.start(QStringLiteral("bash"), {qEnvironmentVariable("QZ_SOURCE_DIR") + QStringLiteral("/scripts/pg-cluster.sh"),
-                                         command, m_dir});
-        p.waitForFinished(120000);
-        return QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
-    }
-    QString m_dir;
-    int m_port = 0;
-};
 
 } // namespace
 
@@ -215,7 +192,8 @@ void TestServerMode::catalogueThatCannotBeMade()
     }
 }
 
-// The selection window over such a catalogue: the connection message, not
+// The selection window over such a catalogue: the connection message (the
+// damaged file) or the refusal of the login (the server's catalogue), not
 // the driver's text, and 新建 says it again instead of going on.
 void TestServerMode::selectionWithoutCatalogue_data()
 {
@@ -228,14 +206,15 @@ void TestServerMode::selectionWithoutCatalogue()
     TestRoles roles;
     test::ShellFixture f(engine);
     const ServerConfig c = unusableCatalogue(f, roles);
+    const QString message = c.isEmbedded() ? kConnectionMessage : refusedMessage(c);
     ScriptedMessages messages;
     TFrmSetAccount w(c);
     w.show();
-    QCOMPARE(messages.texts(), QStringList{kConnectionMessage});
+    QCOMPARE(messages.texts(), QStringList{message});
     QCOMPARE(messages.last().caption, QStringLiteral("提示"));
     w.BtnNew->click();
     w.BtnDelete->click();
-    QCOMPARE(messages.texts(), (QStringList{kConnectionMessage, kConnectionMessage, kConnectionMessage}));
+    QCOMPARE(messages.texts(), (QStringList{message, message, message}));
     QCOMPARE(listedRows(w), 0);
 }
 
@@ -359,6 +338,38 @@ void TestServerMode::superuserSessionAtRemoval()
     QVERIFY(b.rows().isEmpty());
 }
 
+// A login outside the group that owns the catalogue and the sets: the
+// server refuses it every table. The selection window and the windows of a
+// set say so and what the administrator does, not that the server cannot
+// be reached.
+void TestServerMode::loginOutsideTheGroup()
+{
+    if (!test::engines().contains(QStringLiteral("postgres")))
+        QSKIP("needs the test PostgreSQL");
+    TestRoles roles;
+    test::ShellFixture f(QStringLiteral("postgres"));
+    AccountSets a(f.config);
+    a.open();
+    a.create(request(f.config, QStringLiteral("Qel001"), QStringLiteral("一号店")));
+    const QString group = sharedRoleName(f.config.masterDatabase());
+    roles.names << group;
+    ServerConfig outsider = f.config;
+    outsider.userId = roles.add(f.config.databasePrefix + QStringLiteral("stranger"), QStringLiteral("LOGIN"));
+    appSession().server = outsider;
+    const QString refused = refusedMessage(outsider);
+    ScriptedMessages messages;
+    {
+        TFrmSetAccount w(outsider);
+        w.show();
+        QCOMPARE(messages.texts(), QStringList{refused});
+        QCOMPARE(messages.last().caption, QStringLiteral("提示"));
+        QCOMPARE(listedRows(w), 0);
+    }
+    TdmdataUnit dm(outsider.requireAccountParams(QStringLiteral("Qel001")), outsider.requireMasterParams());
+    QVERIFY(!CheckShellRight(QStringLiteral("主"), QStringLiteral("工单管理")));
+    QCOMPARE(messages.texts(), (QStringList{refused, refused}));
+}
+
 // The server stops and starts again under a logged-in program: the next
 // action reconnects; while it is still down the action shows the connection
 // message and what the windows hold stays.
@@ -366,7 +377,7 @@ void TestServerMode::lostServer()
 {
     if (!test::engines().contains(QStringLiteral("postgres")))
         QSKIP("needs the test PostgreSQL");
-    PrivateServer server;
+    test::PrivateServer server;
     test::ShellFixture f(QStringLiteral("sqlite"));
     ServerConfig c = f.config;
     c.name = server.name();
