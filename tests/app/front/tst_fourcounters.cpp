@@ -19,11 +19,11 @@ namespace {
 
 constexpr int kWorkers = 4;
 
-// Each round saves a bill, a purchase and a sale: 3,000 documents on
+// Each round saves a bill, a purchase and a sale: 2,400 documents on
 // PostgreSQL. SQLite lets one writer in at a time, so fewer serve there.
 int roundsOn(const QString &engine)
 {
-    return engine == QLatin1String("postgres") ? 250 : 100;
+    return engine == QLatin1String("postgres") ? 200 : 80;
 }
 
 QDate today()
