@@ -74,9 +74,14 @@ qsizetype characters(const QString &text)
 
 } // namespace
 
+bool isWritableText(const QString &text)
+{
+    return !text.contains(QChar(0));
+}
+
 QString checkedText(const QString &field, const QString &text, int maxLength)
 {
-    if (text.contains(QChar(0)))
+    if (!isWritableText(text))
         throw ValueRefused(field, QStringLiteral("“%1”含有不能保存的空字符(NUL)").arg(field));
     if (maxLength <= 0 || characters(text) <= maxLength)
         return text;
@@ -155,6 +160,16 @@ QVariant ColumnLimits::check(const QString &columnName, const QVariant &value, c
         break;
     }
     return value;
+}
+
+QVariantList ColumnLimits::checked(const QStringList &columns, const QVariantList &values,
+                                   const QStringList &fields) const
+{
+    QVariantList out;
+    out.reserve(values.size());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        out << (i < columns.size() ? check(columns.at(i), values.at(i), fields.value(i)) : values.at(i));
+    return out;
 }
 
 } // namespace qz

@@ -57,6 +57,11 @@ public:
     // Numbers: readable and storable exactly (Money::isStorable). A column
     // the table does not have, and a null, pass unchanged.
     QVariant check(const QString &column, const QVariant &value, const QString &field = QString()) const;
+    // check() of each value against the column at the same position, for a
+    // statement written out by hand; `fields` name them in a refusal (the
+    // column names where empty). The values as they are to be bound.
+    QVariantList checked(const QStringList &columns, const QVariantList &values,
+                         const QStringList &fields = QStringList()) const;
 
 private:
     QString m_table;
@@ -67,6 +72,11 @@ private:
 // Text: refuses a NUL and, when maxLength > 0, more characters (counted as
 // PostgreSQL counts them: code points); returns the text to write.
 QString checkedText(const QString &field, const QString &text, int maxLength = 0);
+// Whether a text can be written at all: no NUL character. Nothing stored
+// holds one, so a look-up by a text that cannot be written finds nothing;
+// asked before the statement, both engines answer alike (PostgreSQL would
+// refuse the statement with its own text, SQLite compare and find nothing).
+bool isWritableText(const QString &text);
 // Money or a quantity from any value (Money, number, typed text); refuses
 // what cannot be read exactly or stored exactly on both engines.
 Money checkedMoney(const QString &field, const QVariant &value);

@@ -680,6 +680,22 @@ void Transaction::fail(const QString &why)
         m_failure = why;
 }
 
+void Transaction::holdLock(const QString &name)
+{
+    if (!m_open)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("没有开始的事务"));
+    if (m_db.engine() != Engine::PostgreSQL)
+        return;
+    // The server's locks are named by a number: the name's FNV-1a hash,
+    // the same in every program (two names sharing one only wait longer).
+    quint64 key = 14695981039346656037ULL;
+    for (const char c : name.toUtf8()) {
+        key ^= static_cast<unsigned char>(c);
+        key *= 1099511628211ULL;
+    }
+    m_db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS BIGINT))"), {static_cast<qlonglong>(key)});
+}
+
 void Transaction::commit()
 {
     if (!m_open)

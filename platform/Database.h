@@ -251,6 +251,13 @@ public:
     void rollback();
     // Marks the unit failed: it can only be rolled back.
     void fail(const QString &why);
+    // Takes the lock of that name and holds it until the unit ends (or the
+    // savepoint it was taken in is rolled back to): another counter asking
+    // for the same name waits until then. For work that reads and then
+    // writes what no row can be locked for, such as the next document
+    // number. SQLite needs none: its write transaction already keeps every
+    // other writer out.
+    void holdLock(const QString &name);
 
     bool isOpen() const { return m_open; }
     bool failed() const { return m_failedLevel >= 0; }

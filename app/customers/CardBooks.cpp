@@ -4,6 +4,7 @@
 #include "app/customers/CustomerError.h"
 #include "app/documents/TableShape.h"
 #include "platform/CodeRule.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 #include <QSqlRecord>
@@ -24,6 +25,20 @@ QString is(Database &db, const QString &column)
 QString dayText(const QDate &d)
 {
     return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// A typed card number that no card can carry (it could not be written)
+// is an unknown card, on both engines.
+void requireWritableCardNo(const QString &cardNo)
+{
+    if (!isWritableText(cardNo))
+        throw CustomerError(QStringLiteral("此卡号不存在!"));
+}
+
+// A remark changed on its own is checked as the row's save checks it.
+QVariant checkedRemark(Database &db, const QString &table, const QString &remark)
+{
+    return ColumnLimits::of(db, table).check(QStringLiteral("Remark"), remark, QStringLiteral("备注"));
 }
 
 bool isOtherShopNo(const QString &rowShop, const QString &shopNo)
@@ -88,6 +103,8 @@ void CardListService::setState(Transaction &tx, const QString &cardNo, const QSt
 
 bool RechargeService::card(const QString &cardNo, RechargeCard *out)
 {
+    if (!isWritableText(cardNo))
+        return false;
     SqlQuery q(m_db, QStringLiteral("SELECT CName, CardType, Amount, IsTimeCard, IsDateCard, BeginDate, EndDate FROM t_Card WHERE ")
                          + is(m_db, QStringLiteral("CardNo")));
     q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -123,6 +140,8 @@ qlonglong RechargeService::save(Transaction &tx, const RechargeEntry &e)
         throw CustomerError(QStringLiteral("卡号和充值金额不能为空!"));
     if (e.amount.isNegative() || e.amount.isZero())
         throw CustomerError(QStringLiteral("充值金额必须大于0!"));
+    requireWritableCardNo(cardNo);
+    checkedRemark(m_db, QStringLiteral("t_CardAdd"), e.remark);
     CardLedger ledger(m_db);
     // The card locked first: the balance written is the one this recharge adds to.
     SqlQuery lock(m_db, QStringLiteral("SELECT CName, CardType, Amount, IsTimeCard, IsDateCard, CardNo FROM t_Card WHERE ")
@@ -167,7 +186,8 @@ qlonglong RechargeService::save(Transaction &tx, const RechargeEntry &e)
 void RechargeService::changeRemark(Transaction &tx, qlonglong id, const QString &remark)
 {
     WorkScope work(tx, m_db);
-    m_db.exec(QStringLiteral("UPDATE t_CardAdd SET Remark = ? WHERE ID = ?"), {remark, id});
+    m_db.exec(QStringLiteral("UPDATE t_CardAdd SET Remark = ? WHERE ID = ?"),
+              {checkedRemark(m_db, QStringLiteral("t_CardAdd"), remark), id});
 }
 
 void RechargeService::remove(Transaction &tx, qlonglong id, const QString &shopNo)
@@ -212,6 +232,10 @@ qlonglong PointsGiftService::save(Transaction &tx, const GiftBill &b)
         throw CustomerError(QStringLiteral("卡号和赠送项目不能为空!"));
     if (b.points.isNegative())
         throw CustomerError(QStringLiteral("积分不能为负!"));
+    requireWritableCardNo(cardNo);
+    ColumnLimits::of(m_db, QStringLiteral("t_CardZs"))
+        .checked({QStringLiteral("SItemCode"), QStringLiteral("SItemName"), QStringLiteral("Remark")},
+                 {code, b.itemName, b.remark}, {QStringLiteral("赠送项目"), QStringLiteral("项目名称"), QStringLiteral("备注")});
     SqlQuery lock(m_db, QStringLiteral("SELECT CName, CardType, Tel, Addr, AddVal, CardNo FROM t_Card WHERE ")
                             + is(m_db, QStringLiteral("CardNo")) + m_db.dialect().forUpdate());
     lock.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -251,7 +275,8 @@ qlonglong PointsGiftService::save(Transaction &tx, const GiftBill &b)
 void PointsGiftService::changeRemark(Transaction &tx, qlonglong id, const QString &remark)
 {
     WorkScope work(tx, m_db);
-    m_db.exec(QStringLiteral("UPDATE t_CardZs SET Remark = ? WHERE ID = ?"), {remark, id});
+    m_db.exec(QStringLiteral("UPDATE t_CardZs SET Remark = ? WHERE ID = ?"),
+              {checkedRemark(m_db, QStringLiteral("t_CardZs"), remark), id});
 }
 
 void PointsGiftService::remove(Transaction &tx, qlonglong id, const QString &shopNo)
@@ -283,6 +308,8 @@ void PointsGiftService::remove(Transaction &tx, qlonglong id, const QString &sho
 
 bool GiftCatalogue::isTaken(const QString &code, qlonglong exceptId)
 {
+    if (!isWritableText(code))
+        return false;
     bool found = false;
     m_db.scalar(QStringLiteral("SELECT 1 FROM t_CardZsItem WHERE ") + is(m_db, QStringLiteral("SItemCode"))
                     + QStringLiteral(" AND ID <> ?"),
@@ -296,15 +323,22 @@ qlonglong GiftCatalogue::save(Transaction &tx, const GiftItem &item, qlonglong i
     const QString code = item.code.trimmed();
     if (code.isEmpty())
         throw CustomerError(QStringLiteral("赠送编码不能为空!"));
+    const QVariantList values =
+        ColumnLimits::of(m_db, QStringLiteral("t_CardZsItem"))
+            .checked({QStringLiteral("SItemCode"), QStringLiteral("SItemName"), QStringLiteral("DecVal"),
+                      QStringLiteral("Price"), QStringLiteral("Remark")},
+                     {code, item.name, item.points.toVariant(), item.price.toVariant(), item.remark},
+                     {QStringLiteral("赠送编码"), QStringLiteral("赠送名称"), QStringLiteral("积分"),
+                      QStringLiteral("价格"), QStringLiteral("备注")});
     if (isTaken(code, id))
         throw CustomerError(QStringLiteral("此项目已经存在,请重新更改!"));
     if (id >= 0) {
         m_db.exec(QStringLiteral("UPDATE t_CardZsItem SET SItemCode = ?, SItemName = ?, DecVal = ?, Price = ?, Remark = ? WHERE ID = ?"),
-                  {code, item.name, item.points.toVariant(), item.price.toVariant(), item.remark, id});
+                  values + QVariantList{id});
         return id;
     }
     m_db.exec(QStringLiteral("INSERT INTO t_CardZsItem (SItemCode, SItemName, DecVal, Price, Remark) VALUES (?, ?, ?, ?, ?)"),
-              {code, item.name, item.points.toVariant(), item.price.toVariant(), item.remark});
+              values);
     return m_db.scalar(QStringLiteral("SELECT ID FROM t_CardZsItem WHERE ") + is(m_db, QStringLiteral("SItemCode")), {code})
         .toLongLong();
 }

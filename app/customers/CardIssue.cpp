@@ -4,6 +4,7 @@
 #include "app/customers/CustomerError.h"
 #include "app/documents/TableShape.h"
 #include "platform/CodeRule.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 #include <QSqlRecord>
@@ -73,6 +74,8 @@ QString CardStore::cardIs(const QString &column) const
 
 bool CardStore::exists(const QString &cardNo)
 {
+    if (!isWritableText(cardNo))
+        return false;
     bool found = false;
     m_db.scalar(QStringLiteral("SELECT 1 FROM t_Card WHERE ") + cardIs(), {cardNo.trimmed()}, &found);
     return found;
@@ -109,6 +112,10 @@ void CardStore::check(const CardEdit &edit)
         throw CustomerError(QStringLiteral("卡号不能为空!!"));
     if (edit.head.text(QStringLiteral("CardType")).isEmpty())
         throw CustomerError(QStringLiteral("卡类型不能为空!!"));
+    // Number and type are looked up below: checked as their write checks them first.
+    ColumnLimits::of(m_db, QStringLiteral("t_Card"))
+        .checked({QStringLiteral("CardNo"), QStringLiteral("CardType")}, {no, edit.head.text(QStringLiteral("CardType"))},
+                 {QStringLiteral("卡号"), QStringLiteral("卡类型")});
     if (!sameCode(no, edit.openingNo.trimmed()) && exists(no))
         throw CustomerError(QStringLiteral("此卡号已存在,请重新录入!"));
     if (edit.head.value(QStringLiteral("PassWord")).toString() != edit.confirmPassword)

@@ -1,5 +1,6 @@
 #include "app/customers/CardLedger.h"
 
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 #include <QSqlQuery>
@@ -82,9 +83,12 @@ CardLedger::Prepared &CardLedger::q()
     return *m_q;
 }
 
-// Locks the card row and reads it; an unknown card is refused.
+// Locks the card row and reads it; an unknown card is refused, also a
+// number that no card can carry (it could not be written).
 qlonglong CardLedger::lockCard(const QString &cardNo, CardBalance *read)
 {
+    if (!isWritableText(cardNo))
+        throw CardError(QStringLiteral("此卡号不存在!"));
     SqlQuery &l = q().lock;
     l.exec({notNull(cardNo)});
     if (!l.next())
@@ -171,6 +175,8 @@ bool CardLedger::drawGiftedUse(Transaction &tx, const QString &cardNo, const QSt
 {
     WorkScope work(tx, m_db);
     lockCard(cardNo, nullptr);
+    if (!isWritableText(itemCode))
+        return false;
     SqlQuery &d = q().draw;
     d.exec({notNull(cardNo), notNull(itemCode)});
     return d.numRowsAffected() == 1;
@@ -180,6 +186,8 @@ bool CardLedger::returnGiftedUse(Transaction &tx, const QString &cardNo, const Q
 {
     WorkScope work(tx, m_db);
     lockCard(cardNo, nullptr);
+    if (!isWritableText(itemCode))
+        return false;
     SqlQuery &g = q().giveBack;
     g.exec({notNull(cardNo), notNull(itemCode)});
     return g.numRowsAffected() == 1;
@@ -193,8 +201,13 @@ void CardLedger::grantGifted(Transaction &tx, const QString &cardNo, const QStri
     if (notNull(itemCode).isEmpty())
         throw CardError(QStringLiteral("项目编号不能为空!"));
     lockCard(cardNo, nullptr);
+    // A new row holds these texts: checked before either is looked up.
+    const QVariantList texts = ColumnLimits::of(m_db, QStringLiteral("t_CardTime"))
+                                   .checked({QStringLiteral("SItemCode"), QStringLiteral("SItemName")},
+                                            {notNull(itemCode), itemName},
+                                            {QStringLiteral("项目编号"), QStringLiteral("项目名称")});
     SqlQuery &g = q().grant;
-    g.exec({n, n, notNull(cardNo), notNull(itemCode)});
+    g.exec({n, n, notNull(cardNo), texts.at(0)});
     if (g.numRowsAffected() == 1)
         return;
     // The card's lock keeps two grants of one card from both appending.
@@ -203,7 +216,7 @@ void CardLedger::grantGifted(Transaction &tx, const QString &cardNo, const QStri
     const int next = (last.next() ? last.value(0).toInt() : 0) + 1;
     last.raw().finish();
     // The new row carries the card's number as stored, whatever case was typed.
-    q().insertTime.exec({m_lockedNo, notNull(itemCode), itemName, n, n, next});
+    q().insertTime.exec({m_lockedNo, texts.at(0), texts.at(1), n, n, next});
 }
 
 void CardLedger::revokeGifted(Transaction &tx, const QString &cardNo, const QString &itemCode, int n)
@@ -211,10 +224,13 @@ void CardLedger::revokeGifted(Transaction &tx, const QString &cardNo, const QStr
     WorkScope work(tx, m_db);
     requireCount(n);
     lockCard(cardNo, nullptr);
+    const CardError tooFew(QStringLiteral("赠送次数不足,不能退回: %1").arg(itemCode));
+    if (!isWritableText(itemCode))
+        throw tooFew;
     SqlQuery &r = q().revoke;
     r.exec({n, n, notNull(cardNo), notNull(itemCode), n});
     if (r.numRowsAffected() != 1)
-        throw CardError(QStringLiteral("赠送次数不足,不能退回: %1").arg(itemCode));
+        throw tooFew;
 }
 
 void CardLedger::grantTypeServices(Transaction &tx, const QString &cardNo, const QString &cardType)
@@ -240,6 +256,8 @@ void CardLedger::grantTypeServices(Transaction &tx, const QString &cardNo, const
 
 bool CardLedger::checkPassword(const QString &cardNo, const QString &typed)
 {
+    if (!isWritableText(cardNo))
+        return false;
     SqlQuery p(m_db, QStringLiteral("SELECT PassWord FROM t_Card WHERE ") + cardIs(m_db.dialect()));
     p.exec({notNull(cardNo)});
     if (!p.next())
@@ -250,6 +268,8 @@ bool CardLedger::checkPassword(const QString &cardNo, const QString &typed)
 
 std::optional<CardBalance> CardLedger::balance(const QString &cardNo)
 {
+    if (!isWritableText(cardNo))
+        return std::nullopt;
     SqlQuery &r = q().read;
     r.exec({notNull(cardNo)});
     if (!r.next())
@@ -261,6 +281,8 @@ std::optional<CardBalance> CardLedger::balance(const QString &cardNo)
 
 std::optional<GiftedCount> CardLedger::gifted(const QString &cardNo, const QString &itemCode)
 {
+    if (!isWritableText(cardNo) || !isWritableText(itemCode))
+        return std::nullopt;
     SqlQuery &c = q().counts;
     c.exec({notNull(cardNo), notNull(itemCode)});
     if (!c.next())

@@ -42,8 +42,9 @@ struct GiftedCount {
 // UPDATE; SQLite the caller's write transaction), the rules are checked in
 // C++ on the values read under that lock, and the columns are written as
 // relative updates, so changes from other counters add up. Card numbers
-// and item codes follow the code rule. A refusal throws CardError and
-// leaves the card as it was (the caller's unit then fails).
+// and item codes follow the code rule; one that could not be written (a
+// NUL) names no card or row, on both engines. A refusal throws CardError
+// and leaves the card as it was (the caller's unit then fails).
 class CardLedger {
 public:
     explicit CardLedger(Database &db);
@@ -76,7 +77,8 @@ public:
     // all the same; its use is not made up out of nothing.
     bool returnGiftedUse(Transaction &tx, const QString &cardNo, const QString &itemCode);
     // Adds n (> 0) to STime and SZTime; a new row goes to the end of the
-    // card's ItemIndex.
+    // card's ItemIndex. Code and name are checked as every write checks
+    // them (ValueRefused).
     void grantGifted(Transaction &tx, const QString &cardNo, const QString &itemCode, const QString &itemName,
                      int n);
     // Takes back n (> 0) granted times from STime and SZTime; refused when

@@ -2,6 +2,7 @@
 
 #include "app/customers/CustomerError.h"
 #include "platform/CodeRule.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 namespace qz {
@@ -37,6 +38,8 @@ void CardTimeStore::save(Transaction &tx, const QString &cardNoIn, const QList<G
     QString cardNo = cardNoIn.trimmed();
     if (cardNo.isEmpty())
         throw CustomerError(QStringLiteral("卡号不能为空!!"));
+    if (!isWritableText(cardNo))
+        throw CustomerError(QStringLiteral("此卡号不存在!"));
     // New rows carry the card's number as stored.
     bool found = false;
     const QVariant stored = m_db.scalar(QStringLiteral("SELECT CardNo FROM t_Card WHERE ")
@@ -45,10 +48,16 @@ void CardTimeStore::save(Transaction &tx, const QString &cardNoIn, const QList<G
     if (found)
         cardNo = stored.toString();
     QStringList seen;
+    QVariantList names; // as they are written
+    const ColumnLimits &limits = ColumnLimits::of(m_db, QStringLiteral("t_CardTime"));
     for (const GiftedLine &l : edited) {
         const QString code = l.code.trimmed();
         if (code.isEmpty())
             throw CustomerError(QStringLiteral("配件编码不能为空!"));
+        names << limits
+                     .checked({QStringLiteral("SItemCode"), QStringLiteral("SItemName")}, {code, l.name},
+                              {QStringLiteral("项目编号"), QStringLiteral("项目名称")})
+                     .at(1);
         if (l.total < 0 || l.left < 0 || l.used < 0)
             throw CustomerError(QStringLiteral("赠送次数不能小于0!"));
         for (const QString &s : seen)
@@ -73,10 +82,10 @@ void CardTimeStore::save(Transaction &tx, const QString &cardNoIn, const QList<G
         const QString code = l.code.trimmed();
         const GiftedLine *before = findLine(loaded, code);
         const GiftedLine base = before ? *before : GiftedLine{};
-        add.exec({l.name, i + 1, l.total - base.total, l.left - base.left, l.used - base.used, cardNo, code});
+        add.exec({names.at(i), i + 1, l.total - base.total, l.left - base.left, l.used - base.used, cardNo, code});
         // A row removed meanwhile (or a new one) is added as entered.
         if (add.numRowsAffected() == 0)
-            insert.exec({cardNo, code, l.name, l.total, l.left, l.used, i + 1});
+            insert.exec({cardNo, code, names.at(i), l.total, l.left, l.used, i + 1});
     }
     bool negative = false;
     m_db.scalar(QStringLiteral("SELECT 1 FROM t_CardTime WHERE ")

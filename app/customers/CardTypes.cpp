@@ -3,6 +3,7 @@
 #include "app/customers/CustomerError.h"
 #include "app/documents/TableShape.h"
 #include "platform/CodeRule.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 #include <QSqlRecord>
@@ -103,6 +104,8 @@ CardTypeStore::Outcome CardTypeStore::save(Transaction &tx, QString &opening, co
     const QString name = headIn.text(QStringLiteral("CardType"));
     if (name.isEmpty())
         throw CustomerError(QStringLiteral("卡类型不能为空!!"));
+    // Looked up and carried to the cards below: checked as its write checks it first.
+    ColumnLimits::of(m_db, QStringLiteral("t_cardtype")).check(QStringLiteral("CardType"), name, QStringLiteral("卡类型"));
     const QString old = opening.trimmed();
     if (!sameCode(name, old) && exists(name)) {
         opening = name;

@@ -3,6 +3,7 @@
 #include "app/customers/CustomerError.h"
 #include "framework/controls/QzFormUtils.h"
 #include "framework/controls/QzInputCodes.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 namespace qz {
@@ -11,10 +12,24 @@ namespace {
 
 bool valueStored(Database &db, const QString &table, const QString &column, const QString &value)
 {
+    // Nothing stored holds a text that could not be written.
+    if (!isWritableText(value))
+        return false;
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ").arg(table) +
                          db.dialect().equalsNoCase(column, QStringLiteral("?")),
                      {value.trimmed()})
                .toInt() > 0;
+}
+
+// A new key value as every column it goes into takes it, before it is
+// looked up or written (ValueRefused naming `field`).
+void checkKey(Database &db, const CarriedColumn &own, const QList<CarriedColumn> &carried, const QString &value,
+              const QString &field)
+{
+    QList<CarriedColumn> all{own};
+    all += carried;
+    for (const CarriedColumn &c : all)
+        ColumnLimits::of(db, c.table).check(c.column, value, field);
 }
 
 // The change of a key value in its own table and in every carried column.
@@ -42,6 +57,7 @@ void CustomerMaster::checkNewCode(const QString &code)
 {
     if (code.trimmed().isEmpty())
         throw CustomerError(QStringLiteral("客户号不能为空！"));
+    checkKey(m_db, {QStringLiteral("t_Client"), QStringLiteral("CCode")}, {}, code.trimmed(), QStringLiteral("客户号"));
     if (exists(code))
         throw CustomerError(QStringLiteral("此客户号已经存在,请重新更改!"));
 }
@@ -69,6 +85,7 @@ void CustomerMaster::changeCode(Transaction &tx, const QString &oldCode, const Q
     const QString code = newCode.trimmed();
     if (code.isEmpty())
         throw CustomerError(QStringLiteral("客户号不能为空！"));
+    checkKey(m_db, {QStringLiteral("t_Client"), QStringLiteral("CCode")}, carriedCode(), code, QStringLiteral("客户号"));
     if (exists(code))
         throw CustomerError(QStringLiteral("此客户号已经存在，请重新修改！"));
     carryOver(m_db, {QStringLiteral("t_Client"), QStringLiteral("CCode")}, carriedCode(), oldCode, code);
@@ -78,6 +95,7 @@ void VehicleMaster::checkNewPlate(const QString &plate)
 {
     if (plate.trimmed().isEmpty())
         throw CustomerError(QStringLiteral("车号不能为空！"));
+    checkKey(m_db, {QStringLiteral("tVehicle"), QStringLiteral("VIN")}, {}, plate.trimmed(), QStringLiteral("车号"));
     if (valueStored(m_db, QStringLiteral("tVehicle"), QStringLiteral("VIN"), plate))
         throw CustomerError(QStringLiteral("此车号已经存在,请重新更改!"));
 }
@@ -101,6 +119,7 @@ void VehicleMaster::changePlate(Transaction &tx, const QString &oldPlate, const 
     const QString plate = newPlate.trimmed();
     if (plate.isEmpty())
         throw CustomerError(QStringLiteral("车号不能为空！"));
+    checkKey(m_db, {QStringLiteral("tVehicle"), QStringLiteral("VIN")}, carriedPlate(), plate, QStringLiteral("车号"));
     if (valueStored(m_db, QStringLiteral("tVehicle"), QStringLiteral("VIN"), plate))
         throw CustomerError(QStringLiteral("此车号已经存在，请重新修改！"));
     carryOver(m_db, {QStringLiteral("tVehicle"), QStringLiteral("VIN")}, carriedPlate(), oldPlate, plate);

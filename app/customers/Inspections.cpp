@@ -2,6 +2,7 @@
 
 #include "app/customers/CustomerError.h"
 #include "app/customers/CustomerMasters.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 #include <QDateTime>
@@ -29,15 +30,23 @@ QVariant InspectionService::save(Transaction &tx, const Inspection &in)
     if ((type != QStringLiteral("年审") && type != QStringLiteral("季审")) || !in.checkDate.isValid())
         throw CustomerError(QStringLiteral("类型和下次审日期不能为空!"));
     const QString dateColumn = type == QStringLiteral("年审") ? QStringLiteral("YCheckDate") : QStringLiteral("SCheckDate");
+    const QString columns = QStringLiteral("BillDate, ReBillNo, CheckType, VIN, CCode, CName, Model, Checker, BeginDate, "
+                                           "EndDate, CheckDate, Remark");
+    // Checked as every write checks its texts, before the vehicle is looked up.
+    const QVariantList values = ColumnLimits::of(m_db, QStringLiteral("t_CheckVehicle"))
+                                    .checked(columns.split(QStringLiteral(", ")),
+                                             {dateValue(in.billDate), text(in.reBillNo), type, text(in.vin.trimmed()),
+                                              text(in.ccode.trimmed()), text(in.cname), text(in.model),
+                                              text(in.checker), dateValue(in.beginDate), dateValue(in.endDate),
+                                              dateValue(in.checkDate), text(in.remark)},
+                                             {QString(), QStringLiteral("单据编号"), QStringLiteral("类型"),
+                                              QStringLiteral("车牌号码"), QStringLiteral("客户编号"),
+                                              QStringLiteral("客户名称"), QStringLiteral("车型"), QStringLiteral("负责人"),
+                                              QString(), QString(), QString(), QStringLiteral("备注")});
     m_db.exec(QStringLiteral("UPDATE tVehicle SET %1 = ? WHERE ").arg(dateColumn) +
                   m_db.dialect().equalsNoCase(QStringLiteral("VIN"), QStringLiteral("?")),
               {dateValue(in.checkDate), in.vin.trimmed()});
 
-    const QVariantList values{dateValue(in.billDate), text(in.reBillNo), type, text(in.vin.trimmed()),
-                              text(in.ccode.trimmed()), text(in.cname), text(in.model), text(in.checker),
-                              dateValue(in.beginDate), dateValue(in.endDate), dateValue(in.checkDate), text(in.remark)};
-    const QString columns = QStringLiteral("BillDate, ReBillNo, CheckType, VIN, CCode, CName, Model, Checker, BeginDate, "
-                                           "EndDate, CheckDate, Remark");
     if (in.id.isNull() || !in.id.isValid()) {
         SqlQuery q(m_db, QStringLiteral("INSERT INTO t_CheckVehicle (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)").arg(columns));
         q.exec(values);

@@ -115,10 +115,14 @@ QString DocumentNumbers::insertWithNewNumber(Transaction &tx, const QString &pre
                                              const QDate &day, const std::function<void(const QString &)> &insertHead)
 {
     WorkScope work(tx, m_db);
+    // Without the lock two counters read the same largest serial and both
+    // write the next: one of them waits for the other's commit only to be
+    // refused, again and again with four counters. Held, the largest serial
+    // read below includes every number drawn before.
+    tx.holdLock(QStringLiteral("document number %1 %2").arg(headTable.toLower(), dayPart(prefix, day)));
     qlonglong tried = 0;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        // After a clash the number another counter took is visible; a typed
-        // number the day's lookup does not count is stepped over.
+        // A typed number the day's lookup does not count is stepped over.
         const qlonglong serial = std::max(largestSerial(prefix, headTable, day), tried) + 1;
         const QString number = compose(prefix, day, serial);
         if (tryInsert(tx, headTable, number, insertHead))

@@ -31,11 +31,14 @@ public:
     QString NextStockDocNo(const QString &prefix, const QString &headTable, const QDate &day);
 
     // Inside the caller's unit of work: draws the next number and calls
-    // insertHead(number), which writes the head (a plain INSERT). When the
-    // unique key refuses the number (another counter saved it first, or a
-    // typed number the day's lookup does not count), the attempt is rolled
-    // back to its savepoint and the next free number is tried; the work
-    // before stays and the unit goes on. Returns the number written.
+    // insertHead(number), which writes the head (a plain INSERT). Counters
+    // draw the numbers of one prefix and day one after the other: the
+    // series stays locked until the unit ends, so no other counter draws
+    // the same number meanwhile. When the unique key still refuses the
+    // number (a typed one the day's lookup does not count), the attempt is
+    // rolled back to its savepoint and the next free number is tried, a
+    // bounded number of times; the work before stays and the unit goes on.
+    // Returns the number written.
     QString insertWithNewNumber(Transaction &tx, const QString &prefix, const QString &headTable, const QDate &day,
                                 const std::function<void(const QString &number)> &insertHead);
 

@@ -5,6 +5,7 @@
 #include "app/documents/DocumentStore.h"
 #include "app/documents/TableShape.h"
 #include "platform/CodeRule.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 #include <QSqlQuery>
@@ -40,6 +41,15 @@ Money DocumentPayments::paidTotal(Database &db, const QString &paymentTable, con
 
 namespace {
 
+// The payment's texts as every write checks them, named as the dialog names them.
+QVariantList checkedTexts(Database &db, const DocumentKind &kind, const DocumentPayment &payment)
+{
+    return ColumnLimits::of(db, kind.paymentTable)
+        .checked({QStringLiteral("acctype"), QStringLiteral("BNO"), QStringLiteral("Remark")},
+                 {payment.accType, storedCode(payment.bno), payment.remark},
+                 {QStringLiteral("支付方式"), QStringLiteral("凭证号"), QStringLiteral("说明")});
+}
+
 // Payed := the sum of the rows of the locked head's current number.
 Money setPaid(Database &db, const DocumentKind &kind, const StoredHead &head)
 {
@@ -63,8 +73,9 @@ Money DocumentPayments::record(Transaction &tx, const DocumentKind &kind, const 
             throw DbError(DbError::Kind::Usage, QStringLiteral("单据已不存在: %1").arg(billNo));
         m_db.exec(QStringLiteral("INSERT INTO %1 (BillNo, ReceivTime, Amount, acctype, BNO, Remark) VALUES (?,?,?,?,?,?)")
                       .arg(kind.paymentTable),
-                  {head->billNo, payment.date.isValid() ? QVariant(payment.date.startOfDay()) : QVariant(),
-                   payment.amount.toVariant(), payment.accType, storedCode(payment.bno), payment.remark});
+                  QVariantList{head->billNo, payment.date.isValid() ? QVariant(payment.date.startOfDay()) : QVariant(),
+                               payment.amount.toVariant()} +
+                      checkedTexts(m_db, kind, payment));
         return setPaid(m_db, kind, *head);
     });
 }
@@ -112,8 +123,9 @@ Money DocumentPayments::updateRow(Transaction &tx, const DocumentKind &kind, con
         const StoredHead head = lockRowDocument(m_db, kind, billNo, headId, rowId);
         m_db.exec(QStringLiteral("UPDATE %1 SET ReceivTime = ?, Amount = ?, acctype = ?, BNO = ?, Remark = ? WHERE ID = ?")
                       .arg(kind.paymentTable),
-                  {payment.date.isValid() ? QVariant(payment.date.startOfDay()) : QVariant(),
-                   payment.amount.toVariant(), payment.accType, storedCode(payment.bno), payment.remark, rowId});
+                  QVariantList{payment.date.isValid() ? QVariant(payment.date.startOfDay()) : QVariant(),
+                               payment.amount.toVariant()} +
+                      checkedTexts(m_db, kind, payment) + QVariantList{rowId});
         return setPaid(m_db, kind, head);
     });
 }

@@ -139,8 +139,9 @@ DocumentSaveResult DocumentStore::save(Transaction &tx, const DocumentKind &kind
     }
 
     // Head: the stored one goes, the new one is written with its ID (the
-    // document's identity); a drawn number that another counter took
-    // meanwhile is drawn again. A typed number taken meanwhile is refused
+    // document's identity); a number is drawn while no other counter draws
+    // in the same series, and one typed by hand that the day's lookup does
+    // not count is stepped over. A typed number taken meanwhile is refused
     // after the stored head went: the refusal fails the unit.
     const QVariant keptId = open.isEmpty() ? QVariant() : QVariant(doc.openHeadId);
     if (!open.isEmpty())

@@ -113,6 +113,10 @@ const TableShape &TableShape::of(Database &db, const QString &table)
     shape->m_columns = readColumns(db, table);
     if (shape->m_columns.isEmpty())
         throw DbError(DbError::Kind::Usage, QStringLiteral("没有表 %1").arg(table));
+    const ColumnLimits &limits = ColumnLimits::of(db, table);
+    for (ColumnShape &c : shape->m_columns)
+        if (const ColumnLimit *l = limits.column(c.name))
+            c.maxLength = l->maxLength;
     QMutexLocker lock(&mutex);
     auto &slot = cache[key];
     if (!slot)
@@ -162,7 +166,8 @@ QVariant columnValue(const ColumnShape &column, const QVariant &value)
         if (value.metaType() == QMetaType::fromType<Money>())
             return value.value<Money>().toString();
         // Codes are stored trimmed, as the journal and the stock hold them.
-        return checkedText(column.name, isCodeColumn(column.name) ? storedCode(value.toString()) : value.toString());
+        return checkedText(column.name, isCodeColumn(column.name) ? storedCode(value.toString()) : value.toString(),
+                           column.maxLength);
     case ColumnShape::Kind::Other:
         break;
     }

@@ -23,6 +23,7 @@ struct ColumnShape {
     bool required = false;   // NOT NULL
     bool hasDefault = false;
     bool identity = false;   // the row's ID: never written by the program
+    int maxLength = 0;       // characters of a sized text column (ColumnLimits); 0: no size
 };
 
 class TableShape {
@@ -43,7 +44,8 @@ private:
 // Converts a record value for a column of the given kind (text, money,
 // whole number, date-time); the text of a code column (isCodeColumn,
 // platform/CodeRule.h) is trimmed. Throws DocumentError(BadValue) when it does
-// not fit.
+// not fit, ValueRefused for a text with a NUL or too long for its column
+// and an amount that cannot be stored (the checks of ColumnLimits).
 QVariant columnValue(const ColumnShape &column, const QVariant &value);
 
 // Inserts records into one table, the way the document saves do: every

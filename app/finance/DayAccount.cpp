@@ -1,6 +1,7 @@
 #include "app/finance/DayAccount.h"
 
 #include "app/documents/DocumentHead.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 namespace qz {
@@ -37,8 +38,16 @@ QVariant DayAccountService::save(Transaction &tx, DayAccountEntry e)
     if (!e.billDate.isValid())
         throw DayAccountError(noDateMessage());
     DayAccountRule::normalise(e);
-    const QVariantList values{e.billDate,        e.remark,  e.jd, e.billType, e.charger, e.jAmount.toVariant(),
-                              e.dAmount.toVariant(), m_shopNo};
+    // Checked as every write checks its values.
+    const QVariantList values = ColumnLimits::of(m_db, QStringLiteral("t_DayAccount"))
+                                    .checked({QStringLiteral("BillDate"), QStringLiteral("Remark"), QStringLiteral("JD"),
+                                              QStringLiteral("BillType"), QStringLiteral("Charger"),
+                                              QStringLiteral("JAmount"), QStringLiteral("DAmount")},
+                                             {e.billDate, e.remark, e.jd, e.billType, e.charger, e.jAmount.toVariant(),
+                                              e.dAmount.toVariant(), m_shopNo},
+                                             {QString(), QStringLiteral("摘要"), QStringLiteral("收支"),
+                                              QStringLiteral("收支类别"), QStringLiteral("经手人"), QStringLiteral("收入"),
+                                              QStringLiteral("支出")});
     if (e.id.isValid() && !e.id.isNull()) {
         if (isOtherShop(storedShop(e.id), m_shopNo))
             throw DayAccountError(QStringLiteral("非本店数据,不能修改!"));

@@ -3,6 +3,7 @@
 #include "app/documents/DocumentError.h"
 #include "app/documents/DocumentHead.h"
 #include "platform/CodeRule.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 #include <QSet>
@@ -109,12 +110,23 @@ void DispatchService::save(Transaction &tx, const DispatchSheet &sheet)
     m_db.exec(QStringLiteral("DELETE FROM t_Receptiondltpg WHERE BillNo = ?"), {billNo});
     SqlQuery insert(m_db, QStringLiteral("INSERT INTO t_Receptiondltpg (BillNo, ItemIndex, SItemCode, SItemName, "
                                          "MainWorker, TimeQty, TimeAmount) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    const ColumnLimits &limits = ColumnLimits::of(m_db, QStringLiteral("t_Receptiondltpg"));
     int index = 0;
     for (const DispatchSheet::Numbered &n : sheet.numbered()) {
         if (!items.contains(codeKey(n.itemCode)))
             continue;
-        insert.exec({billNo, ++index, n.itemCode, n.itemName, n.row.mainWorker, n.row.timeQty.toVariant(),
-                     n.row.timeAmount.toVariant()});
+        QVariantList values;
+        try {
+            values = limits.checked({QStringLiteral("SItemCode"), QStringLiteral("SItemName"), QStringLiteral("MainWorker"),
+                                     QStringLiteral("TimeQty"), QStringLiteral("TimeAmount")},
+                                    {n.itemCode, n.itemName, n.row.mainWorker, n.row.timeQty.toVariant(),
+                                     n.row.timeAmount.toVariant()},
+                                    {QStringLiteral("项目编号"), QStringLiteral("项目名称"), QStringLiteral("员工姓名"),
+                                     QStringLiteral("分配工时"), QStringLiteral("分配提成")});
+        } catch (const ValueRefused &e) {
+            throw DocumentError(DocumentError::Kind::BadValue, e.message());
+        }
+        insert.exec(QVariantList{billNo, ++index} + values);
     }
 }
 

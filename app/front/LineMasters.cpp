@@ -3,6 +3,7 @@
 #include "app/documents/TableShape.h"
 #include "app/stock/MasterError.h"
 #include "platform/CodeRule.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 #include <QSqlRecord>
@@ -39,6 +40,9 @@ QString LineMasterStore::codeWhere() const
 
 bool LineMasterStore::exists(const QString &code)
 {
+    // Nothing stored holds a code that could not be written.
+    if (!isWritableText(code))
+        return false;
     bool found = false;
     m_db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(m_kind.headTable, codeWhere()), {code.trimmed()}, &found);
     return found;
@@ -95,6 +99,8 @@ LineMasterStore::Outcome LineMasterStore::save(Transaction &tx, QString &oldCode
     const QString code = headIn.text(m_kind.codeColumn);
     if (code.isEmpty())
         return Outcome::NoCode;
+    // Looked up and deleted by below: checked as its write checks it first.
+    ColumnLimits::of(m_db, m_kind.headTable).check(m_kind.codeColumn, code);
     if (!sameCode(code, oldCode.trimmed())) {
         if (exists(code)) {
             oldCode = code;

@@ -114,12 +114,9 @@ void ReceiptService::record(Transaction &tx, const BillKind &kind, const Receipt
             return;
     }
 
+    // The card pays first: a number no card carries is refused as such,
+    // also one that could not even be written.
     const QString card = entry.cardNo.trimmed();
-    m_st->query(m_db, QStringLiteral("INSERT INTO t_ReceptionDlt3 (BillNo, ReceivTime, Amount, Remark, acctype, BNO, "
-                                     "CardNo, ShopNo) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"))
-        .exec({billNo, QDateTime(entry.date, QTime(0, 0)), amount.toVariant(), entry.remark, entry.payKind,
-               entry.voucher, card, m_shopNo});
-
     QVariant cardLeft;
     if (entry.payKind == kCardPay && !card.isEmpty() && !amount.isZero()) {
         try {
@@ -132,6 +129,23 @@ void ReceiptService::record(Transaction &tx, const BillKind &kind, const Receipt
         if (const auto b = m_st->cards.balance(card))
             cardLeft = b->amount.toVariant();
     }
+
+    // The texts as every write checks them, named as the dialog names them.
+    QVariantList texts;
+    try {
+        texts = ColumnLimits::of(m_db, QStringLiteral("t_ReceptionDlt3"))
+                    .checked({QStringLiteral("Remark"), QStringLiteral("acctype"), QStringLiteral("BNO"),
+                              QStringLiteral("CardNo")},
+                             {entry.remark, entry.payKind, entry.voucher, card},
+                             {QStringLiteral("说明"), QStringLiteral("付款方式"), QStringLiteral("凭证号"),
+                              QStringLiteral("会员卡号")});
+    } catch (const ValueRefused &e) {
+        throw DocumentError(DocumentError::Kind::BadValue, e.message());
+    }
+    m_st->query(m_db, QStringLiteral("INSERT INTO t_ReceptionDlt3 (BillNo, ReceivTime, Amount, Remark, acctype, BNO, "
+                                     "CardNo, ShopNo) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"))
+        .exec({billNo, QDateTime(entry.date, QTime(0, 0)), amount.toVariant(), texts.at(0), texts.at(1), texts.at(2),
+               texts.at(3), m_shopNo});
 
     const Money received = receivedTotal(billNo);
     QString set = QStringLiteral("Received = ?");

@@ -95,13 +95,15 @@ public:
     ReceiptPlan plan(const ReceiptEntry &entry, Money due, std::optional<Money> cardBalance) const;
 
     // In the caller's unit: the bill locked (a bill deleted meanwhile gets
-    // no receipt: "存盘失败！"), the receipt appended, Received = the sum of
-    // the stored receipts, ThisCardSum for 卡付 (the card's balance after
-    // the payment), DecAmount = TotalAmount − Received when writeOff and the
-    // bill has none yet; a 卡付 payment through CardLedger::pay ("卡金额不足,
-    // 不能收款!" when the card is short under lock, 已完卡 at exactly 0).
-    // With upToOwed the amount is first cut to what is owed then (nothing
-    // written when nothing is owed).
+    // no receipt: "存盘失败！"), a 卡付 payment through CardLedger::pay
+    // ("此卡号不存在!", "卡金额不足,不能收款!" when the card is short under
+    // lock, 已完卡 at exactly 0), the receipt appended with its texts
+    // checked as every write checks them (BadValue with the field's message:
+    // a NUL, too long for its column), Received = the sum of the stored
+    // receipts, ThisCardSum for 卡付 (the card's balance after the payment),
+    // DecAmount = TotalAmount − Received when writeOff and the bill has none
+    // yet. With upToOwed the amount is first cut to what is owed then
+    // (nothing written when nothing is owed).
     void record(Transaction &tx, const BillKind &kind, const ReceiptEntry &entry, const ReceiptDecision &decision);
     void record(Transaction &tx, const BillKind &kind, const ReceiptEntry &entry, Money amount, bool writeOff);
     // record() in a unit of its own; failures other than the refusals are "存盘失败！".

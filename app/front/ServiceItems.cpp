@@ -1,6 +1,7 @@
 #include "app/front/ServiceItems.h"
 
 #include "app/stock/MasterError.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 #include "platform/Money.h"
 
@@ -20,6 +21,9 @@ const QStringList &ServiceItems::codeTables()
 
 bool ServiceItems::exists(const QString &code)
 {
+    // Nothing stored holds a code that could not be written.
+    if (!isWritableText(code))
+        return false;
     bool found = false;
     m_db.scalar(QStringLiteral("SELECT 1 FROM tServiceItem WHERE %1")
                     .arg(m_db.dialect().equalsNoCase(QStringLiteral("SItemCode"), QStringLiteral("?"))),
@@ -31,6 +35,8 @@ void ServiceItems::checkNewCode(const QString &code)
 {
     if (code.trimmed().isEmpty())
         throw MasterError(QStringLiteral("项目编号不能为空！"));
+    ColumnLimits::of(m_db, QStringLiteral("tServiceItem"))
+        .check(QStringLiteral("SItemCode"), code.trimmed(), QStringLiteral("项目编号"));
     if (exists(code))
         throw MasterError(QStringLiteral("此项目编号已经存在,请重新更改!"));
 }
@@ -53,6 +59,10 @@ void ServiceItems::rename(Transaction &tx, const QString &oldCode, const QString
     const QString to = newCode.trimmed();
     if (to.isEmpty())
         throw MasterError(QStringLiteral("项目编号不能为空！"));
+    // The new code as every table it goes into takes it.
+    ColumnLimits::of(m_db, QStringLiteral("tServiceItem")).check(QStringLiteral("SItemCode"), to, QStringLiteral("项目编号"));
+    for (const QString &table : codeTables())
+        ColumnLimits::of(m_db, table).check(QStringLiteral("SItemCode"), to, QStringLiteral("项目编号"));
     if (exists(to))
         throw MasterError(QStringLiteral("此项目编号已经存在，请重新修改！"));
     const QString where = m_db.dialect().equalsNoCase(QStringLiteral("SItemCode"), QStringLiteral("?"));

@@ -2,6 +2,7 @@
 
 #include "app/documents/TableShape.h"
 #include "app/stock/MasterError.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 #include <QStringList>
@@ -25,6 +26,9 @@ DocumentRecord trimmedName(const DocumentRecord &worker)
 
 bool Staff::exists(const QString &name)
 {
+    // Nothing stored holds a name that could not be written.
+    if (!isWritableText(name))
+        return false;
     bool found = false;
     m_db.scalar(QStringLiteral("SELECT 1 FROM t_MainWorker WHERE %1")
                     .arg(m_db.dialect().equalsNoCase(kName, QStringLiteral("?"))),

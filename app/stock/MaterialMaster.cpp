@@ -3,6 +3,7 @@
 #include "app/stock/CategoryListQuery.h"
 #include "app/stock/MasterError.h"
 #include "framework/controls/QzInputCodes.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 namespace qz {
@@ -57,6 +58,7 @@ void MaterialMaster::checkCode(const QString &code, EditMode mode, qint64 id)
     const QString trimmed = code.trimmed();
     if (trimmed.isEmpty())
         throw MasterError(QStringLiteral("此材料编号不能为空!"));
+    ColumnLimits::of(m_db, QStringLiteral("tMaterial")).check(QStringLiteral("ItemCode"), trimmed, QStringLiteral("材料编号"));
     QString sql = QStringLiteral("SELECT COUNT(*) FROM tMaterial WHERE ") +
                   m_db.dialect().equalsNoCase(QStringLiteral("ItemCode"), QStringLiteral("?"));
     QVariantList values{trimmed};
@@ -109,7 +111,7 @@ QString MaterialMaster::add(Transaction &tx, QVariantHash columns)
     }
     m_db.exec(QStringLiteral("INSERT INTO tMaterial (%1) VALUES (%2)")
                   .arg(names.join(QLatin1Char(',')), QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(','))),
-              values);
+              ColumnLimits::of(m_db, QStringLiteral("tMaterial")).checked(names, values));
     return code;
 }
 
@@ -141,6 +143,9 @@ void MaterialMaster::changeCode(Transaction &tx, const QString &oldCode, const Q
     const QString code = newCode.trimmed();
     if (code.isEmpty())
         throw MasterError(QStringLiteral("材料编号不能为空！"));
+    // The new code as every table it goes into takes it.
+    for (const CodeColumn &c : materialCodeColumns())
+        ColumnLimits::of(m_db, c.table).check(c.column, code, QStringLiteral("材料编号"));
     const QString same = m_db.dialect().equalsNoCase(QStringLiteral("ItemCode"), QStringLiteral("?"));
     if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM tMaterial WHERE ") + same, {code}).toInt() > 0)
         throw MasterError(QStringLiteral("此编号材料已经存在，请重新录入！"));

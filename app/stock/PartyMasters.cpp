@@ -1,6 +1,7 @@
 #include "app/stock/PartyMasters.h"
 
 #include "app/stock/MasterError.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 namespace qz {
@@ -9,6 +10,9 @@ namespace {
 
 bool codeStored(Database &db, const QString &table, const QString &column, const QString &code)
 {
+    // Nothing stored holds a code that could not be written.
+    if (!isWritableText(code))
+        return false;
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ").arg(table) +
                          db.dialect().equalsNoCase(column, QStringLiteral("?")),
                      {code.trimmed()})
@@ -79,6 +83,9 @@ void SupplierMaster::changeCode(Transaction &tx, const QString &oldCode, const Q
         throw MasterError(QStringLiteral("供应商号不能为空！"));
     if (codeStored(m_db, QStringLiteral("t_Supplier"), QStringLiteral("SCode"), code))
         throw MasterError(QStringLiteral("此供应商号已经存在，请重新修改！"));
+    // The new code as every table it goes into takes it.
+    for (const char *table : {"t_Supplier", "t_InMst", "t_InTMst"})
+        ColumnLimits::of(m_db, QLatin1String(table)).check(QStringLiteral("SCode"), code, QStringLiteral("供应商号"));
     for (const char *table : {"t_Supplier", "t_InMst", "t_InTMst"})
         m_db.exec(QStringLiteral("UPDATE %1 SET SCode = ? WHERE ").arg(QLatin1String(table)) +
                       m_db.dialect().equalsNoCase(QStringLiteral("SCode"), QStringLiteral("?")),

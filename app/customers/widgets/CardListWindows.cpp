@@ -17,6 +17,7 @@
 #include "framework/print/TemplateReport.h"
 #include "framework/print/widgets/ReportDesigner.h"
 #include "platform/Clock.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 #include "platform/DataSource.h"
 #include "platform/Field.h"
@@ -67,6 +68,10 @@ bool inUnit(const std::function<void(Transaction &)> &write)
         info(e.message());
         return false;
     } catch (const CardError &e) {
+        info(e.message());
+        return false;
+    } catch (const ValueRefused &e) {
+        // A text or amount that cannot be stored: it says which.
         info(e.message());
         return false;
     } catch (const std::exception &) {

@@ -17,6 +17,7 @@
 #include "framework/data/widgets/QzDBGridColumns.h"
 #include "platform/Clock.h"
 #include "platform/CodeRule.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 #include "platform/DataSource.h"
 #include "platform/Field.h"
@@ -618,6 +619,10 @@ bool TFrmACardTimeEdit::SaveRecord()
         CardTimeStore(db).save(tx, no ? no->AsString() : QString(), m_loaded, edited);
         tx.commit();
     } catch (const CustomerError &e) {
+        info(e.message());
+        return false;
+    } catch (const ValueRefused &e) {
+        // A name too long for its column, or one with a NUL: it says which.
         info(e.message());
         return false;
     } catch (const std::exception &) {

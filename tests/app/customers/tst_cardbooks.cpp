@@ -33,6 +33,8 @@ private slots:
     void catalogue();
     void pickList_data();
     void pickList();
+    void texts_data();
+    void texts();
 };
 
 namespace {
@@ -386,6 +388,108 @@ void TestCardBooks::pickList()
                           : q.value(0).toString());
     out.sort();
     QCOMPARE(out.join(QLatin1Char(',')), expected);
+}
+
+void TestCardBooks::texts_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("text");    // "␀" stands for a NUL character
+    QTest::addColumn<QString>("outcome"); // the refusal, or "stored <value>"
+    const QString remark200 = QString(200, QChar(u'备'));
+    for (const QString &e : engines()) {
+        engineRow(e, "recharge of a card number with a NUL") << "recharge card" << "K␀1" << "此卡号不存在!";
+        engineRow(e, "recharge of a card number of 31") << "recharge card" << QString(31, QLatin1Char('K'))
+                                                        << "此卡号不存在!";
+        engineRow(e, "recharge of a number in full-width blanks") << "recharge card" << "　k1　" << "stored K1";
+        engineRow(e, "recharge remark of 201") << "recharge remark" << remark200 + "注"
+                                               << "“备注”太长: 最多 200 个字符,现有 201 个";
+        engineRow(e, "recharge remark with a NUL") << "recharge remark" << "充␀值" << "“备注”含有不能保存的空字符(NUL)";
+        engineRow(e, "recharge remark of 200 and blanks") << "recharge remark" << remark200 + "  "
+                                                          << "stored " + remark200;
+        engineRow(e, "remark changed to 199 and two full-width blanks")
+            << "remark change" << remark200.left(199) + "　　" << "“备注”太长: 最多 200 个字符,现有 201 个";
+        engineRow(e, "remark changed to one with a NUL") << "remark change" << "备␀注" << "“备注”含有不能保存的空字符(NUL)";
+        engineRow(e, "points gift on a card number with a NUL") << "gift card" << "K1␀" << "此卡号不存在!";
+        engineRow(e, "points gift of a name of 101") << "gift name" << QString(101, QChar(u'礼'))
+                                                     << "“项目名称”太长: 最多 100 个字符,现有 101 个";
+        engineRow(e, "catalogue code with a NUL") << "catalogue code" << "G␀1" << "“赠送编码”含有不能保存的空字符(NUL)";
+        engineRow(e, "catalogue remark of 201") << "catalogue remark" << remark200 + "注"
+                                                << "“备注”太长: 最多 200 个字符,现有 201 个";
+        engineRow(e, "balance of a card number with a NUL") << "balance" << "K␀1" << "此卡号不存在!";
+        engineRow(e, "balance of a number in full-width blanks") << "balance" << "　k1　" << "stored 100.1000";
+    }
+}
+
+// The card services check every text as every write checks it: the same
+// Chinese message on both engines and nothing written, or the same text
+// stored. A card number that could not be written names no card.
+void TestCardBooks::texts()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, action);
+    QFETCH(QString, text);
+    QFETCH(QString, outcome);
+    text.replace(QChar(u'␀'), QChar(0));
+    ScratchDatabase scratch(engine, true);
+    Database &db = scratch.db();
+    addCard(db, QStringLiteral("100.10"), 0, 0, QStringLiteral("10"));
+    db.exec(QStringLiteral("INSERT INTO t_CardAdd (CardNo, Amount, Remark) VALUES ('K1', 5, 'old')"));
+    const auto tables = [&] {
+        QStringList out;
+        for (const char *sql : {"SELECT CardNo || '/' || Remark FROM t_CardAdd", "SELECT CardNo FROM t_CardZs",
+                                "SELECT SItemCode FROM t_CardTime", "SELECT SItemCode FROM t_CardZsItem",
+                                "SELECT CAST(Amount AS VARCHAR(30)) || '/' || CAST(AddVal AS VARCHAR(30)) FROM t_Card"})
+            out << sortedColumn(db, QString::fromLatin1(sql));
+        return out;
+    };
+    const QStringList before = tables();
+
+    QString refused;
+    QString stored;
+    const auto unit = [&](const std::function<void(Transaction &)> &step) { refused = unitMessage(db, step); };
+    if (action.startsWith("recharge")) {
+        RechargeEntry e;
+        e.cardNo = action == "recharge card" ? text : QStringLiteral("K1");
+        e.remark = action == "recharge remark" ? text : QString();
+        e.amount = m("10");
+        e.billDate = QDate(2025, 3, 10);
+        e.shopNo = QStringLiteral("01");
+        unit([&](Transaction &tx) { RechargeService(db).save(tx, e); });
+        stored = db.scalar(action == "recharge card" ? "SELECT CardNo FROM t_CardAdd WHERE Amount = 10"
+                                                     : "SELECT Remark FROM t_CardAdd WHERE Amount = 10")
+                     .toString();
+    } else if (action == "remark change") {
+        const qlonglong id = db.scalar("SELECT ID FROM t_CardAdd").toLongLong();
+        unit([&](Transaction &tx) { RechargeService(db).changeRemark(tx, id, text); });
+        stored = db.scalar("SELECT Remark FROM t_CardAdd").toString();
+    } else if (action.startsWith("gift")) {
+        GiftBill b;
+        b.cardNo = action == "gift card" ? text : QStringLiteral("K1");
+        b.itemCode = QStringLiteral("N");
+        b.itemName = action == "gift name" ? text : QStringLiteral("礼");
+        b.points = m("1");
+        b.billDate = QDate(2025, 3, 10);
+        b.shopNo = QStringLiteral("01");
+        unit([&](Transaction &tx) { PointsGiftService(db).save(tx, b); });
+        stored = db.scalar("SELECT SItemName FROM t_CardTime WHERE SItemCode = 'N'").toString();
+    } else if (action.startsWith("catalogue")) {
+        GiftItem item{action == "catalogue code" ? text : QStringLiteral("G1"), QStringLiteral("礼品"), m("5"), m("20"),
+                      action == "catalogue remark" ? text : QString()};
+        unit([&](Transaction &tx) { GiftCatalogue(db).save(tx, item); });
+        stored = db.scalar("SELECT Remark FROM t_CardZsItem").toString();
+    } else {
+        const auto b = CardLedger(db).balance(text);
+        refused = b ? QString() : QStringLiteral("此卡号不存在!");
+        stored = b ? b->amount.toString() : QString();
+    }
+    if (outcome.startsWith("stored ")) {
+        QCOMPARE(refused, QString());
+        QCOMPARE(stored, outcome.mid(7));
+    } else {
+        QCOMPARE(refused, outcome);
+        QCOMPARE(tables(), before);
+    }
 }
 
 QTEST_MAIN(TestCardBooks)

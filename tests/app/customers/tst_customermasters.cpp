@@ -1,5 +1,6 @@
 #include "app/customers/CustomerError.h"
 #include "app/customers/CustomerMasters.h"
+#include "platform/ColumnLimits.h"
 #include "tests/app/customers/CustomersTestSupport.h"
 
 #include <QtTest>
@@ -72,6 +73,11 @@ void TestCustomerMasters::codeChange_data()
                                                           << QStringLiteral("此客户号已经存在，请重新修改！");
         engineRow(e, QStringLiteral("its own code")) << QStringLiteral("c'1") << false
                                                      << QStringLiteral("此客户号已经存在，请重新修改！");
+        // "␀" stands for a NUL character: refused alike before any look-up.
+        engineRow(e, QStringLiteral("with a NUL")) << QStringLiteral("N␀1") << false
+                                                   << QStringLiteral("“客户号”含有不能保存的空字符(NUL)");
+        engineRow(e, QStringLiteral("too long for its columns")) << QString(31, QLatin1Char('N')) << false
+                                                                 << QStringLiteral("“客户号”太长: 最多 30 个字符,现有 31 个");
     }
 }
 
@@ -83,6 +89,7 @@ void TestCustomerMasters::codeChange()
     QFETCH(QString, newCode);
     QFETCH(bool, failCards);
     QFETCH(QString, expected);
+    newCode.replace(QChar(u'␀'), QChar(0));
     ScratchDatabase scratch(engine, true);
     Database &db = scratch.db();
     seedCustomers(db);
@@ -99,6 +106,9 @@ void TestCustomerMasters::codeChange()
     } catch (const CustomerError &e) {
         got = e.message();
         QCOMPARE(customerCodes(db), QStringLiteral("B2,C'1|B2,c'1|C'1|C'1|C'1")); // a refusal writes nothing
+    } catch (const ValueRefused &e) {
+        got = e.message();
+        QCOMPARE(customerCodes(db), QStringLiteral("B2,C'1|B2,c'1|C'1|C'1|C'1"));
     } catch (const DbError &) {
     }
     if (got.isEmpty())
@@ -121,6 +131,8 @@ void TestCustomerMasters::plateChange_data()
         engineRow(e, QStringLiteral("taken")) << QStringLiteral("粤b2") << false << QStringLiteral("此车号已经存在，请重新修改！");
         engineRow(e, QStringLiteral("its own plate")) << QStringLiteral("粤A1") << false
                                                       << QStringLiteral("此车号已经存在，请重新修改！");
+        engineRow(e, QStringLiteral("with a NUL")) << QStringLiteral("粤␀C3") << false
+                                                   << QStringLiteral("“车号”含有不能保存的空字符(NUL)");
     }
 }
 
@@ -130,6 +142,7 @@ void TestCustomerMasters::plateChange()
     QFETCH(QString, newPlate);
     QFETCH(bool, failBills);
     QFETCH(QString, expected);
+    newPlate.replace(QChar(u'␀'), QChar(0));
     ScratchDatabase scratch(engine, true);
     Database &db = scratch.db();
     seedCustomers(db);
@@ -144,6 +157,9 @@ void TestCustomerMasters::plateChange()
         VehicleMaster(db).changePlate(tx, QStringLiteral("粤A1"), newPlate);
         tx.commit();
     } catch (const CustomerError &e) {
+        got = e.message();
+        QCOMPARE(plates(db), QStringLiteral("粤A1,粤B2|粤A1|粤A1|粤A1"));
+    } catch (const ValueRefused &e) {
         got = e.message();
         QCOMPARE(plates(db), QStringLiteral("粤A1,粤B2|粤A1|粤A1|粤A1"));
     } catch (const DbError &) {
@@ -169,6 +185,10 @@ void TestCustomerMasters::newCodes_data()
         engineRow(e, QStringLiteral("plate taken, other case")) << true << QStringLiteral("粤a1")
                                                                 << QStringLiteral("此车号已经存在,请重新更改!");
         engineRow(e, QStringLiteral("plate blank")) << true << QStringLiteral("  ") << QStringLiteral("车号不能为空！");
+        engineRow(e, QStringLiteral("customer with a NUL")) << false << QStringLiteral("C␀2")
+                                                            << QStringLiteral("“客户号”含有不能保存的空字符(NUL)");
+        engineRow(e, QStringLiteral("plate of 31")) << true << QString(31, QChar(u'粤'))
+                                                    << QStringLiteral("“车号”太长: 最多 30 个字符,现有 31 个");
     }
 }
 
@@ -179,6 +199,7 @@ void TestCustomerMasters::newCodes()
     QFETCH(bool, vehicle);
     QFETCH(QString, value);
     QFETCH(QString, refusal);
+    value.replace(QChar(u'␀'), QChar(0));
     ScratchDatabase scratch(engine, true);
     Database &db = scratch.db();
     seedCustomers(db);
@@ -189,6 +210,8 @@ void TestCustomerMasters::newCodes()
         else
             CustomerMaster(db).checkNewCode(value);
     } catch (const CustomerError &e) {
+        got = e.message();
+    } catch (const ValueRefused &e) {
         got = e.message();
     }
     QCOMPARE(got, refusal);

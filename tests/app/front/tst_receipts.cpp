@@ -20,6 +20,8 @@ private slots:
     void overpaidKeepsWhatIsOwedNow();
     void resaveCountsReceiptsTakenMeanwhile_data();
     void resaveCountsReceiptsTakenMeanwhile();
+    void texts_data();
+    void texts();
     void receivedCountsOtherCounters_data() { addEngineRows(); }
     void receivedCountsOtherCounters();
     void deletedBillGetsNoReceipt_data() { addEngineRows(); }
@@ -257,6 +259,73 @@ void TestReceipts::resaveCountsReceiptsTakenMeanwhile()
     db.exec("DELETE FROM t_ReceptionDlt3");
     QCOMPARE(save(a).payed, Money());
     QCOMPARE(Money::fromVariant(other->scalar(head)), Money());
+}
+
+void TestReceipts::texts_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("field"); // remark, voucher or card
+    QTest::addColumn<QString>("text");  // "␀" stands for a NUL character
+    QTest::addColumn<QString>("outcome"); // the refusal, or "stored <text as stored>"
+    const QString remark200 = QString(200, QChar(u'备'));
+    for (const QString &e : engines()) {
+        engineRow(e, "remark of 201 characters") << "现金" << "remark" << remark200 + QStringLiteral("注")
+                                                 << "“说明”太长: 最多 200 个字符,现有 201 个";
+        engineRow(e, "remark with a NUL") << "现金" << "remark" << "收␀款" << "“说明”含有不能保存的空字符(NUL)";
+        engineRow(e, "remark ending in full-width blanks") << "现金" << "remark" << remark200.left(199) + "　　"
+                                                           << "“说明”太长: 最多 200 个字符,现有 201 个";
+        engineRow(e, "remark of 200 and blanks") << "现金" << "remark" << remark200 + "   " << "stored " + remark200;
+        engineRow(e, "remark in full-width blanks kept") << "现金" << "remark" << "　好　" << "stored 　好　";
+        engineRow(e, "voucher of 31 characters") << "现金" << "voucher" << QString(31, QLatin1Char('8'))
+                                                 << "“凭证号”太长: 最多 30 个字符,现有 31 个";
+        engineRow(e, "voucher with a NUL") << "支票" << "voucher" << "8␀8" << "“凭证号”含有不能保存的空字符(NUL)";
+        engineRow(e, "card number with a NUL pays") << "卡付" << "card" << "C␀1" << "此卡号不存在!";
+        engineRow(e, "card number with a NUL with cash") << "现金" << "card" << "C1␀" << "“会员卡号”含有不能保存的空字符(NUL)";
+        engineRow(e, "card number of 31 characters pays") << "卡付" << "card" << QString(31, QLatin1Char('C'))
+                                                           << "此卡号不存在!";
+        engineRow(e, "card number in full-width blanks pays") << "卡付" << "card" << "　c1　" << "stored c1";
+    }
+}
+
+// Every text of a receipt is checked as the document store checks its
+// texts: the same Chinese message on both engines and nothing written (no
+// receipt, no Received, the card untouched), or the same text stored.
+void TestReceipts::texts()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, kind);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, outcome);
+    text.replace(QChar(u'␀'), QChar(0));
+    ScratchDatabase s(engine, true);
+    Database &db = s.db();
+    addBillFixture(db);
+    addBill(db, "WX1", "100");
+    ReceiptService service(db, kShop);
+    ReceiptEntry e = entry("WX1", "10", kind, kind == "卡付" ? QStringLiteral("C1") : QString());
+    (field == "remark" ? e.remark : field == "voucher" ? e.voucher : e.cardNo) = text;
+    QString refusal;
+    try {
+        service.record(BillKind::standard(), e, m("10"), false);
+    } catch (const DocumentError &err) {
+        refusal = err.message();
+    }
+    const QString column = field == "remark" ? "Remark" : field == "voucher" ? "BNO" : "CardNo";
+    const QVariant stored = db.scalar(QStringLiteral("SELECT %1 FROM t_ReceptionDlt3").arg(column));
+    const QString card = Money::fromVariant(db.scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")).toString();
+    if (outcome.startsWith("stored ")) {
+        QCOMPARE(refusal, QString());
+        QCOMPARE(stored.toString(), outcome.mid(7));
+        QCOMPARE(headState(db, "WX1"), QStringLiteral("10.0000/0.0000/") + (kind == "卡付" ? "490.0000" : "-"));
+        QCOMPARE(card, kind == "卡付" ? QStringLiteral("490.0000") : QStringLiteral("500.0000"));
+    } else {
+        QCOMPARE(refusal, outcome);
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM t_ReceptionDlt3").toInt(), 0);
+        QCOMPARE(headState(db, "WX1"), QStringLiteral("0.0000/0.0000/-"));
+        QCOMPARE(card, QStringLiteral("500.0000"));
+    }
 }
 
 void TestReceipts::receivedCountsOtherCounters()
