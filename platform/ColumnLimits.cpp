@@ -1,6 +1,8 @@
 #include "platform/ColumnLimits.h"
 
+#include "platform/CodeRule.h"
 #include "platform/Database.h"
+#include "platform/IdentifierSpelling.h"
 
 #include <QMutex>
 #include <QRegularExpression>
@@ -99,9 +101,24 @@ Money checkedMoney(const QString &field, const QVariant &value)
     const Money m = Money::fromVariant(value, &ok, &why);
     if (!ok && !value.isNull() && !value.toString().trimmed().isEmpty())
         throw ValueRefused(field, QStringLiteral("“%1”: %2").arg(field, why));
-    if (!m.isStorable())
-        throw ValueRefused(field, QStringLiteral("“%1”的值 %2 ").arg(field, m.toString()) + Money::storableRangeText());
-    return m;
+    return checkedMoney(field, m);
+}
+
+Money checkedMoney(const QString &field, Money value)
+{
+    if (!value.isStorable())
+        throw ValueRefused(field, QStringLiteral("“%1”的值 %2 ").arg(field, value.toString()) + Money::storableRangeText());
+    return value;
+}
+
+Money checkedProduct(const QString &field, Money a, Money b)
+{
+    const __int128 exact = __int128(a.raw()) * b.raw();
+    const __int128 limit = __int128(Money::MaxStorableRaw) * Money::Unit;
+    if (exact > limit || exact < -limit)
+        throw ValueRefused(field, QStringLiteral("“%1”(%2 × %3) ").arg(field, a.toString(), b.toString()) +
+                                      Money::storableRangeText());
+    return a.mul(b);
 }
 
 const ColumnLimits &ColumnLimits::of(Database &db, const QString &table)
@@ -139,7 +156,9 @@ QVariant ColumnLimits::check(const QString &columnName, const QVariant &value, c
     const ColumnLimit *c = column(columnName);
     if (!c || value.isNull() || !value.isValid())
         return value;
-    const QString name = field.isEmpty() ? c->name : field;
+    // PostgreSQL reports names folded: the message names the column as the
+    // schema spells it, the same on both engines.
+    const QString name = field.isEmpty() ? spelledIdentifier(c->name) : field;
     switch (c->kind) {
     case ColumnLimit::Kind::Text:
         if (value.metaType().id() == QMetaType::QString) {

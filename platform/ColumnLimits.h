@@ -52,8 +52,9 @@ public:
     const ColumnLimit *column(const QString &name) const;
 
     // The value as it is to be written, or ValueRefused naming `field`
-    // (the column name when empty). Text: no NUL, at most maxLength
-    // characters (excess trailing blanks are cut, as PostgreSQL does).
+    // (the column name as the schema spells it when empty). Text: no NUL,
+    // no unpaired surrogate, at most maxLength characters (excess trailing
+    // blanks are cut, as PostgreSQL does).
     // Numbers: readable and storable exactly (Money::isStorable). A column
     // the table does not have, and a null, pass unchanged.
     QVariant check(const QString &column, const QVariant &value, const QString &field = QString()) const;
@@ -70,5 +71,12 @@ QString checkedText(const QString &field, const QString &text, int maxLength = 0
 // Money or a quantity from any value (Money, number, typed text); refuses
 // what cannot be read exactly or stored exactly on both engines.
 Money checkedMoney(const QString &field, const QVariant &value);
+// A value a save computed (a stock quantity, a total, a balance): refused
+// unless both engines store it exactly, the message naming the field and
+// the limit.
+Money checkedMoney(const QString &field, Money value);
+// The product a x b (a stock row's value) the same way; a product past
+// even the 64-bit range is refused too.
+Money checkedProduct(const QString &field, Money a, Money b);
 
 } // namespace qz
