@@ -109,7 +109,7 @@ void ReceiptService::record(Transaction &tx, const BillKind &kind, const Receipt
             cardLeft = b->amount.toVariant();
     }
 
-    const Money received = receivedTotal(billNo);
+    const Money received = checkedMoney(QStringLiteral("Received"), receivedTotal(billNo));
     QString set = QStringLiteral("Received = ?");
     QVariantList values{received.toVariant()};
     // The special bills' head keeps no card balance.
@@ -133,6 +133,8 @@ void ReceiptService::record(const BillKind &kind, const ReceiptEntry &entry, Mon
         tx.commit();
     } catch (const DocumentError &) {
         throw;
+    } catch (const ValueRefused &e) {
+        throw valueFailure(DocumentError::Kind::SaveFailed, kSaveFailed, e);
     } catch (const std::exception &e) {
         throw DocumentError(DocumentError::Kind::SaveFailed, kSaveFailed, QString::fromUtf8(e.what()));
     }
@@ -142,7 +144,7 @@ void ReceiptService::refreshReceived(Transaction &tx, const BillKind &kind, cons
 {
     WorkScope work(tx, m_db);
     const QString head = TableShape::of(m_db, kind.headTable).table();
-    const Money received = receivedTotal(billNo);
+    const Money received = checkedMoney(QStringLiteral("Received"), receivedTotal(billNo));
     m_st->query(m_db, QStringLiteral("UPDATE %1 SET Received = ? WHERE BillNo = ?").arg(head))
         .exec({received.toVariant(), billNo.trimmed()});
 }
