@@ -80,6 +80,8 @@ QString checkedText(const QString &field, const QString &text, int maxLength)
 {
     if (text.contains(QChar(0)))
         throw ValueRefused(field, QStringLiteral("“%1”含有不能保存的空字符(NUL)").arg(field));
+    if (hasUnpairedSurrogate(text))
+        throw ValueRefused(field, QStringLiteral("“%1”含有不能保存的无效字符(不成对的代理项)").arg(field));
     if (maxLength <= 0 || characters(text) <= maxLength)
         return text;
     // PostgreSQL cuts excess blanks silently and refuses anything else.

@@ -65,8 +65,9 @@ private:
 };
 
 // The same checks for one value of a known kind, without a table.
-// Text: refuses a NUL and, when maxLength > 0, more characters (counted as
-// PostgreSQL counts them: code points); returns the text to write.
+// Text: refuses a NUL, half of a surrogate pair (hasUnpairedSurrogate)
+// and, when maxLength > 0, more characters (counted as PostgreSQL counts
+// them: code points); returns the text to write.
 QString checkedText(const QString &field, const QString &text, int maxLength = 0);
 // Money or a quantity from any value (Money, number, typed text); refuses
 // what cannot be read exactly or stored exactly on both engines.

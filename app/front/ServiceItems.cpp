@@ -1,6 +1,7 @@
 #include "app/front/ServiceItems.h"
 
 #include "app/stock/MasterError.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 #include "platform/Money.h"
 
@@ -55,6 +56,7 @@ void ServiceItems::rename(Transaction &tx, const QString &oldCode, const QString
         throw MasterError(QStringLiteral("项目编号不能为空！"));
     if (exists(to))
         throw MasterError(QStringLiteral("此项目编号已经存在，请重新修改！"));
+    ColumnLimits::of(m_db, QStringLiteral("tServiceItem")).check(QStringLiteral("SItemCode"), to);
     const QString where = m_db.dialect().equalsNoCase(QStringLiteral("SItemCode"), QStringLiteral("?"));
     for (const QString &table : codeTables()) {
         if (!m_db.tableExists(table))

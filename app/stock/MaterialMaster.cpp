@@ -3,6 +3,7 @@
 #include "app/stock/CategoryListQuery.h"
 #include "app/stock/MasterError.h"
 #include "framework/controls/QzInputCodes.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 namespace qz {
@@ -148,6 +149,7 @@ void MaterialMaster::changeCode(Transaction &tx, const QString &oldCode, const Q
     // key (or merge two materials' stock silently): refuse the whole change.
     if (usedInStock(code))
         throw MasterError(QStringLiteral("此编号已有库存记录，请重新录入！"));
+    ColumnLimits::of(m_db, QStringLiteral("tMaterial")).check(QStringLiteral("ItemCode"), code);
     for (const CodeColumn &c : materialCodeColumns()) {
         if (!m_db.tableExists(c.table))
             continue;

@@ -1,6 +1,7 @@
 #include "app/stock/PartyMasters.h"
 
 #include "app/stock/MasterError.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 namespace qz {
@@ -79,6 +80,7 @@ void SupplierMaster::changeCode(Transaction &tx, const QString &oldCode, const Q
         throw MasterError(QStringLiteral("供应商号不能为空！"));
     if (codeStored(m_db, QStringLiteral("t_Supplier"), QStringLiteral("SCode"), code))
         throw MasterError(QStringLiteral("此供应商号已经存在，请重新修改！"));
+    ColumnLimits::of(m_db, QStringLiteral("t_Supplier")).check(QStringLiteral("SCode"), code);
     for (const char *table : {"t_Supplier", "t_InMst", "t_InTMst"})
         m_db.exec(QStringLiteral("UPDATE %1 SET SCode = ? WHERE ").arg(QLatin1String(table)) +
                       m_db.dialect().equalsNoCase(QStringLiteral("SCode"), QStringLiteral("?")),

@@ -1,5 +1,6 @@
 #include "app/customers/CustomerError.h"
 #include "app/customers/CustomerMasters.h"
+#include "platform/ColumnLimits.h"
 #include "tests/app/customers/CustomersTestSupport.h"
 
 #include <QtTest>
@@ -72,6 +73,8 @@ void TestCustomerMasters::codeChange_data()
                                                           << QStringLiteral("此客户号已经存在，请重新修改！");
         engineRow(e, QStringLiteral("its own code")) << QStringLiteral("c'1") << false
                                                      << QStringLiteral("此客户号已经存在，请重新修改！");
+        engineRow(e, QStringLiteral("half a surrogate pair")) << QStringLiteral("N") + QChar(0xDC00) << false
+                                                              << QStringLiteral("“CCode”含有不能保存的无效字符(不成对的代理项)");
     }
 }
 
@@ -99,6 +102,9 @@ void TestCustomerMasters::codeChange()
     } catch (const CustomerError &e) {
         got = e.message();
         QCOMPARE(customerCodes(db), QStringLiteral("B2,C'1|B2,c'1|C'1|C'1|C'1")); // a refusal writes nothing
+    } catch (const ValueRefused &e) {
+        got = e.message();
+        QCOMPARE(customerCodes(db), QStringLiteral("B2,C'1|B2,c'1|C'1|C'1|C'1"));
     } catch (const DbError &) {
     }
     if (got.isEmpty())
@@ -146,6 +152,9 @@ void TestCustomerMasters::plateChange()
     } catch (const CustomerError &e) {
         got = e.message();
         QCOMPARE(plates(db), QStringLiteral("粤A1,粤B2|粤A1|粤A1|粤A1"));
+    } catch (const ValueRefused &e) {
+        got = e.message();
+        QCOMPARE(customerCodes(db), QStringLiteral("B2,C'1|B2,c'1|C'1|C'1|C'1"));
     } catch (const DbError &) {
     }
     if (got.isEmpty())

@@ -526,6 +526,10 @@ void TestStockDocumentService::valuesBothEnginesHold_data()
         // SQLite stored these and PostgreSQL failed with only "存盘失败！".
         row("text longer than its column") << "head.Charger" << QVariant(thirty + QChar(0x5F20)) << "";
         row("NUL in a text") << "line.Remark" << QVariant(QStringLiteral("a") + QChar(0) + QStringLiteral("b")) << "";
+        // SQLite joined it with what follows, PostgreSQL stored "?": the
+        // stock moved under another code.
+        row("half a surrogate pair in a material code")
+            << "line.ItemCode" << QVariant(QStringLiteral("M") + QChar(0xD800) + QStringLiteral("1")) << "";
         // Both stored it; SQLite's double could not give it back exactly.
         row("quantity past the exact range") << "line.Qty" << Money::fromUnits(100000000000).toVariant() << "";
         // Length counts characters, not bytes.
