@@ -26,6 +26,18 @@ QString storedCode(const QString &code)
     return code.trimmed();
 }
 
+bool hasUnpairedSurrogate(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
 bool isCodeColumn(const QString &columnName)
 {
     QStringView name(columnName);

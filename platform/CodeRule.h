@@ -29,6 +29,12 @@ bool sameCode(const QString &a, const QString &b);
 // A code as it is stored: trimmed.
 QString storedCode(const QString &code);
 
+// Whether the text holds half of a UTF-16 surrogate pair without the other
+// half: no character at all. The engines would store it changed (SQLite
+// joins it with what follows, PostgreSQL writes "?") and a code would no
+// longer be itself, so every write refuses such a text (checkedText).
+bool hasUnpairedSurrogate(const QString &text);
+
 // Whether a text column holds a code, so a save stores its value trimmed:
 // its name ends in "No" or "Code", optionally followed by one digit
 // (BillNo, ShopNo, StorageNo2, ItemCode, SCode ...), in any letter case.

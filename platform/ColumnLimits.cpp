@@ -1,6 +1,8 @@
 #include "platform/ColumnLimits.h"
 
+#include "platform/CodeRule.h"
 #include "platform/Database.h"
+#include "platform/IdentifierSpelling.h"
 
 #include <QMutex>
 #include <QRegularExpression>
@@ -83,6 +85,8 @@ QString checkedText(const QString &field, const QString &text, int maxLength)
 {
     if (!isWritableText(text))
         throw ValueRefused(field, QStringLiteral("“%1”含有不能保存的空字符(NUL)").arg(field));
+    if (hasUnpairedSurrogate(text))
+        throw ValueRefused(field, QStringLiteral("“%1”含有不能保存的无效字符(不成对的代理项)").arg(field));
     if (maxLength <= 0 || characters(text) <= maxLength)
         return text;
     // PostgreSQL cuts excess blanks silently and refuses anything else.
@@ -104,9 +108,24 @@ Money checkedMoney(const QString &field, const QVariant &value)
     const Money m = Money::fromVariant(value, &ok, &why);
     if (!ok && !value.isNull() && !value.toString().trimmed().isEmpty())
         throw ValueRefused(field, QStringLiteral("“%1”: %2").arg(field, why));
-    if (!m.isStorable())
-        throw ValueRefused(field, QStringLiteral("“%1”的值 %2 ").arg(field, m.toString()) + Money::storableRangeText());
-    return m;
+    return checkedMoney(field, m);
+}
+
+Money checkedMoney(const QString &field, Money value)
+{
+    if (!value.isStorable())
+        throw ValueRefused(field, QStringLiteral("“%1”的值 %2 ").arg(field, value.toString()) + Money::storableRangeText());
+    return value;
+}
+
+Money checkedProduct(const QString &field, Money a, Money b)
+{
+    const __int128 exact = __int128(a.raw()) * b.raw();
+    const __int128 limit = __int128(Money::MaxStorableRaw) * Money::Unit;
+    if (exact > limit || exact < -limit)
+        throw ValueRefused(field, QStringLiteral("“%1”(%2 × %3) ").arg(field, a.toString(), b.toString()) +
+                                      Money::storableRangeText());
+    return a.mul(b);
 }
 
 const ColumnLimits &ColumnLimits::of(Database &db, const QString &table)
@@ -144,7 +163,9 @@ QVariant ColumnLimits::check(const QString &columnName, const QVariant &value, c
     const ColumnLimit *c = column(columnName);
     if (!c || value.isNull() || !value.isValid())
         return value;
-    const QString name = field.isEmpty() ? c->name : field;
+    // PostgreSQL reports names folded: the message names the column as the
+    // schema spells it, the same on both engines.
+    const QString name = field.isEmpty() ? spelledIdentifier(c->name) : field;
     switch (c->kind) {
     case ColumnLimit::Kind::Text:
         if (value.metaType().id() == QMetaType::QString) {

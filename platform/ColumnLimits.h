@@ -52,8 +52,9 @@ public:
     const ColumnLimit *column(const QString &name) const;
 
     // The value as it is to be written, or ValueRefused naming `field`
-    // (the column name when empty). Text: no NUL, at most maxLength
-    // characters (excess trailing blanks are cut, as PostgreSQL does).
+    // (the column name as the schema spells it when empty). Text: no NUL,
+    // no unpaired surrogate, at most maxLength characters (excess trailing
+    // blanks are cut, as PostgreSQL does).
     // Numbers: readable and storable exactly (Money::isStorable). A column
     // the table does not have, and a null, pass unchanged.
     QVariant check(const QString &column, const QVariant &value, const QString &field = QString()) const;
@@ -69,8 +70,9 @@ private:
 };
 
 // The same checks for one value of a known kind, without a table.
-// Text: refuses a NUL and, when maxLength > 0, more characters (counted as
-// PostgreSQL counts them: code points); returns the text to write.
+// Text: refuses a NUL, half of a surrogate pair (hasUnpairedSurrogate)
+// and, when maxLength > 0, more characters (counted as PostgreSQL counts
+// them: code points); returns the text to write.
 QString checkedText(const QString &field, const QString &text, int maxLength = 0);
 // Whether a text can be written at all: no NUL character. Nothing stored
 // holds one, so a look-up by a text that cannot be written finds nothing;
@@ -80,5 +82,12 @@ bool isWritableText(const QString &text);
 // Money or a quantity from any value (Money, number, typed text); refuses
 // what cannot be read exactly or stored exactly on both engines.
 Money checkedMoney(const QString &field, const QVariant &value);
+// A value a save computed (a stock quantity, a total, a balance): refused
+// unless both engines store it exactly, the message naming the field and
+// the limit.
+Money checkedMoney(const QString &field, Money value);
+// The product a x b (a stock row's value) the same way; a product past
+// even the 64-bit range is refused too.
+Money checkedProduct(const QString &field, Money a, Money b);
 
 } // namespace qz

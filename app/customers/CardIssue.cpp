@@ -156,6 +156,9 @@ void CardStore::updateCard(qlonglong id, const DocumentRecord &head, Money delta
     if (!delta.isZero()) {
         if ((stored + delta).isNegative())
             throw CustomerError(QStringLiteral("卡余额不足!"));
+        if (!(stored + delta).isStorable())
+            throw CustomerError(QStringLiteral("“卡余额”的值 %1 ").arg((stored + delta).toString()) +
+                                Money::storableRangeText());
         sets << QStringLiteral("Amount = ") + Dialect::money(QStringLiteral("Amount + CAST(? AS NUMERIC(19,4))"));
         values << m_db.toSqlValue(delta.toVariant());
     }
@@ -167,6 +170,15 @@ void CardStore::save(Transaction &tx, const CardEdit &edit)
 {
     WorkScope work(tx, m_db);
     check(edit);
+    try {
+        write(tx, edit);
+    } catch (const ValueRefused &e) {
+        throw CustomerError(e.message());
+    }
+}
+
+void CardStore::write(Transaction &tx, const CardEdit &edit)
+{
     const QString no = edit.head.text(QStringLiteral("CardNo"));
     const QString type = edit.head.text(QStringLiteral("CardType"));
     const QString customer = edit.head.text(QStringLiteral("CCode"));

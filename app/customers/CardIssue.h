@@ -52,7 +52,9 @@ struct CardEdit {
 // - the customer's CardNo names the card; a previous customer's is cleared
 //   where it named this card.
 // A check that fails throws CustomerError with the editor's message before
-// anything is written.
+// anything is written; so does a value no engine gives back as typed (a
+// number or text with half a surrogate pair, a balance past what Money
+// stores), naming the field.
 class CardStore {
 public:
     explicit CardStore(Database &db) : m_db(db) {}
@@ -70,6 +72,7 @@ public:
 private:
     QString cardIs(const QString &column = QStringLiteral("CardNo")) const;
     void check(const CardEdit &edit);
+    void write(Transaction &tx, const CardEdit &edit);
     void insertCard(const DocumentRecord &head);
     void updateCard(qlonglong id, const DocumentRecord &head, Money delta, Money stored);
     Database &m_db;

@@ -35,6 +35,17 @@ void requirePositive(Money m)
         throw CardError(QStringLiteral("金额必须大于0!"));
 }
 
+// A balance or points total a change would leave: refused unless both
+// engines give it back exactly.
+void requireStorable(const QString &field, Money after)
+{
+    if (!after.isStorable())
+        throw CardError(QStringLiteral("“%1”的值 %2 ").arg(field, after.toString()) + Money::storableRangeText());
+}
+
+const QString kBalance = QStringLiteral("卡余额");
+const QString kPoints = QStringLiteral("卡积分");
+
 void requireCount(int n)
 {
     if (n <= 0)
@@ -123,6 +134,7 @@ void CardLedger::refund(Transaction &tx, const QString &cardNo, Money amount)
     requirePositive(amount);
     CardBalance card;
     const qlonglong id = lockCard(cardNo, &card);
+    requireStorable(kBalance, card.amount + amount);
     q().amount.exec({amount.toVariant(), id});
     // Only a payment sets 已完卡: giving one back undoes it.
     if (card.state == Finished)
@@ -133,7 +145,9 @@ void CardLedger::deposit(Transaction &tx, const QString &cardNo, Money amount)
 {
     WorkScope work(tx, m_db);
     requirePositive(amount);
-    const qlonglong id = lockCard(cardNo, nullptr);
+    CardBalance card;
+    const qlonglong id = lockCard(cardNo, &card);
+    requireStorable(kBalance, card.amount + amount);
     q().amount.exec({amount.toVariant(), id});
 }
 
@@ -153,7 +167,9 @@ void CardLedger::addPoints(Transaction &tx, const QString &cardNo, Money points)
     WorkScope work(tx, m_db);
     if (points.isNegative())
         throw CardError(QStringLiteral("积分不能为负!"));
-    const qlonglong id = lockCard(cardNo, nullptr);
+    CardBalance card;
+    const qlonglong id = lockCard(cardNo, &card);
+    requireStorable(kPoints, card.points + points);
     if (!points.isZero())
         q().points.exec({points.toVariant(), id});
 }

@@ -41,10 +41,12 @@ struct GiftedCount {
 // caller's unit of work: the card row is locked first (PostgreSQL FOR
 // UPDATE; SQLite the caller's write transaction), the rules are checked in
 // C++ on the values read under that lock, and the columns are written as
-// relative updates, so changes from other counters add up. Card numbers
-// and item codes follow the code rule; one that could not be written (a
-// NUL) names no card or row, on both engines. A refusal throws CardError
-// and leaves the card as it was (the caller's unit then fails).
+// relative updates, so changes from other counters add up. A balance or
+// points total past what both engines store exactly is refused, naming it
+// and the limit. Card numbers and item codes follow the code rule; one that
+// could not be written (a NUL) names no card or row, on both engines. A
+// refusal throws CardError and leaves the card as it was (the caller's unit
+// then fails).
 class CardLedger {
 public:
     explicit CardLedger(Database &db);

@@ -38,6 +38,10 @@ void carryOver(Database &db, const CarriedColumn &own, const QList<CarriedColumn
 {
     QList<CarriedColumn> all{own};
     all += carried;
+    // Checked like every written text: a value no engine keeps as typed is
+    // refused before any row moves.
+    for (const CarriedColumn &c : all)
+        ColumnLimits::of(db, c.table).check(c.column, newValue);
     for (const CarriedColumn &c : all)
         db.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE ").arg(c.table, c.column) +
                     db.dialect().equalsNoCase(c.column, QStringLiteral("?")),

@@ -53,7 +53,7 @@ QVariantList checkedTexts(Database &db, const DocumentKind &kind, const Document
 // Payed := the sum of the rows of the locked head's current number.
 Money setPaid(Database &db, const DocumentKind &kind, const StoredHead &head)
 {
-    const Money sum = DocumentPayments::paidTotal(db, kind.paymentTable, head.billNo);
+    const Money sum = checkedMoney(QStringLiteral("Payed"), DocumentPayments::paidTotal(db, kind.paymentTable, head.billNo));
     db.exec(QStringLiteral("UPDATE %1 SET Payed = ? WHERE BillNo = ?").arg(kind.headTable), {sum.toVariant(), head.billNo});
     return sum;
 }

@@ -165,6 +165,9 @@ DocumentSaveResult DocumentStore::save(Transaction &tx, const DocumentKind &kind
     for (const DocumentRecord &l : doc.lines) {
         DocumentRecord line = DocumentRecord::of(lineShape, l);
         line.set(kBillNo, number);
+        // A typed value the line cannot keep is named before the booking
+        // computes anything from it.
+        writer(kind.lineTable).check(line);
         lines << line;
     }
     if (book)

@@ -4,6 +4,7 @@
 #include "app/documents/DocumentNumbers.h"
 #include "app/documents/DocumentRecord.h"
 #include "platform/Clock.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 #include "platform/Money.h"
 
@@ -146,14 +147,26 @@ private:
     std::map<QString, std::unique_ptr<RowWriter>> m_writers;
 };
 
+// A value a save or delete would write and not read back (a computed
+// stock quantity, total or balance past what Money stores, a text no
+// engine keeps as typed): the failure, with the field and the limit on a
+// line of its own so the window shows them.
+inline DocumentError valueFailure(DocumentError::Kind failureKind, const QString &failure, const ValueRefused &e)
+{
+    return DocumentError(failureKind, failure + QLatin1Char('\n') + e.message(), e.message());
+}
+
 // Runs f inside a save or delete and reports every failure but the
 // refusals a window tells apart (DocumentError::isRefusal) as `failure`
-// ("存盘失败！" / "删除失败！"), the cause in detail().
+// ("存盘失败！" / "删除失败！"), the cause in detail(); a refused value is
+// named in the message too (valueFailure).
 template <class F>
 auto reportFailuresAs(DocumentError::Kind failureKind, const QString &failure, F &&f) -> decltype(f())
 {
     try {
         return f();
+    } catch (const ValueRefused &e) {
+        throw valueFailure(failureKind, failure, e);
     } catch (const DocumentError &e) {
         if (e.isRefusal() || e.kind() == failureKind)
             throw;

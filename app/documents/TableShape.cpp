@@ -3,6 +3,7 @@
 #include "app/documents/DocumentError.h"
 #include "platform/CodeRule.h"
 #include "platform/ColumnLimits.h"
+#include "platform/IdentifierSpelling.h"
 #include "platform/Database.h"
 #include "platform/Identifier.h"
 
@@ -134,13 +135,15 @@ const ColumnShape *TableShape::column(const QString &name) const
 
 QVariant columnValue(const ColumnShape &column, const QVariant &value)
 {
+    // Messages name the column as the schema spells it, on both engines.
+    const QString field = spelledIdentifier(column.name);
     auto bad = [&] {
         return DocumentError(DocumentError::Kind::BadValue, QStringLiteral("数据格式错误"),
-                          QStringLiteral("%1: %2").arg(column.name, value.toString()));
+                          QStringLiteral("%1: %2").arg(field, value.toString()));
     };
     switch (column.kind) {
     case ColumnShape::Kind::Number: {
-        checkedMoney(column.name, value);
+        checkedMoney(field, value);
         bool ok = false;
         const Money m = Money::fromVariant(value, &ok);
         if (!ok)
@@ -166,7 +169,7 @@ QVariant columnValue(const ColumnShape &column, const QVariant &value)
         if (value.metaType() == QMetaType::fromType<Money>())
             return value.value<Money>().toString();
         // Codes are stored trimmed, as the journal and the stock hold them.
-        return checkedText(column.name, isCodeColumn(column.name) ? storedCode(value.toString()) : value.toString(),
+        return checkedText(field, isCodeColumn(column.name) ? storedCode(value.toString()) : value.toString(),
                            column.maxLength);
     case ColumnShape::Kind::Other:
         break;

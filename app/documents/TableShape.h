@@ -66,6 +66,9 @@ public:
     // Several rows, with one statement for each run of rows that give the
     // same columns. Returns the rows written.
     int insertAll(const QList<DocumentRecord> &rows);
+    // The checks an insert makes of each value (ColumnLimits), without
+    // writing: a save refuses a bad line before it books anything.
+    void check(const DocumentRecord &row) const { valuesOf(row); }
     const TableShape &shape() const { return m_shape; }
 
 private:

@@ -6,6 +6,11 @@
 
 namespace qz {
 
+QString reversedPeriodMessage()
+{
+    return QStringLiteral("开始日期不能晚于结束日期!");
+}
+
 QVariant dayStart(const QDate &d)
 {
     return QDateTime(d, QTime(0, 0));

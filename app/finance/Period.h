@@ -19,6 +19,16 @@ struct Period {
     bool hasShop() const { return !shopNo.trimmed().isEmpty(); }
 };
 
+// A period whose first day lies after its last holds no day: the reports
+// give it no rows (sums of nothing), the same on both engines, and the
+// statistics windows refuse it before they query.
+inline bool isReversedPeriod(const QDate &from, const QDate &to)
+{
+    return from.isValid() && to.isValid() && from > to;
+}
+// What the windows say to a reversed period.
+QString reversedPeriodMessage();
+
 // Pieces of a WHERE clause with the values they bind, in order.
 class Conditions {
 public:

@@ -268,6 +268,8 @@ void StockMovementReport::namesByCodeRule(std::map<QString, StockSummaryRow> &it
 
 QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
 {
+    if (isReversedPeriod(f.from, f.to))
+        return {};
     QVariantList values;
     SqlQuery q(m_db, summaryStatement(m_db.dialect(), f, &values));
     q.exec(values);
@@ -307,6 +309,8 @@ QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
 
 QList<StockDetailRow> StockMovementReport::detail(const StockFilter &f)
 {
+    if (isReversedPeriod(f.from, f.to))
+        return {};
     const std::map<QString, Balance> open = openings(m_db, f);
     const Dialect &d = m_db.dialect();
     Conditions c(d);

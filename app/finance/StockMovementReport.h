@@ -49,7 +49,7 @@ struct StockDetailRow {
 // value of cost changes; out = sales, repairs and transfers out less sales
 // returns. Only journal rows that moved stock count, and cost changes.
 // Opening = t_FirstIn plus the movements before the period; closing =
-// opening + in - out.
+// opening + in - out. A reversed period (isReversedPeriod) gives no rows.
 class StockMovementReport {
 public:
     explicit StockMovementReport(Database &db) : m_db(db) {}

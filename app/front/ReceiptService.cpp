@@ -147,7 +147,7 @@ void ReceiptService::record(Transaction &tx, const BillKind &kind, const Receipt
         .exec({billNo, QDateTime(entry.date, QTime(0, 0)), amount.toVariant(), texts.at(0), texts.at(1), texts.at(2),
                texts.at(3), m_shopNo});
 
-    const Money received = receivedTotal(billNo);
+    const Money received = checkedMoney(QStringLiteral("Received"), receivedTotal(billNo));
     QString set = QStringLiteral("Received = ?");
     QVariantList values{received.toVariant()};
     // The special bills' head keeps no card balance.
@@ -176,6 +176,8 @@ void ReceiptService::record(const BillKind &kind, const ReceiptEntry &entry, con
         tx.commit();
     } catch (const DocumentError &) {
         throw;
+    } catch (const ValueRefused &e) {
+        throw valueFailure(DocumentError::Kind::SaveFailed, kSaveFailed, e);
     } catch (const std::exception &e) {
         throw DocumentError(DocumentError::Kind::SaveFailed, kSaveFailed, QString::fromUtf8(e.what()));
     }
@@ -244,7 +246,7 @@ void ReceiptService::refreshReceived(Transaction &tx, const BillKind &kind, cons
     const qlonglong id = lock.value(0).toLongLong();
     const QString stored = lock.value(1).toString().trimmed();
     lock.raw().finish();
-    const Money received = receivedTotal(stored);
+    const Money received = checkedMoney(QStringLiteral("Received"), receivedTotal(stored));
     m_st->query(m_db, QStringLiteral("UPDATE %1 SET Received = ? WHERE ID = ?").arg(head)).exec({received.toVariant(), id});
 }
 

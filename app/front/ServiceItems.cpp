@@ -65,6 +65,7 @@ void ServiceItems::rename(Transaction &tx, const QString &oldCode, const QString
         ColumnLimits::of(m_db, table).check(QStringLiteral("SItemCode"), to, QStringLiteral("项目编号"));
     if (exists(to))
         throw MasterError(QStringLiteral("此项目编号已经存在，请重新修改！"));
+    ColumnLimits::of(m_db, QStringLiteral("tServiceItem")).check(QStringLiteral("SItemCode"), to);
     const QString where = m_db.dialect().equalsNoCase(QStringLiteral("SItemCode"), QStringLiteral("?"));
     for (const QString &table : codeTables()) {
         if (!m_db.tableExists(table))

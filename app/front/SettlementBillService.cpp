@@ -39,6 +39,8 @@ auto reportingFailures(DocumentError::Kind kind, const QString &failure, F &&f) 
         throw BillError(BillError::Check::Card, e.message());
     } catch (const BillError &) {
         throw;
+    } catch (const ValueRefused &e) {
+        throw valueFailure(kind, failure, e);
     } catch (const DocumentError &e) {
         if (e.isRefusal() || e.kind() == kind)
             throw;

@@ -153,6 +153,7 @@ void MaterialMaster::changeCode(Transaction &tx, const QString &oldCode, const Q
     // key (or merge two materials' stock silently): refuse the whole change.
     if (usedInStock(code))
         throw MasterError(QStringLiteral("此编号已有库存记录，请重新录入！"));
+    ColumnLimits::of(m_db, QStringLiteral("tMaterial")).check(QStringLiteral("ItemCode"), code);
     for (const CodeColumn &c : materialCodeColumns()) {
         if (!m_db.tableExists(c.table))
             continue;

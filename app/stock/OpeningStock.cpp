@@ -29,18 +29,57 @@ struct Stored {
     qlonglong id = -1;
     QString shopNo;
     Money qty, amount;
+    std::optional<CostTrail> trail; // what its booking did to the stock's average
 };
 
 std::optional<Stored> lockOpening(Database &db, const QString &item, const QString &storage, const QString &shop)
 {
-    SqlQuery q(db, QStringLiteral("SELECT ID, Shopno, Qty, Amount FROM t_FirstIn") + keyWhere(db.dialect()) +
-                       db.dialect().forUpdate());
+    SqlQuery q(db, QStringLiteral("SELECT ID, Shopno, Qty, Amount, CostBefore, CostAfter FROM t_FirstIn") +
+                       keyWhere(db.dialect()) + db.dialect().forUpdate());
     q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
     q.exec({item, storage, shop});
     if (!q.next())
         return std::nullopt;
-    return Stored{q.value(0).toLongLong(), q.value(1).toString(), Money::fromVariant(q.value(2)),
-                  Money::fromVariant(q.value(3))};
+    Stored s{q.value(0).toLongLong(), q.value(1).toString(), Money::fromVariant(q.value(2)),
+             Money::fromVariant(q.value(3)), std::nullopt};
+    if (!q.value(4).isNull() && !q.value(5).isNull())
+        s.trail = CostTrail{Money::fromVariant(q.value(4)), Money::fromVariant(q.value(5))};
+    return s;
+}
+
+// The value movement of an opening row on its stock row.
+StockMove valueMove(const DocumentRecord &line, const QString &storage, const QString &storageName,
+                    const QString &shop, Money dq, Money dv, Money newRowCost)
+{
+    StockMove m;
+    m.rule = StockRule::ValueIn;
+    m.itemCode = line.text(QStringLiteral("ItemCode"));
+    m.storageNo = storage;
+    m.storageName = storageName;
+    m.shopNo = shop;
+    m.qty = dq;
+    m.value = dv;
+    m.cost = newRowCost;
+    m.line = line;
+    return m;
+}
+
+// Taking back what a stored opening row booked, with its trail; a missing
+// stock row stays missing.
+StockMove takeBackMove(const DocumentRecord &line, const QString &storage, const QString &shop, const Stored &stored)
+{
+    StockMove m = valueMove(line, storage, QString(), shop, stored.qty, stored.amount, Money());
+    m.takingBack = true;
+    m.trail = stored.trail;
+    m.createMissing = false;
+    return m;
+}
+
+QVariant trailValue(const std::optional<CostTrail> &trail, bool after)
+{
+    if (!trail)
+        return QVariant();
+    return (after ? trail->after : trail->before).toVariant();
 }
 
 } // namespace
@@ -79,16 +118,26 @@ void OpeningStock::save(Transaction &tx, const QString &storageNo, const QString
         const std::optional<Stored> stored = lockOpening(m_db, item, storage, m_shop);
         const Money o = stored ? stored->qty : Money(), b = stored ? stored->amount : Money();
         DocumentRecord line{{QStringLiteral("ItemCode"), item}, {QStringLiteral("ItemName"), l.itemName}};
-        ledger.StockValueIn(tx, line, storage, storageName, l.qty - o, l.amount - b, l.costPrice);
+        // A row whose booking left a trail is taken back exactly and booked
+        // anew (the trail says whether the average moved since); otherwise
+        // the stock moves by the difference.
+        QList<StockMove> moves;
+        if (stored && stored->trail && ledger.balance(item, storage, m_shop))
+            moves << takeBackMove(line, storage, m_shop, *stored)
+                  << valueMove(line, storage, storageName, m_shop, l.qty, l.amount, l.costPrice);
+        else
+            moves << valueMove(line, storage, storageName, m_shop, l.qty - o, l.amount - b, l.costPrice);
+        const std::optional<CostTrail> trail = ledger.Book(tx, moves).last();
+        values << trailValue(trail, false) << trailValue(trail, true);
         if (stored) {
             m_db.exec(QStringLiteral("UPDATE t_FirstIn SET ItemName = ?, Model = ?, unitCode = ?, location = ?, "
-                                     "Remark = ?, Qty = ?, CostPrice = ?, Amount = ?, StorageName = ?, ItemCode = ? "
-                                     "WHERE ID = ?"),
+                                     "Remark = ?, Qty = ?, CostPrice = ?, Amount = ?, StorageName = ?, "
+                                     "CostBefore = ?, CostAfter = ?, ItemCode = ? WHERE ID = ?"),
                       values + QVariantList{item, stored->id});
         } else {
             m_db.exec(QStringLiteral("INSERT INTO t_FirstIn (ItemName, Model, unitCode, location, Remark, Qty, "
-                                     "CostPrice, Amount, StorageName, ItemCode, StorageNo, Shopno) "
-                                     "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
+                                     "CostPrice, Amount, StorageName, CostBefore, CostAfter, ItemCode, StorageNo, "
+                                     "Shopno) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                       values + QVariantList{item, storage, m_shop});
         }
     }
@@ -105,7 +154,7 @@ void OpeningStock::remove(Transaction &tx, const QString &itemCode, const QStrin
     // The stock row of the opening row's own shop.
     StockLedger ledger(m_db, stored->shopNo);
     DocumentRecord line{{QStringLiteral("ItemCode"), itemCode.trimmed()}};
-    ledger.StockValueIn(tx, line, storageNo.trimmed(), QString(), -stored->qty, -stored->amount, Money(), false);
+    ledger.Book(tx, {takeBackMove(line, storageNo.trimmed(), stored->shopNo, *stored)});
     m_db.exec(QStringLiteral("DELETE FROM t_FirstIn WHERE ID = ?"), {stored->id});
 }
 

@@ -19,10 +19,13 @@ struct OpeningLine {
 };
 
 // Opening stock (t_FirstIn): what a shop held in a warehouse when it
-// started keeping stock here. Saving a material again replaces its opening
-// row and moves t_Stock by the difference, in quantity and in value
-// (StockLedger::StockValueIn); deleting the row takes it back. No number,
-// no journal rows. Writers run in the caller's unit of work.
+// started keeping stock here. Its stock moves in quantity and in value
+// (StockValueIn), and the row keeps what its booking did to the stock's
+// average (CostBefore, CostAfter). Saving a material again takes the stored
+// row's booking back (exactly, while nothing moved the average since) and
+// books the new one; a row without that record moves the stock by the
+// difference. Deleting the row takes its booking back. No number, no
+// journal rows. Writers run in the caller's unit of work.
 class OpeningStock {
 public:
     OpeningStock(Database &db, QString currentShop);

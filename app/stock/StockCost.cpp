@@ -1,5 +1,6 @@
 #include "app/stock/StockCost.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -21,12 +22,52 @@ i128 divHalfEven(i128 num, i128 den)
     return neg ? -q : q;
 }
 
-Money fromCents(i128 cents)
+// num / den rounded towards plus infinity; den > 0.
+i128 divUp(i128 num, i128 den)
 {
-    const i128 raw = cents * 100;
+    const i128 q = num / den;
+    return (num % den != 0 && num > 0) ? q + 1 : q;
+}
+
+Money fromRaw(i128 raw)
+{
     if (raw > std::numeric_limits<int64_t>::max() || raw < std::numeric_limits<int64_t>::min())
         throw MoneyOverflow("stock cost out of range");
     return Money::fromRaw(int64_t(raw));
+}
+
+// What a row nothing was in starts at: the movement's price, never below zero.
+Money startingCost(Money price)
+{
+    return price.isNegative() ? Money() : price;
+}
+
+// The average of an existing row of qb @ cb after a movement of dq units
+// whose value `sum` already holds (cb x qb +/- the movement's value).
+// `start` is what the row takes when it held nothing; `upper` the largest
+// price the movement brings.
+Money averageAfter(Money qb, Money cb, Money dq, const CostSum &sum, Money start, Money upper)
+{
+    const Money qa = qb + dq;
+    if (qa <= Money())
+        return cb;
+    if (qb <= Money())
+        return start.isNegative() ? cb : start;
+    if (!sum.perUnitWithin(qa, std::max(cb, upper)))
+        return cb;
+    return sum.perUnit(qa);
+}
+
+// dv / dq at four decimals: half to even, or rounded up for a bound.
+Money unitPrice(Money dv, Money dq, bool up)
+{
+    i128 num = i128(dv.raw()) * Money::Unit;
+    i128 den = dq.raw();
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    return fromRaw(up ? divUp(num, den) : divHalfEven(num, den));
 }
 
 } // namespace
@@ -66,28 +107,32 @@ Money CostSum::perUnit(Money qty) const
         num = -num;
         den = -den;
     }
-    return fromCents(divHalfEven(num, den));
+    return fromRaw(divHalfEven(num, den) * 100);
+}
+
+bool CostSum::perUnitWithin(Money qty, Money upper) const
+{
+    // Both sides in 1e-8 units: no division, no rounding.
+    return m_sum >= 0 && m_sum <= i128(upper.raw()) * qty.raw();
 }
 
 StockBalance StockIn(StockBalance row, Money q, Money c)
 {
     if (!row.exists)
-        return {q, c, true};
-    const Money oldQty = row.qty;
-    row.qty = oldQty + q;
-    if (row.qty > Money())
-        row.costPrice = CostSum().addProduct(row.costPrice, oldQty).addProduct(c, q).perUnit(row.qty);
+        return {q, startingCost(c), true};
+    const CostSum sum = CostSum().addProduct(row.costPrice, row.qty).addProduct(c, q);
+    row.costPrice = averageAfter(row.qty, row.costPrice, q, sum, c, c);
+    row.qty = row.qty + q;
     return row;
 }
 
 StockBalance StockOut(StockBalance row, Money q, Money c)
 {
     if (!row.exists)
-        return {-q, c, true};
-    const Money oldQty = row.qty;
-    row.qty = oldQty - q;
-    if (row.qty > Money())
-        row.costPrice = CostSum().addProduct(row.costPrice, oldQty).subProduct(c, q).perUnit(row.qty);
+        return {-q, startingCost(c), true};
+    const CostSum sum = CostSum().addProduct(row.costPrice, row.qty).subProduct(c, q);
+    row.costPrice = averageAfter(row.qty, row.costPrice, -q, sum, c, c);
+    row.qty = row.qty - q;
     return row;
 }
 
@@ -101,13 +146,37 @@ StockBalance StockAddQty(StockBalance row, Money dq, Money newRowCost)
 
 StockBalance StockValueIn(StockBalance row, Money dq, Money dv, Money newRowCost)
 {
+    const Money start = dq.isZero() ? newRowCost : RoundCost(unitPrice(dv, dq, false));
     if (!row.exists)
-        return {dq, dq.isZero() ? newRowCost : CostSum().addAmount(dv).perUnit(dq), true};
-    const Money oldQty = row.qty;
-    row.qty = oldQty + dq;
-    if (row.qty > Money())
-        row.costPrice = CostSum().addProduct(row.costPrice, oldQty).addAmount(dv).perUnit(row.qty);
+        return {dq, startingCost(start), true};
+    const Money upper = dq.isZero() ? newRowCost : unitPrice(dv, dq, true);
+    const CostSum sum = CostSum().addProduct(row.costPrice, row.qty).addAmount(dv);
+    row.costPrice = averageAfter(row.qty, row.costPrice, dq, sum, start, upper);
+    row.qty = row.qty + dq;
     return row;
+}
+
+StockBalance StockTakeBack(StockBalance row, bool goodsIn, Money q, Money c, const std::optional<CostTrail> &trail)
+{
+    if (row.exists && trail && row.costPrice == trail->after) {
+        row.qty = goodsIn ? row.qty + q : row.qty - q;
+        row.costPrice = trail->before;
+        return row;
+    }
+    // A movement that left the average where it was moved the value at it.
+    const Money price = trail && trail->before == trail->after ? trail->before : c;
+    return goodsIn ? StockIn(row, q, price) : StockOut(row, q, price);
+}
+
+StockBalance StockValueTakeBack(StockBalance row, Money dq, Money dv, const std::optional<CostTrail> &trail)
+{
+    if (row.exists && trail && row.costPrice == trail->after) {
+        row.qty = row.qty - dq;
+        row.costPrice = trail->before;
+        return row;
+    }
+    const Money value = trail && trail->before == trail->after ? dq.mul(trail->before) : dv;
+    return StockValueIn(row, -dq, -value, row.costPrice);
 }
 
 } // namespace qz

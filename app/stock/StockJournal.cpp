@@ -1,6 +1,7 @@
 #include "app/stock/StockJournal.h"
 
 #include "platform/CodeRule.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 #include <QSqlQuery>
@@ -33,6 +34,17 @@ QString placeholders(int n)
     for (int i = 0; i < n; ++i)
         marks << QStringLiteral("?");
     return marks.join(QLatin1Char(','));
+}
+
+// The amounts of a row must be values both engines give back: a sale's
+// cost amount past them could be written and never read (nor deleted).
+void checkAmounts(const JournalEntry &e)
+{
+    const QString item = QStringLiteral("(%1)").arg(e.itemCode);
+    checkedMoney(QStringLiteral("数量") + item, e.qty);
+    checkedMoney(QStringLiteral("单价") + item, e.price);
+    checkedMoney(QStringLiteral("成本金额") + item, e.costSum);
+    checkedMoney(QStringLiteral("金额") + item, e.sum);
 }
 
 QVariant nullable(const QDateTime &d)
@@ -77,7 +89,8 @@ QList<JournalEntry> StockJournal::read(const QString &billNo, const QStringList 
     SqlQuery &q = statement(QStringLiteral("read%1").arg(opTypes.size()),
                             QStringLiteral("SELECT billNo, Itemcode, Dates, OpType, InQty, Inprice, InCostSum, InSum, "
                                            "OutQty, Outprice, OutCostSum, OutSum, Brief, ShopNo, StorageNo, StorageName, "
-                                           "StockMoved FROM tGsInOutDlt WHERE billNo = ? AND OpType IN (%1) ORDER BY ID")
+                                           "StockMoved, CostBefore, CostAfter FROM tGsInOutDlt "
+                                           "WHERE billNo = ? AND OpType IN (%1) ORDER BY ID")
                                 .arg(placeholders(int(opTypes.size()))));
     q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
     QVariantList values{billNo};
@@ -101,6 +114,8 @@ QList<JournalEntry> StockJournal::read(const QString &billNo, const QStringList 
         e.storageNo = q.value(14).toString();
         e.storageName = q.value(15).toString();
         e.stockMoved = q.value(16).toInt() != 0;
+        if (!q.value(17).isNull() && !q.value(18).isNull())
+            e.trail = CostTrail{Money::fromVariant(q.value(17)), Money::fromVariant(q.value(18))};
         out << e;
     }
     q.raw().finish();
@@ -118,6 +133,9 @@ StockMove StockJournal::moveOf(const JournalEntry &e, bool reversed)
     m.storageName = e.storageName;
     m.shopNo = e.shopNo;
     m.line = e.line;
+    m.takingBack = reversed;
+    if (reversed)
+        m.trail = e.trail;
     switch (t->rule) {
     case StockRule::In:
     case StockRule::Out: {
@@ -148,6 +166,9 @@ void StockJournal::replace(Transaction &tx, const QString &oldBillNo, const QStr
                            const QStringList &opTypes, const QList<JournalEntry> &rows, bool bookStock)
 {
     WorkScope work(tx, m_db);
+    // Refused before any stock moves.
+    for (const JournalEntry &e : rows)
+        checkAmounts(e);
     QList<JournalEntry> stored; // the stored rows that moved stock, in their order
     if (!oldBillNo.isEmpty()) {
         for (const JournalEntry &e : read(oldBillNo, opTypes))
@@ -165,14 +186,20 @@ void StockJournal::replace(Transaction &tx, const QString &oldBillNo, const QStr
     bool unchanged = stored.size() == book.size();
     for (int i = 0; unchanged && i < book.size(); ++i)
         unchanged = sameMove(moveOf(stored.at(i), false), book.at(i));
-    if (!unchanged) {
+    QList<JournalEntry> written = rows;
+    if (unchanged) {
+        for (int i = 0; i < book.size(); ++i)
+            written[i].trail = stored.at(i).trail;
+    } else {
         QList<StockMove> moves;
         for (auto it = stored.crbegin(); it != stored.crend(); ++it)
             moves << moveOf(*it, true); // last booked, first taken back
         moves << book;
-        m_ledger.Book(tx, moves);
+        const QList<std::optional<CostTrail>> trails = m_ledger.Book(tx, moves);
+        for (int i = 0; i < book.size(); ++i)
+            written[i].trail = trails.value(stored.size() + i);
     }
-    append(newBillNo, rows, bookStock);
+    append(newBillNo, written, bookStock);
 }
 
 void StockJournal::remove(Transaction &tx, const QString &billNo, const QStringList &opTypes)
@@ -206,9 +233,11 @@ void StockJournal::erase(const QString &billNo, const QStringList &opTypes)
 
 void StockJournal::append(const QString &billNo, const QList<JournalEntry> &rows, bool bookStock)
 {
+    // Texts are checked like every written text: both engines keep them as typed.
+    const ColumnLimits &limits = ColumnLimits::of(m_db, QStringLiteral("tGsInOutDlt"));
     // Up to 50 rows a statement.
     constexpr int kBatch = 50;
-    constexpr int kColumns = 17;
+    constexpr int kColumns = 19;
     for (int first = 0; first < rows.size(); first += kBatch) {
         const int n = int(std::min<qsizetype>(kBatch, rows.size() - first));
         QStringList tuples;
@@ -217,20 +246,27 @@ void StockJournal::append(const QString &billNo, const QList<JournalEntry> &rows
         SqlQuery &q = statement(QStringLiteral("append%1").arg(n),
                                 QStringLiteral("INSERT INTO tGsInOutDlt (billNo, Itemcode, Dates, OpType, InQty, Inprice, "
                                                "InCostSum, InSum, OutQty, Outprice, OutCostSum, OutSum, Brief, ShopNo, "
-                                               "StorageNo, StorageName, StockMoved) VALUES %1")
+                                               "StorageNo, StorageName, StockMoved, CostBefore, CostAfter) VALUES %1")
                                     .arg(tuples.join(QLatin1Char(','))));
         QVariantList values;
         for (int i = first; i < first + n; ++i) {
             const JournalEntry &e = rows.at(i);
             const MovementType *t = movementType(e.opType);
             const bool out = t && t->side == Side::Out;
+            checkAmounts(e);
             const QVariantList amounts{e.qty.toVariant(), e.price.toVariant(), e.costSum.toVariant(),
                                        e.sum.toVariant()};
+            const bool moved = bookStock && t;
             const QVariantList empty{QVariant(), QVariant(), QVariant(), QVariant()};
-            values << billNo << e.itemCode << nullable(e.dates) << e.opType;
+            const auto text = [&](const char *column, const QString &value) {
+                return limits.check(QLatin1String(column), value);
+            };
+            values << text("billNo", billNo) << text("Itemcode", e.itemCode) << nullable(e.dates) << e.opType;
             values << (out ? empty : amounts) << (out ? amounts : empty);
-            values << e.brief << (e.shopNo.isNull() ? QStringLiteral("") : e.shopNo) << e.storageNo << e.storageName
-                   << (bookStock && t ? 1 : 0);
+            values << text("Brief", e.brief) << text("ShopNo", e.shopNo.isNull() ? QStringLiteral("") : e.shopNo)
+                   << text("StorageNo", e.storageNo) << text("StorageName", e.storageName) << (moved ? 1 : 0);
+            values << (moved && e.trail ? e.trail->before.toVariant() : QVariant())
+                   << (moved && e.trail ? e.trail->after.toVariant() : QVariant());
         }
         q.exec(values);
     }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace qz {
 
@@ -57,6 +58,10 @@ struct JournalEntry {
     QString shopNo;
     QString storageNo, storageName;
     bool stockMoved = true; // whether the row moved t_Stock (StockMoved)
+    // What the movement did to the stock row's average (CostBefore,
+    // CostAfter), written by the save that booked it; taking the movement
+    // back restores it. nullopt for a row that moved no stock.
+    std::optional<CostTrail> trail;
     // Not stored: the document line, whose values a stock row created by
     // this movement takes.
     DocumentRecord line;
@@ -83,7 +88,8 @@ public:
     // newBillNo and, when bookStock, booked (rows of a number stay
     // untouched if their word is not in opTypes). When the new rows would
     // book exactly what the stored ones booked, stock is left as it is.
-    // oldBillNo may be empty (a new document).
+    // oldBillNo may be empty (a new document). Every amount of a row is
+    // checked against what Money stores before it is written.
     void replace(Transaction &tx, const QString &oldBillNo, const QString &newBillNo, const QStringList &opTypes,
                  const QList<JournalEntry> &rows, bool bookStock);
 

@@ -52,6 +52,16 @@ struct Slot {
     StockBalance now;        // after the moves so far
 };
 
+// The quantity, cost and value (the stock list and the summaries multiply
+// them) a row is left with must be values both engines give back.
+void checkStorable(const QString &itemCode, const QString &storageNo, const StockBalance &b)
+{
+    const QString row = QStringLiteral("(%1, %2)").arg(itemCode, storageNo);
+    checkedMoney(QStringLiteral("库存数量") + row, b.qty);
+    checkedMoney(QStringLiteral("库存成本价") + row, b.costPrice);
+    checkedProduct(QStringLiteral("库存金额") + row, b.qty, b.costPrice);
+}
+
 } // namespace
 
 struct StockLedger::Prepared {
@@ -109,11 +119,12 @@ StockLedger::StockLedger(Database &db, QString currentShop) : m_db(db), m_shop(n
 
 StockLedger::~StockLedger() = default;
 
-void StockLedger::Book(Transaction &tx, const QList<StockMove> &moves)
+QList<std::optional<CostTrail>> StockLedger::Book(Transaction &tx, const QList<StockMove> &moves)
 {
     WorkScope work(tx, m_db);
+    QList<std::optional<CostTrail>> trails;
     if (moves.isEmpty())
-        return;
+        return trails;
     if (!m_q)
         m_q = std::make_unique<Prepared>(m_db);
 
@@ -158,25 +169,34 @@ void StockLedger::Book(Transaction &tx, const QList<StockMove> &moves)
 
     for (const StockMove &m : moves) {
         Slot &s = touched[keyOf(m.itemCode, m.storageNo, m.shopNo)];
-        if (s.id < 0 || (!s.now.exists && !m.createMissing))
+        if (s.id < 0 || (!s.now.exists && !m.createMissing)) {
+            trails << std::nullopt;
             continue;
+        }
+        const StockBalance before = s.now;
+        const bool takeBack = m.takingBack && (m.rule == StockRule::In || m.rule == StockRule::Out);
         switch (m.rule) {
         case StockRule::In:
-            s.now = qz::StockIn(s.now, m.qty, m.cost);
+            s.now = takeBack ? StockTakeBack(s.now, true, m.qty, m.cost, m.trail) : qz::StockIn(s.now, m.qty, m.cost);
             break;
         case StockRule::Out:
-            s.now = qz::StockOut(s.now, m.qty, m.cost);
+            s.now = takeBack ? StockTakeBack(s.now, false, m.qty, m.cost, m.trail) : qz::StockOut(s.now, m.qty, m.cost);
             break;
         case StockRule::AddQty:
             s.now = qz::StockAddQty(s.now, m.qty, m.cost);
             break;
         case StockRule::ValueIn:
-            s.now = qz::StockValueIn(s.now, m.qty, m.value, m.cost);
+            // Taken back: qty and value are what the movement moved.
+            s.now = m.takingBack ? StockValueTakeBack(s.now, m.qty, m.value, m.trail)
+                                 : qz::StockValueIn(s.now, m.qty, m.value, m.cost);
             break;
         }
+        // A row the move created had no average before it.
+        trails << CostTrail{before.exists ? before.costPrice : s.now.costPrice, s.now.costPrice};
     }
 
-    // Each changed row once, all in one statement.
+    // Each changed row once, all in one statement, after every row proved
+    // it can be read back.
     QVariantList qtys, costs, ids;
     for (auto &[key, s] : touched) {
         if (s.id < 0 || !s.now.exists)
@@ -184,12 +204,14 @@ void StockLedger::Book(Transaction &tx, const QList<StockMove> &moves)
         const Money delta = s.now.qty - s.stored.qty;
         if (delta.isZero() && s.now.costPrice == s.stored.costPrice)
             continue;
+        checkStorable(s.itemCode, s.storageNo, s.now);
         qtys << s.id << delta.toVariant();
         costs << s.id << s.now.costPrice.toVariant();
         ids << s.id;
     }
     if (!ids.isEmpty())
         m_q->update(int(ids.size())).exec(qtys + costs + ids);
+    return trails;
 }
 
 StockMove StockLedger::moveOf(StockRule rule, const DocumentRecord &line, const QString &storageNo,

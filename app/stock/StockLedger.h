@@ -38,6 +38,12 @@ struct StockMove {
     // False: a missing row is left missing and the move is skipped (the
     // list deletes); true: the row is created (CreateStockRow).
     bool createMissing = true;
+    // Taking back a booked movement with what it did to the average
+    // (`trail`): In or Out (StockTakeBack) with `rule` the opposite of the
+    // movement's; ValueIn (StockValueTakeBack) with qty and value those the
+    // movement moved.
+    bool takingBack = false;
+    std::optional<CostTrail> trail;
 };
 
 // The stock table t_Stock: one quantity and one moving-average cost per
@@ -52,8 +58,12 @@ public:
     StockLedger(Database &db, QString currentShop);
     ~StockLedger();
 
-    // Books the moves in their order (the same row may be moved several times).
-    void Book(Transaction &tx, const QList<StockMove> &moves);
+    // Books the moves in their order (the same row may be moved several
+    // times). Returns, move by move, what each did to its row's average
+    // (nullopt for a move skipped on a missing row). Every value the rows
+    // are left with is checked against what Money stores before anything
+    // is written (ValueRefused naming the row and the value).
+    QList<std::optional<CostTrail>> Book(Transaction &tx, const QList<StockMove> &moves);
 
     // The rules on the row of (line ItemCode, warehouse, current shop).
     void StockIn(Transaction &tx, const DocumentRecord &line, const QString &storageNo, const QString &storageName,

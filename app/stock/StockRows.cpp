@@ -6,6 +6,7 @@
 #include "app/stock/StockJournal.h"
 #include "platform/Clock.h"
 #include "platform/CodeRule.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 #include <QSqlQuery>
@@ -86,7 +87,8 @@ CostChangeResult StockRows::changeCost(Transaction &tx, qlonglong stockId, std::
     result.oldCost = row.cost;
     const bool costChanges = newCost && newCost->rounded(4) != row.cost;
     if (costChanges) {
-        result.costDelta = row.qty.mul(*newCost - row.cost);
+        // The change of value and the row's new value must read back.
+        result.costDelta = checkedProduct(QStringLiteral("成本金额"), row.qty, *newCost - row.cost);
         JournalEntry e;
         e.itemCode = row.itemCode;
         e.dates = QDateTime(Clock::today(), QTime(0, 0));
@@ -94,7 +96,7 @@ CostChangeResult StockRows::changeCost(Transaction &tx, qlonglong stockId, std::
         e.qty = Money();
         e.price = Money();
         e.costSum = result.costDelta;
-        e.sum = row.qty.mul(*newCost);
+        e.sum = checkedProduct(QStringLiteral("库存金额"), row.qty, *newCost);
         e.brief = QStringLiteral("调价入仓【") + row.itemName + QStringLiteral("】");
         e.shopNo = row.shopNo;
         e.storageNo = row.storageNo;

@@ -8,6 +8,7 @@
 #include "platform/Database.h"
 #include "platform/DbError.h"
 #include "platform/Dialect.h"
+#include "platform/IdentifierSpelling.h"
 #include "platform/MessageService.h"
 #include "platform/Money.h"
 #include "platform/ReadOnlyStatement.h"
@@ -615,6 +616,14 @@ QueryResult ReadQueryRows(Database &db, const QString &sql, const QVariantList &
     QList<ResultColumn> &columns = read.columns;
     std::vector<QueryResult::Row> &raw = read.rows;
     const int n = int(columns.size());
+    // Titles as the statement writes them, the same on both engines.
+    const QStringList written = selectListNames(sql);
+    for (int i = 0; i < n; ++i) {
+        if (written.size() == n)
+            columns[i].name = written.at(i);
+        else if (db.engine() == Engine::PostgreSQL)
+            columns[i].name = spelledIdentifier(columns[i].name, sql);
+    }
     for (int i = 0; i < n; ++i) {
         if (columns[i].type == TFieldType::ftUnknown) {
             ValueTypeVote vote;

@@ -1,5 +1,6 @@
 #include "control/engine/SqlText.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace qz {
@@ -126,6 +127,126 @@ qsizetype firstTopLevelFrom(const QString &sql)
         return true;
     });
     return found;
+}
+
+namespace {
+
+// Words after which an expression goes on, or that end one without naming
+// it: the last word of an item after one of these is no alias.
+bool continuesExpression(const QString &word)
+{
+    static const QStringList words{QStringLiteral("AND"),     QStringLiteral("OR"),      QStringLiteral("NOT"),
+                                   QStringLiteral("IS"),      QStringLiteral("IN"),      QStringLiteral("LIKE"),
+                                   QStringLiteral("BETWEEN"), QStringLiteral("CASE"),    QStringLiteral("WHEN"),
+                                   QStringLiteral("THEN"),    QStringLiteral("ELSE"),    QStringLiteral("ESCAPE"),
+                                   QStringLiteral("DISTINCT"), QStringLiteral("COLLATE"), QStringLiteral("SELECT")};
+    return words.contains(word, Qt::CaseInsensitive);
+}
+
+bool endsExpression(const QString &word)
+{
+    static const QStringList words{QStringLiteral("END"),  QStringLiteral("NULL"),  QStringLiteral("TRUE"),
+                                   QStringLiteral("FALSE"), QStringLiteral("CURRENT_DATE"),
+                                   QStringLiteral("CURRENT_TIME"), QStringLiteral("CURRENT_TIMESTAMP")};
+    return words.contains(word, Qt::CaseInsensitive);
+}
+
+QString unquoted(const QString &name)
+{
+    if (name.size() >= 2
+        && ((name.front() == QLatin1Char('"') && name.back() == QLatin1Char('"'))
+            || (name.front() == QLatin1Char('[') && name.back() == QLatin1Char(']'))
+            || (name.front() == QLatin1Char('`') && name.back() == QLatin1Char('`'))))
+        return name.mid(1, name.size() - 2);
+    return name;
+}
+
+// The name one item of a SELECT list gives its column.
+QString itemName(const QString &item)
+{
+    static const QString part = QStringLiteral("(?:\\\"[^\\\"]*\\\"|\\[[^\\]]*\\]|`[^`]*`|[\\w]+)");
+    static const QRegularExpression reference(QStringLiteral("^(?:%1\\s*\\.\\s*)*(%1)$").arg(part),
+                                              QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression tail(QStringLiteral("^(.*?)(\\s*)(%1)$").arg(part),
+                                         QRegularExpression::UseUnicodePropertiesOption
+                                             | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch ref = reference.match(item);
+    if (ref.hasMatch() && !item.front().isDigit())
+        return unquoted(ref.captured(1));
+    const QRegularExpressionMatch t = tail.match(item);
+    if (t.hasMatch() && !t.captured(2).isEmpty()) {
+        const QString before = t.captured(1).trimmed();
+        const QString last = t.captured(3);
+        const qsizetype space = before.lastIndexOf(QRegularExpression(QStringLiteral("\\s")));
+        const QString previous = before.mid(space + 1);
+        if (previous.compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0)
+            return unquoted(last);
+        const QChar end = before.isEmpty() ? QChar() : before.back();
+        const bool afterOperand = end == QLatin1Char(')') || end == QLatin1Char('\'') || end == QLatin1Char('"')
+                                  || end == QLatin1Char(']') || isIdentChar(end);
+        if (afterOperand && !continuesExpression(previous) && !endsExpression(last) && !last.front().isDigit())
+            return unquoted(last);
+    }
+    return item;
+}
+
+} // namespace
+
+QStringList selectListNames(const QString &sql)
+{
+    qsizetype select = -1;
+    scanSql(sql, [&](qsizetype i, int depth) {
+        if (depth == 0 && keywordAt(sql, i, QLatin1String("SELECT"))) {
+            select = i;
+            return false;
+        }
+        return true;
+    });
+    if (select < 0)
+        return {};
+    qsizetype start = select + 6;
+    for (const QLatin1String word : {QLatin1String("DISTINCT"), QLatin1String("ALL")}) {
+        qsizetype j = start;
+        while (j < sql.size() && sql.at(j).isSpace())
+            ++j;
+        if (keywordAt(sql, j, word))
+            start = j + word.size();
+    }
+    // The list ends at the next clause of its own level, or with the statement.
+    qsizetype end = sql.size();
+    QList<qsizetype> commas;
+    scanSql(sql, [&](qsizetype i, int depth) {
+        if (i < start || depth != 0)
+            return true;
+        static const QList<QLatin1String> ends{QLatin1String("FROM"),  QLatin1String("WHERE"),
+                                               QLatin1String("GROUP"), QLatin1String("ORDER"),
+                                               QLatin1String("UNION"), QLatin1String("INTERSECT"),
+                                               QLatin1String("EXCEPT"), QLatin1String("LIMIT"),
+                                               QLatin1String("INTO")};
+        for (const QLatin1String word : ends)
+            if (keywordAt(sql, i, word)) {
+                end = i;
+                return false;
+            }
+        if (sql.at(i) == QLatin1Char(';')) {
+            end = i;
+            return false;
+        }
+        if (sql.at(i) == QLatin1Char(','))
+            commas << i;
+        return true;
+    });
+    QStringList names;
+    qsizetype from = start;
+    commas << end;
+    for (const qsizetype comma : commas) {
+        const QString item = sql.mid(from, comma - from).trimmed();
+        if (item.isEmpty() || item == QLatin1String("*") || item.endsWith(QLatin1String(".*")))
+            return {};
+        names << itemName(item);
+        from = comma + 1;
+    }
+    return names;
 }
 
 bool isSingleStatement(const QString &sql)

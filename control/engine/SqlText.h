@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace qz {
@@ -29,6 +30,15 @@ qsizetype firstTopLevelFrom(const QString &sql);
 // Whether the text is one statement: no ";" outside quotes and comments
 // other than at its end.
 bool isSingleStatement(const QString &sql);
+
+// The names the columns of a statement's result take as its own text writes
+// them, one per item of the outermost SELECT list: the alias (with or
+// without AS, quotes taken off), else the column of a (qualified) column
+// reference, else the expression as written. This is what SQLite reports;
+// PostgreSQL folds unquoted names to lower case and names an expression
+// after its function or "?column?", so the result takes these instead.
+// Empty when the list cannot be told (no SELECT, a "*").
+QStringList selectListNames(const QString &sql);
 
 // Position of a trailing ORDER BY at depth 0 outside quotes; -1 when none.
 qsizetype topLevelOrderBy(const QString &sql);

@@ -56,7 +56,9 @@ CREATE UNIQUE INDEX ux_t_Stock_Key ON t_Stock ({CODEKEY(ItemCode)}, {CODEKEY(Sto
 -- The stock journal: one row per line and movement. StockMoved tells
 -- whether the row moved t_Stock (a settlement bill saved with stock
 -- management off writes its rows without moving stock); a re-save or a
--- delete takes back exactly the rows that moved it.
+-- delete takes back exactly the rows that moved it. CostBefore and
+-- CostAfter keep what the movement did to the stock row's average, so
+-- taking it back restores the average it found.
 CREATE TABLE tGsInOutDlt (
   ID {IDENTITY},
   billNo VARCHAR(30),
@@ -75,7 +77,9 @@ CREATE TABLE tGsInOutDlt (
   ShopNo VARCHAR(20),
   StorageNo VARCHAR(30),
   StorageName VARCHAR(60),
-  StockMoved SMALLINT NOT NULL DEFAULT 0
+  StockMoved SMALLINT NOT NULL DEFAULT 0,
+  CostBefore NUMERIC(19,4),
+  CostAfter NUMERIC(19,4)
 );
 CREATE INDEX ix_tGsInOutDlt_billNo ON tGsInOutDlt (billNo);
 CREATE INDEX ix_tGsInOutDlt_Itemcode ON tGsInOutDlt (Itemcode);

@@ -199,6 +199,10 @@ private slots:
     void crossTabAutomatic();
     void crossTabDefined_data() { test::addEngineRows(); }
     void crossTabDefined();
+    void selectListNames_data();
+    void selectListNames();
+    void sqlRuleTitles_data() { test::addEngineRows(); }
+    void sqlRuleTitles();
 };
 
 void TestQueryRunner::textHelpers()
@@ -783,6 +787,63 @@ void TestQueryRunner::crossTabDefined()
     QVERIFY(RunQueryControl(rule, contextFor(shop, ui)));
     QCOMPARE(rows(rule.Result(), {"Flag", "本店", "外店", "小计", "VostrelID"}),
              (QStringList{"0|2|5|7|", "1|1|4|5|", "|3|9|12|4"}));
+}
+
+void TestQueryRunner::selectListNames_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("names"); // empty: not told
+    QTest::newRow("plain columns") << "Select Code, ShopNo, Qty From tGoods" << QStringList{"Code", "ShopNo", "Qty"};
+    QTest::newRow("qualified and quoted") << "select g.Code, g.\"Name\", [Qty] from tGoods g"
+                                          << QStringList{"Code", "Name", "Qty"};
+    QTest::newRow("aliases with and without AS")
+        << "SELECT Code AS GoodsCode, SUM(Qty) Total, Price \"单价\" FROM tGoods GROUP BY Code, Price"
+        << QStringList{"GoodsCode", "Total", "单价"};
+    QTest::newRow("expressions keep their text")
+        << "select count(*), Qty * 2, CASE WHEN Qty > 1 THEN 'x' END, Price - Qty from tGoods"
+        << QStringList{"count(*)", "Qty * 2", "CASE WHEN Qty > 1 THEN 'x' END", "Price - Qty"};
+    QTest::newRow("commas inside brackets and quotes")
+        << "select COALESCE(Name, 'a,b') AS n, DISTINCTNAME from tGoods" << QStringList{"n", "DISTINCTNAME"};
+    QTest::newRow("distinct, no FROM of its own")
+        << "select distinct Code, (select max(Qty) from tGoods) AS m from tGoods" << QStringList{"Code", "m"};
+    QTest::newRow("the main SELECT after WITH")
+        << "WITH x AS (SELECT Code FROM tGoods) SELECT Code AS c, \"小计\" FROM x" << QStringList{"c", "小计"};
+    QTest::newRow("without FROM") << "select 1 AS One where 1 = 1" << QStringList{"One"};
+    QTest::newRow("a star") << "select *, Code from tGoods" << QStringList{};
+    QTest::newRow("a table's star") << "select g.* from tGoods g" << QStringList{};
+}
+
+void TestQueryRunner::selectListNames()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, names);
+    QCOMPARE(qz::selectListNames(sql), names);
+}
+
+// A rule's SQL without captions shows its columns by the names its text
+// writes, on both engines (PostgreSQL folded them to lower case and named
+// an expression after its function).
+void TestQueryRunner::sqlRuleTitles()
+{
+    QFETCH(QString, engine);
+    Shop shop(engine);
+    ScriptedUi ui;
+    TQZQueryControl rule;
+    rule.QueryIndex = 1;
+    rule.AnalyzerSQL = QStringLiteral("Select Code, ShopNo, Qty AS TotalQty, Price * 2, count(*) OVER () From tGoods "
+                                      "Where Code = 'G1'");
+    QVERIFY(RunQueryControl(rule, contextFor(shop, ui)));
+    QStringList titles;
+    for (const QueryColumn &c : rule.Result().columns)
+        titles << (c.caption.isEmpty() ? c.name : c.caption);
+    QCOMPARE(titles, (QStringList{"Code", "ShopNo", "TotalQty", "Price * 2", "count(*) OVER ()", "Vostrelid"}));
+    QCOMPARE(rows(rule.Result(), {QStringLiteral("Code"), QStringLiteral("TotalQty")}), QStringList{"G1|1"});
+    // A star leaves the names to the table, spelled as the schema spells them.
+    TQZQueryControl star;
+    star.QueryIndex = 1;
+    star.AnalyzerSQL = QStringLiteral("Select * From tGoods Where Code = 'G1'");
+    QVERIFY(RunQueryControl(star, contextFor(shop, ui)));
+    QCOMPARE(star.Result().columns.at(1).name, QStringLiteral("Code"));
 }
 
 QTEST_GUILESS_MAIN(TestQueryRunner)

@@ -52,6 +52,12 @@ void TestColumnLimits::checks_data()
     QTest::newRow("blank then text") << "ab  c" << 3 << "";
     QTest::newRow("no declared size") << QString(9000, QLatin1Char('x')) << 0 << QString(9000, QLatin1Char('x'));
     QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) << 0 << "";
+    // Half a pair is no character: SQLite would join it with the next one,
+    // PostgreSQL write "?".
+    QTest::newRow("lone high surrogate") << QStringLiteral("M") + QChar(0xD83D) + QStringLiteral("1") << 0 << "";
+    QTest::newRow("lone low surrogate") << QStringLiteral("M1") + QChar(0xDE00) << 0 << "";
+    QTest::newRow("high surrogate at the end") << QStringLiteral("M1") + QChar(0xD83D) << 0 << "";
+    QTest::newRow("pair in the wrong order") << QString(QChar(0xDE00)) + QChar(0xD83D) << 0 << "";
 }
 
 void TestColumnLimits::checks()

@@ -1,6 +1,8 @@
 #include "app/finance/widgets/FinanceWindowSupport.h"
 
+#include "app/finance/Period.h"
 #include "app/shell/AppSession.h"
+#include "platform/MessageService.h"
 #include "platform/DataSet.h"
 #include "platform/Field.h"
 
@@ -42,6 +44,14 @@ QLineEdit *addLabelledEdit(QHBoxLayout *row, QWidget *parent, const QString &lab
 QString currentShop()
 {
     return appSession().currentShopNo;
+}
+
+bool refusesPeriod(const QDate &from, const QDate &to)
+{
+    if (!isReversedPeriod(from, to))
+        return false;
+    showMessage(QString(), reversedPeriodMessage(), MsgKind::Warning, MsgOk);
+    return true;
 }
 
 } // namespace qz

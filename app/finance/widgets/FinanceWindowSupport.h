@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QDate;
 class QHBoxLayout;
 class QLineEdit;
 class QWidget;
@@ -15,5 +16,8 @@ class TDataSet;
 void showMoneyAsFixed(TDataSet *ds, const QString &format = QStringLiteral("0.00"));
 QLineEdit *addLabelledEdit(QHBoxLayout *row, QWidget *parent, const QString &label, const QString &name);
 QString currentShop();
+// Whether a statistics window must not query this period: a first day
+// after the last is refused with a message.
+bool refusesPeriod(const QDate &from, const QDate &to);
 
 } // namespace qz

@@ -115,6 +115,8 @@ void TFrmtj::FormShow()
 
 void TFrmtj::BtnnjClick()
 {
+    if (refusesPeriod(m_begin->date(), m_end->date()))
+        return;
     QList<StatementRow> rows;
     try {
         rows = FinanceSummary(AccountDatabase()).compute({m_begin->date(), m_end->date(), m_shop->text()});
@@ -404,8 +406,11 @@ void TFrmTotal2::QZBitBtn1Click()
     for (const auto &f : m_filters)
         filters << CategoryFilter{f.first->property("column").toString(), f.first->text(), f.second->currentText()};
     std::optional<QPair<QDate, QDate>> dates;
-    if (m_chkDates->isChecked())
+    if (m_chkDates->isChecked()) {
+        if (refusesPeriod(m_from->date(), m_to->date()))
+            return;
         dates = qMakePair(m_from->date(), m_to->date());
+    }
     try {
         openStatement(*m_query, CategoryStatistics(AccountDatabase().dialect()).statement(groups, filters, dates));
         showMoneyAsFixed(m_query);
@@ -468,6 +473,8 @@ void TFrmpgtj::FormShow()
 
 void TFrmpgtj::BtnnjClick()
 {
+    if (refusesPeriod(m_begin->date(), m_end->date()))
+        return;
     try {
         Database &db = AccountDatabase();
         const DispatchStatistics stats(db.dialect());
@@ -491,7 +498,7 @@ void TFrmpgtj::BtnnjClick()
 
 void TFrmpgtj::BtpgmxClick()
 {
-    if (!m_query->Active() || m_query->IsEmpty())
+    if (!m_query->Active() || m_query->IsEmpty() || refusesPeriod(m_begin->date(), m_end->date()))
         return;
     const TField *f = m_query->FindField(QStringLiteral("MainWorker"));
     const QStringList values =

@@ -247,6 +247,8 @@ TFrmTotalStkDlt::TFrmTotalStkDlt(QWidget *parent)
 void TFrmTotalStkDlt::BtnCheckClick()
 {
     const StockFilter f = filter();
+    if (refusesPeriod(f.from, f.to))
+        return;
     showReport<StockDetailRow>(
         result(), [&](StockMovementReport &report) { return report.detail(f); },
         [](TQzMemTable *t, const StockDetailRow &r) {
@@ -297,6 +299,8 @@ QLineEdit *TFrmTotalStk::footerField(const QString &name) const
 void TFrmTotalStk::BtnCheckClick()
 {
     const StockFilter f = filter();
+    if (refusesPeriod(f.from, f.to))
+        return;
     const std::optional<QList<StockSummaryRow>> rows = showReport<StockSummaryRow>(
         result(), [&](StockMovementReport &report) { return report.summary(f); },
         [](TQzMemTable *t, const StockSummaryRow &r) {

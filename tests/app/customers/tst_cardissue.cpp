@@ -241,6 +241,9 @@ void TestCardIssue::saveChecks_data()
         engineRow(e, "number taken, other case") << "CardNo" << "k0" << "此卡号已存在,请重新录入!";
         engineRow(e, "passwords differ") << "PassWord" << "abc" << "两次录入密码不一致,不能保存!!";
         engineRow(e, "vehicle without plate") << "VIN" << "" << "车号不能为空!";
+        // SQLite would join it with what follows, PostgreSQL store "?".
+        engineRow(e, "number with half a surrogate pair")
+            << "CardNo" << QStringLiteral("K") + QChar(0xD800) << "“CardNo”含有不能保存的无效字符(不成对的代理项)";
         engineRow(e, "all given") << "Remark" << "x" << "";
     }
 }

@@ -16,6 +16,8 @@ private slots:
     void refundUndoesUsedUp();
     void points_data();
     void points();
+    void totalsWithinLimits_data();
+    void totalsWithinLimits();
     void giftedCounts_data();
     void giftedCounts();
     void typeServicesGoToTheEnd_data() { addEngineRows(); }
@@ -174,6 +176,58 @@ void TestCardLedger::points()
     }
     QCOMPARE(ledger.balance(QStringLiteral("C1"))->points.toString() + QLatin1Char('|') + refusals.join(QLatin1Char(',')),
              expected);
+}
+
+void TestCardLedger::totalsWithinLimits_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("change");   // deposit, refund or points
+    QTest::addColumn<QString>("start");    // balance (or points) before
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("expected"); // the total after, or the refusal
+    const QString range = Money::storableRangeText();
+    for (const QString &e : engines()) {
+        engineRow(e, "recharge to the limit") << "deposit" << "99999999999.9899" << "0.01" << "99999999999.9999";
+        engineRow(e, "recharge past the limit")
+            << "deposit" << "99999999999.9999" << "0.0001" << "“卡余额”的值 100000000000.0000 " + range;
+        engineRow(e, "payment given back past the limit")
+            << "refund" << "99999999999" << "1" << "“卡余额”的值 100000000000.0000 " + range;
+        engineRow(e, "points to the limit") << "points" << "99999999998.9999" << "1" << "99999999999.9999";
+        engineRow(e, "points past the limit")
+            << "points" << "99999999999.9999" << "1" << "“卡积分”的值 100000000000.9999 " + range;
+    }
+}
+
+// A balance or points total both engines could not give back exactly is
+// refused, naming it and the limit; the card keeps what it held.
+void TestCardLedger::totalsWithinLimits()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, change);
+    QFETCH(QString, start);
+    QFETCH(QString, amount);
+    QFETCH(QString, expected);
+    ScratchDatabase scratch(engine, true);
+    Database &db = scratch.db();
+    const bool points = change == QLatin1String("points");
+    addCard(db, QStringLiteral("C1"), points ? QStringLiteral("0") : start, QStringLiteral("使用"),
+            points ? start : QStringLiteral("0"));
+    CardLedger ledger(db);
+    const Money a = *Money::parse(amount);
+    const QString refused = inUnit(db, [&](Transaction &tx) {
+        if (points)
+            ledger.addPoints(tx, QStringLiteral("C1"), a);
+        else if (change == QLatin1String("refund"))
+            ledger.refund(tx, QStringLiteral("C1"), a);
+        else
+            ledger.deposit(tx, QStringLiteral("C1"), a);
+    });
+    const auto b = ledger.balance(QStringLiteral("C1"));
+    QVERIFY(b);
+    const Money total = points ? b->points : b->amount;
+    QCOMPARE(refused.isEmpty() ? total.toString() : refused, expected);
+    if (!refused.isEmpty())
+        QCOMPARE(total, *Money::parse(start));
 }
 
 void TestCardLedger::giftedCounts_data()

@@ -78,6 +78,8 @@ void TestCustomerMasters::codeChange_data()
                                                    << QStringLiteral("“客户号”含有不能保存的空字符(NUL)");
         engineRow(e, QStringLiteral("too long for its columns")) << QString(31, QLatin1Char('N')) << false
                                                                  << QStringLiteral("“客户号”太长: 最多 30 个字符,现有 31 个");
+        engineRow(e, QStringLiteral("half a surrogate pair")) << QStringLiteral("N") + QChar(0xDC00) << false
+                                                              << QStringLiteral("“客户号”含有不能保存的无效字符(不成对的代理项)");
     }
 }
 

@@ -1,4 +1,5 @@
 #include "app/finance/DispatchStatistics.h"
+#include "app/finance/Period.h"
 #include "app/finance/RevenueStatistics.h"
 #include "app/finance/widgets/DayAccountWindows.h"
 #include "app/finance/widgets/FinanceRegistration.h"
@@ -34,6 +35,8 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QtTest>
+#include <functional>
+#include <memory>
 
 using namespace qz;
 using namespace qz::test;
@@ -72,6 +75,8 @@ private slots:
     void dayAccountEditKeepsRow();
     void purchaseLineOpensBill_data() { addEngineRows(); }
     void purchaseLineOpensBill();
+    void reversedPeriodRefused_data();
+    void reversedPeriodRefused();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -437,6 +442,74 @@ void TestFinanceWindows::dispatchDetail()
     QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
     SetQueryLibraryPath(QStringLiteral("/nonexistent/libControl.so"));
     qunsetenv("QZ_RECORDED_QUERY");
+}
+
+void TestFinanceWindows::reversedPeriodRefused_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const char *w : {"TFrmtj", "TFrmTotal2", "TFrmpgtj", "TFrmTotalStk", "TFrmTotalStkDlt"})
+        QTest::newRow(w) << QString::fromLatin1(w);
+}
+
+// Each statistics window refuses a first day after the last before it
+// queries: the message, and the result stays as it was.
+void TestFinanceWindows::reversedPeriodRefused()
+{
+    QFETCH(QString, window);
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    appSession().currentShopNo = QStringLiteral("01");
+    f.db().exec(QStringLiteral("INSERT INTO t_FirstIn (ItemCode, StorageNo, Shopno, Qty, Amount) VALUES (?,?,?,?,?)"),
+                {QStringLiteral("A1"), QStringLiteral("CK1"), QStringLiteral("01"), money("10"), money("100.00")});
+    ScriptedMessages msgs;
+    std::unique_ptr<QWidget> w;
+    QDateEdit *from = nullptr, *to = nullptr;
+    std::function<void()> query;
+    std::function<int()> rows;
+    if (window == QLatin1String("TFrmtj")) {
+        auto *s = new TFrmtj;
+        w.reset(s);
+        from = s->dtpBegin();
+        to = s->dtpEnd();
+        query = [s] { s->BtnnjClick(); };
+        rows = [s] { return s->MMtnj()->Active() ? s->MMtnj()->RecordCount() : -1; };
+    } else if (window == QLatin1String("TFrmTotal2")) {
+        auto *s = new TFrmTotal2;
+        w.reset(s);
+        s->cbxrq()->setChecked(true);
+        s->lbxField()->item(0)->setCheckState(Qt::Checked);
+        from = s->findChild<QDateEdit *>(QStringLiteral("DateTimePicker1"));
+        to = s->findChild<QDateEdit *>(QStringLiteral("DateTimePicker2"));
+        query = [s] { s->QZBitBtn1Click(); };
+        rows = [s] { return s->QryTotal2()->Active() ? s->QryTotal2()->RecordCount() : -1; };
+    } else if (window == QLatin1String("TFrmpgtj")) {
+        auto *s = new TFrmpgtj;
+        w.reset(s);
+        from = s->dtpBegin();
+        to = s->dtpEnd();
+        query = [s] { s->BtnnjClick(); };
+        rows = [s] { return s->QryMain()->Active() ? s->QryMain()->RecordCount() : -1; };
+    } else {
+        StockStatWindow *s = window == QLatin1String("TFrmTotalStk") ? static_cast<StockStatWindow *>(new TFrmTotalStk)
+                                                                     : new TFrmTotalStkDlt;
+        w.reset(s);
+        from = s->DateFrom();
+        to = s->DateTo();
+        query = [s] { s->BtnCheckClick(); };
+        rows = [s] { return s->result()->Active() ? s->result()->RecordCount() : -1; };
+    }
+    w->show();
+    QVERIFY(from && to);
+    const int before = rows();
+    const QStringList shown = msgs.texts();
+    from->setDate(QDate(2003, 7, 31));
+    to->setDate(QDate(2003, 7, 1));
+    query();
+    QCOMPARE(msgs.texts().mid(shown.size()), QStringList{reversedPeriodMessage()});
+    QCOMPARE(rows(), before);
+    // One day is a period.
+    to->setDate(QDate(2003, 7, 31));
+    query();
+    QCOMPARE(msgs.texts().size(), shown.size() + 1);
 }
 
 void TestFinanceWindows::listKeys_data()

@@ -199,13 +199,17 @@ void TestStatistics::categories_data()
 {
     addEngineColumn();
     QTest::addColumn<QStringList>("groups");
-    QTest::addColumn<bool>("withDates");
+    QTest::addColumn<QDate>("from"); // none: no dates
+    QTest::addColumn<QDate>("to");
     QTest::addColumn<QString>("expected");
+    const QDate first(2003, 7, 1), last(2003, 7, 31);
     for (const QString &e : engines()) {
-        engineRow(e, "单位 and 车牌") << QStringList{"单位", "车牌"} << false
+        engineRow(e, "单位 and 车牌") << QStringList{"单位", "车牌"} << QDate() << QDate()
                                       << "C1,粤A1,2,15.40,10.20,5.20|C1,粤A2,1,7.00,0.00,0.00|C2,粤A3,1,1.00,0.00,0.00";
-        engineRow(e, "车型, entry dates in whole days") << QStringList{"车型"} << true << "M1,3,22.40,10.20,5.20";
-        engineRow(e, "no field") << QStringList{} << false << "请选择分类字段";
+        engineRow(e, "车型, entry dates in whole days") << QStringList{"车型"} << first << last << "M1,3,22.40,10.20,5.20";
+        engineRow(e, "车型, the last day alone") << QStringList{"车型"} << last << last << "M1,1,5.10,5.10,2.60";
+        engineRow(e, "车型, a reversed period") << QStringList{"车型"} << last << first << "";
+        engineRow(e, "no field") << QStringList{} << QDate() << QDate() << "请选择分类字段";
     }
 }
 
@@ -213,8 +217,10 @@ void TestStatistics::categories()
 {
     QFETCH(QString, engine);
     QFETCH(QStringList, groups);
-    QFETCH(bool, withDates);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
     QFETCH(QString, expected);
+    const bool withDates = from.isValid();
     ScratchDatabase s(engine, true);
     Database &db = s.db();
     const auto bill = [&](const char *no, const char *cc, const char *vin, const char *model, const QVariant &in,
@@ -231,7 +237,7 @@ void TestStatistics::categories()
     const CategoryStatistics stats(db.dialect());
     std::optional<QPair<QDate, QDate>> dates;
     if (withDates)
-        dates = qMakePair(QDate(2003, 7, 1), QDate(2003, 7, 31));
+        dates = qMakePair(from, to);
     // A filter on the model with an empty comparison: equality.
     const QList<CategoryFilter> filters{{QStringLiteral("Model"), withDates ? QStringLiteral("m1") : QString(), QString()}};
     try {
@@ -247,12 +253,17 @@ void TestStatistics::dispatch_data()
 {
     addEngineColumn();
     QTest::addColumn<QString>("shop");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
     QTest::addColumn<QString>("perWorker");
     QTest::addColumn<QString>("totals");
+    const QDate first(2003, 7, 1), last(2003, 7, 31);
     for (const QString &e : engines()) {
-        engineRow(e, "all shops") << "" << "张三,3.50,10.30|李四,1.00,7.00" << "4.50,17.30";
-        engineRow(e, "shop 01") << "01" << "张三,3.50,10.30" << "3.50,10.30";
-        engineRow(e, "shop without bills") << "09" << "" << ",";
+        engineRow(e, "all shops") << "" << first << last << "张三,3.50,10.30|李四,1.00,7.00" << "4.50,17.30";
+        engineRow(e, "shop 01") << "01" << first << last << "张三,3.50,10.30" << "3.50,10.30";
+        engineRow(e, "shop without bills") << "09" << first << last << "" << ",";
+        engineRow(e, "the last day alone") << "" << last << last << "李四,1.00,7.00" << "1.00,7.00";
+        engineRow(e, "a reversed period") << "" << last << first << "" << ",";
     }
 }
 
@@ -260,6 +271,8 @@ void TestStatistics::dispatch()
 {
     QFETCH(QString, engine);
     QFETCH(QString, shop);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
     QFETCH(QString, perWorker);
     QFETCH(QString, totals);
     ScratchDatabase s(engine, true);
@@ -276,7 +289,7 @@ void TestStatistics::dispatch()
     pg("JS2", "李四", "1.00", "7.00");
     pg("JS3", "张三", "9.00", "9.00");
     const DispatchStatistics stats(db.dialect());
-    const Period p{QDate(2003, 7, 1), QDate(2003, 7, 31), shop};
+    const Period p{from, to, shop};
     BoundStatement rows = stats.perWorker(p);
     rows.sql.replace(QStringLiteral("ORDER BY a.MainWorker"), QStringLiteral("ORDER BY 3 DESC"));
     QCOMPARE(rowsOf(db, rows), perWorker);

@@ -20,6 +20,8 @@ private slots:
     void openingOnlyAndCodeCases();
     void twoCounters_data() { addEngineRows(); }
     void twoCounters();
+    void periods_data();
+    void periods();
 };
 
 namespace {
@@ -244,6 +246,44 @@ void TestStockMovement::twoCounters()
         QCOMPARE(r.itemCode, QStringLiteral("A1"));
     for (const StockDetailRow &r : theirs)
         QCOMPARE(r.itemCode, QStringLiteral("B1"));
+}
+
+void TestStockMovement::periods_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<int>("detailRows");
+    for (const QString &e : engines()) {
+        // The sale late on 31 July; everything else opens the day.
+        engineRow(e, "the last day alone") << QDate(2003, 7, 31) << QDate(2003, 7, 31)
+                                           << "A1:17.00/169.00,0.00/0.00,3.00/36.00,14.00/133.00|"
+                                              "A2:2.00/20.20,0.00/0.00,0.00/0.00,2.00/20.20|"
+                                              "B1:2.00/20.60,0.00/0.00,0.00/0.00,2.00/20.60"
+                                           << 7;
+        // SQLite showed the openings of 31 July, PostgreSQL nothing.
+        engineRow(e, "a reversed period") << QDate(2003, 7, 31) << QDate(2003, 7, 1) << "" << 0;
+    }
+}
+
+// Every period gives the same answer on both engines: a single day counts
+// from its midnight to the next, a reversed period holds no day.
+void TestStockMovement::periods()
+{
+    QFETCH(QString, engine);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QString, summary);
+    QFETCH(int, detailRows);
+    ScratchDatabase s(engine, true);
+    seed(s.db());
+    StockFilter f;
+    f.from = from;
+    f.to = to;
+    StockMovementReport report(s.db());
+    QCOMPARE(summaryText(report.summary(f)), summary);
+    QCOMPARE(report.detail(f).size(), detailRows);
 }
 
 QTEST_GUILESS_MAIN(TestStockMovement)

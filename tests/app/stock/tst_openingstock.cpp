@@ -21,6 +21,8 @@ private slots:
     void remove();
     void otherShopsRowStays_data() { addEngineRows(); }
     void otherShopsRowStays();
+    void bookingTakenBackExactly_data() { addEngineRows(); }
+    void bookingTakenBackExactly();
 };
 
 namespace {
@@ -173,10 +175,11 @@ void TestOpeningStock::remove_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("expected");
     for (const QString &e : engines()) {
-        // (77 - 50) / 4.
-        engineRow(e, "takes its value back") << "14@5.5" << "10/5/50" << "4.0000@6.75";
-        // The value booked, not quantity x cost: 10 units worth 50.20.
-        engineRow(e, "typed amount") << "14@5.5" << "10/5/50.20" << "4.0000@6.70";
+        // (77 - 50) / 4 = 6.75 would lie above 5.5 and the 5 the goods were
+        // worth: the rest keeps the average.
+        engineRow(e, "takes its value back") << "14@5.5" << "10/5/50" << "4.0000@5.50";
+        // The value booked, not quantity x cost: (77 - 60) / 4.
+        engineRow(e, "typed amount") << "14@5.5" << "10/5/60" << "4.0000@4.25";
         engineRow(e, "nothing left keeps the cost") << "10@5.5" << "10/5/50" << "0.0000@5.50";
         engineRow(e, "missing stock row stays missing") << "" << "10/5/50" << "-";
     }
@@ -230,6 +233,53 @@ void TestOpeningStock::otherShopsRowStays()
     QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1"), QStringLiteral("S2")), QStringLiteral("14.0000@5.50"));
     QCOMPARE(openingText(f), QStringLiteral("3.0000/6.0000"));
     QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), QStringLiteral("3.0000@2.00"));
+}
+
+// An opening row keeps what its booking did to the average: saved again
+// or deleted while nothing moved the average since, it is taken back
+// exactly; after a purchase moved it, by value under the rule.
+void TestOpeningStock::bookingTakenBackExactly()
+{
+    QFETCH(QString, engine);
+    StockFixture f(engine);
+    f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m("4"), m("6"));
+    OpeningStock opening(f.db, QStringLiteral("S1"));
+    const auto save = [&](const char *line) {
+        Transaction t(f.db);
+        opening.save(t, QStringLiteral("W1"), QStringLiteral("仓库W1"), linesOf({QString::fromLatin1(line)}));
+        t.commit();
+    };
+    const auto remove = [&] {
+        Transaction t(f.db);
+        opening.remove(t, QStringLiteral("M1"), QStringLiteral("W1"), QStringLiteral("S1"));
+        t.commit();
+    };
+    save("10/5/50"); // (24 + 50) / 14 = 5.2857
+    QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), QStringLiteral("14.0000@5.29"));
+    save("12/5/60"); // back to 4@6, then (24 + 60) / 16
+    QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), QStringLiteral("16.0000@5.25"));
+    remove(); // (84 - 60) / 4 = 6 exactly; by value it would keep 5.25
+    QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), QStringLiteral("4.0000@6.00"));
+
+    save("10/5/50");
+    {
+        StockMove purchase;
+        purchase.rule = StockRule::In;
+        purchase.itemCode = QStringLiteral("M1");
+        purchase.storageNo = QStringLiteral("W1");
+        purchase.shopNo = QStringLiteral("S1");
+        purchase.qty = m("6");
+        purchase.cost = m("7");
+        Transaction t(f.db);
+        StockLedger(f.db, QStringLiteral("S1")).Book(t, {purchase});
+        t.commit();
+    }
+    // 14@5.29 + 6@7 = (74.06 + 42) / 20 = 5.803 -> 5.80
+    QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), QStringLiteral("20.0000@5.80"));
+    // (116 - 50) / 10 = 6.6 would lie above the average and the 5 the
+    // goods were worth: the rest keeps 5.80.
+    remove();
+    QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), QStringLiteral("10.0000@5.80"));
 }
 
 QTEST_GUILESS_MAIN(TestOpeningStock)

@@ -11,10 +11,12 @@
 #include "tests/support/WorkerProcesses.h"
 
 #include <QtTest>
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 
 using namespace qz;
 using namespace qz::test;
@@ -70,18 +72,22 @@ QList<QList<StockMove>> writesOf(int worker, const QString &code)
     return out;
 }
 
-StockBalance apply(StockBalance row, const QList<StockMove> &moves)
+// The moves of one write; a move taking back the counter's last save uses
+// what that save did to the average (its trail).
+StockBalance apply(StockBalance row, const QList<StockMove> &moves, const CostTrail &trail)
 {
     for (const StockMove &m : moves) {
         switch (m.rule) {
         case StockRule::In:
-            row = StockIn(row, m.qty, m.cost);
+            row = m.takingBack ? StockTakeBack(row, true, m.qty, m.cost, trail) : StockIn(row, m.qty, m.cost);
             break;
         case StockRule::Out:
-            row = StockOut(row, m.qty, m.cost);
+            row = m.takingBack ? StockTakeBack(row, false, m.qty, m.cost, trail) : StockOut(row, m.qty, m.cost);
             break;
         case StockRule::AddQty:
             row = StockAddQty(row, m.qty, m.cost);
+            break;
+        case StockRule::ValueIn:
             break;
         }
     }
@@ -114,7 +120,18 @@ void logStockWrites(Database &db)
 QString checkWrites(Database &db, const QString &code, StockBalance start, StockBalance now)
 {
     const QList<QList<StockMove>> writes[] = {writesOf(1, code), writesOf(2, code)};
-    std::set<std::pair<qsizetype, qsizetype>> reached{{0, 0}};
+    // Where each counter stands, and what its last save did to the average.
+    struct State {
+        qsizetype at[2] = {0, 0};
+        CostTrail trail[2];
+        auto key() const
+        {
+            return std::tuple(at[0], at[1], trail[0].before.raw(), trail[0].after.raw(), trail[1].before.raw(),
+                              trail[1].after.raw());
+        }
+        bool operator<(const State &o) const { return key() < o.key(); }
+    };
+    std::set<State> reached{State()};
     StockBalance last = start;
     int n = 0;
     SqlQuery q(db, QStringLiteral("SELECT OldQty, OldCost, NewQty, NewCost FROM stock_log WHERE ItemCode = ? ORDER BY Id"));
@@ -128,20 +145,28 @@ QString checkWrites(Database &db, const QString &code, StockBalance start, Stock
         if (!(before == last))
             return where + QStringLiteral(" does not start from ") + last.qty.toString() + QLatin1Char('@')
                 + last.costPrice.toString();
-        std::set<std::pair<qsizetype, qsizetype>> next;
-        for (const auto &[a, b] : reached) {
-            if (a < writes[0].size() && apply(before, writes[0].at(a)) == after)
-                next.insert({a + 1, b});
-            if (b < writes[1].size() && apply(before, writes[1].at(b)) == after)
-                next.insert({a, b + 1});
-        }
+        std::set<State> next;
+        for (const State &state : reached)
+            for (int c = 0; c < 2; ++c) {
+                const qsizetype k = state.at[c];
+                if (k >= writes[c].size() || !(apply(before, writes[c].at(k), state.trail[c]) == after))
+                    continue;
+                State moved = state;
+                ++moved.at[c];
+                if (writes[c].at(k).size() == 1) // a save: its re-save takes it back
+                    moved.trail[c] = CostTrail{before.costPrice, after.costPrice};
+                next.insert(moved);
+            }
         if (next.empty())
             return where + QStringLiteral(" is no counter's next document");
         reached = std::move(next);
         last = after;
         ++n;
     }
-    if (!reached.count({writes[0].size(), writes[1].size()}))
+    const bool allMade = std::any_of(reached.begin(), reached.end(), [&](const State &state) {
+        return state.at[0] == writes[0].size() && state.at[1] == writes[1].size();
+    });
+    if (!allMade)
         return QStringLiteral("%1: %2 writes logged, %3 made").arg(code).arg(n).arg(writes[0].size() + writes[1].size());
     if (!(last == now))
         return QStringLiteral("%1: the row holds %2@%3, its writes give %4@%5")

@@ -130,6 +130,10 @@ private slots:
     void stocktakingRefreshesRow();
     void staleEditor_data();
     void staleEditor();
+    void averageThroughDocuments_data();
+    void averageThroughDocuments();
+    void computedValuesWithinLimits_data();
+    void computedValuesWithinLimits();
 };
 
 void TestStockDocumentService::kinds_data()
@@ -522,6 +526,10 @@ void TestStockDocumentService::valuesBothEnginesHold_data()
         // SQLite stored these and PostgreSQL failed with only "存盘失败！".
         row("text longer than its column") << "head.Charger" << QVariant(thirty + QChar(0x5F20)) << "";
         row("NUL in a text") << "line.Remark" << QVariant(QStringLiteral("a") + QChar(0) + QStringLiteral("b")) << "";
+        // SQLite joined it with what follows, PostgreSQL stored "?": the
+        // stock moved under another code.
+        row("half a surrogate pair in a material code")
+            << "line.ItemCode" << QVariant(QStringLiteral("M") + QChar(0xD800) + QStringLiteral("1")) << "";
         // Both stored it; SQLite's double could not give it back exactly.
         row("quantity past the exact range") << "line.Qty" << Money::fromUnits(100000000000).toVariant() << "";
         // Length counts characters, not bytes.
@@ -532,7 +540,8 @@ void TestStockDocumentService::valuesBothEnginesHold_data()
 }
 
 // What one engine would store and the other refuse or change is refused
-// before the save on both, naming the column; nothing is stored.
+// before the save on both, naming the column in the message; nothing is
+// stored.
 void TestStockDocumentService::valuesBothEnginesHold()
 {
     QFETCH(QString, engine);
@@ -551,8 +560,10 @@ void TestStockDocumentService::valuesBothEnginesHold()
             service.save(kind, doc);
             QFAIL("saved");
         } catch (const DocumentError &e) {
-            QCOMPARE(e.message(), QStringLiteral("存盘失败！"));
-            QVERIFY2(e.detail().contains(name, Qt::CaseInsensitive), qPrintable(e.detail()));
+            // The window shows the failure and the field by the schema's
+            // name, the same on both engines.
+            QVERIFY2(e.message().startsWith(QStringLiteral("存盘失败！\n")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("“%1”").arg(name)), qPrintable(e.message()));
         }
         QCOMPARE(f.tableCounts(), counts);
         return;
@@ -787,6 +798,160 @@ void TestStockDocumentService::staleEditor()
         QCOMPARE(documentRows(f, kind, loaded.billNo), underNumber);
         QCOMPARE(f.stockText(QStringLiteral("M2"), QStringLiteral("W1")), m2);
     }
+}
+
+void TestStockDocumentService::averageThroughDocuments_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("start");    // M1 in W1, "qty@cost"
+    QTest::addColumn<QStringList>("steps"); // "GJ 10@20" saves a new document, "resave 1 12@20", "delete 1"
+    QTest::addColumn<QStringList>("rows");  // M1 in W1 after each step
+    for (const QString &e : engines()) {
+        engineRow(e, "return above the average")
+            << "2@10" << QStringList{"GT 1@25", "delete 1"} << QStringList{"1.0000@10.00", "2.0000@10.00"};
+        engineRow(e, "purchase onto negative stock")
+            << "-8@15" << QStringList{"GJ 10@20", "resave 1 12@20", "delete 1"}
+            << QStringList{"2.0000@20.00", "4.0000@20.00", "-8.0000@15.00"};
+        engineRow(e, "purchase onto no stock")
+            << "0@15" << QStringList{"GJ 4@20", "delete 1"} << QStringList{"4.0000@20.00", "0.0000@15.00"};
+        engineRow(e, "return leaves a tiny remainder")
+            << "10.0001@10" << QStringList{"GT 10@9.99", "delete 1"} << QStringList{"0.0001@10.00", "10.0001@10.00"};
+        engineRow(e, "ordinary purchase")
+            << "10@10" << QStringList{"GJ 5@12", "resave 1 7@12", "delete 1"}
+            << QStringList{"15.0000@10.67", "17.0000@10.82", "10.0000@10.00"};
+        // The sale leaves the purchase's average: deleting the purchase
+        // gives back the average it found, as 10@10 less 25 sold.
+        engineRow(e, "purchase deleted after a sale")
+            << "10@10" << QStringList{"GJ 10@20", "XS 25@15", "delete 1"}
+            << QStringList{"20.0000@15.00", "-5.0000@15.00", "-15.0000@10.00"};
+        // The later purchase moved the average: the return comes back at
+        // the average it left at, as 2@10 + 1@12 (at 25 it would be 15.67).
+        engineRow(e, "guarded return deleted after a purchase")
+            << "2@10" << QStringList{"GT 1@25", "GJ 1@12", "delete 1"}
+            << QStringList{"1.0000@10.00", "2.0000@11.00", "3.0000@10.67"};
+        // (150 - 60) / 5 = 18 would lie above 15 and 12.
+        engineRow(e, "transfer out below the average")
+            << "10@15" << QStringList{"DB 5@12", "delete 1"} << QStringList{"5.0000@15.00", "10.0000@15.00"};
+    }
+}
+
+// Saves, re-saves and deletes of documents move the average by the rule
+// that keeps it within the prices that made it, and taking a document back
+// restores what it changed; on both engines.
+void TestStockDocumentService::averageThroughDocuments()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, start);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, rows);
+    StockFixture f(engine);
+    f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), *Money::parse(start.section(QLatin1Char('@'), 0, 0)),
+               *Money::parse(start.section(QLatin1Char('@'), 1)));
+    StockDocumentService service(f.db, f.context);
+    QList<QPair<const StockDocKind *, DocumentSaveResult>> saved;
+    const auto lineOf = [](const QString &text) {
+        const Money qty = *Money::parse(text.section(QLatin1Char('@'), 0, 0));
+        const Money cost = *Money::parse(text.section(QLatin1Char('@'), 1));
+        return LineDef{QStringLiteral("M1"), qty, cost, m("50")};
+    };
+    for (int i = 0; i < steps.size(); ++i) {
+        const QStringList words = steps.at(i).split(QLatin1Char(' '));
+        if (words.first() == QLatin1String("delete")) {
+            const auto &[kind, result] = saved.at(words.at(1).toInt() - 1);
+            service.remove(*kind, result.billNo, result.headId);
+        } else if (words.first() == QLatin1String("resave")) {
+            const auto &[kind, result] = saved.at(words.at(1).toInt() - 1);
+            service.save(*kind, storedAs(makeDocument(*kind, {lineOf(words.at(2))}), result));
+        } else {
+            const StockDocKind &kind = kindOf(words.first());
+            saved << qMakePair(&kind, service.save(kind, makeDocument(kind, {lineOf(words.at(1))})));
+        }
+        QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")) + QLatin1Char(' ') + steps.at(i),
+                 rows.at(i) + QLatin1Char(' ') + steps.at(i));
+    }
+}
+
+void TestStockDocumentService::computedValuesWithinLimits_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("start");   // M1 in W1 "qty@cost"; empty: no row
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QStringList>("lines"); // "qty@cost@price" of M1
+    QTest::addColumn<QString>("refused");   // the field the message names; empty: saved
+    QTest::addColumn<QString>("stock");     // M1 in W1 after a save
+    const QString limit = QStringLiteral("99999999999.9999");
+    const QString past = QStringLiteral("100000000000");
+    for (const QString &e : engines()) {
+        engineRow(e, "stock quantity at the limit")
+            << "" << "GJ" << QStringList{limit + "@0@0"} << "" << "99999999999.9999@0.00";
+        // 1000 + 99,999,999,999.9999 could be written but never read back.
+        engineRow(e, "stock quantity past the limit")
+            << "1000@0" << "GJ" << QStringList{limit + "@0@0"} << "库存数量(M1, W1)" << "";
+        engineRow(e, "price past the limit") << "" << "GJ" << QStringList{"0.5@" + past + "@0"} << "CostPrice" << "";
+        // Two units at the average 50,000,000,000 are worth 10^11.
+        engineRow(e, "stock value past the limit")
+            << "1@0" << "GJ" << QStringList{"1@" + limit + "@0"} << "库存金额(M1, W1)" << "";
+        engineRow(e, "average cost at the limit")
+            << "0.5@99999999999.99" << "GJ" << QStringList{"0.5@99999999999.99@0"} << "" << "1.0000@99999999999.99";
+        // The average of two prices at the limit rounds to 100,000,000,000.00.
+        engineRow(e, "average cost rounded past the limit")
+            << "0.5@" + limit << "GJ" << QStringList{"0.5@" + limit + "@0"} << "库存成本价(M1, W1)" << "";
+        // Its cost amount could be written, and the sale never deleted.
+        engineRow(e, "sale cost amount past the limit")
+            << "" << "XS" << QStringList{limit + "@10@0"} << "成本金额(M1)" << "";
+        engineRow(e, "sale cost amount at the limit")
+            << "" << "XS" << QStringList{"9999999999.9999@10@0"} << "" << "-9999999999.9999@0.00";
+        engineRow(e, "bill total past the limit")
+            << "" << "GJ" << QStringList{"60000000000@1@0", "60000000000@1@0"} << "TotalAmount" << "";
+    }
+}
+
+// Every value a save computes (the stock row's quantity, cost and value,
+// the journal's amounts, the bill's total) is one both engines give back:
+// at the limit the document saves and deletes again, past it the save is
+// refused naming the field and the limit, and nothing is written.
+void TestStockDocumentService::computedValuesWithinLimits()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, start);
+    QFETCH(QString, prefix);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, refused);
+    QFETCH(QString, stock);
+    StockFixture f(engine);
+    // Past the limit no text reads as money: whole units are built instead.
+    const auto money = [](const QString &text) {
+        bool ok = true;
+        const Money read = Money::fromVariant(text, &ok);
+        return ok ? read : Money::fromUnits(text.toLongLong());
+    };
+    if (!start.isEmpty())
+        f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), money(start.section(QLatin1Char('@'), 0, 0)),
+                   money(start.section(QLatin1Char('@'), 1)));
+    const StockDocKind &kind = kindOf(prefix);
+    QList<LineDef> defs;
+    for (const QString &l : lines)
+        defs << LineDef{QStringLiteral("M1"), money(l.section(QLatin1Char('@'), 0, 0)),
+                        money(l.section(QLatin1Char('@'), 1, 1)), money(l.section(QLatin1Char('@'), 2, 2))};
+    const QStringList stockBefore = f.stockSnapshot();
+    const QString counts = f.tableCounts();
+    StockDocumentService service(f.db, f.context);
+    if (!refused.isEmpty()) {
+        try {
+            service.save(kind, makeDocument(kind, defs));
+            QFAIL("saved");
+        } catch (const DocumentError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("存盘失败！\n“%1”").arg(refused)), qPrintable(e.message()));
+            QVERIFY2(e.message().endsWith(Money::storableRangeText()), qPrintable(e.message()));
+        }
+        QCOMPARE(f.stockSnapshot(), stockBefore);
+        QCOMPARE(f.tableCounts(), counts);
+        return;
+    }
+    const DocumentSaveResult saved = service.save(kind, makeDocument(kind, defs));
+    QCOMPARE(f.stockText(QStringLiteral("M1"), QStringLiteral("W1")), stock);
+    service.remove(kind, saved.billNo, saved.headId);
+    QCOMPARE(f.tableCounts(), counts);
 }
 
 QTEST_GUILESS_MAIN(TestStockDocumentService)

@@ -36,8 +36,9 @@ void TestStockLedger::workedNumbersOnRows_data()
             engineRow(e, QLatin1String(workedCases().at(i).name)) << i;
 }
 
-// The worked numbers booked on a stored row and read back: what the
-// columns keep is what the arithmetic gave.
+// The worked numbers booked on a stored row and read back, then taken
+// back with what the booking did to the average: what the columns keep is
+// what the arithmetic gave.
 void TestStockLedger::workedNumbersOnRows()
 {
     QFETCH(QString, engine);
@@ -46,23 +47,44 @@ void TestStockLedger::workedNumbersOnRows()
     StockFixture f(engine);
     if (*w.startQty)
         f.setStock(QStringLiteral("M1"), QStringLiteral("W1"), m(w.startQty), m(w.startCost));
-    const DocumentRecord line{{QStringLiteral("ItemCode"), QStringLiteral("M1")}};
     const QString rule = QString::fromLatin1(w.rule);
+    StockMove move;
+    move.rule = rule == QLatin1String("in") ? StockRule::In : rule == QLatin1String("out") ? StockRule::Out : StockRule::AddQty;
+    move.itemCode = QStringLiteral("M1");
+    move.storageNo = QStringLiteral("W1");
+    move.storageName = QStringLiteral("仓库W1");
+    move.shopNo = QStringLiteral("S1");
+    move.qty = m(w.q);
+    move.cost = m(w.c);
+    move.line = DocumentRecord{{QStringLiteral("ItemCode"), QStringLiteral("M1")}};
+    QList<std::optional<CostTrail>> trails;
     {
         Transaction t(f.db);
-        StockLedger ledger(f.db, QStringLiteral("S1"));
-        const QString wh = QStringLiteral("W1"), name = QStringLiteral("仓库W1");
-        if (rule == QLatin1String("in"))
-            ledger.StockIn(t, line, wh, name, m(w.q), m(w.c));
-        else if (rule == QLatin1String("out"))
-            ledger.StockOut(t, line, wh, name, m(w.q), m(w.c));
-        else
-            ledger.StockAddQty(t, line, wh, name, m(w.q), m(w.c));
+        trails = StockLedger(f.db, QStringLiteral("S1")).Book(t, {move});
         t.commit();
     }
-    const auto row = f.stock(QStringLiteral("M1"), QStringLiteral("W1"));
-    QVERIFY(row);
-    QCOMPARE(row->qty.toFixed(4) + QLatin1Char('@') + row->costPrice.toFixed(4), QString::fromLatin1(w.expected));
+    const auto text = [&] {
+        const auto row = f.stock(QStringLiteral("M1"), QStringLiteral("W1"));
+        return row ? row->qty.toFixed(4) + QLatin1Char('@') + row->costPrice.toFixed(4) : QStringLiteral("-");
+    };
+    QCOMPARE(text(), QString::fromLatin1(w.expected));
+    QCOMPARE(trails.size(), 1);
+    QVERIFY(trails.first());
+
+    StockMove back = move;
+    back.takingBack = true;
+    back.trail = trails.first();
+    back.createMissing = false;
+    if (move.rule == StockRule::AddQty)
+        back.qty = -move.qty;
+    else
+        back.rule = move.rule == StockRule::In ? StockRule::Out : StockRule::In;
+    {
+        Transaction t(f.db);
+        StockLedger(f.db, QStringLiteral("S1")).Book(t, {back});
+        t.commit();
+    }
+    QCOMPARE(text(), QString::fromLatin1(w.back));
 }
 
 // The three rules on stored rows: the row is found without regard to the
