@@ -34,6 +34,20 @@ ReportValue fieldValue(TField *f)
     }
 }
 
+// What a data text prints of its field: a float field's number in plain
+// digits (never "1e-05"), rounded once by its display format from the
+// decimal the double reads as; other fields their display text.
+QString dataText(TField *f)
+{
+    auto *number = qobject_cast<TFloatField *>(f);
+    if (!number || qobject_cast<TCurrencyField *>(f) || f->IsNull())
+        return f->DisplayText();
+    const QString mask = !number->DisplayFormat().isEmpty() ? number->DisplayFormat()
+                         : number->Currency()               ? QStringLiteral("0.00")
+                                                            : QString();
+    return ReportValue::real(number->AsFloat()).formatNumber(mask);
+}
+
 bool isMemo(TField *f)
 {
     const TFieldType t = f->DataType();
@@ -73,8 +87,8 @@ bool numberText(const QString &text, ReportValue *out)
     if (!re.match(text).hasMatch())
         return false;
     const QString t = text.trimmed();
-    if (const auto m = Money::parse(t); m && t.section(QLatin1Char('.'), 1).size() <= Money::Scale)
-        *out = ReportValue::decimal(*m);
+    if (const auto d = ExactDecimal::parse(t))
+        *out = ReportValue::decimal(*d);
     else
         *out = ReportValue::real(t.toDouble());
     return true;
@@ -207,7 +221,7 @@ struct ReportEngine::Run {
                     if (TField *f = ds ? ds->FindField(d->field) : nullptr) {
                         if (isMemo(f))
                             is->memoField = f;
-                        is->field = [f] { return ReportValue::text(f->DisplayText()); };
+                        is->field = [f] { return ReportValue::text(dataText(f)); };
                     }
                 }
                 s->items.push_back(std::move(is));

@@ -46,6 +46,8 @@ private slots:
     void noRoomForALineStillEnds();
     void masks_data();
     void masks();
+    void floatFieldsInPlainDigits_data();
+    void floatFieldsInPlainDigits();
     void textItemProperties();
     void cancelStopsAfterThePage();
     void emptyDataSetPrintsFrameOnly();
@@ -242,6 +244,9 @@ void TestReportEngine::masks_data()
     QTest::newRow("text stays") << "'abc'" << "0.00" << "abc";
     QTest::newRow("text with digits and commas stays") << "'1,234'" << "0.00" << "1,234";
     QTest::newRow("no mask") << "12.50" << "" << "12.5";
+    QTest::newRow("rounded once from the exact value") << "0.014999" << "0.00" << "0.01";
+    QTest::newRow("number text rounded once") << "'1.00500001'" << "0.00" << "1.01";
+    QTest::newRow("small value without exponent") << "1/10000" << "" << "0.0001";
     QTest::newRow("boolean") << "1>0" << "" << "True";
     QTest::newRow("error") << "1/0" << "0.00" << "除数为零";
     QTest::newRow("long text not cut") << QStringLiteral("STRETCHSTR('%1',1)").arg(QString(200, 'x')) << "0.00"
@@ -257,6 +262,39 @@ void TestReportEngine::masks()
     expr(r.addBand(BandKind::Detail, "d"), expression)->mask = mask;
     ReportEngine engine(r);
     QCOMPARE(allLines(engine.prepare()), QStringList({text}));
+}
+
+// A float field prints its number in plain digits, by its display format
+// when it has one, rounded once from the decimal the double reads as: as a
+// data text (the grid printer's cells) and in an expression.
+void TestReportEngine::floatFieldsInPlainDigits_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("displayFormat");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("tiny") << 0.00001 << "" << "0.00001";
+    QTest::newRow("small") << 0.0001 << "" << "0.0001";
+    QTest::newRow("large") << 1e16 << "" << "10000000000000000";
+    QTest::newRow("formatted half to even") << 0.125 << "0.00" << "0.12";
+    QTest::newRow("formatted from the decimal it reads as") << 2.675 << "0.00" << "2.68";
+}
+
+void TestReportEngine::floatFieldsInPlainDigits()
+{
+    QFETCH(double, value);
+    QFETCH(QString, displayFormat);
+    QFETCH(QString, text);
+    auto data = table({{"Rate", TFieldType::ftFloat}}, {{value}});
+    qobject_cast<TFloatField *>(data->FieldByName(QStringLiteral("Rate")))->setDisplayFormat(displayFormat);
+    Report r;
+    r.masterLink = QStringLiteral("m");
+    r.setDataSet(QStringLiteral("m"), data.get());
+    ReportBand *detail = r.addBand(BandKind::Detail, "d");
+    detail->add<ReportDataText>(QStringLiteral("cell"), QRectF(0, 0, 60, 5))->field = QStringLiteral("Rate");
+    ReportExprItem *e = expr(detail, QStringLiteral("Rate"), 70);
+    e->mask = displayFormat;
+    ReportEngine engine(r);
+    QCOMPARE(allLines(engine.prepare()), QStringList({text, text}));
 }
 
 void TestReportEngine::textItemProperties()
