@@ -274,8 +274,9 @@ struct ReportEngine::Run {
         l.rect = QRectF(left + fromMm(mm.left()), fromMm(mm.top()), fromMm(mm.width()), fromMm(mm.height()));
         const ReportFrame &f = t->frame;
         const double bw = borderWidth(f);
-        const double padL = f.left ? bw + kLeftPad : 0;
-        const double padR = f.right ? bw + kRightPad : 0;
+        const double inner = fromMm(t->paddingMm);
+        const double padL = f.left ? bw + kLeftPad + inner : 0;
+        const double padR = f.right ? bw + kRightPad + inner : 0;
         if (continuation) {
             l.lines = is.pending;
         } else {
@@ -301,7 +302,7 @@ struct ReportEngine::Run {
                 l.rect.setWidth(w);
             l.rect.setHeight(std::max(l.rect.height(), l.lineHeight + 1));
         }
-        const double frameV = (f.top ? bw : 0) + (f.bottom ? bw : 0);
+        const double frameV = (f.top ? bw + inner : 0) + (f.bottom ? bw + inner : 0);
         l.neededHeight = t->autoStretch ? std::max(l.rect.height(), l.lines.size() * l.lineHeight + frameV)
                                         : l.rect.height();
         if (continuation)
@@ -336,15 +337,17 @@ struct ReportEngine::Run {
     }
 
     // Draws a text item in `avail` units of height from the band's top;
-    // lines that do not fit are owed (auto stretch) or dropped.
-    void drawText(TextLayout &l, double bandTop, double avail)
+    // lines that do not fit are owed (auto stretch) or dropped. An
+    // auto-stretch item grows by the band's `growth` over its design height.
+    void drawText(TextLayout &l, double bandTop, double avail, double growth)
     {
         auto *t = static_cast<ReportTextItem *>(l.state->item);
         const ReportFrame &f = t->frame;
         const double bw = borderWidth(f);
+        const double inner = fromMm(t->paddingMm);
         QRectF r = l.rect.translated(0, bandTop);
         if (t->autoStretch)
-            r.setHeight(std::max(0.0, std::min(l.neededHeight, avail - l.rect.top())));
+            r.setHeight(std::max(0.0, std::min(std::max(l.neededHeight, l.rect.height() + growth), avail - l.rect.top())));
         if (t->alignToBand) {
             const double w = r.width();
             if (t->alignment == ReportAlign::Right)
@@ -356,10 +359,10 @@ struct ReportEngine::Run {
         }
         if (!t->transparent)
             addFill(r, t->color);
-        const double textTop = r.top() + (f.top ? bw : 0);
-        const double textBottom = r.bottom() - (f.bottom ? bw : 0);
-        const double textLeft = r.left() + (f.left ? bw + kLeftPad : 0);
-        const double textRight = r.right() - (f.right ? bw + kRightPad : 0);
+        const double textTop = r.top() + (f.top ? bw + inner : 0);
+        const double textBottom = r.bottom() - (f.bottom ? bw + inner : 0);
+        const double textLeft = r.left() + (f.left ? bw + kLeftPad + inner : 0);
+        const double textRight = r.right() - (f.right ? bw + kRightPad + inner : 0);
         int fit = int(std::floor((textBottom - textTop) / l.lineHeight + 1e-6));
         fit = std::clamp(fit, 0, int(l.lines.size()));
         if (t->autoSize && fit == 0 && !l.lines.isEmpty())
@@ -573,11 +576,12 @@ struct ReportEngine::Run {
         }
         const double avail = frame ? h : std::max(0.0, bodyBottom() - y);
         const double bandH = frame ? h : std::min(h, avail);
+        const double growth = std::max(0.0, bandH - fromMm(b->heightMm));
         for (auto &is : s->items)
             if (!is->item->isText())
                 drawOther(is->item, y);
         for (auto &t : texts)
-            drawText(t, y, bandH);
+            drawText(t, y, bandH, growth);
         y += bandH;
         if (!frame)
             bodyOnPage = true;
@@ -601,7 +605,7 @@ struct ReportEngine::Run {
             std::vector<TextLayout> rest = layout(true);
             const double restH = std::min(needed(rest, true), std::max(0.0, bodyBottom() - y));
             for (auto &t : rest)
-                drawText(t, y, restH);
+                drawText(t, y, restH, 0);
             y += restH;
             bodyOnPage = true;
             // A page with no room for even one line would loop for ever:

@@ -44,6 +44,7 @@ private slots:
     void autoStretch_data();
     void autoStretch();
     void noRoomForALineStillEnds();
+    void stretchedRowKeepsOneHeight();
     void masks_data();
     void masks();
     void floatFieldsInPlainDigits_data();
@@ -231,6 +232,63 @@ void TestReportEngine::noRoomForALineStillEnds()
     l->autoStretch = true;
     ReportEngine engine(r);
     QVERIFY(engine.prepare().pageCount() <= 3);
+}
+
+// A bordered row of stretching cells: the long text wraps inside its inner
+// margin, the band grows to hold it, and every cell of the row grows with
+// the band, so the row's borders stay one height.
+void TestReportEngine::stretchedRowKeepsOneHeight()
+{
+    const QString longName = QStringLiteral("全车抛光打蜡镀膜套餐（含内饰深度清洁）");
+    auto data = table({{"Name", TFieldType::ftString, 100}, {"Amount", TFieldType::ftCurrency}},
+                      {{longName, QVariant::fromValue(*Money::parse("5.10"))},
+                       {QStringLiteral("洗车"), QVariant::fromValue(*Money::parse("20"))}});
+    Report r;
+    r.masterLink = QStringLiteral("m");
+    r.setDataSet(QStringLiteral("m"), data.get());
+    ReportBand *detail = r.addBand(BandKind::Detail, "d");
+    detail->heightMm = 7;
+    ReportFrame box;
+    box.left = box.top = box.right = box.bottom = true;
+    box.width = 0.5;
+    QList<ReportExprItem *> cells;
+    for (const auto &[field, left, width] : {std::tuple{"Name", 0.0, 30.0}, std::tuple{"Amount", 30.0, 20.0}}) {
+        ReportExprItem *e = expr(detail, QString::fromLatin1(field), left);
+        e->rectMm = QRectF(left, 0, width, 7);
+        e->autoSize = false;
+        e->autoStretch = true;
+        e->frame = box;
+        e->paddingMm = 0.6;
+        cells << e;
+    }
+    ReportEngine engine(r);
+    const ReportDocument doc = engine.prepare();
+    QCOMPARE(doc.pageCount(), 1);
+    const QList<ReportTextBlock> &blocks = doc.pages.at(0).blocks;
+    QCOMPARE(blocks.size(), 4);
+    // Every character of the long name, over several lines.
+    QVERIFY(blocks.at(0).lines.size() >= 2);
+    QCOMPARE(blocks.at(0).lines.join(QString()), longName);
+    const double design = reportunits::fromMm(7);
+    QVERIFY(blocks.at(0).rect.height() > design);
+    QCOMPARE(blocks.at(1).rect.height(), blocks.at(0).rect.height());
+    // The next row starts below the grown one and keeps its design height.
+    QCOMPARE(blocks.at(2).rect.top(), blocks.at(0).rect.bottom());
+    QCOMPARE(blocks.at(2).rect.height(), design);
+    // Each line is drawn inside its cell, clear of the borders by the margin.
+    const double margin = reportunits::fromMm(0.6) + reportunits::fromPoints(0.5);
+    auto measure = ReportFontMeasure::of(cells.at(0)->font.toFont());
+    for (const ReportDrawOp &op : doc.pages.at(0).ops) {
+        if (op.type != ReportDrawOp::Type::Text)
+            continue;
+        const QRectF &cell = op.rect;
+        QVERIFY(!cell.isEmpty());
+        QVERIFY2(op.p1.x() >= cell.left() + margin - 0.01, qPrintable(op.text));
+        QVERIFY2(op.p1.x() + measure->width(op.text) <= cell.right() - margin + 0.01, qPrintable(op.text));
+        QVERIFY2(op.p1.y() - measure->ascent() >= cell.top() + margin - 0.01, qPrintable(op.text));
+        QVERIFY2(op.p1.y() - measure->ascent() + measure->lineHeight() <= cell.bottom() - margin + 0.01,
+                 qPrintable(op.text));
+    }
 }
 
 void TestReportEngine::masks_data()
