@@ -1,5 +1,7 @@
 #include "platform/Money.h"
 
+#include "platform/DisplayNumberFormat.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -310,6 +312,11 @@ QString Money::format(const QString &fmt) const
 {
     if (fmt.isEmpty())
         return toFixed(2);
+    return formatDisplayNumber(fmt, [this](int places) { return toFixed(qMin(places, Scale)); });
+}
+
+QString formatDisplayNumber(const QString &fmt, const std::function<QString(int places)> &fixed)
+{
     // Only the first section (positive format) is honoured; ';' sections for
     // negatives fall back to a leading minus.
     QString f = fmt.section(QLatin1Char(';'), 0, 0);
@@ -327,8 +334,7 @@ QString Money::format(const QString &fmt) const
     }
     bool grouping = f.contains(QLatin1Char(','));
     bool intRequired = f.left(point < 0 ? f.size() : point).contains(QLatin1Char('0'));
-    int places = qMin(required + optional, Scale);
-    QString s = toFixed(places);
+    QString s = fixed(required + optional);
     bool neg = s.startsWith(QLatin1Char('-'));
     if (neg)
         s.remove(0, 1);

@@ -147,6 +147,9 @@ const QHash<QString, QString> &fileNames()
     return names;
 }
 
+// Room between a cell's border and its text.
+constexpr double kCellPaddingMm = 0.6;
+
 ReportFrame boxed()
 {
     ReportFrame f;
@@ -193,13 +196,21 @@ struct LabelledPlace {
 };
 
 // The caption `caption` (item `labelName`) and the value of `expression`
-// (item `valueName`) beside it.
-void labelled(ReportBand *band, const QString &labelName, const QString &caption, const QString &valueName,
-              const QString &expression, const LabelledPlace &at, ReportAlign align = ReportAlign::Left,
-              const QString &mask = QString())
+// (item `valueName`) beside it; the value item is handed back.
+ReportExprItem *labelled(ReportBand *band, const QString &labelName, const QString &caption, const QString &valueName,
+                         const QString &expression, const LabelledPlace &at, ReportAlign align = ReportAlign::Left,
+                         const QString &mask = QString())
 {
     label(band, labelName, caption, QRectF(at.x, at.y, at.labelWidth, at.height));
-    expr(band, valueName, expression, QRectF(at.x + at.labelWidth, at.y, at.valueWidth, at.height), align, mask);
+    return expr(band, valueName, expression, QRectF(at.x + at.labelWidth, at.y, at.valueWidth, at.height), align,
+                mask);
+}
+
+// A value on the last line of its band may be long (a customer's name, a
+// remark): it wraps and its band grows instead of cutting it.
+void growsDown(ReportExprItem *value)
+{
+    value->autoStretch = true;
 }
 
 // The page set-up of a template; its bands start empty.
@@ -246,50 +257,46 @@ void build(const Layout &layout, Report &r)
         labelled(title, QStringLiteral("BillDateLabel"), QStringLiteral("日期："), QStringLiteral("BillDate"),
                  QStringLiteral("FORMATDATETIME(Mstdataset.BillDate,'yyyy-mm-dd')"), {width - 60, 13, 14, 46, 5});
         if (!layout.partyField.isEmpty())
-            labelled(title, QStringLiteral("PartyLabel"), layout.partyLabel, QStringLiteral("Party"),
-                     QStringLiteral("Mstdataset.") + layout.partyField, {0, 19, 16, 90, 5});
-        labelled(title, QStringLiteral("ChargerLabel"), layout.agentLabel, QStringLiteral("Charger"),
-                 QStringLiteral("Mstdataset.") + layout.agentField, {width - 60, 19, 16, 44, 5});
+            growsDown(labelled(title, QStringLiteral("PartyLabel"), layout.partyLabel, QStringLiteral("Party"),
+                               QStringLiteral("Mstdataset.") + layout.partyField, {0, 19, 16, 90, 5}));
+        growsDown(labelled(title, QStringLiteral("ChargerLabel"), layout.agentLabel, QStringLiteral("Charger"),
+                           QStringLiteral("Mstdataset.") + layout.agentField, {width - 60, 19, 16, 44, 5}));
     }
 
     ReportBand *head = r.addBand(BandKind::ColumnHeader, QStringLiteral("ColumnHeader"));
     head->heightMm = 7;
-    // A head-only bill prints its one row of values in the summary.
-    ReportBand *summary = nullptr;
-    ReportBand *detail = nullptr;
-    if (layout.headOnly) {
-        summary = r.addBand(BandKind::Summary, QStringLiteral("Summary"));
-        summary->heightMm = 22;
-        detail = summary;
-    } else {
-        detail = r.addBand(BandKind::Detail, QStringLiteral("Detail"));
-        detail->heightMm = 6;
-    }
+    // A head-only bill has no data set for its detail: the detail prints
+    // once, its cells naming the head's fields.
+    ReportBand *detail = r.addBand(BandKind::Detail, QStringLiteral("Detail"));
+    detail->heightMm = 7;
     const QString source = layout.headOnly ? QStringLiteral("Mstdataset.") : QString();
-    const double base = layout.headOnly ? 6 : 0;
     double x = 0;
     for (const Column &c : layout.columns) {
         auto *h = label(head, QStringLiteral("Head") + c.field, c.title, QRectF(x, 0, c.widthMm, 7),
                         ReportAlign::Center);
         h->frame = boxed();
-        auto *v = expr(detail, QStringLiteral("Line") + c.field, source + c.field, QRectF(x, 0, c.widthMm, 6),
+        h->paddingMm = kCellPaddingMm;
+        // A cell wraps what is wider than its column and the row grows with
+        // its tallest cell: every cell of the row stretches, so the borders
+        // of the row stay one height.
+        auto *v = expr(detail, QStringLiteral("Line") + c.field, source + c.field, QRectF(x, 0, c.widthMm, 7),
                        c.number ? ReportAlign::Right : ReportAlign::Left, c.number ? QStringLiteral("0.00") : QString());
         v->frame = boxed();
-        v->wordWrap = false;
+        v->paddingMm = kCellPaddingMm;
+        v->autoStretch = true;
         x += c.widthMm;
     }
 
     if (!layout.linesAreMaster) {
-        if (!summary) {
-            summary = r.addBand(BandKind::Summary, QStringLiteral("Summary"));
-            summary->heightMm = 16;
-        }
+        ReportBand *summary = r.addBand(BandKind::Summary, QStringLiteral("Summary"));
+        summary->heightMm = 16;
         labelled(summary, QStringLiteral("TotalLabel"), QStringLiteral("合计金额："), QStringLiteral("Total"),
-                 QStringLiteral("Mstdataset.TotalAmount"), {width - 70, base + 2, 22, 48, 6}, ReportAlign::Right,
+                 QStringLiteral("Mstdataset.TotalAmount"), {width - 70, 2, 22, 48, 6}, ReportAlign::Right,
                  QStringLiteral("0.00"));
-        labelled(summary, QStringLiteral("RemarkLabel"), QStringLiteral("备注："), QStringLiteral("Remark"),
-                 QStringLiteral("Mstdataset.") + (layout.headOnly ? QStringLiteral("Brief") : QStringLiteral("Remark")),
-                 {0, base + 9, 14, width - 14, 6});
+        growsDown(labelled(summary, QStringLiteral("RemarkLabel"), QStringLiteral("备注："), QStringLiteral("Remark"),
+                           QStringLiteral("Mstdataset.") +
+                               (layout.headOnly ? QStringLiteral("Brief") : QStringLiteral("Remark")),
+                           {0, 9, 14, width - 14, 6}));
     }
 
     ReportBand *footer = r.addBand(BandKind::PageFooter, QStringLiteral("PageFooter"));

@@ -103,8 +103,8 @@ const QList<MenuItemDef> &mainMenuItems()
                   QStringLiteral("TFrmACardAdd"), QStringLiteral("FrmACardAdd"));
 
         const QString basics = QStringLiteral("基础资料");
-        for (const char *c : {"车辆档案", "材料档案", "美容项目", "快速美容项目", "客户档案", "供应商档案", "员工档案",
-                              "仓库档案", "服务套餐设置"})
+        for (const char *c : {"车辆档案", "材料档案", "美容项目", "快速美容项目", "客户档案", "电话本", "供应商档案",
+                              "员工档案", "仓库档案", "服务套餐设置"})
             l << dispatch(basics, QString::fromUtf8(c));
         l << item(basics, QStringLiteral("固定资料"), main, QStringLiteral("固定资料"), MenuAction::OpenChild,
                   QStringLiteral("TFrmAShareBase"), QStringLiteral("FrmASharebase"));
@@ -170,7 +170,7 @@ int mainMenuImageIndex(const QString &caption)
             {"销售退货", "采购退货"}, {"采购管理"}, {"库存管理", "工具库存"}, {"盘点管理"},
             {"调拨管理", "工具借出", "工具归还"}, {"其他收支", "支付凭证", "会员卡充值"}, {"车辆年季审", "车辆档案"},
             {"每日提醒", "日结"}, {"退出系统"}, {"会员卡类型", "会员卡管理", "会员卡查询", "会员卡发卡"},
-            {"赠送礼品设置", "积分换礼"}, {"材料档案", "客户档案", "供应商档案", "员工档案", "仓库档案"},
+            {"赠送礼品设置", "积分换礼"}, {"材料档案", "客户档案", "供应商档案", "员工档案", "仓库档案", "电话本"},
             {"美容项目", "快速美容项目", "服务套餐设置", "固定资料"}, {"项目分类", "材料分类", "分类统计"},
             {"条码打印"}, {"材料进销存明细", "材料进销存汇总", "财务统计", "统计分析"}, {"系统设置", "报表设置"},
             {"更换用户", "操作员及权限"}, {"数据初始化", "压缩数据", "数据升级", "备份数据", "恢复数据"},

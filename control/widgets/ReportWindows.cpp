@@ -20,17 +20,20 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -455,6 +458,88 @@ void TFrmReportData::Show(const QString &op, const TQZQueryControl &run, const R
     SaveGridLayout(window.grid(), source.reportName);
 }
 
+// ---------------------------------------------------------------- rename
+
+TFrmChangCFieldName::TFrmChangCFieldName(QWidget *parent) : TFrmBase(parent)
+{
+    setObjectName(QStringLiteral("FrmChangCFieldName"));
+    setWindowTitle(QStringLiteral("批修改字段显示名称"));
+    m_byField = new QRadioButton(QStringLiteral("原字段名称"), this);
+    m_byCaption = new QRadioButton(QStringLiteral("原显示名称"), this);
+    m_byCaption->setChecked(true);
+    m_old = new QLineEdit(this);
+    m_old->setObjectName(QStringLiteral("EdtOldName"));
+    m_new = new QLineEdit(this);
+    m_new->setObjectName(QStringLiteral("EdtNewName"));
+    auto *choice = new QHBoxLayout;
+    choice->addWidget(m_byField);
+    choice->addWidget(m_byCaption);
+    choice->addStretch();
+    auto *form = new QFormLayout;
+    form->addRow(choice);
+    // The edit takes the name of the choice made above it.
+    auto *oldLabel = new QLabel(m_byCaption->text(), this);
+    oldLabel->setBuddy(m_old);
+    form->addRow(oldLabel, m_old);
+    auto *newLabel = new QLabel(QStringLiteral("新显示名称"), this);
+    newLabel->setBuddy(m_new);
+    form->addRow(newLabel, m_new);
+    for (QRadioButton *r : {m_byField, m_byCaption})
+        connect(r, &QRadioButton::toggled, this, [this, oldLabel](bool on) {
+            if (on)
+                oldLabel->setText(m_byField->isChecked() ? m_byField->text() : m_byCaption->text());
+        });
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &TFrmChangCFieldName::accept);
+    connect(cancel, &QPushButton::clicked, this, &TFrmChangCFieldName::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+}
+
+CaptionMatch TFrmChangCFieldName::match() const
+{
+    return m_byField->isChecked() ? CaptionMatch::FieldName : CaptionMatch::DisplayName;
+}
+
+void TFrmChangCFieldName::setMatch(CaptionMatch match)
+{
+    (match == CaptionMatch::FieldName ? m_byField : m_byCaption)->setChecked(true);
+}
+
+QString TFrmChangCFieldName::oldName() const
+{
+    return m_old->text().trimmed();
+}
+
+QString TFrmChangCFieldName::newName() const
+{
+    return m_new->text().trimmed();
+}
+
+void TFrmChangCFieldName::accept()
+{
+    if (oldName().isEmpty()) {
+        inform(QString(), QStringLiteral("请输入要修改的%1！").arg(match() == CaptionMatch::FieldName
+                                                                      ? m_byField->text()
+                                                                      : m_byCaption->text()));
+        m_old->setFocus();
+        return;
+    }
+    if (newName().isEmpty()) {
+        inform(QString(), QStringLiteral("请输入新显示名称！"));
+        m_new->setFocus();
+        return;
+    }
+    TFrmBase::accept();
+}
+
 // ---------------------------------------------------------------- manager
 
 TFrmOpenQuery::TFrmOpenQuery(TADOConnection &rules, TADOConnection &data, const QString &hostFolder, QWidget *parent)
@@ -466,6 +551,7 @@ TFrmOpenQuery::TFrmOpenQuery(TADOConnection &rules, TADOConnection &data, const 
     auto *bar = new QHBoxLayout;
     auto addButton = [&](const QString &caption) {
         auto *b = new QPushButton(caption, this);
+        b->setAutoDefault(false);
         bar->addWidget(b);
         return b;
     };
@@ -478,8 +564,6 @@ TFrmOpenQuery::TFrmOpenQuery(TADOConnection &rules, TADOConnection &data, const 
     QPushButton *rename = addButton(QStringLiteral("批改显示名称"));
     bar->addStretch();
     QPushButton *quit = addButton(QStringLiteral("退出"));
-    // The batch rename has nothing to rename in this design; it is not shown.
-    rename->hide();
     connect(design, &QPushButton::clicked, this, [this] {
         bool ok = false;
         const QString caption = QStringLiteral("为了保护系统安全请输入系统设计密码");
@@ -491,7 +575,22 @@ TFrmOpenQuery::TFrmOpenQuery(TADOConnection &rules, TADOConnection &data, const 
     });
 
     m_groups = new QComboBox(this);
-    m_list = new QListWidget(this);
+    m_source = new TDataSource(this);
+    m_source->setDataSet(&m_query);
+    m_grid = new TQZDBGrid(this);
+    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    struct Col {
+        const char *field;
+        const char *title;
+        int width;
+    };
+    for (const Col &c : {Col{"OrderIndex", "序号", 40}, Col{"ReportName", "报表名称", 280}}) {
+        TQZColumn *col = m_grid->Columns()->Add();
+        col->SetFieldName(QString::fromLatin1(c.field));
+        col->Title()->SetCaption(QString::fromUtf8(c.title));
+        col->SetWidth(c.width);
+    }
+    m_grid->SetDataSource(m_source);
     m_description = new QPlainTextEdit(this);
     m_memo = new QPlainTextEdit(this);
     m_version = new QLabel(this);
@@ -500,7 +599,7 @@ TFrmOpenQuery::TFrmOpenQuery(TADOConnection &rules, TADOConnection &data, const 
     m_picture->installEventFilter(this);
     auto *left = new QVBoxLayout;
     left->addWidget(m_groups);
-    left->addWidget(m_list, 1);
+    left->addWidget(m_grid, 1);
     auto *right = new QVBoxLayout;
     auto *descLabel = new QLabel(QStringLiteral("说明"), this);
     descLabel->setBuddy(m_description);
@@ -527,17 +626,22 @@ TFrmOpenQuery::TFrmOpenQuery(TADOConnection &rules, TADOConnection &data, const 
         if (!m_filling)
             listGroup();
     });
-    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (m_filling || row < 0)
-            return;
-        saveDetails();
-        m_query.setRecNo(row + 1);
-        showCurrent();
-    });
-    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { RunCurrent(); });
+    // The description and footnote of a row are kept before another row
+    // becomes current; the new row's are shown.
+    m_query.BeforeScroll = [this](TDataSet *) {
+        if (!m_filling)
+            saveDetails();
+    };
+    m_query.AfterScroll = [this](TDataSet *) {
+        if (!m_filling)
+            showCurrent();
+    };
+    m_query.OnNewRecord = [this](TDataSet *) { newRow(); };
+    m_query.BeforePost = [this](TDataSet *) { checkRow(); };
     connect(add, &QPushButton::clicked, this, &TFrmOpenQuery::AddRule);
     connect(remove, &QPushButton::clicked, this, &TFrmOpenQuery::DeleteRule);
     connect(run, &QPushButton::clicked, this, [this] { RunCurrent(); });
+    connect(rename, &QPushButton::clicked, this, [this] { RenameCaptions(); });
     connect(exportButton, &QPushButton::clicked, this, [this] {
         if (m_query.IsEmpty())
             return;
@@ -554,10 +658,19 @@ TFrmOpenQuery::TFrmOpenQuery(TADOConnection &rules, TADOConnection &data, const 
             ImportFile(name);
     });
     connect(quit, &QPushButton::clicked, this, [this] {
+        // A row added or edited in the grid is kept, or the window stays.
+        if (!postPending())
+            return;
         saveDetails();
         reject();
     });
     resize(760, 520);
+}
+
+TFrmOpenQuery::~TFrmOpenQuery()
+{
+    m_grid->SetDataSource(nullptr);
+    m_query.BeforeScroll = m_query.AfterScroll = m_query.OnNewRecord = m_query.BeforePost = nullptr;
 }
 
 QPushButton *TFrmOpenQuery::button(const QString &caption) const
@@ -575,6 +688,8 @@ void TFrmOpenQuery::Prepare()
         for (const char *c : {"增加", "设定", "删除", "导出", "导入"})
             if (QPushButton *b = button(QString::fromUtf8(c)))
                 b->setEnabled(false);
+        if (TQZColumn *order = m_grid->Columns()->GetColumn(0))
+            order->SetReadOnly(true);
         m_filling = true;
         m_groups->setCurrentText(m_fixedGroup);
         m_groups->setEditText(m_fixedGroup);
@@ -593,6 +708,7 @@ void TFrmOpenQuery::Prepare()
 void TFrmOpenQuery::SelectRule(const QString &reportName)
 {
     m_table.selectRule(m_query, m_formName, reportName);
+    refreshList();
 }
 
 void TFrmOpenQuery::listGroup()
@@ -607,26 +723,17 @@ void TFrmOpenQuery::listGroup()
 
 void TFrmOpenQuery::refreshList()
 {
-    m_filling = true;
-    m_list->clear();
-    if (m_query.Active()) {
+    if (m_query.Active() && !m_query.IsEmpty()) {
+        m_filling = true;
         m_query.First();
-        while (!m_query.Eof()) {
-            m_list->addItem(QStringLiteral("%1  %2").arg(m_query.FieldByName(QStringLiteral("OrderIndex"))->AsString(),
-                                                         m_query.FieldByName(QStringLiteral("ReportName"))->AsString()));
-            m_query.Next();
-        }
-        m_query.First();
+        m_filling = false;
     }
-    m_filling = false;
-    if (m_list->count() > 0)
-        m_list->setCurrentRow(0);
     showCurrent();
 }
 
 void TFrmOpenQuery::showCurrent()
 {
-    const bool any = m_query.Active() && !m_query.IsEmpty();
+    const bool any = m_query.Active() && !m_query.IsEmpty() && m_query.State() == TDataSetState::dsBrowse;
     m_description->setPlainText(any ? m_query.FieldByName(QStringLiteral("Descrition"))->AsString() : QString());
     m_memo->setPlainText(any ? m_query.FieldByName(QStringLiteral("ReportMemo"))->AsString() : QString());
     m_version->setText(any ? m_query.FieldByName(QStringLiteral("VersionIndex"))->AsString() : QString());
@@ -641,18 +748,69 @@ void TFrmOpenQuery::saveDetails()
     if (!m_query.Active() || m_query.IsEmpty())
         return;
     const QString desc = m_description->toPlainText(), memo = m_memo->toPlainText();
-    if (desc == m_query.FieldByName(QStringLiteral("Descrition"))->AsString() &&
-        memo == m_query.FieldByName(QStringLiteral("ReportMemo"))->AsString())
+    TField *descField = m_query.FieldByName(QStringLiteral("Descrition"));
+    TField *memoField = m_query.FieldByName(QStringLiteral("ReportMemo"));
+    if (desc == descField->AsString() && memo == memoField->AsString())
         return;
-    m_query.Edit();
-    m_query.FieldByName(QStringLiteral("Descrition"))->setAsString(desc);
-    m_query.FieldByName(QStringLiteral("ReportMemo"))->setAsString(memo);
-    m_query.Post();
+    // A row being added or edited in the grid takes them with its own post.
+    const bool browsing = m_query.State() == TDataSetState::dsBrowse;
+    if (browsing)
+        m_query.Edit();
+    descField->setAsString(desc);
+    memoField->setAsString(memo);
+    if (browsing)
+        m_query.Post();
+}
+
+bool TFrmOpenQuery::postPending()
+{
+    if (!m_query.Active() || m_query.State() == TDataSetState::dsBrowse)
+        return true;
+    try {
+        saveDetails();
+        m_query.Post();
+    } catch (const EAbort &) {
+        return false; // checkRow said why
+    } catch (const std::exception &e) {
+        ShowExceptionMessage(e);
+        return false;
+    }
+    return true;
+}
+
+void TFrmOpenQuery::newRow()
+{
+    m_query.FieldByName(QStringLiteral("FormName"))
+        ->setAsString(m_formName.isEmpty() ? QStringLiteral("报表中心") : m_formName);
+    m_query.FieldByName(QStringLiteral("GroupCode"))
+        ->setAsString(!m_fixedGroup.isEmpty() ? m_fixedGroup : m_groups->currentText().trimmed());
+    m_query.FieldByName(QStringLiteral("OrderIndex"))->setAsInteger(99999);
+    m_query.FieldByName(QStringLiteral("VersionIndex"))->setAsInteger(0);
+}
+
+void TFrmOpenQuery::checkRow()
+{
+    TField *name = m_query.FieldByName(QStringLiteral("ReportName"));
+    const QString text = name->AsString().trimmed();
+    if (text.isEmpty()) {
+        inform(QString(), QStringLiteral("报表名称不能为空！"));
+        throw EAbort();
+    }
+    if (text != name->AsString())
+        name->setAsString(text);
+    const QString form = m_query.FieldByName(QStringLiteral("FormName"))->AsString();
+    // Another row of the form by that name (the row's own stored name is no clash).
+    const bool renamed = m_query.State() == TDataSetState::dsInsert ||
+                         !sameRuleName(name->OldValue().toString().trimmed(), text);
+    if (renamed && m_table.exists(form, text)) {
+        inform(QString(), QStringLiteral("报表[%1]已存在").arg(text));
+        throw EAbort();
+    }
 }
 
 bool TFrmOpenQuery::RunCurrent()
 {
-    if (!m_query.Active() || m_query.IsEmpty())
+    if (!m_query.Active() || m_query.IsEmpty() || !postPending())
         return false;
     m_rule.setReportData(&m_query);
     if (!m_rule.LoadRule())
@@ -678,7 +836,7 @@ bool TFrmOpenQuery::RunWizard(TQZQueryControl &rule, Database *dictionary, QWidg
 
 bool TFrmOpenQuery::DesignCurrent(const QString &password, const std::function<bool(TQZQueryControl &)> &wizard)
 {
-    if (!IsDesignPassword(password))
+    if (!IsDesignPassword(password) || !postPending())
         return false;
     saveDetails();
     const bool hasRow = m_query.Active() && !m_query.IsEmpty();
@@ -694,27 +852,27 @@ bool TFrmOpenQuery::DesignCurrent(const QString &password, const std::function<b
 
 void TFrmOpenQuery::AddRule()
 {
-    // A new row needs a name of its own: it is asked for, never left empty.
-    bool ok = false;
-    const QString name = QInputDialog::getText(this, QStringLiteral("增加"), QStringLiteral("报表名称"), QLineEdit::Normal,
-                                               QString(), &ok).trimmed();
-    if (!ok || name.isEmpty())
+    if (!m_query.Active())
         return;
-    const QString form = m_formName.isEmpty() ? QStringLiteral("报表中心") : m_formName;
-    if (m_table.exists(form, name)) {
-        inform(QString(), QStringLiteral("报表[%1]已存在").arg(name));
-        return;
-    }
-    m_table.connection().Execute(
-        QStringLiteral("INSERT INTO %1 (FormName, ReportName, GroupCode, OrderIndex) VALUES (?, ?, ?, ?)").arg(m_table.name()),
-        {form, name, m_groups->currentText().trimmed(), 99999});
-    m_query.Requery();
-    refreshList();
+    saveDetails();
+    m_query.Append();
+    showCurrent();
+    // The name is typed straight into the new row.
+    m_grid->SetSelectedIndex(1);
+    m_grid->setFocus();
 }
 
 void TFrmOpenQuery::DeleteRule()
 {
     if (!m_query.Active() || m_query.IsEmpty())
+        return;
+    // A row not stored yet is given up without asking.
+    if (m_query.State() == TDataSetState::dsInsert) {
+        m_query.Cancel();
+        refreshList();
+        return;
+    }
+    if (!postPending())
         return;
     if (!askYesNo(QString(), QStringLiteral("真的要删除吗？")))
         return;
@@ -724,7 +882,7 @@ void TFrmOpenQuery::DeleteRule()
 
 bool TFrmOpenQuery::ExportCurrent(const QString &fileName)
 {
-    if (!m_query.Active() || m_query.IsEmpty())
+    if (!m_query.Active() || m_query.IsEmpty() || !postPending())
         return false;
     m_rule.setReportData(&m_query);
     if (!m_rule.LoadRule())
@@ -735,6 +893,11 @@ bool TFrmOpenQuery::ExportCurrent(const QString &fileName)
 
 bool TFrmOpenQuery::ImportFile(const QString &fileName)
 {
+    // The file names its own row: a row being added is given up for it.
+    if (m_query.Active() && m_query.State() == TDataSetState::dsInsert)
+        m_query.Cancel();
+    if (!postPending())
+        return false;
     const QString form = m_formName.isEmpty() ? QStringLiteral("报表中心") : m_formName;
     bool imported = false;
     try {
@@ -754,7 +917,7 @@ bool TFrmOpenQuery::ImportFile(const QString &fileName)
 
 bool TFrmOpenQuery::SetPicture(const QString &fileName)
 {
-    if (!m_query.Active() || m_query.IsEmpty())
+    if (!m_query.Active() || m_query.IsEmpty() || !postPending())
         return false;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly) || file.size() > 16 * 1024 * 1024)
@@ -781,8 +944,51 @@ bool TFrmOpenQuery::eventFilter(QObject *watched, QEvent *event)
     return TFrmBase::eventFilter(watched, event);
 }
 
+void TFrmOpenQuery::RenameCaptions()
+{
+    TFrmChangCFieldName dialog(this);
+    if (dialog.exec() == QDialog::Accepted)
+        RenameCaptions(dialog.match(), dialog.oldName(), dialog.newName());
+}
+
+bool TFrmOpenQuery::RenameCaptions(CaptionMatch match, const QString &name, const QString &newCaption)
+{
+    if (!m_query.Active() || m_query.IsEmpty() || !postPending())
+        return false;
+    saveDetails();
+    RulesRenamed done;
+    try {
+        done = RenameFieldCaptionsInRules(m_table.connection().database(), m_table.name(), m_query, match, name,
+                                          newCaption);
+    } catch (const std::exception &) {
+        error(QString(), QStringLiteral("存盘失败！"));
+        return false;
+    }
+    if (done.rules > 0) {
+        const QVariant here = m_query.FieldByName(QStringLiteral("Id"))->Value();
+        m_filling = true;
+        m_query.Requery();
+        m_query.Locate(QStringLiteral("Id"), here);
+        m_filling = false;
+        showCurrent();
+    }
+    QString text = done.fields == 0
+                       ? QStringLiteral("没有找到要修改的字段[%1]").arg(name.trimmed())
+                       : QStringLiteral("已修改%1个报表中%2个字段的显示名称").arg(done.rules).arg(done.fields);
+    if (done.clashes > 0)
+        text += QStringLiteral("\n%1个字段未修改：同一个表中已有显示名称[%2]").arg(done.clashes).arg(newCaption.trimmed());
+    inform(QString(), text);
+    return done.rules > 0;
+}
+
 bool TFrmOpenQuery::FormKeyDown(QKeyEvent *event)
 {
+    // Esc first gives up a row being added or edited in the grid.
+    if (event->key() == Qt::Key_Escape && m_query.Active() && m_query.State() != TDataSetState::dsBrowse) {
+        m_query.Cancel();
+        showCurrent();
+        return true;
+    }
     if (event->key() == Qt::Key_F9) {
         RunCurrent();
         return true;

@@ -5,6 +5,7 @@
 // Buttons whose service is not part of this program yet (the spreadsheet
 // export, charts without a chart hook) are hidden.
 
+#include "control/engine/FieldCaptionRename.h"
 #include "control/engine/QueryControl.h"
 #include "control/engine/RuleLibrary.h"
 #include "framework/data/QzMemTable.h"
@@ -19,7 +20,9 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
+class QRadioButton;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -149,11 +152,37 @@ private:
     QListWidget *m_list;
 };
 
+// "批修改字段显示名称": the batch rename of the report manager. The field
+// to rename is found by its name in the database (原字段名称) or by the name
+// it shows now (原显示名称); 新显示名称 is the name it shows from now on.
+// 确定 checks that both are filled in and closes; the manager renames.
+class TFrmChangCFieldName : public TFrmBase {
+    Q_OBJECT
+public:
+    explicit TFrmChangCFieldName(QWidget *parent = nullptr);
+    CaptionMatch match() const;
+    void setMatch(CaptionMatch match);
+    QLineEdit *oldNameEdit() const { return m_old; }
+    QLineEdit *newNameEdit() const { return m_new; }
+    QString oldName() const;
+    QString newName() const;
+
+public slots:
+    void accept() override;
+
+private:
+    QRadioButton *m_byField;
+    QRadioButton *m_byCaption;
+    QLineEdit *m_old;
+    QLineEdit *m_new;
+};
+
 // The report manager over the rule table.
 class TFrmOpenQuery : public TFrmBase {
     Q_OBJECT
 public:
     TFrmOpenQuery(TADOConnection &rules, TADOConnection &data, const QString &hostFolder, QWidget *parent = nullptr);
+    ~TFrmOpenQuery() override;
 
     void setOperator(const QString &op) { m_op = op; }
     void setFormName(const QString &form) { m_formName = form; }
@@ -165,7 +194,8 @@ public:
     void SelectRule(const QString &reportName);
     TADOQuery &ruleQuery() { return m_query; }
     QComboBox *groupBox() const { return m_groups; }
-    QListWidget *list() const { return m_list; }
+    // The rules listed: 序号 and 报表名称, edited in place.
+    TQZDBGrid *grid() const { return m_grid; }
     QPushButton *button(const QString &caption) const;
 
     // 查询 (F9): the current rule with the caller's values, run and shown.
@@ -176,14 +206,22 @@ public:
     bool DesignCurrent(const QString &password, const std::function<bool(TQZQueryControl &)> &wizard);
     // The wizard window on a rule, the dictionary of `dictionary`.
     static bool RunWizard(TQZQueryControl &rule, Database *dictionary, QWidget *parent);
-    // 增加, 删除 (asks), 导出, 导入.
+    // 增加: a new row at the end of the list, its name edited in the grid;
+    // it is stored when it is posted with a name of its own.
     void AddRule();
+    // 删除 (asks), 导出, 导入.
     void DeleteRule();
     bool ExportCurrent(const QString &fileName);
     // The sample picture of the current rule from a file (double click on
     // the picture); false without a row or for a file that is no picture.
     bool SetPicture(const QString &fileName);
     bool ImportFile(const QString &fileName);
+    // 批改显示名称: the batch rename dialog, then the rename in the rules
+    // listed, with what it did said.
+    void RenameCaptions();
+    // The rename itself over the rules listed; false (and said why) when
+    // nothing could be written.
+    bool RenameCaptions(CaptionMatch match, const QString &name, const QString &newCaption);
 
 protected:
     bool FormKeyDown(QKeyEvent *event) override;
@@ -194,15 +232,23 @@ private:
     void refreshList();
     void showCurrent();
     void saveDetails();
+    // A new row's form, group and position; a row's name checked before it
+    // is stored.
+    void newRow();
+    void checkRow();
+    // Stores a row added or edited in the grid; false when it was refused
+    // (the message said why).
+    bool postPending();
 
     RuleTable m_table;
     TADOConnection &m_data;
     QString m_hostFolder, m_op, m_formName, m_fixedGroup;
     QStringList m_values;
     TADOQuery m_query;
+    TDataSource *m_source = nullptr;
     TQZQueryControl m_rule;
     QComboBox *m_groups = nullptr;
-    QListWidget *m_list = nullptr;
+    TQZDBGrid *m_grid = nullptr;
     QPlainTextEdit *m_description = nullptr;
     QPlainTextEdit *m_memo = nullptr;
     QLabel *m_version = nullptr;

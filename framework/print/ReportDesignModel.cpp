@@ -275,7 +275,8 @@ QList<ReportDesignModel::Property> ReportDesignModel::properties(const QString &
             << Property{QStringLiteral("fontSize"), QStringLiteral("字号"), t->font.pointSize}
             << Property{QStringLiteral("bold"), QStringLiteral("粗体"), t->font.bold}
             << Property{QStringLiteral("wordWrap"), QStringLiteral("自动换行"), t->wordWrap}
-            << Property{QStringLiteral("autoStretch"), QStringLiteral("自动伸展"), t->autoStretch};
+            << Property{QStringLiteral("autoStretch"), QStringLiteral("自动伸展"), t->autoStretch}
+            << Property{QStringLiteral("padding"), QStringLiteral("内边距(毫米)"), t->paddingMm};
     return out;
 }
 
@@ -351,6 +352,8 @@ bool ReportDesignModel::setProperty(const QString &band, int index, const QStrin
             return apply([&] { t->wordWrap = value.toBool(); });
         if (key == QLatin1String("autoStretch"))
             return apply([&] { t->autoStretch = value.toBool(); });
+        if (key == QLatin1String("padding"))
+            return finite && number >= 0 && number <= 50 && apply([&] { t->paddingMm = number; });
     }
     return false;
 }

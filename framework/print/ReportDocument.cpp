@@ -1,5 +1,7 @@
 #include "framework/print/ReportDocument.h"
 
+#include "framework/print/PdfTextMap.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QPagedPaintDevice>
@@ -147,27 +149,46 @@ bool ReportDocument::print(QPagedPaintDevice &device, const QList<int> &order,
     return !started || p.end();
 }
 
-bool ReportDocument::writePdf(const QString &fileName, const QList<int> &order, QString *error) const
+QByteArray ReportDocument::pdfBytes(const QList<int> &order, QString *error) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    QByteArray bytes;
     {
-        QPdfWriter pdf(&file);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
         pdf.setResolution(int(reportunits::PerInch));
         pdf.setTitle(title);
         pdf.setCreator(QStringLiteral("QZ"));
         if (!print(pdf, order)) {
             if (error)
                 *error = QStringLiteral("PDF 生成失败");
-            file.cancelWriting();
-            return false;
+            return {};
         }
     }
-    if (!file.commit()) {
+    // The text layer names the characters that were drawn, so the bill can
+    // be searched and copied.
+    QHash<int, QString> drawn;
+    for (const ReportPage &page : pages)
+        for (const ReportDrawOp &op : page.ops)
+            if (op.type == ReportDrawOp::Type::Text && op.font >= 0 && op.font < fonts.size())
+                drawn[op.font] += op.text;
+    QHash<char16_t, char16_t> names;
+    for (auto it = drawn.cbegin(); it != drawn.cend(); ++it) {
+        const auto more = pdftextmap::misnamedCharacters(fonts.at(it.key()).toFont(), it.value());
+        for (auto m = more.cbegin(); m != more.cend(); ++m)
+            if (!names.contains(m.key()))
+                names.insert(m.key(), m.value());
+    }
+    return pdftextmap::renameCharacters(bytes, names);
+}
+
+bool ReportDocument::writePdf(const QString &fileName, const QList<int> &order, QString *error) const
+{
+    const QByteArray bytes = pdfBytes(order, error);
+    if (bytes.isEmpty())
+        return false;
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
             *error = file.errorString();
         return false;

@@ -74,6 +74,9 @@ public:
     // by answering false.
     bool print(QPagedPaintDevice &device, const QList<int> &order = {},
                const std::function<bool(int done, int total)> &step = {}) const;
+    // The pages in `order` as a PDF whose text layer carries the characters
+    // drawn (searchable, copyable); empty on failure.
+    QByteArray pdfBytes(const QList<int> &order = {}, QString *error = nullptr) const;
     bool writePdf(const QString &fileName, const QList<int> &order = {}, QString *error = nullptr) const;
 
     bool operator==(const ReportDocument &o) const;

@@ -34,6 +34,20 @@ ReportValue fieldValue(TField *f)
     }
 }
 
+// What a data text prints of its field: a float field's number in plain
+// digits (never "1e-05"), rounded once by its display format from the
+// decimal the double reads as; other fields their display text.
+QString dataText(TField *f)
+{
+    auto *number = qobject_cast<TFloatField *>(f);
+    if (!number || qobject_cast<TCurrencyField *>(f) || f->IsNull())
+        return f->DisplayText();
+    const QString mask = !number->DisplayFormat().isEmpty() ? number->DisplayFormat()
+                         : number->Currency()               ? QStringLiteral("0.00")
+                                                            : QString();
+    return ReportValue::real(number->AsFloat()).formatNumber(mask);
+}
+
 bool isMemo(TField *f)
 {
     const TFieldType t = f->DataType();
@@ -73,8 +87,8 @@ bool numberText(const QString &text, ReportValue *out)
     if (!re.match(text).hasMatch())
         return false;
     const QString t = text.trimmed();
-    if (const auto m = Money::parse(t); m && t.section(QLatin1Char('.'), 1).size() <= Money::Scale)
-        *out = ReportValue::decimal(*m);
+    if (const auto d = ExactDecimal::parse(t))
+        *out = ReportValue::decimal(*d);
     else
         *out = ReportValue::real(t.toDouble());
     return true;
@@ -207,7 +221,7 @@ struct ReportEngine::Run {
                     if (TField *f = ds ? ds->FindField(d->field) : nullptr) {
                         if (isMemo(f))
                             is->memoField = f;
-                        is->field = [f] { return ReportValue::text(f->DisplayText()); };
+                        is->field = [f] { return ReportValue::text(dataText(f)); };
                     }
                 }
                 s->items.push_back(std::move(is));
@@ -260,8 +274,9 @@ struct ReportEngine::Run {
         l.rect = QRectF(left + fromMm(mm.left()), fromMm(mm.top()), fromMm(mm.width()), fromMm(mm.height()));
         const ReportFrame &f = t->frame;
         const double bw = borderWidth(f);
-        const double padL = f.left ? bw + kLeftPad : 0;
-        const double padR = f.right ? bw + kRightPad : 0;
+        const double inner = fromMm(t->paddingMm);
+        const double padL = f.left ? bw + kLeftPad + inner : 0;
+        const double padR = f.right ? bw + kRightPad + inner : 0;
         if (continuation) {
             l.lines = is.pending;
         } else {
@@ -287,7 +302,7 @@ struct ReportEngine::Run {
                 l.rect.setWidth(w);
             l.rect.setHeight(std::max(l.rect.height(), l.lineHeight + 1));
         }
-        const double frameV = (f.top ? bw : 0) + (f.bottom ? bw : 0);
+        const double frameV = (f.top ? bw + inner : 0) + (f.bottom ? bw + inner : 0);
         l.neededHeight = t->autoStretch ? std::max(l.rect.height(), l.lines.size() * l.lineHeight + frameV)
                                         : l.rect.height();
         if (continuation)
@@ -322,15 +337,17 @@ struct ReportEngine::Run {
     }
 
     // Draws a text item in `avail` units of height from the band's top;
-    // lines that do not fit are owed (auto stretch) or dropped.
-    void drawText(TextLayout &l, double bandTop, double avail)
+    // lines that do not fit are owed (auto stretch) or dropped. An
+    // auto-stretch item grows by the band's `growth` over its design height.
+    void drawText(TextLayout &l, double bandTop, double avail, double growth)
     {
         auto *t = static_cast<ReportTextItem *>(l.state->item);
         const ReportFrame &f = t->frame;
         const double bw = borderWidth(f);
+        const double inner = fromMm(t->paddingMm);
         QRectF r = l.rect.translated(0, bandTop);
         if (t->autoStretch)
-            r.setHeight(std::max(0.0, std::min(l.neededHeight, avail - l.rect.top())));
+            r.setHeight(std::max(0.0, std::min(std::max(l.neededHeight, l.rect.height() + growth), avail - l.rect.top())));
         if (t->alignToBand) {
             const double w = r.width();
             if (t->alignment == ReportAlign::Right)
@@ -342,10 +359,10 @@ struct ReportEngine::Run {
         }
         if (!t->transparent)
             addFill(r, t->color);
-        const double textTop = r.top() + (f.top ? bw : 0);
-        const double textBottom = r.bottom() - (f.bottom ? bw : 0);
-        const double textLeft = r.left() + (f.left ? bw + kLeftPad : 0);
-        const double textRight = r.right() - (f.right ? bw + kRightPad : 0);
+        const double textTop = r.top() + (f.top ? bw + inner : 0);
+        const double textBottom = r.bottom() - (f.bottom ? bw + inner : 0);
+        const double textLeft = r.left() + (f.left ? bw + kLeftPad + inner : 0);
+        const double textRight = r.right() - (f.right ? bw + kRightPad + inner : 0);
         int fit = int(std::floor((textBottom - textTop) / l.lineHeight + 1e-6));
         fit = std::clamp(fit, 0, int(l.lines.size()));
         if (t->autoSize && fit == 0 && !l.lines.isEmpty())
@@ -559,11 +576,12 @@ struct ReportEngine::Run {
         }
         const double avail = frame ? h : std::max(0.0, bodyBottom() - y);
         const double bandH = frame ? h : std::min(h, avail);
+        const double growth = std::max(0.0, bandH - fromMm(b->heightMm));
         for (auto &is : s->items)
             if (!is->item->isText())
                 drawOther(is->item, y);
         for (auto &t : texts)
-            drawText(t, y, bandH);
+            drawText(t, y, bandH, growth);
         y += bandH;
         if (!frame)
             bodyOnPage = true;
@@ -587,7 +605,7 @@ struct ReportEngine::Run {
             std::vector<TextLayout> rest = layout(true);
             const double restH = std::min(needed(rest, true), std::max(0.0, bodyBottom() - y));
             for (auto &t : rest)
-                drawText(t, y, restH);
+                drawText(t, y, restH, 0);
             y += restH;
             bodyOnPage = true;
             // A page with no room for even one line would loop for ever:

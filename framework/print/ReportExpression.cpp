@@ -30,22 +30,6 @@ ReportValue arithmetic(Op op, const ReportValue &x, const ReportValue &y)
     const ReportValue a = numeric(x), b = numeric(y);
     if (!a.isNumber() || !b.isNumber())
         return ReportValue::error(QStringLiteral("运算类型不匹配"));
-    using K = ReportValue::Kind;
-    if (a.kind() == K::Real || b.kind() == K::Real) {
-        const double p = a.toDouble(), q = b.toDouble();
-        switch (op) {
-        case Op::Add:
-            return ReportValue::real(p + q);
-        case Op::Sub:
-            return ReportValue::real(p - q);
-        case Op::Mul:
-            return ReportValue::real(p * q);
-        default:
-            if (q == 0)
-                return ReportValue::error(QStringLiteral("除数为零"));
-            return ReportValue::real(p / q);
-        }
-    }
     if (a.isInteger() && b.isInteger() && op != Op::Div) {
         qint64 r = 0;
         bool overflow = false;
@@ -62,31 +46,43 @@ ReportValue arithmetic(Op op, const ReportValue &x, const ReportValue &y)
         }
         if (!overflow)
             return ReportValue::integer(r);
-        return ReportValue::real(op == Op::Add   ? a.toDouble() + b.toDouble()
-                                 : op == Op::Sub ? a.toDouble() - b.toDouble()
-                                                 : a.toDouble() * b.toDouble());
     }
-    // Exact decimals: money stays money.
-    try {
-        const Money p = a.toMoney(), q = b.toMoney();
+    // Everything else is exact: decimals keep every digit of a sum or a
+    // product, so a function that rounds later rounds once. Only reals
+    // beyond what a decimal holds are left to doubles.
+    const auto p = a.toDecimal(), q = b.toDecimal();
+    if (p && q) {
+        std::optional<ExactDecimal> r;
         switch (op) {
         case Op::Add:
-            return ReportValue::decimal(p + q);
+            r = p->plus(*q);
+            break;
         case Op::Sub:
-            return ReportValue::decimal(p - q);
+            r = p->minus(*q);
+            break;
         case Op::Mul:
-            if (b.isInteger())
-                return ReportValue::decimal(p * b.toInteger());
-            if (a.isInteger())
-                return ReportValue::decimal(q * a.toInteger());
-            return ReportValue::decimal(p.mul(q));
+            r = p->times(*q);
+            break;
         default:
-            if (q.isZero())
+            if (q->isZero())
                 return ReportValue::error(QStringLiteral("除数为零"));
-            return ReportValue::decimal(p.div(q));
+            r = p->dividedBy(*q);
+            break;
         }
-    } catch (const MoneyOverflow &) {
-        return ReportValue::error(kOverflow);
+        return r ? ReportValue::decimal(*r) : ReportValue::error(kOverflow);
+    }
+    const double u = a.toDouble(), v = b.toDouble();
+    switch (op) {
+    case Op::Add:
+        return ReportValue::real(u + v);
+    case Op::Sub:
+        return ReportValue::real(u - v);
+    case Op::Mul:
+        return ReportValue::real(u * v);
+    default:
+        if (v == 0)
+            return ReportValue::error(QStringLiteral("除数为零"));
+        return ReportValue::real(u / v);
     }
 }
 
@@ -115,17 +111,12 @@ std::optional<int> reportCompare(const ReportValue &x, const ReportValue &y)
     const ReportValue a = numeric(x), b = numeric(y);
     if (!a.isNumber() || !b.isNumber())
         return std::nullopt;
-    using K = ReportValue::Kind;
-    if (a.kind() == K::Real || b.kind() == K::Real)
-        return sign(a.toDouble() - b.toDouble());
     if (a.isInteger() && b.isInteger())
         return a.toInteger() < b.toInteger() ? -1 : (a.toInteger() > b.toInteger() ? 1 : 0);
-    try {
-        const Money p = a.toMoney(), q = b.toMoney();
-        return p < q ? -1 : (p > q ? 1 : 0);
-    } catch (const MoneyOverflow &) {
-        return sign(a.toDouble() - b.toDouble());
-    }
+    const auto p = a.toDecimal(), q = b.toDecimal();
+    if (p && q)
+        return p->compare(*q);
+    return sign(a.toDouble() - b.toDouble());
 }
 
 // ----------------------------------------------------------------- nodes
@@ -531,13 +522,10 @@ private:
             const qint64 v = t.toLongLong(&ok);
             if (ok)
                 return std::make_unique<Literal>(ReportValue::integer(v));
-            return std::make_unique<Literal>(ReportValue::real(t.toDouble()));
         }
-        // Literals with up to four decimals are exact.
-        const qsizetype decimals = t.size() - t.indexOf(QLatin1Char('.')) - 1;
-        if (decimals <= Money::Scale && t.size() <= 19)
-            if (const auto m = Money::parse(t))
-                return std::make_unique<Literal>(ReportValue::decimal(*m));
+        // Every literal is exact, however many decimals it has.
+        if (const auto d = ExactDecimal::parse(t))
+            return std::make_unique<Literal>(ReportValue::decimal(*d));
         return std::make_unique<Literal>(ReportValue::real(t.toDouble()));
     }
 

@@ -126,36 +126,6 @@ qint64 floorDiv(qint64 a, qint64 b)
     return q;
 }
 
-// Rounds ten-thousandths to `places` decimals, half to even.
-bool roundRaw(qint64 raw, int places, qint64 *out)
-{
-    if (places >= Money::Scale) {
-        *out = raw;
-        return true;
-    }
-    const int drop = Money::Scale - places;
-    if (drop > 18) {
-        *out = 0;
-        return true;
-    }
-    __int128 unit = 1;
-    for (int i = 0; i < drop; ++i)
-        unit *= 10;
-    __int128 q = raw / unit;
-    __int128 r = raw % unit;
-    if (r < 0) {
-        r += unit;
-        --q;
-    }
-    if (2 * r > unit || (2 * r == unit && (q & 1)))
-        ++q;
-    const __int128 result = q * unit;
-    if (result > std::numeric_limits<qint64>::max() || result < std::numeric_limits<qint64>::min())
-        return false;
-    *out = qint64(result);
-    return true;
-}
-
 // Numbers handed to the padding functions as their text: integers plainly,
 // decimals and reals in the shortest form.
 bool paddedSource(const ReportValue &v, bool numbersAllowed, bool realsAllowed, QString *out)
@@ -302,15 +272,15 @@ ReportValue fnRmb(Args a, const ReportPageContext *)
 {
     if (a.size() != 1)
         return wrongCount();
+    const QString wrong = QStringLiteral("数据类型必须为整数或浮点数");
     if (!a[0].isNumber() && !a[0].isNull())
-        return ReportValue::error(QStringLiteral("数据类型必须为整数或浮点数"));
-    try {
-        const Money m = a[0].toMoney().rounded(2);
-        const QString digits = (m.isNegative() ? -m : m).format(QStringLiteral("#,##0.00"));
-        return ReportValue::text(QStringLiteral("￥") + (m.isNegative() ? QStringLiteral("-") : QString()) + digits);
-    } catch (const MoneyOverflow &) {
-        return ReportValue::error(QStringLiteral("数据类型必须为整数或浮点数"));
-    }
+        return ReportValue::error(wrong);
+    const auto d = a[0].isNull() ? ExactDecimal() : a[0].toDecimal();
+    const auto fen = d ? d->rounded(2) : std::nullopt;
+    if (!fen)
+        return ReportValue::error(wrong);
+    return ReportValue::text(QStringLiteral("￥") + (fen->isNegative() ? QStringLiteral("-") : QString()) +
+                             fen->abs().format(QStringLiteral("#,##0.00")));
 }
 
 ReportValue fnLongDate(Args a, bool withChars)
@@ -350,10 +320,8 @@ ReportValue fnStrToNum(Args a, const ReportPageContext *)
     s = s.trimmed();
     if (s.isEmpty())
         return ReportValue::integer(0);
-    static const QRegularExpression exact(QStringLiteral("^[+-]?\\d{1,14}(\\.\\d{0,4})?$"));
-    if (exact.match(s).hasMatch())
-        if (const auto m = Money::parse(s))
-            return ReportValue::decimal(*m);
+    if (const auto d = ExactDecimal::parse(s))
+        return ReportValue::decimal(*d);
     bool ok = false;
     const double v = s.toDouble(&ok);
     return ok ? ReportValue::real(v) : ReportValue::error(QStringLiteral("'%1' 不是有效的数字").arg(s));
@@ -541,7 +509,7 @@ ReportValue fnAbs(Args a, const ReportPageContext *)
             return ReportValue::error(QStringLiteral("数值溢出"));
         return ReportValue::integer(v.toInteger() < 0 ? -v.toInteger() : v.toInteger());
     case ReportValue::Kind::Decimal:
-        return ReportValue::decimal(v.toMoney().isNegative() ? -v.toMoney() : v.toMoney());
+        return ReportValue::decimal(v.toDecimal()->abs());
     case ReportValue::Kind::Real:
         return ReportValue::real(std::fabs(v.toDouble()));
     default:
@@ -609,21 +577,20 @@ ReportValue rmbCapitals(const ReportValue &amount)
 {
     if (!amount.isNumber() && !amount.isNull())
         return wrongKind();
-    Money m;
-    try {
-        m = amount.toMoney();
-    } catch (const MoneyOverflow &) {
+    // The amount is rounded once, from its exact value, to whole fen.
+    const auto value = amount.isNull() ? ExactDecimal() : amount.toDecimal();
+    if (!value)
         return ReportValue::text(QString());
-    }
-    if (m.isNegative())
+    if (value->isNegative())
         return ReportValue::error(QStringLiteral("金额不能为负数"));
-    qint64 fenRaw = 0;
-    if (!roundRaw(m.raw(), 2, &fenRaw))
+    if (value->isZero())
         return ReportValue::text(QString());
-    const qint64 fen = fenRaw / 100;
-    if (fen == 0)
+    const auto yuan = value->rounded(2);
+    const auto fen = yuan ? yuan->times(ExactDecimal::fromInteger(100)) : std::nullopt;
+    if (!fen)
         return ReportValue::text(QString());
-    const QString digits = QString::number(fen);
+    // An amount under half a fen is not nothing: it prints as zero fen.
+    const QString digits = fen->toString();
     const int len = int(digits.size());
     if (len > 10)
         return ReportValue::text(QString());
@@ -647,29 +614,14 @@ ReportValue rmbCapitals(const ReportValue &amount)
 
 ReportValue round(const ReportValue &value, const ReportValue &places)
 {
-    qint64 n = 0;
     if (!places.isInteger())
         return wrongKind();
-    n = places.toInteger();
-    if (value.kind() == ReportValue::Kind::Decimal) {
-        qint64 raw = 0;
-        if (!roundRaw(value.toMoney().raw(), int(std::clamp<qint64>(n, -30, 30)), &raw))
-            return ReportValue::error(QStringLiteral("数值溢出"));
-        return ReportValue::decimal(Money::fromRaw(raw));
-    }
-    if (value.kind() != ReportValue::Kind::Real)
+    // An integer is no real to round; a real rounds as the decimal it reads as.
+    if (value.kind() != ReportValue::Kind::Decimal && value.kind() != ReportValue::Kind::Real)
         return wrongKind();
-    // A double rounds on the decimal it reads as, so 2.675 rounds up.
-    const double x = value.toDouble();
-    const QString shortest = QString::number(x, 'g', QLocale::FloatingPointShortest);
-    static const QRegularExpression exact(QStringLiteral("^-?\\d{1,14}(\\.\\d{1,4})?$"));
-    if (exact.match(shortest).hasMatch()) {
-        qint64 raw = 0;
-        if (roundRaw(Money::parse(shortest)->raw(), int(std::clamp<qint64>(n, -30, 30)), &raw))
-            return ReportValue::real(Money::fromRaw(raw).toDouble());
-    }
-    const double scale = std::pow(10.0, double(std::clamp<qint64>(n, -300, 300)));
-    return ReportValue::real(std::nearbyint(x * scale) / scale);
+    const auto d = value.toDecimal();
+    const auto r = d ? d->rounded(int(std::clamp<qint64>(places.toInteger(), -100, 100))) : std::nullopt;
+    return r ? ReportValue::decimal(*r) : ReportValue::error(QStringLiteral("数值溢出"));
 }
 
 } // namespace reportfn

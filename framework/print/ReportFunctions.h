@@ -57,11 +57,13 @@ void registerReportFunctions(ReportFunctionRegistry &registry);
 // The single functions, for callers that need one without an expression.
 namespace reportfn {
 // Amount in capital numerals for pre-printed money boxes, two characters a
-// place over ten places (仟 … 分); empty for 0 and for 11 or more digits of
-// fen, no ￥ for exactly ten; a negative amount is an error.
+// place over ten places (仟 … 分), rounded once from the exact value to
+// whole fen; empty for 0 and for 11 or more digits of fen, no ￥ for
+// exactly ten; an amount under half a fen prints zero fen; a negative
+// amount is an error.
 ReportValue rmbCapitals(const ReportValue &amount);
-// Rounds to `places` decimals (negative: tens, hundreds …), half to even on
-// the exact decimal value.
+// Rounds a decimal or a real to `places` decimals (negative: tens,
+// hundreds …), once, half to even on the exact decimal value.
 ReportValue round(const ReportValue &value, const ReportValue &places);
 // Bytes of the text in GB18030: a Chinese character counts 2.
 int gbByteLength(const QString &text);

@@ -53,8 +53,14 @@ public:
     ReportAlign alignment = ReportAlign::Left;
     bool alignToBand = false;
     bool autoSize = true;
+    // Lines that do not fit go on over the page; the printable also grows
+    // with its band when another printable stretches the band, so a row of
+    // bordered cells keeps one height.
     bool autoStretch = false;
     bool wordWrap = true;
+    // Room kept between a drawn border and the text, on each bordered side,
+    // besides the thin spacing every border keeps.
+    double paddingMm = 0;
     // Prints in the report's font instead of its own.
     bool parentFont = false;
     ReportFontDef font;

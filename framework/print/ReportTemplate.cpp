@@ -65,6 +65,9 @@ QJsonObject itemJson(const ReportItem &item)
         o.insert("autoSize", t->autoSize);
         o.insert("autoStretch", t->autoStretch);
         o.insert("wordWrap", t->wordWrap);
+        // Written only when set, so templates without it keep their bytes.
+        if (t->paddingMm > 0)
+            o.insert("padding", t->paddingMm);
         o.insert("parentFont", t->parentFont);
         o.insert("font", fontJson(t->font));
     }
@@ -322,6 +325,7 @@ std::unique_ptr<ReportItem> readItem(Reader &rd, const QJsonObject &o)
         t->autoSize = rd.flag(o, "autoSize");
         t->autoStretch = rd.flag(o, "autoStretch");
         t->wordWrap = rd.flag(o, "wordWrap");
+        t->paddingMm = o.contains(QLatin1String("padding")) ? rd.number(o, "padding", 0, 50) : 0;
         t->parentFont = rd.flag(o, "parentFont");
         readFont(rd, rd.need(o, "font", QJsonValue::Object).toObject(), t->font);
     }

@@ -21,9 +21,14 @@ ReportValue ReportValue::integer(qint64 v)
 
 ReportValue ReportValue::decimal(Money v)
 {
+    return decimal(ExactDecimal::fromMoney(v));
+}
+
+ReportValue ReportValue::decimal(const ExactDecimal &v)
+{
     ReportValue r;
     r.m_kind = Kind::Decimal;
-    r.m_money = v;
+    r.m_decimal = v;
     return r;
 }
 
@@ -98,18 +103,29 @@ bool ReportValue::isNumber() const
     return m_kind == Kind::Integer || m_kind == Kind::Decimal || m_kind == Kind::Real;
 }
 
-Money ReportValue::toMoney() const
+std::optional<ExactDecimal> ReportValue::toDecimal() const
 {
     switch (m_kind) {
     case Kind::Integer:
-        return Money::fromUnits(m_int);
+        return ExactDecimal::fromInteger(m_int);
     case Kind::Decimal:
-        return m_money;
+        return m_decimal;
     case Kind::Real:
-        return Money::fromDouble(m_real);
+        return ExactDecimal::fromDouble(m_real);
     default:
-        return {};
+        return std::nullopt;
     }
+}
+
+Money ReportValue::toMoney() const
+{
+    if (!isNumber())
+        return {};
+    const auto d = toDecimal();
+    const auto m = d ? d->toMoney() : std::nullopt;
+    if (!m)
+        throw MoneyOverflow("money value out of range");
+    return *m;
 }
 
 double ReportValue::toDouble() const
@@ -118,7 +134,7 @@ double ReportValue::toDouble() const
     case Kind::Integer:
         return double(m_int);
     case Kind::Decimal:
-        return m_money.toDouble();
+        return m_decimal.toDouble();
     case Kind::Real:
         return m_real;
     default:
@@ -136,6 +152,14 @@ QString shortDecimalText(Money v)
     return s == QLatin1String("-0") ? QStringLiteral("0") : s;
 }
 
+QString plainRealText(double v)
+{
+    if (const auto d = ExactDecimal::fromDouble(v))
+        return d->toString();
+    // Beyond 38 digits: still digits, whole.
+    return QString::number(v, 'f', 0);
+}
+
 QString ReportValue::toDisplayText() const
 {
     switch (m_kind) {
@@ -143,10 +167,18 @@ QString ReportValue::toDisplayText() const
         return {};
     case Kind::Integer:
         return QString::number(m_int);
-    case Kind::Decimal:
-        return shortDecimalText(m_money);
+    case Kind::Decimal: {
+        // A long fraction (a quotient such as 10/3) reads like a general
+        // number of 15 significant digits instead of 38; the whole part and
+        // four decimals, the money places, are always written out. The
+        // value itself keeps every digit.
+        const int excess = m_decimal.digitCount() - 15;
+        if (excess > 0 && m_decimal.scale() > Money::Scale)
+            return m_decimal.rounded(std::max(Money::Scale, m_decimal.scale() - excess)).value_or(m_decimal).toString();
+        return m_decimal.toString();
+    }
     case Kind::Real:
-        return QString::number(m_real, 'g', QLocale::FloatingPointShortest);
+        return plainRealText(m_real);
     case Kind::Boolean:
         return m_bool ? QStringLiteral("True") : QStringLiteral("False");
     case Kind::Text:
@@ -160,11 +192,9 @@ QString ReportValue::formatNumber(const QString &mask) const
 {
     if (mask.isEmpty() || !isNumber())
         return toDisplayText();
-    // A one-section mask formats the exact value; masks with a section for
-    // negatives go through the general number formatter.
-    if (m_kind != Kind::Real && !mask.contains(QLatin1Char(';')))
-        return toMoney().format(mask);
-    return formatFloat(mask, toDouble());
+    if (const auto d = toDecimal())
+        return d->format(mask);
+    return plainRealText(toDouble());
 }
 
 bool ReportValue::operator==(const ReportValue &o) const
@@ -177,7 +207,7 @@ bool ReportValue::operator==(const ReportValue &o) const
     case Kind::Integer:
         return m_int == o.m_int;
     case Kind::Decimal:
-        return m_money == o.m_money;
+        return m_decimal == o.m_decimal;
     case Kind::Real:
         return m_real == o.m_real;
     case Kind::Boolean:

@@ -16,6 +16,7 @@
 #include "framework/print/ReportTemplate.h"
 #include "framework/print/TemplateReport.h"
 #include "framework/print/widgets/ReportDesigner.h"
+#include "framework/print/widgets/ReportPrinting.h"
 #include "platform/Clock.h"
 #include "platform/ColumnLimits.h"
 #include "platform/Database.h"
@@ -191,7 +192,7 @@ bool CardTicket::print(TDataSet *master) const
     if (ticketOutput())
         return ticketOutput()(report.pages());
     QPrinter printer;
-    return report.pages().print(printer);
+    return printReportPages(report.pages(), printer);
 }
 
 void CardTicket::design(QWidget *owner) const

@@ -13,6 +13,7 @@ namespace qz {
 void RegisterCustomerWindows()
 {
     RegisterWindowClass<TFrmAClientFile>(QStringLiteral("TFrmAClientFile"));
+    RegisterWindowClass<TFrmAClient>(QStringLiteral("TFrmAClient"));
     RegisterWindowClass<TFrmAClientFileEdit>(QStringLiteral("TFrmAClientFileEdit"));
     RegisterWindowClass<TFrmaSelectClient>(QStringLiteral("TFrmaSelectClient"));
     RegisterWindowClass<TFrmAVehicle>(QStringLiteral("TFrmAVehicle"));

@@ -179,6 +179,24 @@ TFrmAClientFile::TFrmAClientFile(QWidget *parent)
     m_import = addImportButton();
 }
 
+// --------------------------------------------------------------- phone book
+
+TFrmAClient::TFrmAClient(QWidget *parent) : TMasterListWindow(QStringLiteral("t_Client"), QStringLiteral("Client"), parent)
+{
+    setObjectName(QStringLiteral("FrmAClient"));
+    setWindowTitle(QStringLiteral("电话本"));
+    setFirstList(true, QStringLiteral("CName"));
+    auto *layout = new QVBoxLayout(body());
+    TQZDBGrid *grid = makeListGrid(body(), {{QStringLiteral("CName"), QStringLiteral("客户名称")},
+                                            {QStringLiteral("Linkmen"), QStringLiteral("联系人")},
+                                            {QStringLiteral("Tel"), QStringLiteral("电话")},
+                                            {QStringLiteral("HTel"), QStringLiteral("手机")}});
+    // Read only: a double click edits nothing here.
+    grid->OnDblClick = nullptr;
+    layout->addWidget(grid, 1);
+    addCommandButtons({Command::Query, Command::Print});
+}
+
 void TFrmAClientFile::openNewEntry()
 {
     TFrmAClientFileEdit editor(this);

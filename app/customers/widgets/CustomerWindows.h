@@ -75,4 +75,17 @@ private:
     QToolButton *m_import;
 };
 
+// "电话本": the customers' names and telephone numbers, read only, with
+// the master lists' 查询 (the customer page of the find dialog, F5) and
+// 打印; each asks its right of 电话本.
+class TFrmAClient : public TMasterListWindow {
+    Q_OBJECT
+public:
+    explicit TFrmAClient(QWidget *parent = nullptr);
+
+protected:
+    // Nothing is entered here.
+    void openNewEntry() override {}
+};
+
 } // namespace qz

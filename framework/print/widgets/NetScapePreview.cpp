@@ -1,5 +1,7 @@
 #include "framework/print/widgets/NetScapePreview.h"
 
+#include "framework/print/widgets/ReportPrinting.h"
+
 #include "framework/print/ReportEngine.h"
 #include "framework/print/ReportExports.h"
 #include "framework/print/ReportPageFile.h"
@@ -397,7 +399,7 @@ bool TfrmNetScapePreview::printPages(QPagedPaintDevice &device, const PrintReque
         order << page - 1;
     if (order.isEmpty())
         return false;
-    return m_doc.print(device, order);
+    return printReportPages(m_doc, device, order);
 }
 
 void TfrmNetScapePreview::onOpen()

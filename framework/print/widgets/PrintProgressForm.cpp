@@ -1,5 +1,7 @@
 #include "framework/print/widgets/PrintProgressForm.h"
 
+#include "framework/print/widgets/ReportPrinting.h"
+
 #include "framework/print/ReportDocument.h"
 #include "framework/print/ReportEngine.h"
 
@@ -59,7 +61,7 @@ void TPrintProgressForm::showEvent(QShowEvent *e)
 
 void TPrintProgressForm::run()
 {
-    m_printed = m_doc.print(m_device, m_order, [this](int done, int total) {
+    m_printed = printReportPages(m_doc, m_device, m_order, [this](int done, int total) {
         const int percent = total > 0 ? done * 100 / total : 100;
         // The bar moves in steps of five, as the old window did.
         if (percent % 5 == 0 || percent == 100) {

@@ -6,13 +6,17 @@
 #include "app/shell/AppSession.h"
 #include "db/Schema.h"
 #include "app/shell/QueryLibrary.h"
+#include "app/shell/widgets/ABase.h"
 #include "app/shell/widgets/AMain.h"
+#include "app/shell/widgets/QZFind.h"
 #include "app/shell/widgets/SmallDialogs.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/controls/QzFormUtils.h"
 #include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/QzMemTable.h"
+#include "framework/data/widgets/QzDBGrid.h"
+#include "framework/data/widgets/QzDBGridColumns.h"
 #include "platform/Clock.h"
 #include "platform/Field.h"
 #include "tests/app/customers/CustomersTestSupport.h"
@@ -49,6 +53,8 @@ private slots:
     void clientEditorThroughRegistry_data() { addEngineRows(); }
     void clientListCodeChange();
     void clientListCodeChange_data() { addEngineRows(); }
+    void phoneBook();
+    void phoneBook_data() { addEngineRows(); }
     void clientPicker();
     void clientPicker_data() { addEngineRows(); }
     void vehicleEditorDefaults();
@@ -112,6 +118,7 @@ void TestCustomerWindows::opensFromMenu_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::newRow("客户档案") << "客户档案";
+    QTest::newRow("电话本") << "电话本";
     QTest::newRow("车辆档案") << "车辆档案";
     QTest::newRow("车辆年季审") << "车辆年季审";
 }
@@ -195,6 +202,72 @@ void TestCustomerWindows::clientListCodeChange()
                  sortedColumn(f.db(), QStringLiteral("SELECT CCode FROM t_Card")),
              QStringLiteral("N1|N1|N1"));
     QCOMPARE(list.QryMain()->FindField(QStringLiteral("CCode"))->AsString(), QStringLiteral("N1"));
+}
+
+// 电话本: the customers' names and telephone numbers by name, read only;
+// 查询 narrows them through the customer page of the find dialog and 打印
+// hands them to the report dialog as the list's master data set.
+void TestCustomerWindows::phoneBook()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    f.granted << "主-电话本" << "电话本-查询";
+    f.db().exec(QStringLiteral("INSERT INTO t_Client (CCode, CName, Linkmen, Tel, HTel) VALUES ('C1', 'B车行', '王五', "
+                               "'020-1', '139')"));
+    f.db().exec(QStringLiteral("INSERT INTO t_Client (CCode, CName, Linkmen, Tel, HTel) VALUES ('C2', 'A美容', '李四', "
+                               "'020-2', '138')"));
+    auto main = makeMain();
+    main->show();
+    ScriptedMessages msgs;
+    QAction *action = main->actionOf(QStringLiteral("电话本"));
+    QVERIFY(action && action->isEnabled());
+    action->trigger();
+    auto *book = qobject_cast<TFrmAClient *>(main->childForms().value(0));
+    QVERIFY(book);
+    QCOMPARE(book->objectName(), QStringLiteral("FrmAClient"));
+    TQZDBGrid *grid = book->DBGrid1();
+    QStringList titles;
+    for (int i = 0; i < grid->Columns()->Count(); ++i)
+        titles << grid->Columns()->GetColumn(i)->Title()->Caption();
+    QCOMPARE(titles, (QStringList{"客户名称", "联系人", "电话", "手机"}));
+    QVERIFY(grid->ReadOnly());
+    TQZADOQuery *rows = book->QryMain();
+    QCOMPARE(rows->RecordCount(), 2);
+    rows->First();
+    QCOMPARE(rows->FieldByName(QStringLiteral("CName"))->AsString() + QLatin1Char('|') +
+                 rows->FieldByName(QStringLiteral("Tel"))->AsString(),
+             QStringLiteral("A美容|020-2"));
+    // Only 查询 and 打印 besides 退出: nothing is entered, changed or deleted.
+    QStringList buttons;
+    for (QToolButton *b : book->findChildren<QToolButton *>())
+        if (b->isVisibleTo(book))
+            buttons << b->text();
+    for (const char *none : {"增加", "修改", "删除", "保存", "导入数据"})
+        QVERIFY2(!buttons.contains(QString::fromUtf8(none)), none);
+    QVERIFY(buttons.contains(QStringLiteral("查询")) && buttons.contains(QStringLiteral("打印")));
+    // A double click on a row opens nothing.
+    QTest::mouseDClick(grid, Qt::LeftButton, {}, QPoint(40, grid->DefaultRowHeight() + 5));
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    QCOMPARE(rows->State(), TDataSetState::dsBrowse);
+
+    whenShown<TFrmFind>([](TFrmFind *d) {
+        d->valueEdit(QStringLiteral("客户名称"))->setText(QStringLiteral("B车行"));
+        d->BtnOkClick();
+    });
+    book->QueryClick();
+    QCOMPARE(rows->RecordCount(), 1);
+    QCOMPARE(rows->FieldByName(QStringLiteral("HTel"))->AsString(), QStringLiteral("139"));
+
+    QString printedClass;
+    TDataSet *printed = nullptr;
+    SetReportDialog([&](const QString &cls, QWidget *, const QString &, const QList<TDataSet *> &sets) {
+        printedClass = cls;
+        printed = sets.value(0);
+    });
+    auto reset = qScopeGuard([] { SetReportDialog({}); });
+    book->PrintClick();
+    QCOMPARE(printedClass, QStringLiteral("电话本"));
+    QCOMPARE(printed, static_cast<TDataSet *>(rows));
 }
 
 // SelectClient's window: a filter, a pick into a browsing head (appended,

@@ -24,6 +24,15 @@ QByteArray shipped(const QString &fileName)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A text of exactly `length` characters made of `pattern` repeated.
+QString filled(const QString &pattern, int length)
+{
+    QString s;
+    while (s.size() < length)
+        s += pattern;
+    return s.left(length);
+}
+
 } // namespace
 
 class TestStandardTemplates : public QObject {
@@ -32,6 +41,8 @@ private slots:
     void shippedFilesAreTheLayouts();
     void printsBillToPdf_data();
     void printsBillToPdf();
+    void longestNamesPrintWhole_data();
+    void longestNamesPrintWhole();
     void ticketsShippedAndPrint_data();
     void ticketsShippedAndPrint();
 };
@@ -170,6 +181,15 @@ void TestStandardTemplates::printsBillToPdf()
                                 QStringLiteral("第1页共1页")};
     for (const QString &expected : expectations)
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in ") + text));
+    // Every caption can be searched as it reads (车牌号, 日期, 金额 …): the
+    // text layer names no radical for a character drawn.
+    for (const auto &band : report.report().bands)
+        for (const auto &item : band->items)
+            if (auto *l = dynamic_cast<ReportLabel *>(item.get()))
+                QVERIFY2(text.contains(withoutBlanks(l->caption)),
+                         qPrintable(l->caption + QStringLiteral(" not in ") + text));
+    for (const QChar c : text)
+        QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(text));
     if (!party.isEmpty())
         QVERIFY(text.contains(head->FieldByName(party)->AsString()));
     if (!unitPrice.isEmpty()) {
@@ -177,6 +197,135 @@ void TestStandardTemplates::printsBillToPdf()
         const QString other = unitPrice == QStringLiteral("8.88") ? QStringLiteral("2.60") : QStringLiteral("8.88");
         QVERIFY2(!text.contains(other), qPrintable(other + QStringLiteral(" in ") + text));
     }
+}
+
+void TestStandardTemplates::longestNamesPrintWhole_data()
+{
+    QTest::addColumn<QString>("reportClass");
+    for (const StandardTemplateKind &kind : standardTemplateKinds())
+        QTest::newRow(qPrintable(kind.fileName)) << kind.reportClass;
+}
+
+// The longest names the tables hold (service items' and materials' names,
+// customers' and suppliers' names: 100 characters; a quick bill's items:
+// 60) print whole: the cells wrap inside their borders and the rows grow,
+// so every character is drawn and found again in the PDF.
+void TestStandardTemplates::longestNamesPrintWhole()
+{
+    QFETCH(QString, reportClass);
+    const QHash<QString, QString> longTexts = {
+        {QStringLiteral("ItemName"), filled(QStringLiteral("美孚一号全合成机油五升装附赠机滤"), 100)},
+        {QStringLiteral("SItemName"), filled(QStringLiteral("全车抛光打蜡镀膜套餐（含内饰深度清洁）"), 100)},
+        {QStringLiteral("O_ItemName"), filled(QStringLiteral("米其林静音轮胎二二五斜杠五五进口"), 100)},
+        {QStringLiteral("Remark"), filled(QStringLiteral("客户要求下次保养时检查刹车片"), 100)},
+        {QStringLiteral("Mstdataset.CName"), filled(QStringLiteral("广州市天河区车之美汽车服务有限公司"), 100)},
+        {QStringLiteral("Mstdataset.SName"), filled(QStringLiteral("佛山市南海区华南汽配贸易有限公司"), 100)},
+        {QStringLiteral("Mstdataset.SItemQs"), filled(QStringLiteral("快速洗车加内饰吸尘"), 60)}};
+    auto money = [](const char *t) { return QVariant::fromValue(*Money::parse(QString::fromLatin1(t))); };
+    auto head = table({{"BillNo", TFieldType::ftString, 30},
+                       {"BillDate", TFieldType::ftDateTime},
+                       {"SName", TFieldType::ftString, 100},
+                       {"CName", TFieldType::ftString, 100},
+                       {"Charger", TFieldType::ftString, 30},
+                       {"VIN", TFieldType::ftString, 30},
+                       {"TotalAmount", TFieldType::ftCurrency},
+                       {"Remark", TFieldType::ftString, 200},
+                       {"Billtype", TFieldType::ftString, 20},
+                       {"SItemQs", TFieldType::ftString, 60},
+                       {"CardNo", TFieldType::ftString, 30},
+                       {"STimesAmount", TFieldType::ftCurrency},
+                       {"XZhe", TFieldType::ftCurrency},
+                       {"TimesAmount", TFieldType::ftCurrency},
+                       {"Brief", TFieldType::ftString, 200}},
+                      {{QStringLiteral("GJ261212007"), QDateTime(QDate(2026, 12, 12), QTime(9, 30)),
+                        longTexts.value(QStringLiteral("Mstdataset.SName")),
+                        longTexts.value(QStringLiteral("Mstdataset.CName")), QStringLiteral("王五"),
+                        QStringLiteral("粤A12345"), money("10.30"), QStringLiteral("月底结"), QStringLiteral("现付"),
+                        longTexts.value(QStringLiteral("Mstdataset.SItemQs")), QStringLiteral("K1"), money("5.10"),
+                        money("9"), money("5.20"), QStringLiteral("月底结")}});
+    auto lines = table({{"ItemCode", TFieldType::ftString, 30},
+                        {"ItemName", TFieldType::ftString, 100},
+                        {"Model", TFieldType::ftString, 60},
+                        {"UnitCode", TFieldType::ftString, 20},
+                        {"Qty", TFieldType::ftCurrency},
+                        {"Qty1", TFieldType::ftCurrency},
+                        {"Qty2", TFieldType::ftCurrency},
+                        {"Price", TFieldType::ftCurrency},
+                        {"CostPrice", TFieldType::ftCurrency},
+                        {"StorageName1", TFieldType::ftString, 60},
+                        {"StorageName2", TFieldType::ftString, 60},
+                        {"Amount", TFieldType::ftCurrency},
+                        {"StorageName", TFieldType::ftString, 60},
+                        {"Location", TFieldType::ftString, 60},
+                        {"Billtype", TFieldType::ftString, 20},
+                        {"BusinessNo", TFieldType::ftString, 30},
+                        {"Remark", TFieldType::ftString, 200},
+                        {"SItemName", TFieldType::ftString, 100},
+                        {"PayType", TFieldType::ftString, 20},
+                        {"TimeAmount", TFieldType::ftCurrency},
+                        {"O_ItemName", TFieldType::ftString, 100},
+                        {"O_Qty", TFieldType::ftCurrency},
+                        {"O_Price", TFieldType::ftCurrency},
+                        {"O_Amount", TFieldType::ftCurrency}},
+                       {{QStringLiteral("JY001"), longTexts.value(QStringLiteral("ItemName")), QStringLiteral("4L"),
+                         QStringLiteral("桶"), money("1"), money("3"), money("4"), money("5.10"), money("5.10"),
+                         QStringLiteral("一号库"), QStringLiteral("二号库"), money("5.10"), QStringLiteral("总仓"),
+                         QStringLiteral("A-01"), QStringLiteral("购件"), QStringLiteral("GJ1"),
+                         longTexts.value(QStringLiteral("Remark")), longTexts.value(QStringLiteral("SItemName")),
+                         QStringLiteral("现付"), money("30"), longTexts.value(QStringLiteral("O_ItemName")), money("1"),
+                         money("5.10"), money("5.10")}});
+    const StandardTemplateKind *kind = nullptr;
+    for (const StandardTemplateKind &k : standardTemplateKinds())
+        if (k.reportClass == reportClass)
+            kind = &k;
+    QVERIFY(kind);
+    TemplateReport report;
+    QString why;
+    QVERIFY2(report.loadFromBytes(shipped(kind->fileName), &why), qPrintable(why));
+    if (reportClass == QStringLiteral("期初入库单"))
+        report.bindDataSets(lines.get(), nullptr);
+    else
+        report.bindDataSets(head.get(), lines.get());
+    // The long values this kind prints, by the expressions of its items.
+    QStringList expected;
+    for (const auto &band : report.report().bands)
+        for (const auto &item : band->items)
+            if (auto *e = dynamic_cast<ReportExprItem *>(item.get()); e && longTexts.contains(e->expression))
+                expected << longTexts.value(e->expression);
+    QVERIFY(!expected.isEmpty());
+    QVERIFY(report.prepare());
+    QCOMPARE(report.pages().pageCount(), 1);
+
+    // Each long value is one printable's lines, whole, drawn inside its
+    // cell (a bordered cell clips what it draws to itself).
+    QStringList printedLines;
+    for (const QString &value : expected) {
+        bool found = false;
+        for (const ReportTextBlock &b : report.pages().pages.at(0).blocks) {
+            if (b.lines.join(QString()) != value)
+                continue;
+            found = true;
+            printedLines << b.lines;
+        }
+        QVERIFY2(found, qPrintable(value));
+    }
+    for (const ReportDrawOp &op : report.pages().pages.at(0).ops) {
+        if (op.type != ReportDrawOp::Type::Text || op.rect.isEmpty())
+            continue;
+        const auto measure = ReportFontMeasure::of(report.pages().fonts.at(op.font).toFont());
+        QVERIFY2(op.p1.x() >= op.rect.left() && op.p1.x() + measure->width(op.text) <= op.rect.right() + 0.01,
+                 qPrintable(op.text));
+        QVERIFY2(op.p1.y() - measure->ascent() >= op.rect.top() - 0.01 &&
+                     op.p1.y() - measure->ascent() + measure->lineHeight() <= op.rect.bottom() + 0.01,
+                 qPrintable(op.text));
+    }
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("bill.pdf"));
+    QVERIFY2(report.pages().writePdf(pdf, {}, &why), qPrintable(why));
+    const QString text = withoutBlanks(pdfPages(pdf).join(QString()));
+    for (const QString &line : printedLines)
+        QVERIFY2(text.contains(withoutBlanks(line)), qPrintable(line + QStringLiteral(" not in ") + text));
 }
 
 void TestStandardTemplates::ticketsShippedAndPrint_data()

@@ -173,8 +173,10 @@ void TestControlBinding::reportSetupOpensTheManager()
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (auto *w = qobject_cast<TFrmOpenQuery *>(QApplication::activeModalWidget())) {
             title = w->windowTitle();
-            for (int i = 0; i < w->list()->count(); ++i)
-                listed << w->list()->item(i)->text();
+            TDataSet *rows = w->grid()->DataSet();
+            for (rows->First(); !rows->Eof(); rows->Next())
+                listed << rows->FieldByName(QStringLiteral("OrderIndex"))->AsString() + QStringLiteral("  ") +
+                              rows->FieldByName(QStringLiteral("ReportName"))->AsString();
             for (int i = 0; i < w->groupBox()->count(); ++i)
                 groups << w->groupBox()->itemText(i);
             w->reject();

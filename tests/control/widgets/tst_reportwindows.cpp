@@ -164,6 +164,10 @@ private slots:
     void managerDeletesAfterAsking();
     void managerImportRefusesASecondName_data() { test::addEngineRows(); }
     void managerImportRefusesASecondName();
+    void managerAddsARowToEditInTheGrid_data() { test::addEngineRows(); }
+    void managerAddsARowToEditInTheGrid();
+    void managerRenamesDisplayNames_data() { test::addEngineRows(); }
+    void managerRenamesDisplayNames();
     void pickWindow_data() { test::addEngineRows(); }
     void pickWindow();
     void pickWindowOutputs();
@@ -660,6 +664,114 @@ void TestReportWindows::managerImportRefusesASecondName()
     QVERIFY(!manager.ImportFile(file));
     QCOMPARE(msgs.texts(), QStringList{QStringLiteral("报表[月报]已存在")});
     QCOMPARE(f.scratch.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tQueryReport")).toInt(), 3);
+}
+
+// 增加 appends a row to the list and puts the grid on its name: what is
+// typed there is stored with the form, the group and position 99999 when
+// the row is left; a row without a name, or with a name the form has, is
+// refused with a message and stays to be put right; Esc gives it up.
+void TestReportWindows::managerAddsARowToEditInTheGrid()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    ScriptedMessages msgs;
+    TFrmOpenQuery manager(f.connection, f.connection, QString());
+    manager.setFormName(QStringLiteral("报表中心"));
+    manager.Prepare();
+    manager.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&manager));
+    auto count = [&] { return f.scratch.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tQueryReport")).toInt(); };
+    TADOQuery &rows = manager.ruleQuery();
+
+    manager.button(QStringLiteral("增加"))->click();
+    QCOMPARE(rows.State(), TDataSetState::dsInsert);
+    QCOMPARE(manager.grid()->SelectedField()->FieldName(), QStringLiteral("ReportName"));
+    QVERIFY(msgs.requests().isEmpty());
+    // Left without a name: refused, the row stays.
+    manager.button(QStringLiteral("查询"))->click();
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("报表名称不能为空！")});
+    QCOMPARE(rows.State(), TDataSetState::dsInsert);
+    QCOMPARE(count(), 2);
+    // A name the form has already.
+    rows.FieldByName(QStringLiteral("ReportName"))->setAsString(QStringLiteral("商品明细"));
+    msgs.clear();
+    manager.button(QStringLiteral("查询"))->click();
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("报表[商品明细]已存在")});
+    QCOMPARE(count(), 2);
+    // The name typed into the grid's cell.
+    rows.FieldByName(QStringLiteral("ReportName"))->setAsString(QString());
+    manager.grid()->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Day1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(rows.FieldByName(QStringLiteral("ReportName"))->AsString(), QStringLiteral("Day1"));
+    QVERIFY(manager.grid()->NextRow(false) || rows.State() == TDataSetState::dsBrowse);
+    if (rows.State() != TDataSetState::dsBrowse)
+        rows.Post();
+    QCOMPARE(count(), 3);
+    auto stored = [&](const char *column) {
+        return f.scratch.db().scalar(QStringLiteral("SELECT %1 FROM tQueryReport WHERE ReportName = ?").arg(QLatin1String(column)),
+                                     {QStringLiteral("Day1")});
+    };
+    QCOMPARE(stored("FormName").toString(), QStringLiteral("报表中心"));
+    QCOMPARE(stored("GroupCode").toString(), manager.groupBox()->currentText());
+    QCOMPARE(stored("OrderIndex").toInt(), 99999);
+    // Esc gives up a new row and leaves the window open.
+    manager.AddRule();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(rows.State(), TDataSetState::dsBrowse);
+    QVERIFY(manager.isVisible());
+    QCOMPARE(count(), 3);
+}
+
+// 批改显示名称 is shown and opens "批修改字段显示名称"; 确定 without the names
+// says what is missing; with them the rules listed show the new name.
+void TestReportWindows::managerRenamesDisplayNames()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    ScriptedMessages msgs;
+    TFrmOpenQuery manager(f.connection, f.connection, QString());
+    manager.setFormName(QStringLiteral("报表中心"));
+    manager.Prepare();
+    manager.show();
+    QPushButton *rename = manager.button(QStringLiteral("批改显示名称"));
+    QVERIFY(rename && rename->isVisibleTo(&manager));
+    QString title;
+    int step = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<TFrmChangCFieldName *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        title = d->windowTitle();
+        QPushButton *ok = nullptr;
+        for (QPushButton *b : d->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("确定"))
+                ok = b;
+        if (step == 0) {
+            ok->click(); // nothing typed
+            d->oldNameEdit()->setText(QStringLiteral("编号"));
+            ok->click(); // no new name
+            d->newNameEdit()->setText(QStringLiteral("商品编号"));
+            step = 1;
+            ok->click();
+        }
+    });
+    timer.start();
+    rename->click();
+    timer.stop();
+    QCOMPARE(title, QStringLiteral("批修改字段显示名称"));
+    QCOMPARE(msgs.texts(), (QStringList{QStringLiteral("请输入要修改的原显示名称！"), QStringLiteral("请输入新显示名称！"),
+                                        QStringLiteral("已修改1个报表中1个字段的显示名称")}));
+    TQZQueryControl rule;
+    TADOQuery row;
+    f.run(QStringLiteral("商品明细"), rule, row);
+    QCOMPARE(rule.SQLConditions()->Items(0)->CFieldName, QStringLiteral("商品编号"));
+    // Nothing of that name: said so, nothing written.
+    msgs.clear();
+    QVERIFY(!manager.RenameCaptions(CaptionMatch::DisplayName, QStringLiteral("没有"), QStringLiteral("新")));
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("没有找到要修改的字段[没有]")});
 }
 
 void TestReportWindows::pickWindow()

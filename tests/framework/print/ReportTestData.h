@@ -36,22 +36,15 @@ inline QStringList allLines(const ReportDocument &doc)
     return out;
 }
 
-// The text of each PDF page as pdftotext reads it. The CJK font shares
-// glyphs between characters and their radicals, so the PDF's text map may
-// name a radical for 行, 车 or 页: NFKC folds the Kangxi radicals back,
-// a short table the simplified radicals that have no folding.
+// The text of each PDF page as pdftotext reads it, as it is: a search in
+// a PDF viewer finds what this finds.
 inline QStringList pdfPages(const QString &pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return {};
-    QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-    static const QList<std::pair<char16_t, char16_t>> radicals = {
-        {0x2EC5, u'见'}, {0x2EC9, u'贝'}, {0x2ECB, u'车'}, {0x2ED3, u'长'}, {0x2ED4, u'门'},
-        {0x2EDA, u'页'}, {0x2EDB, u'风'}, {0x2EE2, u'马'}, {0x2EE9, u'黄'}};
-    for (const auto &[radical, character] : radicals)
-        text.replace(QChar(radical), QChar(character));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
     QStringList pages = text.split(QLatin1Char('\f'));
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();

@@ -127,6 +127,8 @@ void TestReportDesignModel::propertyTable_data()
     QTest::newRow("alignment") << "alignment" << QVariant(QStringLiteral("right")) << true << "right";
     QTest::newRow("unknown alignment") << "alignment" << QVariant(QStringLiteral("up")) << false << "left";
     QTest::newRow("font size") << "fontSize" << QVariant(12) << true << "12";
+    QTest::newRow("inner margin") << "padding" << QVariant(QStringLiteral("0.8")) << true << "0.8";
+    QTest::newRow("negative inner margin") << "padding" << QVariant(-1) << false << "0";
     QTest::newRow("caption is not an expression's") << "caption" << QVariant(QStringLiteral("x")) << false << "";
 }
 

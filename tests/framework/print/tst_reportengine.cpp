@@ -44,8 +44,11 @@ private slots:
     void autoStretch_data();
     void autoStretch();
     void noRoomForALineStillEnds();
+    void stretchedRowKeepsOneHeight();
     void masks_data();
     void masks();
+    void floatFieldsInPlainDigits_data();
+    void floatFieldsInPlainDigits();
     void textItemProperties();
     void cancelStopsAfterThePage();
     void emptyDataSetPrintsFrameOnly();
@@ -231,6 +234,63 @@ void TestReportEngine::noRoomForALineStillEnds()
     QVERIFY(engine.prepare().pageCount() <= 3);
 }
 
+// A bordered row of stretching cells: the long text wraps inside its inner
+// margin, the band grows to hold it, and every cell of the row grows with
+// the band, so the row's borders stay one height.
+void TestReportEngine::stretchedRowKeepsOneHeight()
+{
+    const QString longName = QStringLiteral("全车抛光打蜡镀膜套餐（含内饰深度清洁）");
+    auto data = table({{"Name", TFieldType::ftString, 100}, {"Amount", TFieldType::ftCurrency}},
+                      {{longName, QVariant::fromValue(*Money::parse("5.10"))},
+                       {QStringLiteral("洗车"), QVariant::fromValue(*Money::parse("20"))}});
+    Report r;
+    r.masterLink = QStringLiteral("m");
+    r.setDataSet(QStringLiteral("m"), data.get());
+    ReportBand *detail = r.addBand(BandKind::Detail, "d");
+    detail->heightMm = 7;
+    ReportFrame box;
+    box.left = box.top = box.right = box.bottom = true;
+    box.width = 0.5;
+    QList<ReportExprItem *> cells;
+    for (const auto &[field, left, width] : {std::tuple{"Name", 0.0, 30.0}, std::tuple{"Amount", 30.0, 20.0}}) {
+        ReportExprItem *e = expr(detail, QString::fromLatin1(field), left);
+        e->rectMm = QRectF(left, 0, width, 7);
+        e->autoSize = false;
+        e->autoStretch = true;
+        e->frame = box;
+        e->paddingMm = 0.6;
+        cells << e;
+    }
+    ReportEngine engine(r);
+    const ReportDocument doc = engine.prepare();
+    QCOMPARE(doc.pageCount(), 1);
+    const QList<ReportTextBlock> &blocks = doc.pages.at(0).blocks;
+    QCOMPARE(blocks.size(), 4);
+    // Every character of the long name, over several lines.
+    QVERIFY(blocks.at(0).lines.size() >= 2);
+    QCOMPARE(blocks.at(0).lines.join(QString()), longName);
+    const double design = reportunits::fromMm(7);
+    QVERIFY(blocks.at(0).rect.height() > design);
+    QCOMPARE(blocks.at(1).rect.height(), blocks.at(0).rect.height());
+    // The next row starts below the grown one and keeps its design height.
+    QCOMPARE(blocks.at(2).rect.top(), blocks.at(0).rect.bottom());
+    QCOMPARE(blocks.at(2).rect.height(), design);
+    // Each line is drawn inside its cell, clear of the borders by the margin.
+    const double margin = reportunits::fromMm(0.6) + reportunits::fromPoints(0.5);
+    auto measure = ReportFontMeasure::of(cells.at(0)->font.toFont());
+    for (const ReportDrawOp &op : doc.pages.at(0).ops) {
+        if (op.type != ReportDrawOp::Type::Text)
+            continue;
+        const QRectF &cell = op.rect;
+        QVERIFY(!cell.isEmpty());
+        QVERIFY2(op.p1.x() >= cell.left() + margin - 0.01, qPrintable(op.text));
+        QVERIFY2(op.p1.x() + measure->width(op.text) <= cell.right() - margin + 0.01, qPrintable(op.text));
+        QVERIFY2(op.p1.y() - measure->ascent() >= cell.top() + margin - 0.01, qPrintable(op.text));
+        QVERIFY2(op.p1.y() - measure->ascent() + measure->lineHeight() <= cell.bottom() - margin + 0.01,
+                 qPrintable(op.text));
+    }
+}
+
 void TestReportEngine::masks_data()
 {
     QTest::addColumn<QString>("expression");
@@ -242,6 +302,9 @@ void TestReportEngine::masks_data()
     QTest::newRow("text stays") << "'abc'" << "0.00" << "abc";
     QTest::newRow("text with digits and commas stays") << "'1,234'" << "0.00" << "1,234";
     QTest::newRow("no mask") << "12.50" << "" << "12.5";
+    QTest::newRow("rounded once from the exact value") << "0.014999" << "0.00" << "0.01";
+    QTest::newRow("number text rounded once") << "'1.00500001'" << "0.00" << "1.01";
+    QTest::newRow("small value without exponent") << "1/10000" << "" << "0.0001";
     QTest::newRow("boolean") << "1>0" << "" << "True";
     QTest::newRow("error") << "1/0" << "0.00" << "除数为零";
     QTest::newRow("long text not cut") << QStringLiteral("STRETCHSTR('%1',1)").arg(QString(200, 'x')) << "0.00"
@@ -257,6 +320,39 @@ void TestReportEngine::masks()
     expr(r.addBand(BandKind::Detail, "d"), expression)->mask = mask;
     ReportEngine engine(r);
     QCOMPARE(allLines(engine.prepare()), QStringList({text}));
+}
+
+// A float field prints its number in plain digits, by its display format
+// when it has one, rounded once from the decimal the double reads as: as a
+// data text (the grid printer's cells) and in an expression.
+void TestReportEngine::floatFieldsInPlainDigits_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("displayFormat");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("tiny") << 0.00001 << "" << "0.00001";
+    QTest::newRow("small") << 0.0001 << "" << "0.0001";
+    QTest::newRow("large") << 1e16 << "" << "10000000000000000";
+    QTest::newRow("formatted half to even") << 0.125 << "0.00" << "0.12";
+    QTest::newRow("formatted from the decimal it reads as") << 2.675 << "0.00" << "2.68";
+}
+
+void TestReportEngine::floatFieldsInPlainDigits()
+{
+    QFETCH(double, value);
+    QFETCH(QString, displayFormat);
+    QFETCH(QString, text);
+    auto data = table({{"Rate", TFieldType::ftFloat}}, {{value}});
+    qobject_cast<TFloatField *>(data->FieldByName(QStringLiteral("Rate")))->setDisplayFormat(displayFormat);
+    Report r;
+    r.masterLink = QStringLiteral("m");
+    r.setDataSet(QStringLiteral("m"), data.get());
+    ReportBand *detail = r.addBand(BandKind::Detail, "d");
+    detail->add<ReportDataText>(QStringLiteral("cell"), QRectF(0, 0, 60, 5))->field = QStringLiteral("Rate");
+    ReportExprItem *e = expr(detail, QStringLiteral("Rate"), 70);
+    e->mask = displayFormat;
+    ReportEngine engine(r);
+    QCOMPARE(allLines(engine.prepare()), QStringList({text, text}));
 }
 
 void TestReportEngine::textItemProperties()

@@ -64,7 +64,14 @@ void TestReportExpression::values_data()
     row("money stays exact", "5.10+5.20", Kind::Decimal, "10.3");
     row("exact equality", "5.10+5.20=10.30", Kind::Boolean, "True");
     row("decimal times integer", "1.15*3", Kind::Decimal, "3.45");
-    row("integer overflow goes real", "9223372036854775807+1", Kind::Real, "9223372036854776000");
+    row("integer overflow stays exact", "9223372036854775807+1", Kind::Decimal, "9223372036854775808");
+    row("product keeps every decimal", "0.1221*0.1225", Kind::Decimal, "0.01495725");
+    row("long literal keeps every decimal", "1.00500001-1", Kind::Decimal, "0.00500001");
+    row("quotient reads as 15 digits", "10/3", Kind::Decimal, "3.33333333333333");
+    row("quotient keeps its digits", "10/3*3", Kind::Decimal, "10");
+    row("small value in plain digits", "1/10000", Kind::Decimal, "0.0001");
+    row("tiny value in plain digits", "0.00000001*0.5", Kind::Decimal, "0.000000005");
+    row("large value in plain digits", "100000000000*100000000000", Kind::Decimal, "10000000000000000000000");
     row("division by zero", "1/0", Kind::Error, "除数为零");
     row("comparison before AND", "2>1 AND 1>2", Kind::Boolean, "False");
     row("NOT before OR", "NOT 1>2 OR 1>2", Kind::Boolean, "True");

@@ -29,6 +29,9 @@ class TestReportFunctions : public QObject {
 private slots:
     void results_data();
     void results();
+    void exactMoney_data();
+    void exactMoney();
+    void realsRoundAsTheirDecimal();
     void pageFunctions();
     void registry();
     void firstRegistrationWins();
@@ -71,7 +74,8 @@ void TestReportFunctions::results_data()
     row("round 2.675,2", "ROUND(2.675,2)", Kind::Decimal, QStringLiteral("2.68"));
     row("round -2.5,0", "ROUND(-2.5,0)", Kind::Decimal, QStringLiteral("-2"));
     row("round 1250,-2", "ROUND(1250.0,-2)", Kind::Decimal, QStringLiteral("1200"));
-    row("round of a real reads its decimal", "ROUND(STRTONUM('2.675000001'),2)", Kind::Real, QStringLiteral("2.68"));
+    row("round of a long number text reads its decimal", "ROUND(STRTONUM('2.675000001'),2)", Kind::Decimal,
+        QStringLiteral("2.68"));
     row("round integer is an error", "ROUND(5,0)", Kind::Error);
     row("round places not integer", "ROUND(5.5,1.5)", Kind::Error);
     row("round one argument", "ROUND(126.12)", Kind::Error);
@@ -167,6 +171,109 @@ void TestReportFunctions::results()
     QCOMPARE(int(v.kind()), kind);
     if (kind != int(Kind::Error) || !text.isEmpty())
         QCOMPARE(v.toDisplayText(), text);
+}
+
+// RMBDX, RMB and ROUND round once, half to even, on the exact value of
+// their argument: literals with more than four decimals, products of
+// decimals and sums keep every digit until the function rounds.
+void TestReportFunctions::exactMoney_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("text");
+    auto row = [](const char *expr, const QString &text) { QTest::newRow(expr) << QString::fromUtf8(expr) << text; };
+    // RMBDX of amounts under ten yuan: the blank places, then ￥ and the digits.
+    const QString underTen = blanks("仟佰拾万仟佰拾");
+    auto yuan = [&](const char *tail) { return underTen + QStringLiteral("￥元") + QString::fromUtf8(tail); };
+    auto fen = [&](const char *digit) {
+        return blanks("仟佰拾万仟佰拾元") + QStringLiteral("￥角") + QString::fromUtf8(digit) + QStringLiteral("分");
+    };
+    const QString subFen = fen("零");
+    auto oneYuan = [&](const char *tail) { return blanks("仟佰拾万仟佰") + QStringLiteral("￥拾壹元") + QString::fromUtf8(tail); };
+
+    // Half a fen goes to the even fen; a hair either side decides.
+    row("RMBDX(0.015)", fen("贰"));
+    row("RMBDX(0.025)", fen("贰"));
+    row("RMBDX(0.014999)", fen("壹"));
+    row("RMBDX(0.01449999)", fen("壹"));
+    row("RMBDX(0.0150000001)", fen("贰"));
+    row("RMBDX(1.005)", oneYuan("零角零分"));
+    row("RMBDX(1.00500001)", oneYuan("零角壹分"));
+    row("RMBDX(1.00499999)", oneYuan("零角零分"));
+    row("RMBDX(1.12500001)", oneYuan("壹角叁分"));
+    row("RMBDX(1.125)", oneYuan("壹角贰分"));
+    row("RMBDX(1.135)", oneYuan("壹角肆分"));
+    // Products and sums are exact: 0.1221 × 0.1225 = 0.01495725.
+    row("RMBDX(0.1221*0.1225)", fen("壹"));
+    row("RMBDX(0.005*1.0000001)", fen("壹"));
+    row("RMBDX(0.0025*2)", subFen);
+    row("RMBDX(0.00333+0.00167)", subFen);
+    row("RMBDX(0.00333+0.00168)", fen("壹"));
+    row("RMBDX(1/3)", yuan("叁角叁分"));
+    // Zero runs are written place by place.
+    row("RMBDX(1000000.01)", QStringLiteral("￥仟壹佰零拾零万零仟零佰零拾零元零角壹分"));
+    row("RMBDX(1000000.005)", QStringLiteral("￥仟壹佰零拾零万零仟零佰零拾零元零角零分"));
+    row("RMBDX(10.0050000001)", blanks("仟佰拾万仟") + QStringLiteral("￥佰壹拾零元零角壹分"));
+    // Non-zero amounts under half a fen print zero fen; only 0 is empty.
+    row("RMBDX(0.004)", subFen);
+    row("RMBDX(0.0049999)", subFen);
+    row("RMBDX(0.005)", subFen);
+    row("RMBDX(0.0050001)", fen("壹"));
+    row("RMBDX(0.00000001)", subFen);
+    row("RMBDX(0.0000)", QString());
+    // The largest amounts: ten digits of fen print without ￥, eleven not at all.
+    row("RMBDX(99999999.994999)", QStringLiteral("玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分"));
+    row("RMBDX(99999999.995)", QString());
+    row("RMBDX(922337203685477.5807)", QString());
+
+    // RMB: two decimals, rounded once.
+    row("RMB(0.014999)", QStringLiteral("￥0.01"));
+    row("RMB(1.00500001)", QStringLiteral("￥1.01"));
+    row("RMB(1.005)", QStringLiteral("￥1.00"));
+    row("RMB(0.1221*0.1225)", QStringLiteral("￥0.01"));
+    row("RMB(1234567.125)", QStringLiteral("￥1,234,567.12"));
+    row("RMB(-1.00500001)", QStringLiteral("￥-1.01"));
+    row("RMB(-0.001)", QStringLiteral("￥0.00"));
+    row("RMB(922337203685477.5807)", QStringLiteral("￥922,337,203,685,477.58"));
+    row("RMB(0.0001)", QStringLiteral("￥0.00"));
+
+    // ROUND: the exact decimal, halves to the even neighbour.
+    row("ROUND(1.00005,4)", QStringLiteral("1"));
+    row("ROUND(1.00015,4)", QStringLiteral("1.0002"));
+    row("ROUND(1.000050001,4)", QStringLiteral("1.0001"));
+    row("ROUND(1.0000499999,4)", QStringLiteral("1"));
+    row("ROUND(0.1221*0.1225,4)", QStringLiteral("0.015"));
+    row("ROUND(0.1221*0.1225,6)", QStringLiteral("0.014957"));
+    row("ROUND(2.5,0)", QStringLiteral("2"));
+    row("ROUND(3.5,0)", QStringLiteral("4"));
+    row("ROUND(-0.0000005,6)", QStringLiteral("0"));
+    row("ROUND(125.0,-1)", QStringLiteral("120"));
+    row("ROUND(135.0,-1)", QStringLiteral("140"));
+    row("ROUND(922337203685477.5807,2)", QStringLiteral("922337203685477.58"));
+    row("ROUND(0.5,-40)", QStringLiteral("0"));
+}
+
+void TestReportFunctions::exactMoney()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, text);
+    ReportExpression e;
+    QVERIFY2(e.compile(expression), qPrintable(e.errorText()));
+    const ReportValue v = e.value();
+    QVERIFY2(!v.isError(), qPrintable(v.toDisplayText()));
+    QCOMPARE(v.toDisplayText(), text);
+}
+
+// A double (a float field, a day count) rounds as the decimal it reads as,
+// not as the binary fraction behind it.
+void TestReportFunctions::realsRoundAsTheirDecimal()
+{
+    QCOMPARE(reportfn::round(ReportValue::real(1.00005), ReportValue::integer(4)).toDisplayText(), QStringLiteral("1"));
+    QCOMPARE(reportfn::round(ReportValue::real(2.675), ReportValue::integer(2)).toDisplayText(), QStringLiteral("2.68"));
+    QCOMPARE(reportfn::rmbCapitals(ReportValue::real(0.014999)).toDisplayText(),
+             blanks("仟佰拾万仟佰拾元") + QStringLiteral("￥角壹分"));
+    QCOMPARE(reportfn::rmbCapitals(ReportValue::real(1.005)).toDisplayText(),
+             blanks("仟佰拾万仟佰") + QStringLiteral("￥拾壹元零角零分"));
+    QVERIFY(reportfn::round(ReportValue::real(1e300), ReportValue::integer(2)).isError());
 }
 
 void TestReportFunctions::pageFunctions()

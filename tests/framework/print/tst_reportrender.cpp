@@ -58,6 +58,8 @@ private slots:
     void rightAlignedAutoSizeKeepsRightEdge();
     void imageAndPdfBreakTheSameLines();
     void longChineseRemarkPrintsEveryCharacter();
+    void pdfTextIsWhatWasDrawn_data();
+    void pdfTextIsWhatWasDrawn();
     void stretchedMemoGoesOnOnPageTwo();
     void pageCountOnEveryPdfPage();
     void linesShapesAndPictures();
@@ -155,6 +157,43 @@ void TestReportRender::longChineseRemarkPrintsEveryCharacter()
     const QStringList pages = pdfPages(pdf);
     QVERIFY(!pages.isEmpty());
     QCOMPARE(withoutBlanks(pages.join(QString())), remark);
+}
+
+// The CJK fonts draw a radical and its ideograph with one glyph (⻋ and 车,
+// ⽇ and 日): the PDF's text layer still names the character drawn, so a
+// search for 车牌号, 日期 or 金额 finds the bill, in a regular and a bold face.
+void TestReportRender::pdfTextIsWhatWasDrawn_data()
+{
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("regular") << false;
+    QTest::newRow("bold") << true;
+}
+
+void TestReportRender::pdfTextIsWhatWasDrawn()
+{
+    QFETCH(bool, bold);
+    const QStringList texts = {QStringLiteral("车牌号：粤A12345"), QStringLiteral("日期：2026-12-12"),
+                               QStringLiteral("金额：（含税）10.30"), QStringLiteral("户页工用目方高大口广片雨"),
+                               QStringLiteral("长风马见贝门黄龙龟齿")};
+    Report r;
+    ReportBand *b = r.addBand(BandKind::Detail, "d");
+    double y = 0;
+    for (const QString &t : texts) {
+        auto *l = b->add<ReportLabel>(QStringLiteral("l"), QRectF(0, y, 120, 6));
+        l->caption = t;
+        l->font.bold = bold;
+        y += 8;
+    }
+    ReportEngine engine(r);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("search.pdf"));
+    QString error;
+    QVERIFY2(engine.prepare().writePdf(pdf, {}, &error), qPrintable(error));
+    const QStringList lines = pdfPages(pdf).value(0).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList read;
+    for (const QString &line : lines)
+        read << line.trimmed();
+    QCOMPARE(read, texts);
 }
 
 void TestReportRender::stretchedMemoGoesOnOnPageTwo()

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -48,11 +49,13 @@ QToolButton *button(QWidget &w, const char *name)
     return w.findChild<QToolButton *>(QString::fromLatin1(name));
 }
 
-// The page numbers of a PDF, read from the footer of each page.
+// The page numbers of a PDF, read from the footer of each page. A bare PDF
+// writer standing in for a printer names 页 by the radical ⻚ that shares its
+// glyph; the report's own PDF names 页.
 QList<int> printedPages(const QString &pdf)
 {
     QList<int> pages;
-    static const QRegularExpression re(QStringLiteral("页(\\d+)"));
+    static const QRegularExpression re(QStringLiteral("[页\u2EDA](\\d+)"));
     for (const QString &p : pdfPages(pdf))
         pages << re.match(withoutBlanks(p)).captured(1).toInt();
     return pages;
@@ -73,6 +76,7 @@ private slots:
     void printRangesAndCopies();
     void printDialogRange();
     void printWithProgress();
+    void printerToPdfFileIsSearchable();
     void modalPreviewReturnsWhenClosed();
 };
 
@@ -358,6 +362,35 @@ void TestNetScapePreview::printWithProgress()
         QVERIFY(PrintWithProgress(again, writer));
     }
     QCOMPARE(printedPages(all), QList<int>({1, 2, 3, 4}));
+}
+
+// A printer set to print into a PDF file: the file's text layer names the
+// characters drawn (行, not the radical ⾏ its glyph shares), so the list
+// can be searched; ranges and order are kept.
+void TestNetScapePreview::printerToPdfFileIsSearchable()
+{
+    Numbers n(45);
+    ReportEngine engine(n.report);
+    TfrmNetScapePreview preview;
+    preview.generate(engine, n.report.title);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("printer.pdf"));
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    PrintRequest r;
+    r.range = PrintRequest::Range::Pages;
+    r.from = 2;
+    r.to = 3;
+    QVERIFY(preview.printPages(printer, r));
+    QCOMPARE(printedPages(pdf), QList<int>({2, 3}));
+    const QString text = withoutBlanks(pdfPages(pdf).join(QString()));
+    QVERIFY2(text.contains(QStringLiteral("行13")), qPrintable(text));
+
+    const QString viaProgress = dir.filePath(QStringLiteral("progress.pdf"));
+    printer.setOutputFileName(viaProgress);
+    QVERIFY(PrintWithProgress(preview.document(), printer, {0}));
+    QVERIFY(withoutBlanks(pdfPages(viaProgress).value(0)).contains(QStringLiteral("行1")));
 }
 
 void TestNetScapePreview::modalPreviewReturnsWhenClosed()
