@@ -78,12 +78,12 @@ qsizetype characters(const QString &text)
 
 bool isWritableText(const QString &text)
 {
-    return !text.contains(QChar(0));
+    return !text.contains(QChar(0)) && !hasUnpairedSurrogate(text);
 }
 
 QString checkedText(const QString &field, const QString &text, int maxLength)
 {
-    if (!isWritableText(text))
+    if (text.contains(QChar(0)))
         throw ValueRefused(field, QStringLiteral("“%1”含有不能保存的空字符(NUL)").arg(field));
     if (hasUnpairedSurrogate(text))
         throw ValueRefused(field, QStringLiteral("“%1”含有不能保存的无效字符(不成对的代理项)").arg(field));

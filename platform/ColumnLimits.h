@@ -74,7 +74,8 @@ private:
 // and, when maxLength > 0, more characters (counted as PostgreSQL counts
 // them: code points); returns the text to write.
 QString checkedText(const QString &field, const QString &text, int maxLength = 0);
-// Whether a text can be written at all: no NUL character. Nothing stored
+// Whether a text can be written at all: no NUL character, no half of a
+// surrogate pair. Nothing stored
 // holds one, so a look-up by a text that cannot be written finds nothing;
 // asked before the statement, both engines answer alike (PostgreSQL would
 // refuse the statement with its own text, SQLite compare and find nothing).
