@@ -243,7 +243,7 @@ void TestCardIssue::saveChecks_data()
         engineRow(e, "vehicle without plate") << "VIN" << "" << "车号不能为空!";
         // SQLite would join it with what follows, PostgreSQL store "?".
         engineRow(e, "number with half a surrogate pair")
-            << "CardNo" << QStringLiteral("K") + QChar(0xD800) << "“CardNo”含有不能保存的无效字符(不成对的代理项)";
+            << "CardNo" << QStringLiteral("K") + QChar(0xD800) << "“卡号”含有不能保存的无效字符(不成对的代理项)";
         engineRow(e, "all given") << "Remark" << "x" << "";
     }
 }
