@@ -75,8 +75,8 @@ bool inUnit(const std::function<void(Transaction &)> &write)
         // A text or amount that cannot be stored: it says which.
         info(e.message());
         return false;
-    } catch (const std::exception &) {
-        showMessage(QString(), kSaveFailed, MsgKind::Error, MsgOk);
+    } catch (const std::exception &e) {
+        showMessage(QString(), saveFailureText(e, kSaveFailed), MsgKind::Error, MsgOk);
         return false;
     }
     return true;

@@ -209,8 +209,8 @@ bool TFrmACardTypeFileEdit::SaveRecord()
         info(e.message());
         head()->Edit();
         return false;
-    } catch (const std::exception &) {
-        showMessage(QString(), kSaveFailed, MsgKind::Error, MsgOk);
+    } catch (const std::exception &e) {
+        showMessage(QString(), saveFailureText(e, kSaveFailed), MsgKind::Error, MsgOk);
         head()->Edit();
         return false;
     }
@@ -520,8 +520,8 @@ bool TFrmACardVinEdit::SaveRecord()
             if (TQZDBEDIT *no = edit(QStringLiteral("CardNo")))
                 no->setFocus();
         return false;
-    } catch (const std::exception &) {
-        showMessage(QString(), kSaveFailed, MsgKind::Error, MsgOk);
+    } catch (const std::exception &e) {
+        showMessage(QString(), saveFailureText(e, kSaveFailed), MsgKind::Error, MsgOk);
         head()->Edit();
         return false;
     }
@@ -625,8 +625,8 @@ bool TFrmACardTimeEdit::SaveRecord()
         // A name too long for its column, or one with a NUL: it says which.
         info(e.message());
         return false;
-    } catch (const std::exception &) {
-        showMessage(QString(), kSaveFailed, MsgKind::Error, MsgOk);
+    } catch (const std::exception &e) {
+        showMessage(QString(), saveFailureText(e, kSaveFailed), MsgKind::Error, MsgOk);
         return false;
     }
     return true;

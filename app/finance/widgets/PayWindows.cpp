@@ -19,6 +19,7 @@
 #include "platform/DataSource.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
+#include "platform/ColumnLimits.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -387,12 +388,15 @@ bool TFrmAPay::save(bool approve)
         return true;
     } catch (const DocumentError &e) {
         m_loading = false;
-        showMessage(QString(), e.isRefusal() || e.kind() == DocumentError::Kind::EmptyBillNo ? e.message()
-                                                                                               : QStringLiteral("存盘失败！"),
+        showMessage(QString(),
+                    e.isRefusal() || e.kind() == DocumentError::Kind::EmptyBillNo ||
+                            e.kind() == DocumentError::Kind::BadValue
+                        ? e.message()
+                        : QStringLiteral("存盘失败！"),
                     MsgKind::Information, MsgOk);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         m_loading = false;
-        showMessage(QString(), QStringLiteral("存盘失败！"), MsgKind::Information, MsgOk);
+        showMessage(QString(), saveFailureText(e, QStringLiteral("存盘失败！")), MsgKind::Information, MsgOk);
     }
     return false;
 }

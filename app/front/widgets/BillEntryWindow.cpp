@@ -15,6 +15,7 @@
 #include "platform/Database.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
+#include "platform/ColumnLimits.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -179,8 +180,8 @@ bool TBillEntryWindow::SaveBill()
         return true;
     } catch (const DocumentError &e) {
         showMessage(QString(), e.message());
-    } catch (const std::exception &) {
-        showMessage(QString(), QStringLiteral("存盘失败！"));
+    } catch (const std::exception &e) {
+        showMessage(QString(), saveFailureText(e, QStringLiteral("存盘失败！")));
     }
     return false;
 }

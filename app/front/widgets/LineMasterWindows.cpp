@@ -19,6 +19,7 @@
 #include "platform/DataSource.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
+#include "platform/ColumnLimits.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -317,8 +318,8 @@ bool LineMasterEditor::SaveRecord()
     } catch (const MasterError &e) {
         showMessage(QString(), e.message(), MsgKind::Information, MsgOk);
         return false;
-    } catch (const std::exception &) {
-        showMessage(QString(), kSaveFailed, MsgKind::Error, MsgOk);
+    } catch (const std::exception &e) {
+        showMessage(QString(), saveFailureText(e, kSaveFailed), MsgKind::Error, MsgOk);
         return false;
     }
     return true;

@@ -21,6 +21,7 @@
 #include "platform/DataSource.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
+#include "platform/ColumnLimits.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -259,8 +260,8 @@ void TFrmChangeBatch::OkClick()
     } catch (const MasterError &e) {
         showMessage(QString(), e.message(), MsgKind::Information, MsgOk);
         return;
-    } catch (const std::exception &) {
-        showMessage(QString(), kSaveFailed, MsgKind::Error, MsgOk);
+    } catch (const std::exception &e) {
+        showMessage(QString(), saveFailureText(e, kSaveFailed), MsgKind::Error, MsgOk);
         return;
     }
     accept();

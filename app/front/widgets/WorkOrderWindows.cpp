@@ -25,6 +25,7 @@
 #include "platform/Database.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
+#include "platform/ColumnLimits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -942,8 +943,8 @@ bool TFrmEditRptControl::SaveDispatch()
     } catch (const DocumentError &e) {
         showMessage(QString(), e.message());
         return false;
-    } catch (const std::exception &) {
-        showMessage(QString(), QStringLiteral("存盘失败！"));
+    } catch (const std::exception &e) {
+        showMessage(QString(), saveFailureText(e, QStringLiteral("存盘失败！")));
         return false;
     }
     if (m_printAfterSave->isChecked())

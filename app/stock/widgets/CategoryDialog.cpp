@@ -12,6 +12,7 @@
 #include "platform/DataSource.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
+#include "platform/ColumnLimits.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -208,8 +209,8 @@ void TCategoryDialog::AddClick()
         listChildren(parentKey);
     } catch (const MasterError &e) {
         showMessage(m_refusalTitle, e.message(), MsgKind::Information, MsgOk);
-    } catch (const std::exception &) {
-        showMessage(QString(), kSaveFailed, MsgKind::Error, MsgOk);
+    } catch (const std::exception &e) {
+        showMessage(QString(), saveFailureText(e, kSaveFailed), MsgKind::Error, MsgOk);
     }
 }
 
@@ -234,8 +235,8 @@ void TCategoryDialog::EditClick()
         item->setText(0, CategoryTree::nodeText(entry->CategoryCode.trimmed(), entry->CategoryName.trimmed()));
         if (item->parent())
             listChildren(CategoryTreeWidget::keyOf(item->parent()));
-    } catch (const std::exception &) {
-        showMessage(QString(), kSaveFailed, MsgKind::Error, MsgOk);
+    } catch (const std::exception &e) {
+        showMessage(QString(), saveFailureText(e, kSaveFailed), MsgKind::Error, MsgOk);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/DataSource.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
+#include "platform/ColumnLimits.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -231,8 +232,8 @@ bool TFrmStockBillPayment::Button1Click()
         Transaction tx(db);
         DocumentPayments(db).record(tx, *m_kind.doc, DocBillNo, DocHeadId, p);
         tx.commit();
-    } catch (const std::exception &) {
-        showMessage(QString(), kSaveFailed, MsgKind::Error, MsgOk);
+    } catch (const std::exception &e) {
+        showMessage(QString(), saveFailureText(e, kSaveFailed), MsgKind::Error, MsgOk);
         return false;
     }
     accept();
@@ -264,8 +265,8 @@ void TFrmStockBillPayment::rowPosted()
         else
             payments.record(tx, *m_kind.doc, DocBillNo, DocHeadId, p);
         tx.commit();
-    } catch (const std::exception &) {
-        showMessage(QString(), kSaveFailed, MsgKind::Error, MsgOk);
+    } catch (const std::exception &e) {
+        showMessage(QString(), saveFailureText(e, kSaveFailed), MsgKind::Error, MsgOk);
     }
     if (!id)
         loadRows();
@@ -280,8 +281,8 @@ void TFrmStockBillPayment::rowDeleted(qint64 id)
         Transaction tx(db);
         DocumentPayments(db).removeRow(tx, *m_kind.doc, DocBillNo, DocHeadId, id);
         tx.commit();
-    } catch (const std::exception &) {
-        showMessage(QString(), kSaveFailed, MsgKind::Error, MsgOk);
+    } catch (const std::exception &e) {
+        showMessage(QString(), saveFailureText(e, kSaveFailed), MsgKind::Error, MsgOk);
         loadRows();
     }
 }

@@ -17,6 +17,7 @@
 #include "platform/DataSource.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
+#include "platform/ColumnLimits.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -310,8 +311,8 @@ bool StockBillEditor::SaveBill(bool approve)
                     MsgOk);
         if (e.kind() == DocumentError::Kind::Check && m_warehouse && e.message().contains(QStringLiteral("仓")))
             m_warehouse->setFocus();
-    } catch (const std::exception &) {
-        showMessage(QString(), QStringLiteral("存盘失败！"), MsgKind::Error, MsgOk);
+    } catch (const std::exception &e) {
+        showMessage(QString(), saveFailureText(e, QStringLiteral("存盘失败！")), MsgKind::Error, MsgOk);
     }
     try {
         if (m_bill->head()->State() == TDataSetState::dsBrowse)

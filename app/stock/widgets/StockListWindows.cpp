@@ -28,6 +28,7 @@
 #include "platform/Database.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
+#include "platform/ColumnLimits.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -185,8 +186,8 @@ void TFrmAStockEdit::SaveClick()
     } catch (const DocumentError &e) {
         inform(e.message());
         return;
-    } catch (const std::exception &) {
-        showMessage(QString(), QStringLiteral("存盘失败！"), MsgKind::Error, MsgOk);
+    } catch (const std::exception &e) {
+        showMessage(QString(), saveFailureText(e, QStringLiteral("存盘失败！")), MsgKind::Error, MsgOk);
         return;
     }
     accept();
@@ -594,8 +595,8 @@ bool TFrmAFirstin::SaveBill()
     } catch (const StockError &e) {
         inform(e.message());
         return false;
-    } catch (const std::exception &) {
-        showMessage(QString(), QStringLiteral("存盘失败！"), MsgKind::Error, MsgOk);
+    } catch (const std::exception &e) {
+        showMessage(QString(), saveFailureText(e, QStringLiteral("存盘失败！")), MsgKind::Error, MsgOk);
         return false;
     }
     ++m_saved;

@@ -21,6 +21,7 @@
 #include "platform/DataSetTypes.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
+#include "platform/ColumnLimits.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -179,8 +180,8 @@ bool ToolDialog::write(const std::function<void(Transaction &, ToolLedger &)> &w
         return true;
     } catch (const MasterError &e) {
         inform(e.message());
-    } catch (const std::exception &) {
-        showMessage(QString(), QStringLiteral("存盘失败！"), MsgKind::Error, MsgOk);
+    } catch (const std::exception &e) {
+        showMessage(QString(), saveFailureText(e, QStringLiteral("存盘失败！")), MsgKind::Error, MsgOk);
     }
     return false;
 }

@@ -308,7 +308,8 @@ void TestPurchaseWindows::listWithoutQueryRight()
     QVERIFY(msgs.texts().isEmpty()); // the day's load refuses silently
 }
 
-// The dialog: text that is no number writes nothing; a fully paid bill
+// The dialog: text that is no number or a remark that cannot be stored
+// writes nothing; a fully paid bill
 // shows the list, whose row deletes set Payed at once.
 void TestPurchaseWindows::paymentDialog()
 {
@@ -330,7 +331,13 @@ void TestPurchaseWindows::paymentDialog()
         QVERIFY(!d->Button1Click());
         QCOMPARE(msgs.texts().size(), 1);
         QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_Indlt1")).toInt(), 0);
+        // A remark no engine can store is named, not "存盘失败！".
         d->edtAmount()->setText(QStringLiteral("10.30"));
+        d->edtRemark()->setText(QStringLiteral("付") + QChar(0) + QStringLiteral("款"));
+        QVERIFY(!d->Button1Click());
+        QCOMPARE(msgs.texts().value(1), QStringLiteral("“说明”含有不能保存的空字符(NUL)"));
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_Indlt1")).toInt(), 0);
+        d->edtRemark()->setText(QStringLiteral("付款"));
         QVERIFY(d->Button1Click());
     }
     QCOMPARE(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT Payed FROM t_InMst"))), m("10.30"));
