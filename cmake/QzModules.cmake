@@ -72,7 +72,22 @@ function(qz_tests)
   foreach(t ${_tests})
     get_filename_component(_name ${t} NAME_WE)
     set(_target ${_prefix}_${_name})
-    add_executable(${_target} ${t})
+    # The test's own QObject is moc'ed from its file alone. Automoc would
+    # follow every project and Qt header the test includes, about ten
+    # seconds of CPU a test and most of a clean build's time; the test
+    # classes need none of it (same output).
+    set(_mocdir ${CMAKE_CURRENT_BINARY_DIR}/${_target}_moc)
+    set(_moc ${_mocdir}/${_name}.moc)
+    add_custom_command(OUTPUT ${_moc}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${_mocdir}
+      COMMAND Qt6::moc ${t} -o ${_moc}
+      DEPENDS ${t} Qt6::moc
+      COMMENT "Moc ${_name}.cpp"
+      VERBATIM)
+    set_source_files_properties(${_moc} PROPERTIES HEADER_FILE_ONLY ON SKIP_AUTOMOC ON)
+    add_executable(${_target} ${t} ${_moc})
+    set_target_properties(${_target} PROPERTIES AUTOMOC OFF)
+    target_include_directories(${_target} PRIVATE ${_mocdir})
     target_link_libraries(${_target} PRIVATE qz_testsupport Qt6::Test ${T_LINK})
     # The tests of one folder share one precompiled header: same flags, same
     # source folder, so the first test's header serves the others.
@@ -89,5 +104,8 @@ function(qz_tests)
     set_tests_properties(${_target} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QZ_SOURCE_DIR=${CMAKE_SOURCE_DIR};QZ_BUILD_APP_DIR=${QZ_APP_DIR}"
       LABELS "${_prefix};${T_LABELS}" TIMEOUT 600)
+    if(_target IN_LIST QZ_LONG_TESTS)
+      set_tests_properties(${_target} PROPERTIES COST 1000)
+    endif()
   endforeach()
 endfunction()

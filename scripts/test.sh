@@ -28,4 +28,9 @@ PGDIR="$(mktemp -d /tmp/qz-pg.XXXXXX)"
 trap '"$ROOT/scripts/pg-cluster.sh" stop "$PGDIR"' EXIT
 eval "$("$ROOT/scripts/pg-cluster.sh" start "$PGDIR")"
 export QZ_TEST_REQUIRE_PG=1
-ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+# A 16 MB quarantine of freed memory (256 MB by default) and ten frames per
+# allocation's stack halve the test programs' CPU time: ASan otherwise keeps
+# touching fresh pages for freed blocks and unwinds 30 frames per malloc.
+# A use after free is still found while the block is in the quarantine.
+ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=16:malloc_context_size=10 \
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
