@@ -4,7 +4,8 @@
 //   beforehand with one prepared UPDATE in one transaction. Target: the
 //   generation at >= 0.5 of the raw rate (raw time / generation time).
 // - The backup of a 300,000-row embedded account set against copying the
-//   same file while nobody works in it. Target: <= 2 x the copy's time.
+//   same file while nobody works in it and syncing the copy to the disk, as
+//   the backup syncs its own. Target: <= 2 x the copy's time.
 
 #include "app/admin/SystemSetup.h"
 #include "app/shell/AccountStore.h"
@@ -16,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <unistd.h>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
@@ -135,14 +137,15 @@ void backupSet(benchmark::State &state)
         f.store->backup(QStringLiteral("Bench"), file);
 }
 
-void copyIdleFile(benchmark::State &state)
+void copySyncedFile(benchmark::State &state)
 {
     BackupFixture &f = backupFixture();
     const QString source = ServerConfig::embeddedFile(QStringLiteral("Bench"));
     const QString file = f.app.file(QStringLiteral("Backup/copy.bak"));
     for (auto _ : state) {
         QFile::remove(file);
-        if (!QFile::copy(source, file))
+        QFile copy(file);
+        if (!QFile::copy(source, file) || !copy.open(QIODevice::ReadWrite) || ::fsync(copy.handle()) != 0)
             state.SkipWithError("copy failed");
     }
 }
@@ -158,14 +161,15 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("generateCodes/100000", generateCodes)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("rawCodeUpdate/100000", rawCodeUpdate)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("backup/300000", backupSet)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("copyIdle/300000", copyIdleFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("copySynced/300000", copySyncedFile)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // With repetitions the medians are compared.
     reporter.printRatio("input codes, raw / generation (target >= 0.50)", "rawCodeUpdate/100000/real_time",
                         "generateCodes/100000/real_time");
-    reporter.printRatio("backup / idle copy (target <= 2.00)", "backup/300000/real_time", "copyIdle/300000/real_time");
+    reporter.printRatio("backup / synced copy (target <= 2.00)", "backup/300000/real_time",
+                        "copySynced/300000/real_time");
     benchmark::Shutdown();
     return 0;
 }

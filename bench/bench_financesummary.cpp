@@ -1,7 +1,9 @@
 // The financial statement of a month (FinanceSummary::compute: every sum
 // in one snapshot, amounts rounded, missing ones as 0) over 1,000,000
-// settlement bills of a year, each with a receipt, against the same
-// aggregate SELECTs run raw (plain SUMs, prepared, no snapshot). Target: at
+// settlement bills of a year, each with a receipt, against the same sums
+// taken raw: one prepared plain SELECT of SUMs per table, a table's sums
+// in one pass (the receipts' all, cash and other too), every sum read, no
+// snapshot. Target: at
 // most 2 times the raw SELECTs, on SQLite and, when QZ_TEST_PGHOST names a
 // server, on PostgreSQL.
 
@@ -47,39 +49,44 @@ void statement(benchmark::State &state, const std::string &engine)
     }
 }
 
-// The same sums, written plainly.
+// The same sums, written plainly: one pass per table, every sum read.
 void rawSelects(benchmark::State &state, const std::string &engine)
 {
     Database &db = g_bills.of(engine);
     const QString range = QStringLiteral(" WHERE %1 >= ? AND %1 < ?");
     std::vector<std::unique_ptr<SqlQuery>> queries;
-    const auto add = [&](const QString &sums, const QString &table, const QString &date, const QString &extra = QString()) {
+    std::vector<int> columns;
+    const auto add = [&](const QStringList &sums, const QString &table, const QString &date) {
         queries.push_back(std::make_unique<SqlQuery>(
-            db, QStringLiteral("SELECT %1 FROM %2").arg(sums, table) + range.arg(date) + extra));
+            db, QStringLiteral("SELECT %1 FROM %2").arg(sums.join(QStringLiteral(", ")), table) + range.arg(date)));
+        columns.push_back(int(sums.size()));
     };
-    add(QStringLiteral("SUM(PartsAmount), SUM(TimesAmount), SUM(TotalAmount), SUM(TotalAmount - Received - DecAmount), "
-                       "SUM(DecAmount), SUM(CostAmount)"),
+    add({QStringLiteral("SUM(PartsAmount)"), QStringLiteral("SUM(TimesAmount)"), QStringLiteral("SUM(TotalAmount)"),
+         QStringLiteral("SUM(TotalAmount - Received - DecAmount)"), QStringLiteral("SUM(DecAmount)"),
+         QStringLiteral("SUM(CostAmount)")},
         QStringLiteral("t_ReceptionMst"), QStringLiteral("INtime"));
-    add(QStringLiteral("SUM(TotalAmount)"), QStringLiteral("t_InMst"), QStringLiteral("BillDate"));
-    add(QStringLiteral("SUM(TotalAmount)"), QStringLiteral("t_InTMst"), QStringLiteral("BillDate"));
-    add(QStringLiteral("SUM(TotalAmount), SUM(CostAmount)"), QStringLiteral("t_OutMst"), QStringLiteral("BillDate"));
-    add(QStringLiteral("SUM(TotalAmount), SUM(CostAmount)"), QStringLiteral("t_OutTMst"), QStringLiteral("BillDate"));
-    add(QStringLiteral("SUM(JAmount), SUM(DAmount)"), QStringLiteral("t_DayAccount"), QStringLiteral("BillDate"));
-    add(QStringLiteral("SUM(Amount)"), QStringLiteral("t_CardAdd"), QStringLiteral("BillDate"));
-    for (const QString &table : {QStringLiteral("t_ReceptionDlt3"), QStringLiteral("t_Outdlt1"), QStringLiteral("t_OutTdlt1")}) {
-        add(QStringLiteral("SUM(Amount)"), table, QStringLiteral("ReceivTime"));
-        add(QStringLiteral("SUM(Amount)"), table, QStringLiteral("ReceivTime"), QStringLiteral(" AND acctype = '现金'"));
-        add(QStringLiteral("SUM(Amount)"), table, QStringLiteral("ReceivTime"), QStringLiteral(" AND acctype <> '现金'"));
-    }
+    add({QStringLiteral("SUM(TotalAmount)")}, QStringLiteral("t_InMst"), QStringLiteral("BillDate"));
+    add({QStringLiteral("SUM(TotalAmount)")}, QStringLiteral("t_InTMst"), QStringLiteral("BillDate"));
+    add({QStringLiteral("SUM(TotalAmount)"), QStringLiteral("SUM(CostAmount)")}, QStringLiteral("t_OutMst"),
+        QStringLiteral("BillDate"));
+    add({QStringLiteral("SUM(TotalAmount)"), QStringLiteral("SUM(CostAmount)")}, QStringLiteral("t_OutTMst"),
+        QStringLiteral("BillDate"));
+    add({QStringLiteral("SUM(JAmount)"), QStringLiteral("SUM(DAmount)")}, QStringLiteral("t_DayAccount"),
+        QStringLiteral("BillDate"));
+    add({QStringLiteral("SUM(Amount)")}, QStringLiteral("t_CardAdd"), QStringLiteral("BillDate"));
+    for (const QString &table : {QStringLiteral("t_ReceptionDlt3"), QStringLiteral("t_Outdlt1"), QStringLiteral("t_OutTdlt1")})
+        add({QStringLiteral("SUM(Amount)"), QStringLiteral("SUM(CASE WHEN acctype = '现金' THEN Amount END)"),
+             QStringLiteral("SUM(CASE WHEN acctype = '现金' THEN NULL ELSE Amount END)")},
+            table, QStringLiteral("ReceivTime"));
     const QVariantList bounds{QDateTime(kJuly.from, QTime(0, 0)), QDateTime(kJuly.to.addDays(1), QTime(0, 0))};
     for (auto _ : state) {
-        double sum = 0;
-        for (auto &q : queries) {
-            q->exec(bounds);
-            if (q->next())
-                sum += q->value(0).toDouble();
+        for (size_t i = 0; i < queries.size(); ++i) {
+            SqlQuery &q = *queries[i];
+            q.exec(bounds);
+            if (q.next())
+                for (int column = 0; column < columns[i]; ++column)
+                    benchmark::DoNotOptimize(q.value(column));
         }
-        benchmark::DoNotOptimize(sum);
     }
 }
 

@@ -1,10 +1,16 @@
 // Saving a 10-line purchase-in document through the document service
 // (number, head, journal, stock at moving-average cost, lines, one
-// transaction) against writing the same rows with raw prepared statements
-// in one transaction. Target: the service at >= 0.5 of the raw rate, on
-// SQLite and, when QZ_TEST_PGHOST names a server, on PostgreSQL.
+// transaction) against writing the same rows by hand in one transaction:
+// - "batched": as the service writes them, each table's rows in one
+//   multi-row INSERT and the stock rows in one UPDATE (the target's
+//   baseline);
+// - "raw": one prepared statement per row.
+// The account set holds 10,000 materials in stock. Target: the service at
+// >= 0.5 of the batched rate, on SQLite and, when QZ_TEST_PGHOST names a
+// server, on PostgreSQL.
 
 #include "EnginePairMain.h"
+#include "GeneratedRowsBench.h"
 #include "app/stock/StockDocumentService.h"
 #include "platform/Database.h"
 #include "tests/support/TestSupport.h"
@@ -20,29 +26,35 @@ using namespace qz;
 namespace {
 
 constexpr int kLines = 10;
+const int kMaterials = qz::bench::sized(10000, 100);
+// Document numbers of the hand-written saves, unique over the run.
+qlonglong g_written = 0;
 
 Money money(const char *t)
 {
     return *Money::parse(QString::fromLatin1(t));
 }
 
-QString code(int i)
+// The document's materials, spread over the table.
+QString code(int line)
 {
-    return QStringLiteral("M%1").arg(i, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("M%1").arg(line * kMaterials / (kLines + 1));
 }
 
-// An account set with ten materials in stock, one per engine and run.
-std::unique_ptr<test::ScratchDatabase> makeAccountSet(const std::string &engine)
+// One account set per engine, shared by the runs: 10,000 materials, each
+// in stock in the document's warehouse.
+void fillAccountSet(Database &db)
 {
-    auto s = std::make_unique<test::ScratchDatabase>(QString::fromStdString(engine), true);
-    for (int i = 1; i <= kLines; ++i) {
-        s->db().exec(QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName) VALUES (?, ?)"), {code(i), code(i)});
-        s->db().exec(QStringLiteral("INSERT INTO t_Stock (ItemCode, StorageNo, StorageName, ShopNo, ItemName, Qty, CostPrice) "
-                                    "VALUES (?, 'W1', '仓库1', 'S1', ?, 100, 10)"),
-                     {code(i), code(i)});
-    }
-    return s;
+    const QString item = db.dialect().concat({QStringLiteral("'M'"), QStringLiteral("i")});
+    db.exec(bench::numbersUpTo(kMaterials) + QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName, UnitCode) "
+                                                            "SELECT %1, %1, '个' FROM n").arg(item));
+    db.exec(bench::numbersUpTo(kMaterials) +
+            QStringLiteral("INSERT INTO t_Stock (ItemCode, StorageNo, StorageName, ShopNo, ItemName, Qty, CostPrice) "
+                           "SELECT %1, 'W1', '仓库1', 'S1', %1, 100, 10 FROM n").arg(item));
+    db.exec(QStringLiteral("ANALYZE"));
 }
+
+bench::GeneratedSets g_sets(fillAccountSet);
 
 StockDocument document()
 {
@@ -67,48 +79,123 @@ StockDocument document()
 
 void saveDocument(benchmark::State &state, const std::string &engine)
 {
-    auto set = makeAccountSet(engine);
-    StockDocumentService service(set->db(), DocumentContext{QStringLiteral("S1"), [] { return QDate(2024, 1, 5); }});
+    Database &db = g_sets.of(engine);
+    StockDocumentService service(db, DocumentContext{QStringLiteral("S1"), [] { return QDate(2024, 1, 5); }});
     const StockDocument doc = document();
     for (auto _ : state)
         benchmark::DoNotOptimize(service.save(StockDocKind::purchaseIn(), doc));
     state.SetItemsProcessed(state.iterations());
 }
 
+const char *const kHeadInsert =
+    "INSERT INTO t_InMst (BillNo, BillDate, SCode, SName, Charger, TotalAmount, Payed, ShopNo) VALUES ";
+const char *const kLineInsert = "INSERT INTO t_Indlt (BillNo, ItemIndex, ItemCode, ItemName, UnitCode, Qty, CostPrice, "
+                                "Amount, StorageNo, StorageName) VALUES ";
+const char *const kJournalInsert = "INSERT INTO tGsInOutDlt (billNo, Itemcode, Dates, OpType, InQty, Inprice, "
+                                   "InCostSum, InSum, Brief, ShopNo, StorageNo, StorageName, StockMoved, CostBefore, "
+                                   "CostAfter) VALUES ";
+
+// "(?,?,?),(?,?,?)": `rows` tuples of `columns` marks.
+QString tuples(int rows, int columns)
+{
+    QStringList marks, out;
+    for (int c = 0; c < columns; ++c)
+        marks << QStringLiteral("?");
+    for (int r = 0; r < rows; ++r)
+        out << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    return out.join(QLatin1Char(','));
+}
+
+// The values a hand-written save binds.
+struct RawDocument {
+    QDateTime date{QDate(2024, 1, 5), QTime(0, 0)};
+    QVariant five = money("5").toVariant(), twelve = money("12").toVariant(), sixty = money("60").toVariant();
+    QVariantList head(const QString &no) const
+    {
+        return {no, date, QStringLiteral("G01"), QStringLiteral("供应商甲"), QStringLiteral("张三"),
+                money("600").toVariant(), Money().toVariant(), QStringLiteral("S1")};
+    }
+    QVariantList line(const QString &no, int i) const
+    {
+        return {no, i, code(i), code(i), QStringLiteral("个"), five, twelve, sixty, QStringLiteral("W1"),
+                QStringLiteral("仓库1")};
+    }
+    QVariantList journal(const QString &no, int i) const
+    {
+        return {no, code(i), date, QStringLiteral("进货入仓"), five, twelve, sixty, sixty,
+                QStringLiteral("从【供应商甲】进货入仓【") + code(i) + QStringLiteral("】:张三"), QStringLiteral("S1"),
+                QStringLiteral("W1"), QStringLiteral("仓库1"), 1, money("10").toVariant(), money("10.5").toVariant()};
+    }
+};
+
 // The same rows, written by hand: head, ten lines, ten journal rows and ten
-// stock rows moved, with statements prepared once.
+// stock rows moved, one prepared statement per row.
 void rawInserts(benchmark::State &state, const std::string &engine)
 {
-    auto set = makeAccountSet(engine);
-    Database &db = set->db();
-    SqlQuery head(db, QStringLiteral("INSERT INTO t_InMst (BillNo, BillDate, SCode, SName, Charger, TotalAmount, Payed, "
-                                     "ShopNo) VALUES (?,?,?,?,?,?,?,?)"));
-    SqlQuery line(db, QStringLiteral("INSERT INTO t_Indlt (BillNo, ItemIndex, ItemCode, ItemName, UnitCode, Qty, CostPrice, "
-                                     "Amount, StorageNo, StorageName) VALUES (?,?,?,?,?,?,?,?,?,?)"));
-    SqlQuery journal(db, QStringLiteral("INSERT INTO tGsInOutDlt (billNo, Itemcode, Dates, OpType, InQty, Inprice, "
-                                        "InCostSum, InSum, Brief, ShopNo, StorageNo, StorageName, StockMoved) "
-                                        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,1)"));
+    Database &db = g_sets.of(engine);
+    SqlQuery head(db, QLatin1String(kHeadInsert) + tuples(1, 8));
+    SqlQuery line(db, QLatin1String(kLineInsert) + tuples(1, 10));
+    SqlQuery journal(db, QLatin1String(kJournalInsert) + tuples(1, 15));
     const Dialect &d = db.dialect();
     SqlQuery stock(db, QStringLiteral("UPDATE t_Stock SET Qty = Qty + ?, CostPrice = ? WHERE %1 AND %2 AND %3")
                            .arg(d.equalsNoCase(QStringLiteral("ItemCode"), QStringLiteral("?")),
                                 d.equalsNoCase(QStringLiteral("StorageNo"), QStringLiteral("?")),
                                 d.equalsNoCase(QStringLiteral("ShopNo"), QStringLiteral("?"))));
-    const QDateTime date(QDate(2024, 1, 5), QTime(0, 0));
-    const QVariant five = money("5").toVariant(), twelve = money("12").toVariant(), sixty = money("60").toVariant();
-    qlonglong n = 0;
+    const RawDocument v;
     for (auto _ : state) {
-        const QString no = QStringLiteral("RAW%1").arg(++n);
+        const QString no = QStringLiteral("RAW%1").arg(++g_written);
         Transaction t(db);
-        head.exec({no, date, QStringLiteral("G01"), QStringLiteral("供应商甲"), QStringLiteral("张三"),
-                   money("600").toVariant(), Money().toVariant(), QStringLiteral("S1")});
+        head.exec(v.head(no));
         for (int i = 1; i <= kLines; ++i) {
-            line.exec({no, i, code(i), code(i), QStringLiteral("个"), five, twelve, sixty, QStringLiteral("W1"),
-                       QStringLiteral("仓库1")});
-            journal.exec({no, code(i), date, QStringLiteral("进货入仓"), five, twelve, sixty, sixty,
-                          QStringLiteral("从【供应商甲】进货入仓【") + code(i) + QStringLiteral("】:张三"),
-                          QStringLiteral("S1"), QStringLiteral("W1"), QStringLiteral("仓库1")});
-            stock.exec({five, money("10.5").toVariant(), code(i), QStringLiteral("W1"), QStringLiteral("S1")});
+            line.exec(v.line(no, i));
+            journal.exec(v.journal(no, i));
+            stock.exec({v.five, money("10.5").toVariant(), code(i), QStringLiteral("W1"), QStringLiteral("S1")});
         }
+        t.commit();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The same rows as the service writes them: the lines and the journal rows
+// in one multi-row INSERT each, the ten stock rows in one UPDATE.
+void batchedInserts(benchmark::State &state, const std::string &engine)
+{
+    Database &db = g_sets.of(engine);
+    const Dialect &d = db.dialect();
+    SqlQuery head(db, QLatin1String(kHeadInsert) + tuples(1, 8));
+    SqlQuery lines(db, QLatin1String(kLineInsert) + tuples(kLines, 10));
+    SqlQuery journal(db, QLatin1String(kJournalInsert) + tuples(kLines, 15));
+    QString cases, codes;
+    for (int i = 1; i <= kLines; ++i) {
+        cases += QStringLiteral(" WHEN ? THEN CAST(? AS NUMERIC(19,4))");
+        codes += i == 1 ? QStringLiteral("?") : QStringLiteral(",?");
+    }
+    const QString itemKey = d.codeKey(QStringLiteral("ItemCode"));
+    SqlQuery stock(db, QStringLiteral("UPDATE t_Stock SET Qty = Qty + CASE %1%2 END, CostPrice = CASE %1%2 END "
+                                      "WHERE %1 IN (%3) AND %4 AND %5")
+                           .arg(itemKey, cases, codes, d.equalsNoCase(QStringLiteral("StorageNo"), QStringLiteral("?")),
+                                d.equalsNoCase(QStringLiteral("ShopNo"), QStringLiteral("?"))));
+    const RawDocument v;
+    QVariantList stockValues;
+    for (int i = 1; i <= kLines; ++i)
+        stockValues << code(i).toUpper() << v.five;
+    for (int i = 1; i <= kLines; ++i)
+        stockValues << code(i).toUpper() << money("10.5").toVariant();
+    for (int i = 1; i <= kLines; ++i)
+        stockValues << code(i).toUpper();
+    stockValues << QStringLiteral("W1") << QStringLiteral("S1");
+    for (auto _ : state) {
+        const QString no = QStringLiteral("RAW%1").arg(++g_written);
+        Transaction t(db);
+        head.exec(v.head(no));
+        QVariantList lineRows, journalRows;
+        for (int i = 1; i <= kLines; ++i) {
+            lineRows << v.line(no, i);
+            journalRows << v.journal(no, i);
+        }
+        lines.exec(lineRows);
+        journal.exec(journalRows);
+        stock.exec(stockValues);
         t.commit();
     }
     state.SetItemsProcessed(state.iterations());
@@ -118,9 +205,18 @@ void rawInserts(benchmark::State &state, const std::string &engine)
 
 int main(int argc, char **argv)
 {
-    return bench::runEnginePairs(argc, argv, "save10", saveDocument, "raw10", rawInserts,
-                                 [](const std::string &e, double save, double raw) {
-                                     std::printf("%-9s save %.0f docs/s, raw %.0f docs/s, ratio %.2f (target >= 0.50)\n",
-                                                 e.c_str(), 1e6 / save, 1e6 / raw, raw / save);
-                                 });
+    const bench::EngineRunOptions options{benchmark::kMicrosecond, false};
+    const bench::EngineRun save{"save10", saveDocument}, batched{"batched10", batchedInserts}, raw{"raw10", rawInserts};
+    return bench::runOnEngines(
+        argc, argv, {save, batched, raw},
+        [&](bench::RatioReporter &r, const std::string &e) {
+            const double s = r.standingTime(bench::reportedName(save, e, options));
+            const double b = r.standingTime(bench::reportedName(batched, e, options));
+            const double w = r.standingTime(bench::reportedName(raw, e, options));
+            if (s > 0 && b > 0 && w > 0)
+                std::printf("%-9s save %.0f docs/s, batched raw %.0f docs/s, ratio %.2f (target >= 0.50); "
+                            "row-by-row raw %.0f docs/s, ratio %.2f\n",
+                            e.c_str(), 1e6 / s, 1e6 / b, b / s, 1e6 / w, w / s);
+        },
+        options, [] { g_sets.clear(); });
 }

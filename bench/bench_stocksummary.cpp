@@ -2,7 +2,8 @@
 // stock, signed movements, cost changes, names) over 1,000,000 journal
 // rows of 10,000 materials, against one plain "GROUP BY Itemcode" summing
 // InQty, InCostSum, OutQty and OutCostSum over the same rows, its sums
-// read as the summary reads its own. Target: at
+// taken and read as the summary takes and reads its own (on PostgreSQL in
+// whole ten-thousandths as BIGINT, the summary's exact sums). Target: at
 // most 1.5 times the plain query, on SQLite and, when QZ_TEST_PGHOST names
 // a server, on PostgreSQL.
 
@@ -61,8 +62,13 @@ void summary(benchmark::State &state, const std::string &engine)
 void plainGroupBy(benchmark::State &state, const std::string &engine)
 {
     Database &db = g_journals.of(engine);
-    SqlQuery q(db, QStringLiteral("SELECT Itemcode, SUM(InQty), SUM(InCostSum), SUM(OutQty), SUM(OutCostSum) "
-                                  "FROM tGsInOutDlt WHERE Dates < ? GROUP BY Itemcode"));
+    const bool scaled = !db.dialect().isSQLite();
+    const auto sum = [scaled](const char *column) {
+        return scaled ? QStringLiteral("SUM(CAST(%1 * %2 AS BIGINT))").arg(QLatin1String(column)).arg(Money::Unit)
+                      : QStringLiteral("SUM(%1)").arg(QLatin1String(column));
+    };
+    SqlQuery q(db, QStringLiteral("SELECT Itemcode, %1, %2, %3, %4 FROM tGsInOutDlt WHERE Dates < ? GROUP BY Itemcode")
+                       .arg(sum("InQty"), sum("InCostSum"), sum("OutQty"), sum("OutCostSum")));
     for (auto _ : state) {
         q.exec({QDateTime(QDate(2005, 1, 1), QTime(0, 0))});
         // The sums are read, as any caller of the plain query would.

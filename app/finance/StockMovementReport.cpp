@@ -197,10 +197,15 @@ static QString summaryStatement(const Dialect &d, const StockFilter &f, QVariant
                                            "GROUP BY ItemCode")
                                 .arg(sum(QStringLiteral("COALESCE(Qty, 0)")),
                                      sum(QStringLiteral("COALESCE(Amount, 0)")), first.where());
-    // Names are joined by the code as stored, a plain equality the engine
+    // PostgreSQL joins the names by the code as stored, a plain equality it
     // hashes cheaply; the few items whose material is stored in another
-    // letter case are named by the caller (namesByCodeRule).
-    const QString named = QStringLiteral(", m.ItemName, m.UnitCode, m.Model FROM (%1) x LEFT JOIN tMaterial m ON m.ItemCode = x.code");
+    // letter case are named by the caller (namesByCodeRule). SQLite hashes
+    // no join: there the names are looked up through the materials' unique
+    // index on the code key (with the plain equality it scanned every
+    // material for every item).
+    const QString named = QStringLiteral(", m.ItemName, m.UnitCode, m.Model FROM (%1) x LEFT JOIN tMaterial m ON ")
+                          + (d.isSQLite() ? d.equalsNoCase(QStringLiteral("m.ItemCode"), QStringLiteral("x.code"))
+                                          : QStringLiteral("m.ItemCode = x.code"));
     const QVariant start = dayStart(f.from);
     if (raw) {
         // The journal's sums and the opening stock joined by code, not

@@ -80,6 +80,31 @@ struct StockLedger::Prepared {
     Database &db;
     RowWriter create;
     std::map<int, std::unique_ptr<SqlQuery>> updates; // by number of rows
+    std::map<int, std::unique_ptr<SqlQuery>> locks;   // by number of rows
+
+    // The stored rows of n keys (item, warehouse, shop), locked in one
+    // statement. Every booking locks its rows in the order of their IDs,
+    // so two savers never wait for each other crosswise.
+    SqlQuery &lockRows(int n)
+    {
+        std::unique_ptr<SqlQuery> &q = locks[n];
+        if (!q) {
+            const Dialect &d = db.dialect();
+            const QString one = QStringLiteral("(%1 AND %2 AND %3)")
+                                    .arg(d.equalsNoCase(QStringLiteral("ItemCode"), QStringLiteral("?")),
+                                         d.equalsNoCase(QStringLiteral("StorageNo"), QStringLiteral("?")),
+                                         d.equalsNoCase(QStringLiteral("ShopNo"), QStringLiteral("?")));
+            QStringList any;
+            for (int i = 0; i < n; ++i)
+                any << one;
+            q = std::make_unique<SqlQuery>(db, QStringLiteral("SELECT ID, Qty, CostPrice, ItemCode, StorageNo, ShopNo "
+                                                              "FROM t_Stock WHERE %1 ORDER BY ID")
+                                                       .arg(any.join(QStringLiteral(" OR ")))
+                                                   + d.forUpdate());
+            q->raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+        }
+        return *q;
+    }
 
     // Qty = Qty + delta and the new cost of n rows by ID, in one statement.
     SqlQuery &update(int n)
@@ -128,7 +153,7 @@ QList<std::optional<CostTrail>> StockLedger::Book(Transaction &tx, const QList<S
     if (!m_q)
         m_q = std::make_unique<Prepared>(m_db);
 
-    // Rows in key order: every saver locks in the same order.
+    // One slot per row (the code rule's key).
     std::map<Key, Slot> touched;
     for (const StockMove &m : moves) {
         Slot &s = touched[keyOf(m.itemCode, m.storageNo, m.shopNo)];
@@ -149,8 +174,29 @@ QList<std::optional<CostTrail>> StockLedger::Book(Transaction &tx, const QList<S
             s.storageName = m.storageName;
         }
     }
+    // The stored rows, locked a few hundred at a time (one statement for
+    // any document but a very long one).
+    constexpr int kLockBatch = 500;
+    std::map<Key, LockedRow> stored;
+    for (auto from = touched.cbegin(); from != touched.cend();) {
+        QVariantList keys;
+        int n = 0;
+        for (; from != touched.cend() && n < kLockBatch; ++from, ++n)
+            keys << notNull(from->second.itemCode) << notNull(from->second.storageNo) << notNull(from->second.shopNo);
+        SqlQuery &q = m_q->lockRows(n);
+        q.exec(keys);
+        while (q.next()) {
+            LockedRow r;
+            r.id = q.value(0).toLongLong();
+            r.balance = {Money::fromVariant(q.value(1)), Money::fromVariant(q.value(2)), true};
+            stored.emplace(keyOf(q.value(3).toString(), q.value(4).toString(), q.value(5).toString()), r);
+        }
+        q.raw().finish();
+    }
     for (auto &[key, s] : touched) {
-        auto row = m_q->fetch(m_q->lock, s.itemCode, s.storageNo, s.shopNo);
+        std::optional<LockedRow> row;
+        if (const auto it = stored.find(key); it != stored.end())
+            row = it->second;
         bool createdHere = false;
         if (!row && s.create) {
             createdHere = CreateStockRow(tx, s.line, s.storageNo, s.storageName, s.shopNo);
