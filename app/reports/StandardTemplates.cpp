@@ -305,6 +305,183 @@ void build(const Layout &layout, Report &r)
          QRectF(0, 2, width, 5), ReportAlign::Center);
 }
 
+// ------------------------------------------------------------------ lists
+
+enum class Cell { Text, Money, Date };
+
+struct ListColumn {
+    QString title;
+    QString field;
+    double widthMm;
+    Cell cell = Cell::Text;
+};
+
+// A total of the list's totals row (its field is named as the list's
+// totals line captions it) printed under the rows.
+struct ListTotal {
+    QString caption;
+    QString field;
+    bool money = true;
+};
+
+struct ListLayout {
+    QString reportClass;
+    QString fileName;
+    QList<ListColumn> columns;
+    // Empty: the list hands its rows as master and has no totals.
+    QList<ListTotal> totals;
+};
+
+ListColumn text(const char *title, const char *field, double width)
+{
+    return {QString::fromUtf8(title), QString::fromLatin1(field), width, Cell::Text};
+}
+ListColumn money(const char *title, const char *field, double width = 22)
+{
+    return {QString::fromUtf8(title), QString::fromLatin1(field), width, Cell::Money};
+}
+ListColumn date(const char *title, const char *field)
+{
+    return {QString::fromUtf8(title), QString::fromLatin1(field), 22, Cell::Date};
+}
+ListTotal sum(const char *caption, const char *field = nullptr)
+{
+    const QString c = QString::fromUtf8(caption);
+    return {c, field ? QString::fromUtf8(field) : c, true};
+}
+ListTotal count(const char *caption)
+{
+    return {QString::fromUtf8(caption), QString::fromUtf8(caption), false};
+}
+
+// The settlement lists' totals line.
+const QList<ListTotal> kReceptionTotals = {count("台数"), sum("工时费"), sum("产品费", "材料费"),
+                                           sum("金额"),   sum("已收"),   sum("挂账")};
+
+const QList<ListLayout> &listLayouts()
+{
+    static const QList<ListLayout> all = {
+        {QStringLiteral("工单录入"), QStringLiteral("list-work-orders.qzr"),
+         {text("状态", "State", 14), date("进厂日期", "Intime"), text("车牌号码", "VIN", 22),
+          text("客户名称", "CName", 34), text("电脑单号", "BillNo", 28), money("金额", "TotalAmount"),
+          money("已收", "Received"), money("挂账", "NoReceiv")},
+         kReceptionTotals},
+        {QStringLiteral("快速工单录入"), QStringLiteral("list-quick-orders.qzr"),
+         {text("状态", "State", 14), date("进厂日期", "Intime"), text("车牌号码", "VIN", 24),
+          text("电脑单号", "BillNo", 30), money("金额", "TotalAmount", 24), money("已收", "Received", 24),
+          money("挂账", "NoReceiv", 24), money("不收零头", "DecAmount", 24)},
+         {count("台数"), sum("金额"), sum("已收"), sum("挂账")}},
+        {QStringLiteral("特殊工单"), QStringLiteral("list-special-orders.qzr"),
+         {text("状态", "State", 14), date("进厂日期", "Intime"), text("车牌号码", "VIN", 22),
+          text("客户名称", "CName", 34), text("电脑单号", "BillNo", 28), money("工时", "TimesAmount"),
+          money("产品", "PartsAmount"), money("金额", "TotalAmount")},
+         kReceptionTotals},
+        {QStringLiteral("美容派工"), QStringLiteral("list-dispatch.qzr"),
+         {text("状态", "State", 14), date("进厂日期", "Intime"), date("出厂日期", "OutTime"),
+          text("车牌号码", "VIN", 22), text("客户名称", "CName", 34), text("维修单号", "BillNo", 28),
+          money("工时费", "TimesAmount"), text("店号", "ShopNo", 14)},
+         {count("台数"), sum("工时费")}},
+        {QStringLiteral("购货管理"), QStringLiteral("list-purchases.qzr"),
+         {text("状态", "State", 14), text("购货单号", "BillNo", 28), date("购货日期", "BillDate"),
+          text("供应商名称", "SName", 38), text("购货员", "Charger", 18), money("总金额", "TotalAmount"),
+          money("已付", "Payed"), text("说明", "Remark", 26)},
+         {sum("金额"), sum("已付"), sum("挂账")}},
+        {QStringLiteral("采购退货"), QStringLiteral("list-purchase-returns.qzr"),
+         {text("状态", "State", 14), text("单号", "BillNo", 28), date("日期", "BillDate"),
+          text("供应商名称", "SName", 38), text("购货员", "Charger", 18), money("总金额", "TotalAmount"),
+          money("已退", "Payed"), text("说明", "Remark", 26)},
+         {sum("金额"), sum("已退"), sum("未退")}},
+        {QStringLiteral("销售管理"), QStringLiteral("list-sales.qzr"),
+         {text("状态", "State", 14), text("单号", "BillNo", 28), date("日期", "BillDate"),
+          text("客户名称", "CName", 38), text("业务员", "Charger", 18), money("已收", "Payed"),
+          money("总金额", "TotalAmount"), text("说明", "Remark", 26)},
+         {sum("金额"), sum("已收", "已付"), sum("挂账")}},
+        {QStringLiteral("销售退货"), QStringLiteral("list-sales-returns.qzr"),
+         {text("状态", "State", 14), text("单号", "BillNo", 28), date("日期", "BillDate"),
+          text("客户名称", "CName", 38), text("业务员", "Charger", 18), money("总金额", "TotalAmount"),
+          money("已退", "Payed"), text("说明", "Remark", 26)},
+         {sum("金额"), sum("已退"), sum("未退")}},
+        {QStringLiteral("盘点管理"), QStringLiteral("list-stocktaking.qzr"),
+         {text("状态", "State", 14), text("盘点单号", "BillNo", 30), date("盘点日期", "BillDate"),
+          money("盈亏数量", "TotalQuantity"), money("盈亏金额", "TotalAmount", 24), text("盘点人", "Charger", 22),
+          text("说明", "Remark", 52)},
+         {sum("盈亏金额")}},
+        {QStringLiteral("调拨管理"), QStringLiteral("list-transfers.qzr"),
+         {text("状态", "State", 14), text("单号", "BillNo", 30), date("日期", "BillDate"),
+          text("手工单号", "ReBillNo", 28), text("经办人", "Charger", 22), money("总金额", "TotalAmount", 24),
+          text("说明", "Remark", 46)},
+         {sum("金额")}},
+        {QStringLiteral("支付凭证管理"), QStringLiteral("list-pay-vouchers.qzr"),
+         {date("日期", "BillDate"), text("单号", "BillNo", 28), text("类别", "Billtype", 22),
+          text("说明", "Remark", 50), money("金额", "TotalAmount", 24), text("状态", "State", 14),
+          text("经手人", "Charger", 26)},
+         {sum("金额")}},
+        {QStringLiteral("其他收支"), QStringLiteral("list-day-account.qzr"),
+         {date("日期", "BillDate"), text("摘要", "Remark", 52), text("收/支", "JD", 12), text("类型", "BillType", 22),
+          text("经手人", "Charger", 22), money("收入", "JAmount", 24), money("支出", "DAmount", 24),
+          text("店号", "ShopNo", 12)},
+         {sum("收入"), sum("支出")}},
+    };
+    return all;
+}
+
+// The value a list cell prints.
+QString cellExpression(const ListColumn &c)
+{
+    return c.cell == Cell::Date ? QStringLiteral("FORMATDATETIME(%1,'yyyy-mm-dd')").arg(c.field) : c.field;
+}
+
+void buildList(const ListLayout &layout, Report &r)
+{
+    const bool withTotals = !layout.totals.isEmpty();
+    startReport(r, layout.reportClass, QPageSize(QPageSize::A4), QMarginsF(10, 15, 10, 15),
+                withTotals ? QStringLiteral("DltDataset1") : QStringLiteral("Mstdataset"));
+    double width = 0;
+    for (const ListColumn &c : layout.columns)
+        width += c.widthMm;
+    titleBand(r, 12, QStringLiteral("ListTitle"), layout.reportClass, width, 10, 16);
+
+    ReportBand *head = r.addBand(BandKind::ColumnHeader, QStringLiteral("ColumnHeader"));
+    head->heightMm = 7;
+    ReportBand *detail = r.addBand(BandKind::Detail, QStringLiteral("Detail"));
+    detail->heightMm = 7;
+    double x = 0;
+    for (const ListColumn &c : layout.columns) {
+        auto *h = label(head, QStringLiteral("Head") + c.field, c.title, QRectF(x, 0, c.widthMm, 7),
+                        ReportAlign::Center);
+        h->frame = boxed();
+        h->paddingMm = kCellPaddingMm;
+        const bool number = c.cell == Cell::Money;
+        auto *v = expr(detail, QStringLiteral("Row") + c.field, cellExpression(c), QRectF(x, 0, c.widthMm, 7),
+                       number ? ReportAlign::Right : ReportAlign::Left, number ? QStringLiteral("0.00") : QString());
+        v->frame = boxed();
+        v->paddingMm = kCellPaddingMm;
+        v->autoStretch = true;
+        x += c.widthMm;
+    }
+
+    if (withTotals) {
+        // The totals side by side, as many to a line as the width holds.
+        constexpr double kLabel = 16, kValue = 28, kLine = 6;
+        const int perLine = qMax(1, int(width / (kLabel + kValue)));
+        const int lines = int((layout.totals.size() + perLine - 1) / perLine);
+        ReportBand *summary = r.addBand(BandKind::Summary, QStringLiteral("Summary"));
+        summary->heightMm = 2 + kLine * lines;
+        for (int i = 0; i < layout.totals.size(); ++i) {
+            const ListTotal &t = layout.totals.at(i);
+            const LabelledPlace at{(i % perLine) * (kLabel + kValue), 2 + (i / perLine) * kLine, kLabel, kValue - 2, 5};
+            labelled(summary, QStringLiteral("TotalLabel%1").arg(i + 1), t.caption + QStringLiteral("："),
+                     QStringLiteral("Total%1").arg(i + 1), QStringLiteral("Mstdataset.") + t.field, at,
+                     ReportAlign::Right, t.money ? QStringLiteral("0.00") : QString());
+        }
+    }
+
+    ReportBand *footer = r.addBand(BandKind::PageFooter, QStringLiteral("PageFooter"));
+    footer->heightMm = 8;
+    expr(footer, QStringLiteral("PageNumber"), QStringLiteral("'第 '+PAGENUM+' 页 共 '+PAGECOUNT+' 页'"),
+         QRectF(0, 2, width, 5), ReportAlign::Center);
+}
+
 struct TicketLine {
     QString caption;
     QString field;
@@ -410,6 +587,27 @@ const QList<StandardTemplateKind> &standardTemplateKinds()
 bool buildStandardTemplate(const QString &reportClass, Report &report)
 {
     return buildEntry(layouts(), &Layout::reportClass, reportClass, report, build);
+}
+
+const QList<StandardTemplateKind> &listTemplateKinds()
+{
+    static const QList<StandardTemplateKind> kinds = [] {
+        QList<StandardTemplateKind> out;
+        for (const ListLayout &l : listLayouts())
+            out << StandardTemplateKind{l.reportClass, l.fileName};
+        return out;
+    }();
+    return kinds;
+}
+
+bool buildListTemplate(const QString &reportClass, Report &report)
+{
+    return buildEntry(listLayouts(), &ListLayout::reportClass, reportClass, report, buildList);
+}
+
+QList<StandardTemplateKind> shippedTemplateKinds()
+{
+    return standardTemplateKinds() + listTemplateKinds();
 }
 
 } // namespace qz
