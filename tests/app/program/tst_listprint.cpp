@@ -276,8 +276,19 @@ void TestListPrint::listPrintsToPdf()
     QVERIFY(printEnabled);
     QCOMPARE(proposed, QStringLiteral("标准") + caption + QStringLiteral(".pdf"));
     const QString text = reporttest::withoutBlanks(reporttest::pdfPages(pdf).join(QString()));
-    for (const QString &expected : QStringList{caption} + texts)
-        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in ") + text));
+    // A total "caption：value" is read as its caption and its value, which
+    // then shows beside the row's own (the text layer orders them apart).
+    for (const QString &expected : QStringList{caption} + texts) {
+        const qsizetype colon = expected.indexOf(QStringLiteral("："));
+        if (colon < 0) {
+            QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in ") + text));
+            continue;
+        }
+        const QString label = expected.left(colon + 1), value = expected.mid(colon + 1);
+        QVERIFY2(text.contains(label), qPrintable(label + QStringLiteral(" not in ") + text));
+        QVERIFY2(text.count(value) >= 2, qPrintable(value + QStringLiteral(" not twice in ") + text));
+    }
+    QVERIFY2(!text.contains(QStringLiteral("无效")), qPrintable(text));
     QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
 }
 

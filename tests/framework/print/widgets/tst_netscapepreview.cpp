@@ -302,6 +302,10 @@ void TestNetScapePreview::printRangesAndCopies()
 void TestNetScapePreview::printDialogRange()
 {
     ScriptedMessages messages;
+    // Where no printer is, 确定 names the PDF file the pages go to.
+    QTemporaryDir dir;
+    SetPdfFileChooser([&dir](QWidget *, const QString &) { return dir.filePath(QStringLiteral("range.pdf")); });
+    auto reset = qScopeGuard([] { SetPdfFileChooser({}); });
     TRptPrintForm dlg(5, 2);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("打印..."));
     QCOMPARE(dlg.fromEdit()->text(), QStringLiteral("1"));
