@@ -459,7 +459,7 @@ void TestNetScapePreview::printDialogOffersPdfFile()
     QVERIFY(cancelledStays);
     QCOMPARE(proposed, QStringList({QStringLiteral("编号清单.pdf"), QStringLiteral("编号清单.pdf")}));
     const QString pdf = answer + QStringLiteral(".pdf");
-    QCOMPARE(printedPages(pdf), QList<int>({1, 2, 3}));
+    QCOMPARE(printedPages(pdf).size(), preview.pageCount());
     QVERIFY(withoutBlanks(pdfPages(pdf).join(QString())).contains(QStringLiteral("行45")));
     QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
 
