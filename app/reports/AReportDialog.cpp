@@ -354,12 +354,14 @@ bool TFrmAReportDlg::printReport(Report &report, const QString &title)
         if (printHandler)
             return printHandler(doc, title);
         TRptPrintForm dlg(doc.pageCount(), 1, this);
+        dlg.setDocumentName(title);
         if (dlg.exec() != QDialog::Accepted)
             return false;
         QList<int> order;
         for (int page : printPageOrder(dlg.request(), doc.pageCount(), 1))
             order << page - 1;
         QPrinter printer(dlg.selectedPrinter(), QPrinter::HighResolution);
+        dlg.setUpPrinter(printer);
         printer.setFullPage(true);
         printer.setDocName(title);
         return PrintWithProgress(doc, printer, order, this);

@@ -305,6 +305,274 @@ void build(const Layout &layout, Report &r)
          QRectF(0, 2, width, 5), ReportAlign::Center);
 }
 
+// ------------------------------------------------------------------ lists
+
+enum class Cell { Text, Money, Date };
+
+struct ListColumn {
+    QString title;
+    QString field;
+    double widthMm;
+    Cell cell = Cell::Text;
+};
+
+// A total of the list's totals row (its field named as the list's totals
+// query names it) printed under the rows.
+struct ListTotal {
+    QString caption;
+    QString field;
+    bool money = true;
+};
+
+// Where a list hands its rows: as master, or as first detail beside a
+// totals row (which may be one the list never opens).
+enum class Rows { Master, Detail };
+
+struct ListLayout {
+    QString reportClass;
+    QString fileName;
+    Rows rows;
+    QList<ListColumn> columns;
+    QList<ListTotal> totals;
+};
+
+ListColumn text(const char *title, const char *field, double width)
+{
+    return {QString::fromUtf8(title), QString::fromLatin1(field), width, Cell::Text};
+}
+ListColumn money(const char *title, const char *field, double width = 22)
+{
+    return {QString::fromUtf8(title), QString::fromLatin1(field), width, Cell::Money};
+}
+ListColumn date(const char *title, const char *field)
+{
+    return {QString::fromUtf8(title), QString::fromLatin1(field), 22, Cell::Date};
+}
+ListTotal sum(const char *caption, const char *field = nullptr)
+{
+    const QString c = QString::fromUtf8(caption);
+    return {c, field ? QString::fromUtf8(field) : c, true};
+}
+ListTotal count(const char *caption)
+{
+    return {QString::fromUtf8(caption), QString::fromUtf8(caption), false};
+}
+
+// The settlement lists' totals line.
+const QList<ListTotal> kReceptionTotals = {count("台数"), sum("工时费"), sum("产品费", "材料费"),
+                                           sum("金额"),   sum("已收"),   sum("挂账")};
+
+const QList<ListLayout> &listLayouts()
+{
+    static const QList<ListLayout> all = {
+        {QStringLiteral("工单录入"), QStringLiteral("list-work-orders.qzr"), Rows::Detail,
+         {text("状态", "State", 14), date("进厂日期", "Intime"), text("车牌号码", "VIN", 22),
+          text("客户名称", "CName", 34), text("电脑单号", "BillNo", 28), money("金额", "TotalAmount"),
+          money("已收", "Received"), money("挂账", "NoReceiv")},
+         kReceptionTotals},
+        {QStringLiteral("快速工单录入"), QStringLiteral("list-quick-orders.qzr"), Rows::Detail,
+         {text("状态", "State", 14), date("进厂日期", "Intime"), text("车牌号码", "VIN", 24),
+          text("电脑单号", "BillNo", 30), money("金额", "TotalAmount", 24), money("已收", "Received", 24),
+          money("挂账", "NoReceiv", 24), money("不收零头", "DecAmount", 24)},
+         {count("台数"), sum("金额"), sum("已收"), sum("挂账")}},
+        {QStringLiteral("特殊工单"), QStringLiteral("list-special-orders.qzr"), Rows::Detail,
+         {text("状态", "State", 14), date("进厂日期", "Intime"), text("车牌号码", "VIN", 22),
+          text("客户名称", "CName", 34), text("电脑单号", "BillNo", 28), money("工时", "TimesAmount"),
+          money("产品", "PartsAmount"), money("金额", "TotalAmount")},
+         kReceptionTotals},
+        {QStringLiteral("美容派工"), QStringLiteral("list-dispatch.qzr"), Rows::Detail,
+         {text("状态", "State", 14), date("进厂日期", "Intime"), date("出厂日期", "OutTime"),
+          text("车牌号码", "VIN", 22), text("客户名称", "CName", 34), text("维修单号", "BillNo", 28),
+          money("工时费", "TimesAmount"), text("店号", "ShopNo", 14)},
+         {count("台数"), sum("工时费")}},
+        {QStringLiteral("购货管理"), QStringLiteral("list-purchases.qzr"), Rows::Detail,
+         {text("状态", "State", 14), text("购货单号", "BillNo", 28), date("购货日期", "BillDate"),
+          text("供应商名称", "SName", 38), text("购货员", "Charger", 18), money("总金额", "TotalAmount"),
+          money("已付", "Payed"), text("说明", "Remark", 26)},
+         {sum("金额"), sum("已付"), sum("挂账")}},
+        {QStringLiteral("采购退货"), QStringLiteral("list-purchase-returns.qzr"), Rows::Detail,
+         {text("状态", "State", 14), text("单号", "BillNo", 28), date("日期", "BillDate"),
+          text("供应商名称", "SName", 38), text("购货员", "Charger", 18), money("总金额", "TotalAmount"),
+          money("已退", "Payed"), text("说明", "Remark", 26)},
+         {sum("金额"), sum("已退"), sum("未退")}},
+        {QStringLiteral("销售管理"), QStringLiteral("list-sales.qzr"), Rows::Detail,
+         {text("状态", "State", 14), text("单号", "BillNo", 28), date("日期", "BillDate"),
+          text("客户名称", "CName", 38), text("业务员", "Charger", 18), money("已收", "Payed"),
+          money("总金额", "TotalAmount"), text("说明", "Remark", 26)},
+         {sum("金额"), sum("已收", "已付"), sum("挂账")}},
+        {QStringLiteral("销售退货"), QStringLiteral("list-sales-returns.qzr"), Rows::Detail,
+         {text("状态", "State", 14), text("单号", "BillNo", 28), date("日期", "BillDate"),
+          text("客户名称", "CName", 38), text("业务员", "Charger", 18), money("总金额", "TotalAmount"),
+          money("已退", "Payed"), text("说明", "Remark", 26)},
+         {sum("金额"), sum("已退"), sum("未退")}},
+        {QStringLiteral("盘点管理"), QStringLiteral("list-stocktaking.qzr"), Rows::Detail,
+         {text("状态", "State", 14), text("盘点单号", "BillNo", 30), date("盘点日期", "BillDate"),
+          money("盈亏数量", "TotalQuantity"), money("盈亏金额", "TotalAmount", 24), text("盘点人", "Charger", 22),
+          text("说明", "Remark", 52)},
+         {sum("盈亏金额")}},
+        {QStringLiteral("调拨管理"), QStringLiteral("list-transfers.qzr"), Rows::Detail,
+         {text("状态", "State", 14), text("单号", "BillNo", 30), date("日期", "BillDate"),
+          text("手工单号", "ReBillNo", 28), text("经办人", "Charger", 22), money("总金额", "TotalAmount", 24),
+          text("说明", "Remark", 46)},
+         {sum("金额")}},
+        {QStringLiteral("支付凭证管理"), QStringLiteral("list-pay-vouchers.qzr"), Rows::Detail,
+         {date("日期", "BillDate"), text("单号", "BillNo", 28), text("类别", "Billtype", 22),
+          text("说明", "Remark", 50), money("金额", "TotalAmount", 24), text("状态", "State", 14),
+          text("经手人", "Charger", 26)},
+         {sum("金额")}},
+        {QStringLiteral("其他收支"), QStringLiteral("list-day-account.qzr"), Rows::Detail,
+         {date("日期", "BillDate"), text("摘要", "Remark", 52), text("收/支", "JD", 12), text("类型", "BillType", 22),
+          text("经手人", "Charger", 22), money("收入", "JAmount", 24), money("支出", "DAmount", 24),
+          text("店号", "ShopNo", 12)},
+         {sum("收入"), sum("支出")}},
+        {QStringLiteral("期初库存"), QStringLiteral("list-opening-stock.qzr"), Rows::Detail,
+         {text("配件编号", "ItemCode", 24), text("配件名称", "ItemName", 40), text("车型", "Model", 22),
+          money("数量", "Qty", 18), money("成本价", "Costprice", 20), text("单位", "UnitCode", 12),
+          money("金额", "Amount"), text("仓库名称", "StorageName", 30)},
+         {sum("数量"), sum("金额")}},
+        // Costs stay off the stock list's paper: an operator may not see them.
+        {QStringLiteral("库存管理"), QStringLiteral("list-stock.qzr"), Rows::Detail,
+         {text("材料编号", "ItemCode", 26), text("材料名称", "ItemName", 46), text("车型", "Model", 26),
+          money("库存数", "Qty", 20), text("单位", "UnitCode", 14), text("货位", "Location", 22),
+          text("仓库名称", "StorageName", 36)},
+         {sum("总数")}},
+        {QStringLiteral("工具库存"), QStringLiteral("list-tools.qzr"), Rows::Detail,
+         {text("工具编号", "TCode", 26), text("工具名称", "TName", 44), text("型号", "Type", 24),
+          text("品牌", "Sign", 22), text("单位", "UnitCode", 12), money("库存数量", "Qty", 20),
+          money("借出数量", "BQty", 20), money("单价", "Price", 20)},
+         {sum("库存数量", "总数"), sum("库存金额", "金额"), sum("总金额")}},
+        {QStringLiteral("材料档案"), QStringLiteral("list-materials.qzr"), Rows::Detail,
+         {text("材料编号", "ItemCode", 26), text("材料名称", "ItemName", 46), text("车型", "Model", 26),
+          text("单位", "UnitCode", 14), money("销售价", "Price"), text("分类名称", "SortName", 30),
+          text("货位", "Location", 24)},
+         {}},
+        {QStringLiteral("会员卡类型"), QStringLiteral("list-card-types.qzr"), Rows::Detail,
+         {text("卡类型", "CardType", 40), money("预放金额", "Amount", 26), money("项目折扣", "XZhe"),
+          money("产品折扣", "CZhe"), text("说明", "Remark", 80)},
+         {sum("金额")}},
+        {QStringLiteral("车辆年季审"), QStringLiteral("list-inspections.qzr"), Rows::Detail,
+         {text("车牌号码", "VIN", 24), text("客户名称", "CName", 34), text("类型", "CheckType", 18),
+          date("开始日期", "BeginDate"), date("结束日期", "EndDate"), date("下次审日期", "CheckDate"),
+          text("负责人", "Checker", 20), text("备注", "Remark", 26)},
+         {}},
+        {QStringLiteral("客户档案"), QStringLiteral("list-customers.qzr"), Rows::Master,
+         {text("客户编号", "CCode", 24), text("客户名称", "CName", 40), text("客户类型", "ClientType", 20),
+          text("联系人", "Linkmen", 20), text("电话", "Tel", 26), text("手机", "HTel", 26), text("地址", "Addr", 34)},
+         {}},
+        {QStringLiteral("电话本"), QStringLiteral("list-phone-book.qzr"), Rows::Master,
+         {text("客户名称", "CName", 60), text("联系人", "Linkmen", 40), text("电话", "Tel", 45),
+          text("手机", "HTel", 45)},
+         {}},
+        {QStringLiteral("车辆档案"), QStringLiteral("list-vehicles.qzr"), Rows::Master,
+         {text("车牌号", "VIN", 24), text("客户编号", "CCode", 22), text("客户名称", "CName", 36),
+          text("车型", "Model", 30), text("电话", "Tel", 26), text("手机", "HTel", 26), text("卡号", "CardNo", 26)},
+         {}},
+        {QStringLiteral("员工档案"), QStringLiteral("list-staff.qzr"), Rows::Master,
+         {text("员工姓名", "MainWorker", 30), text("性别", "Sex", 12), text("员工类型", "Workertype", 26),
+          text("电话", "Tel", 30), text("地址", "Addr", 56), date("进厂日期", "InDate")},
+         {}},
+        {QStringLiteral("美容项目"), QStringLiteral("list-service-items.qzr"), Rows::Master,
+         {text("项目编码", "SItemCode", 26), text("项目名称", "SItemName", 54), text("项目分类", "Servicetype", 30),
+          text("计费方式", "TimeType", 22), money("标准工时", "CTime", 18), money("标准价", "TimeAmount")},
+         {}},
+        {QStringLiteral("仓库档案"), QStringLiteral("list-storages.qzr"), Rows::Master,
+         {text("仓库编码", "StorageNo", 40), text("仓库名称", "StorageName", 70), text("说明", "Remark", 80)},
+         {}},
+        {QStringLiteral("供应商档案"), QStringLiteral("list-suppliers.qzr"), Rows::Master,
+         {text("供应商编号", "SCode", 24), text("供应商名称", "SName", 50), text("联系人", "Linkmen", 22),
+          text("电话", "Tel", 28), text("地址", "Addr", 66)},
+         {}},
+        {QStringLiteral("会员卡管理"), QStringLiteral("list-cards.qzr"), Rows::Master,
+         {text("状态", "State", 14), text("卡号", "CardNo", 28), text("客户名称", "CName", 34),
+          text("类型", "CardType", 24), money("卡余额", "Amount"), money("积分", "AddVal", 20),
+          date("开始日期", "BeginDate"), date("结束日期", "EndDate")},
+         {}},
+        {QStringLiteral("会员卡查询"), QStringLiteral("list-card-query.qzr"), Rows::Master,
+         {text("状态", "State", 14), text("卡号", "CardNo", 28), text("持卡人", "CName", 34),
+          text("类型", "CardType", 24), money("金额", "Amount"), date("开始日期", "BeginDate"),
+          date("结束日期", "EndDate"), text("电话", "Tel", 24)},
+         {}},
+        {QStringLiteral("会员卡充值"), QStringLiteral("list-card-recharges.qzr"), Rows::Master,
+         {date("日期", "BillDate"), text("会员卡号", "CardNo", 28), text("持卡人", "CName", 34),
+          money("原卡余", "Balance"), money("本次充值", "Amount"), text("卡类型", "CardType", 24),
+          text("备注", "Remark", 38)},
+         {}},
+        {QStringLiteral("积分换礼"), QStringLiteral("list-points-gifts.qzr"), Rows::Master,
+         {date("日期", "BillDate"), text("会员卡号", "CardNo", 28), text("持卡人", "CName", 30),
+          money("扣减积分", "DecVal", 20), text("项目名称", "SItemName", 40), text("赠送类型", "ZsType", 22),
+          text("备注", "Remark", 28)},
+         {}},
+        {QStringLiteral("赠送礼品设置"), QStringLiteral("list-gift-catalogue.qzr"), Rows::Master,
+         {text("赠送编码", "SItemCode", 30), text("赠送名称", "SItemName", 60), money("积分值", "DecVal", 24),
+          money("价值", "Price", 24), text("备注", "Remark", 52)},
+         {}},
+        {QStringLiteral("服务套餐"), QStringLiteral("list-packages.qzr"), Rows::Master,
+         {text("套餐编码", "MultiCode", 40), text("套餐名称", "MultiName", 70), text("说明", "remark", 80)},
+         {}},
+        {QStringLiteral("快速美容项目"), QStringLiteral("list-item-sets.qzr"), Rows::Master,
+         {text("项目名称", "SItemqsCode", 90), text("说明", "remark", 100)},
+         {}},
+    };
+    return all;
+}
+
+// The value a list cell prints.
+QString cellExpression(const ListColumn &c)
+{
+    return c.cell == Cell::Date ? QStringLiteral("FORMATDATETIME(%1,'yyyy-mm-dd')").arg(c.field) : c.field;
+}
+
+void buildList(const ListLayout &layout, Report &r)
+{
+    const bool withTotals = !layout.totals.isEmpty();
+    startReport(r, layout.reportClass, QPageSize(QPageSize::A4), QMarginsF(10, 15, 10, 15),
+                layout.rows == Rows::Detail ? QStringLiteral("DltDataset1") : QStringLiteral("Mstdataset"));
+    double width = 0;
+    for (const ListColumn &c : layout.columns)
+        width += c.widthMm;
+    titleBand(r, 12, QStringLiteral("ListTitle"), layout.reportClass, width, 10, 16);
+
+    ReportBand *head = r.addBand(BandKind::ColumnHeader, QStringLiteral("ColumnHeader"));
+    head->heightMm = 7;
+    ReportBand *detail = r.addBand(BandKind::Detail, QStringLiteral("Detail"));
+    detail->heightMm = 7;
+    double x = 0;
+    for (const ListColumn &c : layout.columns) {
+        auto *h = label(head, QStringLiteral("Head") + c.field, c.title, QRectF(x, 0, c.widthMm, 7),
+                        ReportAlign::Center);
+        h->frame = boxed();
+        h->paddingMm = kCellPaddingMm;
+        const bool number = c.cell == Cell::Money;
+        auto *v = expr(detail, QStringLiteral("Row") + c.field, cellExpression(c), QRectF(x, 0, c.widthMm, 7),
+                       number ? ReportAlign::Right : ReportAlign::Left, number ? QStringLiteral("0.00") : QString());
+        v->frame = boxed();
+        v->paddingMm = kCellPaddingMm;
+        v->autoStretch = true;
+        x += c.widthMm;
+    }
+
+    if (withTotals) {
+        // The totals side by side, as many to a line as the width holds.
+        constexpr double kLabel = 16, kValue = 28, kLine = 6;
+        const int perLine = qMax(1, int(width / (kLabel + kValue)));
+        const int lines = int((layout.totals.size() + perLine - 1) / perLine);
+        ReportBand *summary = r.addBand(BandKind::Summary, QStringLiteral("Summary"));
+        summary->heightMm = 2 + kLine * lines;
+        for (int i = 0; i < layout.totals.size(); ++i) {
+            const ListTotal &t = layout.totals.at(i);
+            const LabelledPlace at{(i % perLine) * (kLabel + kValue), 2 + (i / perLine) * kLine, kLabel, kValue - 2, 5};
+            labelled(summary, QStringLiteral("TotalLabel%1").arg(i + 1), t.caption + QStringLiteral("："),
+                     QStringLiteral("Total%1").arg(i + 1), QStringLiteral("Mstdataset.") + t.field, at,
+                     ReportAlign::Right, t.money ? QStringLiteral("0.00") : QString());
+        }
+    }
+
+    ReportBand *footer = r.addBand(BandKind::PageFooter, QStringLiteral("PageFooter"));
+    footer->heightMm = 8;
+    expr(footer, QStringLiteral("PageNumber"), QStringLiteral("'第 '+PAGENUM+' 页 共 '+PAGECOUNT+' 页'"),
+         QRectF(0, 2, width, 5), ReportAlign::Center);
+}
+
 struct TicketLine {
     QString caption;
     QString field;
@@ -410,6 +678,27 @@ const QList<StandardTemplateKind> &standardTemplateKinds()
 bool buildStandardTemplate(const QString &reportClass, Report &report)
 {
     return buildEntry(layouts(), &Layout::reportClass, reportClass, report, build);
+}
+
+const QList<StandardTemplateKind> &listTemplateKinds()
+{
+    static const QList<StandardTemplateKind> kinds = [] {
+        QList<StandardTemplateKind> out;
+        for (const ListLayout &l : listLayouts())
+            out << StandardTemplateKind{l.reportClass, l.fileName};
+        return out;
+    }();
+    return kinds;
+}
+
+bool buildListTemplate(const QString &reportClass, Report &report)
+{
+    return buildEntry(listLayouts(), &ListLayout::reportClass, reportClass, report, buildList);
+}
+
+QList<StandardTemplateKind> shippedTemplateKinds()
+{
+    return standardTemplateKinds() + listTemplateKinds();
 }
 
 } // namespace qz

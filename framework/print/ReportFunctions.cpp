@@ -344,6 +344,9 @@ ReportValue fnFormatDateTime(Args a, const ReportPageContext *)
     QString f;
     if (!textArg(a[1], &f))
         return wrongKind();
+    // A date never entered (a car not yet out) prints blank.
+    if (a[0].isNull())
+        return ReportValue::text(QString());
     const QDateTime dt = dateArg(a[0]);
     if (!dt.isValid())
         return ReportValue::error(QStringLiteral("无效的日期"));

@@ -1,5 +1,5 @@
-// Writes the standard bill templates and their index into a folder
-// (db/templates): one .qzr per bill kind, index.txt with
+// Writes the standard bill and list templates and their index into a
+// folder (db/templates): one .qzr per bill kind and list, index.txt with
 // "class<TAB>name<TAB>file" lines that createAccountSet inserts from. A
 // second folder (app/shell/main/report) gets the card tickets.
 
@@ -33,9 +33,10 @@ int main(int argc, char **argv)
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     QByteArray index;
-    for (const qz::StandardTemplateKind &kind : qz::standardTemplateKinds()) {
+    for (const qz::StandardTemplateKind &kind : qz::shippedTemplateKinds()) {
         qz::Report report;
-        qz::buildStandardTemplate(kind.reportClass, report);
+        if (!qz::buildStandardTemplate(kind.reportClass, report))
+            qz::buildListTemplate(kind.reportClass, report);
         QString error;
         if (!qz::reporttemplate::saveFile(report, dir.filePath(kind.fileName), &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));

@@ -424,9 +424,11 @@ void TfrmNetScapePreview::onSave()
 void TfrmNetScapePreview::onPrint()
 {
     TRptPrintForm dlg(pageCount(), currentPage(), this);
+    dlg.setDocumentName(m_title);
     if (dlg.exec() != QDialog::Accepted)
         return;
     QPrinter printer(dlg.selectedPrinter(), QPrinter::HighResolution);
+    dlg.setUpPrinter(printer);
     printer.setFullPage(true);
     printer.setDocName(m_title);
     if (!printPages(printer, dlg.request()))

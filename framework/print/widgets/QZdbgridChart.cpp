@@ -271,9 +271,11 @@ QStringList TFrmdbGridChart::legendTexts() const
 void TFrmdbGridChart::printChart()
 {
     TRptPrintForm dlg(1, 1, this);
+    dlg.setDocumentName(windowTitle());
     if (dlg.exec() != QDialog::Accepted)
         return;
     QPrinter printer(dlg.selectedPrinter(), QPrinter::HighResolution);
+    dlg.setUpPrinter(printer);
     QPainter painter;
     if (!painter.begin(&printer))
         return;

@@ -1,5 +1,6 @@
 #include "framework/print/widgets/RptPrintForm.h"
 
+#include "framework/print/widgets/PdfFileChooser.h"
 #include "platform/MessageService.h"
 
 #include <QCheckBox>
@@ -41,8 +42,11 @@ TRptPrintForm::TRptPrintForm(int pageCount, int currentPage, QWidget *parent)
         if (p.printerName() == defaultName)
             m_list->setCurrentItem(item);
     }
-    if (!m_list->currentItem() && m_list->count() > 0)
-        m_list->setCurrentRow(0);
+    // A PDF file is always there to print to, chosen when there is no
+    // default printer.
+    new QListWidgetItem(style()->standardIcon(QStyle::SP_FileIcon), pdfEntryName(), m_list);
+    if (!m_list->currentItem())
+        m_list->setCurrentRow(m_printers.isEmpty() ? m_list->count() - 1 : 0);
     printerForm->addRow(m_list);
     m_model = new QLabel(printerBox);
     m_port = new QLabel(printerBox);
@@ -122,8 +126,20 @@ bool TRptPrintForm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+QString TRptPrintForm::pdfEntryName()
+{
+    return QStringLiteral("PDF 文件");
+}
+
 void TRptPrintForm::showPrinter()
 {
+    if (printsToPdf()) {
+        m_model->setText(QStringLiteral("PDF"));
+        m_port->setText(QStringLiteral("文件"));
+        m_note->setText(QStringLiteral("连接正常"));
+        m_state->setText(QStringLiteral("就绪"));
+        return;
+    }
     const QPrinterInfo p = selectedPrinter();
     m_model->setText(p.makeAndModel());
     m_port->setText(p.location());
@@ -143,8 +159,23 @@ void TRptPrintForm::showPrinter()
 
 QPrinterInfo TRptPrintForm::selectedPrinter() const
 {
+    if (printsToPdf())
+        return QPrinterInfo();
     const int row = m_list->currentRow();
     return row >= 0 && row < m_printers.size() ? m_printers.at(row) : QPrinterInfo::defaultPrinter();
+}
+
+bool TRptPrintForm::printsToPdf() const
+{
+    return m_list->currentRow() == m_printers.size();
+}
+
+void TRptPrintForm::setUpPrinter(QPrinter &printer) const
+{
+    if (!printsToPdf())
+        return;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(m_pdfFile);
 }
 
 PrintRequest TRptPrintForm::request() const
@@ -170,6 +201,12 @@ void TRptPrintForm::accept()
             warn(QStringLiteral("提示"), *message);
             return;
         }
+    }
+    if (printsToPdf()) {
+        // No file named: the dialog stays for another choice.
+        m_pdfFile = AskPdfFileName(this, m_docName.isEmpty() ? QString() : m_docName + QStringLiteral(".pdf"));
+        if (m_pdfFile.isEmpty())
+            return;
     }
     QDialog::accept();
 }

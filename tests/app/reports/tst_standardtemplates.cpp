@@ -1,7 +1,8 @@
-// The standard template of each bill kind as shipped in db/templates:
-// the files are what the layouts build, and each prints a bill of its kind
-// (head as Mstdataset, lines as DltDataset1, as the editors' 打印 hands
-// them over) to PDF with its number, date, lines and total readable.
+// The standard template of each bill kind and list as shipped in
+// db/templates: the files are what the layouts build, and each bill kind's
+// prints a bill (head as Mstdataset, lines as DltDataset1, as the editors'
+// 打印 hands them over) to PDF with its number, date, lines and total
+// readable. The lists print from their windows (tests/app/program).
 
 #include "app/reports/StandardTemplates.h"
 #include "framework/print/ReportTemplate.h"
@@ -50,12 +51,19 @@ private slots:
 void TestStandardTemplates::shippedFilesAreTheLayouts()
 {
     QCOMPARE(standardTemplateKinds().size(), 11);
-    for (const StandardTemplateKind &kind : standardTemplateKinds()) {
+    QCOMPARE(listTemplateKinds().size(), 32);
+    QByteArray index;
+    for (const StandardTemplateKind &kind : shippedTemplateKinds()) {
         Report built;
-        QVERIFY(buildStandardTemplate(kind.reportClass, built));
+        QVERIFY(buildStandardTemplate(kind.reportClass, built) || buildListTemplate(kind.reportClass, built));
         // Regenerate with tools/MakeReportTemplates db/templates.
         QVERIFY2(shipped(kind.fileName) == reporttemplate::save(built), qPrintable(kind.fileName));
+        index += (kind.reportClass + QLatin1Char('\t') + kind.templateName() + QLatin1Char('\t') + kind.fileName +
+                  QLatin1Char('\n'))
+                     .toUtf8();
     }
+    // A new account set gets every one of them.
+    QCOMPARE(QString::fromUtf8(shipped(QStringLiteral("index.txt"))), QString::fromUtf8(index));
 }
 
 void TestStandardTemplates::printsBillToPdf_data()

@@ -1,20 +1,26 @@
 // The preview, print dialog and print progress windows, offscreen: captions
 // and hints, states while pages are made, keys, paging, page files, PDF,
-// printing ranges and copies, and the range edits.
+// printing ranges and copies, the range edits, and the PDF file the print
+// dialog always offers.
 #include "framework/print/ReportEngine.h"
 #include "framework/print/ReportPageFile.h"
 #include "framework/print/widgets/NetScapePreview.h"
+#include "framework/print/widgets/PdfFileChooser.h"
 #include "framework/print/widgets/PrintProgressForm.h"
 #include "framework/print/widgets/RptPrintForm.h"
 #include "platform/MessageService.h"
 #include "tests/framework/print/ReportTestData.h"
 
+#include <QPushButton>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -77,6 +83,7 @@ private slots:
     void printDialogRange();
     void printWithProgress();
     void printerToPdfFileIsSearchable();
+    void printDialogOffersPdfFile();
     void modalPreviewReturnsWhenClosed();
 };
 
@@ -295,6 +302,10 @@ void TestNetScapePreview::printRangesAndCopies()
 void TestNetScapePreview::printDialogRange()
 {
     ScriptedMessages messages;
+    // Where no printer is, 确定 names the PDF file the pages go to.
+    QTemporaryDir dir;
+    SetPdfFileChooser([&dir](QWidget *, const QString &) { return dir.filePath(QStringLiteral("range.pdf")); });
+    auto reset = qScopeGuard([] { SetPdfFileChooser({}); });
     TRptPrintForm dlg(5, 2);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("打印..."));
     QCOMPARE(dlg.fromEdit()->text(), QStringLiteral("1"));
@@ -391,6 +402,79 @@ void TestNetScapePreview::printerToPdfFileIsSearchable()
     printer.setOutputFileName(viaProgress);
     QVERIFY(PrintWithProgress(preview.document(), printer, {0}));
     QVERIFY(withoutBlanks(pdfPages(viaProgress).value(0)).contains(QStringLiteral("行1")));
+}
+
+void TestNetScapePreview::printDialogOffersPdfFile()
+{
+    ScriptedMessages messages;
+    QTemporaryDir dir;
+    QStringList proposed;
+    QString answer;
+    SetPdfFileChooser([&](QWidget *, const QString &name) {
+        proposed << name;
+        return answer;
+    });
+    auto reset = qScopeGuard([] { SetPdfFileChooser({}); });
+
+    // The PDF file is listed after the system's printers, and is the
+    // destination chosen at first on a computer without a printer.
+    {
+        TRptPrintForm dlg(3, 1);
+        auto *list = dlg.findChild<QListWidget *>(QStringLiteral("lstPrinters"));
+        QCOMPARE(list->count(), QPrinterInfo::availablePrinters().size() + 1);
+        QCOMPARE(list->item(list->count() - 1)->text(), QStringLiteral("PDF 文件"));
+        if (QPrinterInfo::availablePrinters().isEmpty())
+            QVERIFY(dlg.printsToPdf());
+    }
+
+    // 打印 in the preview: the PDF file chosen, a name without suffix
+    // typed; the pages reach the file, searchable.
+    Numbers n(45);
+    ReportEngine engine(n.report);
+    TfrmNetScapePreview preview;
+    preview.generate(engine, n.report.title);
+    answer = dir.filePath(QStringLiteral("清单"));
+    bool cancelledStays = false;
+    QTimer chooser;
+    chooser.setInterval(10);
+    connect(&chooser, &QTimer::timeout, [&] {
+        auto *dlg = qobject_cast<TRptPrintForm *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        chooser.stop();
+        auto *list = dlg->findChild<QListWidget *>(QStringLiteral("lstPrinters"));
+        list->setCurrentRow(list->count() - 1);
+        QVERIFY(dlg->printsToPdf());
+        QVERIFY(dlg->selectedPrinter().isNull());
+        // No file named: the dialog stays open for another choice.
+        const QString named = answer;
+        answer.clear();
+        dlg->accept();
+        cancelledStays = dlg->isVisible() && dlg->result() != QDialog::Accepted;
+        answer = named;
+        dlg->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    });
+    chooser.start();
+    button(preview, "btnPrint")->click();
+    QVERIFY(cancelledStays);
+    QCOMPARE(proposed, QStringList({QStringLiteral("编号清单.pdf"), QStringLiteral("编号清单.pdf")}));
+    const QString pdf = answer + QStringLiteral(".pdf");
+    QCOMPARE(printedPages(pdf).size(), preview.pageCount());
+    QVERIFY(withoutBlanks(pdfPages(pdf).join(QString())).contains(QStringLiteral("行45")));
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
+
+    // A printer set up from the dialog writes that file.
+    TRptPrintForm dlg(1, 1);
+    auto *list = dlg.findChild<QListWidget *>(QStringLiteral("lstPrinters"));
+    list->setCurrentRow(list->count() - 1);
+    answer = dir.filePath(QStringLiteral("chart.pdf"));
+    dlg.accept();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(dlg.pdfFileName(), answer);
+    QPrinter printer(dlg.selectedPrinter(), QPrinter::HighResolution);
+    dlg.setUpPrinter(printer);
+    QCOMPARE(printer.outputFormat(), QPrinter::PdfFormat);
+    QCOMPARE(printer.outputFileName(), answer);
 }
 
 void TestNetScapePreview::modalPreviewReturnsWhenClosed()
