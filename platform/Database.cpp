@@ -693,10 +693,7 @@ void Transaction::holdLock(const QString &name)
         key ^= static_cast<unsigned char>(c);
         key *= 1099511628211ULL;
     }
-    // The key is the program's own number, written into the statement as a
-    // savepoint's name is: a bound value would prepare, run and free a
-    // statement on the server, three round trips for every number drawn.
-    m_db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(static_cast<qlonglong>(key)));
+    m_db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS BIGINT))"), {static_cast<qlonglong>(key)});
 }
 
 void Transaction::commit()
