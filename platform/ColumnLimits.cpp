@@ -76,13 +76,6 @@ qsizetype characters(const QString &text)
 
 } // namespace
 
-QString saveFailureText(const std::exception &e, const QString &otherwise)
-{
-    if (const auto *refused = dynamic_cast<const ValueRefused *>(&e))
-        return refused->message();
-    return otherwise;
-}
-
 bool isWritableText(const QString &text)
 {
     return !text.contains(QChar(0)) && !hasUnpairedSurrogate(text);

@@ -69,11 +69,6 @@ private:
     QList<ColumnLimit> m_columns;
 };
 
-// What a window says when a save failed: a value refused before anything
-// was written names its field and why (the same on both engines); any
-// other failure is `otherwise` ("存盘失败！").
-QString saveFailureText(const std::exception &e, const QString &otherwise = QStringLiteral("存盘失败！"));
-
 // The same checks for one value of a known kind, without a table.
 // Text: refuses a NUL, half of a surrogate pair (hasUnpairedSurrogate)
 // and, when maxLength > 0, more characters (counted as PostgreSQL counts

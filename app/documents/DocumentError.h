@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ColumnLimits.h"
+
 #include <QString>
 #include <stdexcept>
 
@@ -59,5 +61,18 @@ private:
     QString m_billNo;
     int m_line = 0;
 };
+
+// What a window shows when a save failed: a document service's own
+// message (a value it refused is named there), a value refused before it
+// was written (the field and why, the same on both engines), otherwise
+// `otherwise` ("存盘失败！").
+inline QString saveFailureText(const std::exception &e, const QString &otherwise = QStringLiteral("存盘失败！"))
+{
+    if (const auto *document = dynamic_cast<const DocumentError *>(&e); document && !document->message().isEmpty())
+        return document->message();
+    if (const auto *refused = dynamic_cast<const ValueRefused *>(&e))
+        return refused->message();
+    return otherwise;
+}
 
 } // namespace qz

@@ -1,5 +1,6 @@
 #include "app/customers/widgets/CardListWindows.h"
 
+#include "app/documents/DocumentError.h"
 #include "app/customers/CardBooks.h"
 #include "app/customers/CardLedger.h"
 #include "app/customers/CustomerError.h"

@@ -1,5 +1,6 @@
 #include "app/customers/widgets/CardWindows.h"
 
+#include "app/documents/DocumentError.h"
 #include "app/customers/CardIssue.h"
 #include "app/customers/CardTypes.h"
 #include "app/customers/CustomerError.h"

@@ -12,7 +12,7 @@
 #include "platform/DataSource.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
-#include "platform/ColumnLimits.h"
+#include "app/documents/DocumentError.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -13,7 +13,7 @@
 #include "platform/DataSource.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
-#include "platform/ColumnLimits.h"
+#include "app/documents/DocumentError.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -28,7 +28,7 @@
 #include "platform/Database.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
-#include "platform/ColumnLimits.h"
+#include "app/documents/DocumentError.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -21,7 +21,7 @@
 #include "platform/DataSetTypes.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
-#include "platform/ColumnLimits.h"
+#include "app/documents/DocumentError.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -335,7 +335,7 @@ void TestPurchaseWindows::paymentDialog()
         d->edtAmount()->setText(QStringLiteral("10.30"));
         d->edtRemark()->setText(QStringLiteral("付") + QChar(0) + QStringLiteral("款"));
         QVERIFY(!d->Button1Click());
-        QCOMPARE(msgs.texts().value(1), QStringLiteral("“说明”含有不能保存的空字符(NUL)"));
+        QCOMPARE(msgs.texts().value(1), QStringLiteral("存盘失败！\n“说明”含有不能保存的空字符(NUL)"));
         QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_Indlt1")).toInt(), 0);
         d->edtRemark()->setText(QStringLiteral("付款"));
         QVERIFY(d->Button1Click());
