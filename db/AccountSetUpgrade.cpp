@@ -13,7 +13,7 @@ namespace qz::schema {
 
 namespace {
 
-constexpr int kCurrentVersion = 1;
+constexpr int kCurrentVersion = 2;
 
 QString lower(const QString &s)
 {
@@ -145,6 +145,20 @@ void upgradeToVersion1(Database &db)
         db.execScript(scriptText(QStringLiteral(":/db/schema/001_version.sql")));
 }
 
+// Version 2: the stock journal and the opening stock keep the average cost
+// before and after each movement (a take-back restores it), and the set
+// gets the standard print templates it does not hold yet (the lists').
+void upgradeToVersion2(Database &db)
+{
+    const QHash<QString, QSet<QString>> columns = tableColumns(db);
+    for (const char *table : {"tGsInOutDlt", "t_FirstIn"})
+        for (const char *column : {"CostBefore", "CostAfter"})
+            if (!columns.value(lower(QLatin1String(table))).contains(lower(QLatin1String(column))))
+                db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 NUMERIC(19,4)")
+                            .arg(QLatin1String(table), QLatin1String(column)));
+    addStandardTemplates(db, /*onlyMissing=*/true);
+}
+
 void writeVersion(Database &db)
 {
     db.exec(QStringLiteral("DELETE FROM tSchemaVersion"));
@@ -206,6 +220,8 @@ void upgrade(Database &db)
         throw SchemaTooNew(now, kCurrentVersion);
     if (now < 1)
         upgradeToVersion1(db);
+    if (now < 2)
+        upgradeToVersion2(db);
     if (now < kCurrentVersion)
         writeVersion(db);
     hashTextPasswords(db);

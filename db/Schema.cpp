@@ -108,15 +108,24 @@ void addAdministrator(Database &db)
         q.exec({administratorCode(), password, r, QStringLiteral("01"), QString()});
 }
 
-void addStandardTemplates(Database &db)
+void addStandardTemplates(Database &db, bool onlyMissing)
 {
     const QString index = scriptText(QStringLiteral(":/db/templates/index.txt"));
     SqlQuery q(db, QStringLiteral("INSERT INTO tRctReport (ReportClass, OrderID, ReportName, ReportType, ReportData, "
                                   "Revision) VALUES (?, 1, ?, ?, ?, 0)"));
+    // A template the set holds already (perhaps edited by the shop) stays.
+    SqlQuery held(db, QStringLiteral("SELECT 1 FROM tRctReport WHERE ReportClass = ? AND ReportName = ?"));
     for (const QString &line : index.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList parts = line.split(QLatin1Char('\t'));
         if (parts.size() != 3)
             throw DbError(DbError::Kind::Usage, QStringLiteral("报表模板目录有误: %1").arg(line));
+        if (onlyMissing) {
+            held.exec({parts.at(0), parts.at(1)});
+            const bool there = held.next();
+            held.raw().finish();
+            if (there)
+                continue;
+        }
         QFile f(QStringLiteral(":/db/templates/") + parts.at(2));
         if (!f.open(QIODevice::ReadOnly))
             throw DbError(DbError::Kind::Usage, QStringLiteral("缺少报表模板 %1").arg(parts.at(2)));

@@ -42,9 +42,10 @@ QString administratorCode();
 // Rows of the administrator for every right of rightsCatalogue (and the
 // report centre's 报表设置); added by createAccountSet.
 void addAdministrator(Database &db);
-// The standard print template of each bill kind (db/templates, one row per
-// kind in its list); added by createAccountSet.
-void addStandardTemplates(Database &db);
+// The standard print template of each bill kind and list (db/templates,
+// one row per entry of its index); added by createAccountSet, and by the
+// upgrade of an older set with onlyMissing (the set's own ones stay).
+void addStandardTemplates(Database &db, bool onlyMissing = false);
 // What a new account set ships with beyond its schema: the data
 // dictionary's rows (db/shipped/*.sql) and the report centre's rules. Added
 // to every set made for a shop (the template file, a new server set); the

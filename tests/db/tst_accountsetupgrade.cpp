@@ -16,6 +16,8 @@ class TestAccountSetUpgrade : public QObject {
 private slots:
     void olderSetBroughtUpToDate_data() { addEngineRows(); }
     void olderSetBroughtUpToDate();
+    void versionOneSetGetsCostTrailAndTemplates_data() { addEngineRows(); }
+    void versionOneSetGetsCostTrailAndTemplates();
     void newerSetRefused_data() { addEngineRows(); }
     void newerSetRefused();
 };
@@ -79,6 +81,35 @@ bool hasIndex(Database &db, const QString &name)
 }
 
 } // namespace
+
+// A set of the previous version: no cost trail in the stock journal and the
+// opening stock, no list templates, one bill template edited by the shop.
+void TestAccountSetUpgrade::versionOneSetGetsCostTrailAndTemplates()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase s(engine, true);
+    Database &db = s.db();
+    const int templates = db.scalar(QStringLiteral("SELECT COUNT(*) FROM tRctReport")).toInt();
+    QVERIFY(templates > 0);
+    for (const char *table : {"tGsInOutDlt", "t_FirstIn"})
+        for (const char *column : {"CostBefore", "CostAfter"})
+            db.exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QLatin1String(table), QLatin1String(column)));
+    db.exec(QStringLiteral("DELETE FROM tRctReport WHERE ID <> (SELECT MIN(ID) FROM tRctReport)"));
+    db.exec(QStringLiteral("UPDATE tRctReport SET ReportData = ?"), {QByteArray("edited")});
+    db.exec(QStringLiteral("UPDATE tSchemaVersion SET Version = 1"));
+    QVERIFY(!schema::whyNotAnAccountSet(db).isEmpty());
+
+    schema::bringUpToDate(db);
+
+    QCOMPARE(schema::storedVersion(db), schema::currentVersion());
+    QCOMPARE(schema::whyNotAnAccountSet(db), QString());
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM tRctReport")).toInt(), templates);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM tRctReport WHERE ReportData = ?"), {QByteArray("edited")})
+                 .toInt(),
+             1);
+    db.exec(QStringLiteral("INSERT INTO t_FirstIn (ItemCode, StorageNo, CostBefore, CostAfter) VALUES ('M1', 'W1', 1.25, 2.5)"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT CostAfter FROM t_FirstIn")).toString().left(3), QStringLiteral("2.5"));
+}
 
 void TestAccountSetUpgrade::olderSetBroughtUpToDate()
 {
