@@ -26,6 +26,7 @@
 #include <memory>
 
 using namespace qz;
+using qz::bench::tuples;
 
 namespace {
 
@@ -184,17 +185,6 @@ const char *const kJournalInsert = "INSERT INTO tGsInOutDlt (billNo, Itemcode, D
                                    "OutCostSum, OutSum, Brief, ShopNo, StorageNo, StorageName, StockMoved, CostBefore, "
                                    "CostAfter) VALUES ";
 const char *const kReceiptInsert = "INSERT INTO t_ReceptionDlt3 (BillNo, ReceivTime, Amount, acctype, ShopNo) VALUES ";
-
-// "(?,?,?),(?,?,?)": `rows` tuples of `columns` marks.
-QString tuples(int rows, int columns)
-{
-    QStringList marks, out;
-    for (int c = 0; c < columns; ++c)
-        marks << QStringLiteral("?");
-    for (int r = 0; r < rows; ++r)
-        out << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-    return out.join(QLatin1Char(','));
-}
 
 // The card's gifted use, points and the vehicle's mileage, found by the
 // code rule's key (the indexed one).

@@ -22,6 +22,7 @@
 #include <memory>
 
 using namespace qz;
+using qz::bench::tuples;
 
 namespace {
 
@@ -94,17 +95,6 @@ const char *const kLineInsert = "INSERT INTO t_Indlt (BillNo, ItemIndex, ItemCod
 const char *const kJournalInsert = "INSERT INTO tGsInOutDlt (billNo, Itemcode, Dates, OpType, InQty, Inprice, "
                                    "InCostSum, InSum, Brief, ShopNo, StorageNo, StorageName, StockMoved, CostBefore, "
                                    "CostAfter) VALUES ";
-
-// "(?,?,?),(?,?,?)": `rows` tuples of `columns` marks.
-QString tuples(int rows, int columns)
-{
-    QStringList marks, out;
-    for (int c = 0; c < columns; ++c)
-        marks << QStringLiteral("?");
-    for (int r = 0; r < rows; ++r)
-        out << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-    return out.join(QLatin1Char(','));
-}
 
 // The values a hand-written save binds.
 struct RawDocument {
