@@ -12,12 +12,17 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 
 using namespace qz;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The ratios of the last runs, printed with their targets at the end.
+double g_indexRatio = 0, g_locateRatio = 0;
+constexpr double kIndexTarget = 1.5, kLocateTarget = 2.0;
 
 template <typename Fn> double seconds(Fn &&fn)
 {
@@ -102,7 +107,8 @@ void BM_AppendAndUniqueIndex(benchmark::State &state)
         state.counters["index_s"] = index;
         state.counters["stable_sort_s"] = baseline;
         state.counters["ratio"] = index / baseline;
-        state.counters["target"] = 2.0;
+        state.counters["target"] = kIndexTarget;
+        g_indexRatio = index / baseline;
     }
 }
 
@@ -142,7 +148,8 @@ void BM_IndexedLocate(benchmark::State &state)
         state.counters["locate_us"] = locate * 1e6 / double(probes.size());
         state.counters["lower_bound_us"] = baseline * 1e6 / double(probes.size());
         state.counters["ratio"] = locate / baseline;
-        state.counters["target"] = 3.0;
+        state.counters["target"] = kLocateTarget;
+        g_locateRatio = locate / baseline;
     }
 }
 
@@ -256,4 +263,15 @@ BENCHMARK(BM_IndexedLocate)->Iterations(1)->UseManualTime()->Unit(benchmark::kMi
 BENCHMARK(BM_FilteredDetail)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Files)->Args({0, qz::bench::sized(1000000, 10000)})->Args({1, qz::bench::sized(1000000, 10000)})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    qz::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (g_indexRatio > 0)
+        std::printf("unique index / std::stable_sort of the keys: %.2f (target <= %.1f)\n", g_indexRatio, kIndexTarget);
+    if (g_locateRatio > 0)
+        std::printf("indexed Locate / std::lower_bound: %.2f (target <= %.1f)\n", g_locateRatio, kLocateTarget);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -168,6 +168,49 @@ QVariantList TADOQuery::boundValues()
 
 // ------------------------------------------------------------ open, close
 
+namespace {
+
+// The length a value's text adds to a column sized from its data. Only
+// texts and bytes can pass the least width: numbers, dates and times
+// print in fewer than 255 characters, so they are not turned into text.
+int textLength(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::QString:
+        return int(static_cast<const QString *>(v.constData())->size());
+    case QMetaType::QByteArray:
+        return int(v.toString().size());
+    default:
+        return 0;
+    }
+}
+
+// Finishes a statement's result however the reading ends, so a statement
+// kept prepared holds no read open.
+struct FinishResult {
+    SqlQuery &q;
+    ~FinishResult() { q.raw().finish(); }
+};
+
+} // namespace
+
+SqlQuery &TADOQuery::readStatement(Database &db)
+{
+    // The statement stays prepared while the text and the connection stay:
+    // a list opened again (another day, the same query) prepares nothing.
+    if (!m_read || m_readConnection != m_connection || m_readText != m_parsed.driverText) {
+        m_read.reset();
+        auto q = std::make_unique<SqlQuery>(db);
+        if (db.engine() == Engine::PostgreSQL)
+            q->raw().setNumericalPrecisionPolicy(QSql::HighPrecision); // numerics as exact text
+        q->prepare(m_parsed.driverText);
+        m_read = std::move(q);
+        m_readConnection = m_connection;
+        m_readText = m_parsed.driverText;
+    }
+    return *m_read;
+}
+
 void TADOQuery::readResult(QList<ResultColumn> &columns, AdoRowStore &rows)
 {
     if (!m_connection)
@@ -178,11 +221,14 @@ void TADOQuery::readResult(QList<ResultColumn> &columns, AdoRowStore &rows)
     if (m_parsed.driverText.trimmed().isEmpty())
         DatabaseError(QStringLiteral("CommandText does not return a result set"));
     {
-        SqlQuery q(db);
-        if (db.engine() == Engine::PostgreSQL)
-            q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision); // numerics as exact text
-        q.prepare(m_parsed.driverText);
-        q.exec(boundValues());
+        SqlQuery &q = readStatement(db);
+        FinishResult finish{q};
+        try {
+            q.exec(boundValues());
+        } catch (...) {
+            m_read.reset(); // prepared afresh next time
+            throw;
+        }
         if (!q.raw().isSelect())
             DatabaseError(QStringLiteral("CommandText does not return a result set"));
         columns = describeResultColumns(db, q.raw());
@@ -206,11 +252,11 @@ void TADOQuery::readResult(QList<ResultColumn> &columns, AdoRowStore &rows)
                 const QVariant &v = rows.at(r, i);
                 votes[i].add(v);
                 if (!v.isNull())
-                    longest[i] = std::max(longest[i], int(v.toString().size()));
+                    longest[i] = std::max(longest[i], textLength(v));
             }
             for (int i : std::as_const(measured))
                 if (!rows.at(r, i).isNull())
-                    longest[i] = std::max(longest[i], int(rows.at(r, i).toString().size()));
+                    longest[i] = std::max(longest[i], textLength(rows.at(r, i)));
         }
         for (int i : std::as_const(untyped)) {
             columns[i].type = votes[i].type();

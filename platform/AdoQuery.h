@@ -163,6 +163,11 @@ private:
     mutable QVector<TFieldType> m_slotTypes;
     UpdateTarget m_target;
     QHash<QByteArray, std::shared_ptr<SqlQuery>> m_statements;
+    // The statement Open reads through, kept prepared for the next Open.
+    SqlQuery &readStatement(Database &db);
+    std::unique_ptr<SqlQuery> m_read;
+    QPointer<TADOConnection> m_readConnection;
+    QString m_readText;
 };
 
 } // namespace qz

@@ -41,8 +41,21 @@ void describeSqlite(QSqlQuery &query, QList<ResultColumn> &cols)
         ResultColumn &c = cols[i];
         const char *decl = sqlite3_column_decltype(stmt, i);
         if (decl) {
-            int size = 0;
-            c.type = fieldTypeOfDeclared(QString::fromUtf8(decl), &size);
+            // A thread's few declared types, parsed once each.
+            struct Declared {
+                TFieldType type;
+                int size;
+            };
+            thread_local QHash<QByteArray, Declared> parsed;
+            const QByteArray key(decl);
+            auto it = parsed.constFind(key);
+            if (it == parsed.constEnd()) {
+                Declared d{TFieldType::ftString, 0};
+                d.type = fieldTypeOfDeclared(QString::fromUtf8(decl), &d.size);
+                it = parsed.insert(key, d);
+            }
+            const int size = it->size;
+            c.type = it->type;
             c.size = size;
             c.sizeFromData = isStringType(c.type) && size <= 0;
         } else {

@@ -3,8 +3,13 @@
 // The rows a query read, kept cell after cell in large blocks (a result of
 // many rows is read without copying what was read before), with an
 // identifier per row that stays with the row when others come or go.
+// Blocks a store gives back are kept for the next result its thread reads
+// (up to 32 MB): a list opened again and again would otherwise hand its
+// memory back to the system and have it mapped afresh on every opening,
+// which costs more than reading the rows.
 
 #include <QVariant>
+#include <QtGlobal>
 #include <QVector>
 #include <memory>
 #include <new>
@@ -28,6 +33,8 @@ public:
     {
         for (size_t i = 0; i < m_size; ++i)
             cellAt(i).~QVariant();
+        for (Block *b : m_blocks)
+            giveBlock(b);
         m_blocks.clear();
         m_blocks.shrink_to_fit();
         m_size = 0;
@@ -42,7 +49,7 @@ public:
         if (this != &o) {
             release();
             m_width = o.m_width;
-            m_blocks = std::move(o.m_blocks);
+            m_blocks = std::exchange(o.m_blocks, {});
             m_size = std::exchange(o.m_size, 0);
             m_ids = std::move(o.m_ids);
             m_nextId = o.m_nextId;
@@ -68,7 +75,7 @@ public:
     void appendCell(QVariant &&v)
     {
         if ((m_size & BlockMask) == 0 && size_t(m_size >> BlockBits) == m_blocks.size())
-            m_blocks.push_back(std::unique_ptr<Block>(new Block));
+            m_blocks.push_back(takeBlock());
         new (&cellAt(m_size)) QVariant(std::move(v));
         ++m_size;
     }
@@ -128,9 +135,12 @@ private:
     {
         return reinterpret_cast<QVariant *>(m_blocks[i >> BlockBits]->bytes)[i & BlockMask];
     }
+    // A block from the thread's kept ones, else a new one; and back.
+    static Block *takeBlock();
+    static void giveBlock(Block *block);
 
     int m_width = 0;
-    std::vector<std::unique_ptr<Block>> m_blocks;
+    std::vector<Block *> m_blocks;
     size_t m_size = 0;
     std::vector<qint64> m_ids;
     qint64 m_nextId = 0;

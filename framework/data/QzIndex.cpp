@@ -3,6 +3,7 @@
 #include "framework/data/QzMemTable.h"
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 
 namespace qz {
@@ -172,6 +173,40 @@ Q_ALWAYS_INLINE int TQzIndex::compareText(const QString &a, const QString &b, in
     return m_order ? compareTextWith(a, b, flags, m_order.get()) : plainCompare(a, b, flags);
 }
 
+void TQzIndex::FirstText::pack(const QString &text, quint64 *head, quint64 *tail)
+{
+    const QChar *units = text.constData();
+    const qsizetype n = text.size();
+    quint64 h = 0, t = 0;
+    for (qsizetype i = 0; i < 4; ++i)
+        h = (h << 16) | (i < n ? units[i].unicode() : 0u);
+    for (qsizetype i = 4; i < 8; ++i)
+        t = (t << 16) | (i < n ? units[i].unicode() : 0u);
+    *head = h;
+    *tail = t;
+}
+
+TQzIndex::FirstText TQzIndex::FirstText::of(QString text)
+{
+    FirstText f;
+    pack(text, &f.head, &f.tail);
+    f.text = std::move(text);
+    return f;
+}
+
+Q_ALWAYS_INLINE int TQzIndex::compareFirst(const FirstText &a, const FirstText &b, int flags) const
+{
+    // Packed units that differ decide for code units, case counting, whole
+    // texts (a shorter text packs zeros: equal packs compare the texts).
+    if (!m_order && !(flags & (mtcoCaseInsensitive | mtcoPartialKey))) {
+        if (a.head != b.head)
+            return a.head < b.head ? -1 : 1;
+        if (a.tail != b.tail)
+            return a.tail < b.tail ? -1 : 1;
+    }
+    return compareText(a.text, b.text, flags);
+}
+
 int TQzIndex::compareTextWith(const QString &a, const QString &b, int flags, const TQzTextOrder *order)
 {
     if (!order)
@@ -235,7 +270,7 @@ int TQzIndex::compare(const QVector<QVariant> &a, const QVector<QVariant> &b, in
 int TQzIndex::compareAt(const Probe &p, int i, int flags, int fieldCount) const
 {
     if (m_cacheFirst && fieldCount != 0) {
-        int r = compareText(p.first, m_first[size_t(i)], flags);
+        int r = compareFirst(p.first, m_first[size_t(i)], flags);
         if (r != 0)
             return (flags & mtcoDescending) ? -r : r;
     }
@@ -252,7 +287,7 @@ int TQzIndex::lowerBound(const Probe &p, int flags, int fieldCount) const
         const bool desc = order & mtcoDescending;
         while (lo < hi) {
             int mid = lo + (hi - lo) / 2;
-            int c = compareText(p.first, m_first[size_t(mid)], order);
+            int c = compareFirst(p.first, m_first[size_t(mid)], order);
             if (desc ? c < 0 : c > 0)
                 lo = mid + 1;
             else
@@ -396,35 +431,62 @@ void TQzIndex::sortEntries()
         m_first.clear();
         for (size_t i = 0; i < items.size(); ++i) {
             m_entries[i] = items[i].record;
-            m_first.push_back(std::move(items[i].first));
+            m_first.push_back(FirstText::of(std::move(items[i].first)));
         }
         return;
     }
+    // An entry being sorted: the packed units of its first text, that text
+    // where it lies (in the record, or converted aside) and the record.
     struct Item {
-        QString first;
+        quint64 head, tail;
+        const QString *first;
         TQZRecord *record;
     };
+    static const QString null, empty(QLatin1String(""));
+    std::deque<QString> converted; // first texts that are not held as texts
     std::vector<Item> items;
     items.reserve(m_entries.size());
-    for (TQZRecord *r : m_entries)
-        items.push_back(Item{firstText(r->values), r});
+    for (TQZRecord *r : m_entries) {
+        const QString *first = &null;
+        if (m_cacheFirst && m_slots[0] < r->values.size()) {
+            const QVariant &v = r->values[m_slots[0]];
+            if (v.metaType().id() == QMetaType::QString) {
+                first = static_cast<const QString *>(v.constData());
+                if (first->isNull())
+                    first = &empty; // an empty text is not a null
+            } else if (v.isValid()) {
+                converted.push_back(firstText(r->values));
+                first = &converted.back();
+            }
+        }
+        Item item{0, 0, first, r};
+        FirstText::pack(*first, &item.head, &item.tail);
+        items.push_back(item);
+    }
+    const bool packed = m_cacheFirst && !(m_flags & mtcoCaseInsensitive);
     std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
         if (m_cacheFirst) {
-            int c = plainCompare(a.first, b.first, m_flags);
+            int c = 0;
+            if (packed && a.head != b.head)
+                c = a.head < b.head ? -1 : 1;
+            else if (packed && a.tail != b.tail)
+                c = a.tail < b.tail ? -1 : 1;
+            else
+                c = plainCompare(*a.first, *b.first, m_flags);
             if (c != 0)
                 return desc ? c > 0 : c < 0;
         }
         return tieBreak(a.record, b.record);
     });
-    // The cache's own copies are made in index order, so neighbours in the
-    // index are neighbours in memory when a search halves its way down.
+    // The cache shares the records' texts (the packed units decide most
+    // comparisons without reading them).
     m_first.clear();
     if (m_cacheFirst)
         m_first.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
         m_entries[i] = items[i].record;
         if (m_cacheFirst)
-            m_first.push_back(ownCopy(items[i].first));
+            m_first.push_back(FirstText{items[i].head, items[i].tail, *items[i].first});
     }
 }
 
@@ -443,7 +505,7 @@ void TQzIndex::rebuild(const std::vector<TQZRecord *> &store)
     if (isUnique()) {
         for (int i = 1; i < count(); ++i) {
             // Neighbours in the cache first; the records only when those are equal.
-            if (m_cacheFirst && compareText(m_first[size_t(i - 1)], m_first[size_t(i)], m_flags) != 0)
+            if (m_cacheFirst && compareFirst(m_first[size_t(i - 1)], m_first[size_t(i)], m_flags) != 0)
                 continue;
             if (compareRest(m_entries[size_t(i - 1)]->values, m_entries[size_t(i)]->values, m_flags, -1) == 0) {
                 m_sorted = false;
@@ -465,7 +527,7 @@ void TQzIndex::insertRecord(TQZRecord *record, int pos)
     int at = m_entries.empty() ? 0 : search(record->values, m_flags, true);
     m_entries.insert(m_entries.begin() + at, record);
     if (m_cacheFirst)
-        m_first.insert(m_first.begin() + at, ownCopy(firstText(record->values)));
+        m_first.insert(m_first.begin() + at, FirstText::of(ownCopy(firstText(record->values))));
 }
 
 void TQzIndex::removeIf(const std::function<bool(const TQZRecord *)> &pred)

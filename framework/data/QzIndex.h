@@ -97,18 +97,28 @@ public:
     static int kindOf(const TField *field);
 
 private:
+    // A first text with its first eight UTF-16 code units packed into two
+    // numbers that order as the texts do by code units, case counting: most
+    // comparisons of a search or a sort end on them without reading the text.
+    struct FirstText {
+        quint64 head = 0, tail = 0;
+        QString text;
+        static FirstText of(QString text);
+        static void pack(const QString &text, quint64 *head, quint64 *tail);
+    };
     // A key being searched for, with its first text taken out once.
     struct Probe {
         const QVector<QVariant> &values;
-        QString first;
+        FirstText first;
     };
-    Probe probe(const QVector<QVariant> &values) const { return Probe{values, firstText(values)}; }
+    Probe probe(const QVector<QVariant> &values) const { return Probe{values, FirstText::of(firstText(values))}; }
     QString firstText(const QVector<QVariant> &values) const;
     static QString ownCopy(const QString &text);
     // The probe against entry i (the first text from the cache).
     int compareAt(const Probe &p, int i, int flags, int fieldCount) const;
     int compareRest(const QVector<QVariant> &a, const QVector<QVariant> &b, int flags, int fieldCount) const;
     int compareText(const QString &a, const QString &b, int flags) const;
+    int compareFirst(const FirstText &a, const FirstText &b, int flags) const;
     static int compareTextWith(const QString &a, const QString &b, int flags, const TQzTextOrder *order);
     int lowerBound(const Probe &p, int flags, int fieldCount) const;
     void sortEntries();
@@ -129,7 +139,7 @@ private:
     // With a text first key, that text of every entry, parallel to m_entries:
     // searches and sorts read it from one contiguous array.
     bool m_cacheFirst = false;
-    std::vector<QString> m_first;
+    std::vector<FirstText> m_first;
 };
 
 } // namespace qz

@@ -129,7 +129,7 @@ void ShowStartupSplash()
     splash.show();
     splash.repaint();
     QCoreApplication::processEvents();
-    QThread::msleep(500);
+    QThread::msleep(kSplashMinimumMs);
 }
 
 } // namespace qz

@@ -22,6 +22,9 @@ private:
     QPixmap m_picture;
 };
 
+// How long the splash stays at the least, in milliseconds.
+constexpr int kSplashMinimumMs = 500;
+
 // Shows the splash for half a second; nothing else runs meanwhile.
 void ShowStartupSplash();
 

@@ -1,0 +1,47 @@
+#include "platform/AdoRowStore.h"
+
+namespace qz {
+
+namespace {
+
+// 1024 blocks of 32 KB.
+constexpr size_t MaxKeptBlocks = 1024;
+
+// Set when the thread's kept blocks are gone (a store freed later, while
+// the thread ends, frees its blocks itself).
+thread_local bool t_keptGone = false;
+
+struct KeptBlocks {
+    std::vector<void *> blocks;
+    ~KeptBlocks()
+    {
+        for (void *b : blocks)
+            ::operator delete(b);
+        t_keptGone = true;
+    }
+};
+
+thread_local KeptBlocks t_kept;
+
+} // namespace
+
+AdoRowStore::Block *AdoRowStore::takeBlock()
+{
+    if (!t_keptGone && !t_kept.blocks.empty()) {
+        void *b = t_kept.blocks.back();
+        t_kept.blocks.pop_back();
+        return static_cast<Block *>(b);
+    }
+    return static_cast<Block *>(::operator new(sizeof(Block)));
+}
+
+void AdoRowStore::giveBlock(Block *block)
+{
+    if (!t_keptGone && t_kept.blocks.size() < MaxKeptBlocks) {
+        t_kept.blocks.push_back(block);
+        return;
+    }
+    ::operator delete(block);
+}
+
+} // namespace qz
