@@ -1,5 +1,6 @@
 // Opening one day of the work-order list (the day's WX bills with NoReceiv
-// through TQZADOQuery, and the day's totals row as the list fills it),
+// through TQZADOQuery, and the day's totals row summed from them, as the
+// list fills it),
 // against the bare indexed SELECT of the same rows and columns on a raw
 // SqlQuery. The account set holds QZ_BENCH_BILLS generated bills (default
 // 1,000,000), about 300 a day, made with one WITH RECURSIVE INSERT.
@@ -86,8 +87,8 @@ void dayList(benchmark::State &state, const std::string &engine)
     TQZADOQuery list;
     TQzMemTable totals;
     list.setConnection(&connection);
-    DayTotals sums(connection.database());
     const DayListQueries queries(QStringLiteral("t_ReceptionMst"), QStringLiteral("WX"));
+    const DayTotals sums(queries.totalsKind());
     const Dialect &d = connection.dialect();
     const auto open = [](TADOQuery &q, const BoundStatement &st) {
         q.Close();
@@ -98,7 +99,7 @@ void dayList(benchmark::State &state, const std::string &engine)
     };
     for (auto _ : state) {
         open(list, queries.dayList(set.day, d));
-        sums.fill(queries.dayTotals(set.day, d), &totals);
+        sums.fill(list, &totals);
         benchmark::DoNotOptimize(list.RecordCount());
     }
     state.counters["rows"] = list.RecordCount();

@@ -444,6 +444,15 @@ QVariant TADOQuery::convertedValue(int rowIndex, int slot) const
     return valueFromDriver(m_rows.at(rowIndex, slot), m_slotTypes.value(slot, TFieldType::ftString));
 }
 
+QVariant TADOQuery::ValueAt(int row, const TField *field) const
+{
+    const int index = rowIndexAt(row);
+    if (index < 0 || !field || field->FieldKind() != TFieldKind::fkData || field->FieldNo() < 0
+        || field->FieldNo() >= m_rows.width())
+        return QVariant();
+    return convertedValue(index, field->FieldNo());
+}
+
 void TADOQuery::ensureView() const
 {
     if (m_viewValid)

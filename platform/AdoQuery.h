@@ -66,6 +66,11 @@ public:
     void Requery();
     void setFiltered(bool on) override;
 
+    // The value of a data field in row `row` (0-based, as RecordCount counts
+    // them), read without moving the cursor: a null for a field that is not
+    // read from the result.
+    QVariant ValueAt(int row, const TField *field) const;
+
     // The table edited rows are written to; empty (with the reason from
     // UpdateRefusal) when the result is not read from one table.
     QString UpdateTable();

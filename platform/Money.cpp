@@ -188,6 +188,15 @@ Money Money::fromDouble(double v)
 {
     if (!std::isfinite(v) || std::fabs(v) > 9.2e14)
         throw MoneyOverflow("money value out of range");
+    // A double that is the nearest one to a whole number of ten-thousandths
+    // is that number: a decimal of at most 15 digits comes back whole from
+    // its nearest double, so the text below would give it too. (The
+    // quotient of two whole doubles is the nearest double to it.)
+    if (std::fabs(v) < 1.0e11) {
+        const qint64 k = qint64(std::llround(v * 10000.0));
+        if (double(k) / 10000.0 == v)
+            return Money::fromRaw(k);
+    }
     // Go through the shortest decimal text so 0.155 stays 0.155 rather than
     // 0.15499999..., then round that decimal exactly.
     const auto s = readDecimal(QString::number(v, 'g', 15), true, nullptr);

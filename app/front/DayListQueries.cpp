@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "platform/Dialect.h"
 #include "framework/data/QzMemTable.h"
+#include "platform/AdoQuery.h"
 #include "platform/Field.h"
 
 #include <QSqlRecord>
@@ -127,43 +128,43 @@ QHash<QString, QString> DayListQueries::dictionaryCaptions(Database &db, const Q
     return out;
 }
 
-DayTotals::DayTotals(Database &db) : m_db(db) {}
-
-DayTotals::~DayTotals() = default;
-
-void DayTotals::fill(const BoundStatement &totals, TQzMemTable *target)
+void DayTotals::fill(const TADOQuery &list, TQzMemTable *target) const
 {
-    std::unique_ptr<SqlQuery> &q = m_statements[totals.sql];
-    if (!q) {
-        q = std::make_unique<SqlQuery>(m_db, totals.sql);
-        q->raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
-    }
-    q->exec(totals.values);
-    const QSqlRecord r = q->raw().record();
+    // 台数, then the sums of the bills' columns (挂账: what each still owes).
+    static const char *const sums[] = {"TimesAmount", "PartsAmount", "TotalAmount", "Received", "NoReceiv"};
+    static const char *const captions[] = {"工时费", "材料费", "金额", "已收", "挂账"};
+    const int amounts = m_totals == DayListQueries::Totals::CountAndLabour ? 1 : 5;
     if (!target->Active()) {
         // 台数 a count, every other total an exact amount shown "0.00".
         target->FieldDefs().Clear();
-        for (int i = 0; i < r.count(); ++i)
-            target->FieldDefs().Add(r.fieldName(i), i == 0 ? TFieldType::ftInteger : TFieldType::ftBCD, i == 0 ? 0 : 4);
+        target->FieldDefs().Add(QStringLiteral("台数"), TFieldType::ftInteger, 0);
+        for (int i = 0; i < amounts; ++i)
+            target->FieldDefs().Add(QString::fromUtf8(captions[i]), TFieldType::ftBCD, 4);
         target->CreateTable();
         target->Open();
         for (TField *f : target->Fields())
             if (f->DataType() == TFieldType::ftBCD)
                 f->setDisplayFormat(QStringLiteral("0.00"));
     }
-    target->EmptyTable();
-    target->Append();
-    if (q->next()) {
-        const QList<TField *> &fields = target->Fields();
-        for (int i = 0; i < r.count() && i < fields.size(); ++i) {
-            if (i == 0)
-                fields[i]->setValue(q->value(i).toLongLong());
-            else
-                fields[i]->setAsCurrency(Money::fromVariant(q->value(i)));
+    const int rows = list.Active() ? list.RecordCount() : 0;
+    QList<Money> totals(amounts);
+    for (int i = 0; i < amounts && rows > 0; ++i) {
+        const TField *f = list.FindField(QString::fromLatin1(sums[i]));
+        if (!f)
+            continue;
+        for (int r = 0; r < rows; ++r) {
+            const QVariant v = list.ValueAt(r, f);
+            if (!v.isNull())
+                totals[i] += Money::fromVariant(v);
         }
     }
+    target->EmptyTable();
+    target->Append();
+    const QList<TField *> &fields = target->Fields();
+    fields[0]->setValue(rows);
+    for (int i = 0; i < amounts && i + 1 < fields.size(); ++i)
+        fields[i + 1]->setAsCurrency(totals[i]);
     target->Post();
-    q->raw().finish();
 }
 
 bool DayListQueries::owes(const QVariant &noReceiv)

@@ -15,6 +15,7 @@ namespace qz {
 class Database;
 class SqlQuery;
 class TQzMemTable;
+class TADOQuery;
 class Dialect;
 
 // The statements of the day lists over the settlement bills (工单录入,
@@ -42,6 +43,7 @@ public:
 
     // The head table the list reads (its data dictionary names the columns).
     const QString &table() const { return m_table; }
+    Totals totalsKind() const { return m_totals; }
 
     // The 金额 colour: owed (NoReceiv > 0) is red.
     static bool owes(const QVariant &noReceiv);
@@ -59,18 +61,17 @@ private:
     Totals m_totals;
 };
 
-// The totals row of a day list: the totals statement runs on a statement
-// prepared once per text (a list re-run every date change prepares nothing
-// again) and its row goes into a one-row memory table, amounts exact.
+// The totals row of a day list, summed from the rows the list read: the
+// totals statement sums the very rows the list statement reads, so one read
+// serves both (the list is not asked for twice). The row goes into a
+// one-row memory table, amounts exact.
 class DayTotals {
 public:
-    explicit DayTotals(Database &db);
-    ~DayTotals();
-    void fill(const BoundStatement &totals, TQzMemTable *target);
+    explicit DayTotals(DayListQueries::Totals totals) : m_totals(totals) {}
+    void fill(const TADOQuery &list, TQzMemTable *target) const;
 
 private:
-    Database &m_db;
-    std::map<QString, std::unique_ptr<SqlQuery>> m_statements;
+    DayListQueries::Totals m_totals;
 };
 
 } // namespace qz

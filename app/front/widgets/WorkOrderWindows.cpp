@@ -362,7 +362,7 @@ void TFrmReceivRecord::done(int result)
 
 TFrmDayListBase::TFrmDayListBase(const QString &caption, DayListQueries queries, const QList<Column> &columns,
                                  const QList<QPair<QString, QString>> &totals, QWidget *parent)
-    : TFrmABusinessBase(parent), m_queries(std::move(queries)), m_dayTotals(AccountDatabase())
+    : TFrmABusinessBase(parent), m_queries(std::move(queries)), m_dayTotals(m_queries.totalsKind())
 {
     setWindowTitle(caption);
     auto *layout = new QVBoxLayout(body());
@@ -461,10 +461,9 @@ QString TFrmDayListBase::current(const QString &field) const
     return f ? f->AsString().trimmed() : QString();
 }
 
-void TFrmDayListBase::run(const BoundStatement &list, const BoundStatement &totals)
+void TFrmDayListBase::run(const BoundStatement &list)
 {
     m_lastList = list;
-    m_lastTotals = totals;
     rerun();
 }
 
@@ -475,7 +474,7 @@ void TFrmDayListBase::rerun()
     const QString at = current(QStringLiteral("BillNo"));
     try {
         openStatement(*m_query, m_lastList);
-        m_dayTotals.fill(m_lastTotals, m_totals);
+        m_dayTotals.fill(*m_query, m_totals);
         for (TField *f : m_query->Fields())
             if (f->DataType() == TFieldType::ftBCD || f->DataType() == TFieldType::ftCurrency ||
                 f->DataType() == TFieldType::ftFMTBcd || f->DataType() == TFieldType::ftFloat)
@@ -506,9 +505,9 @@ void TFrmDayListBase::DateFilter()
 {
     const Dialect &d = AccountDatabase().dialect();
     if (!right(QStringLiteral("查询"), false))
-        run(m_queries.emptyList(d), m_queries.emptyTotals(d));
+        run(m_queries.emptyList(d));
     else
-        run(m_queries.dayList(m_date->date(), d), m_queries.dayTotals(m_date->date(), d));
+        run(m_queries.dayList(m_date->date(), d));
 }
 
 void TFrmDayListBase::BtnQueryClick()
@@ -519,7 +518,7 @@ void TFrmDayListBase::BtnQueryClick()
     if (c.isCancelled())
         return;
     const Dialect &d = AccountDatabase().dialect();
-    run(m_queries.foundList(c, d), m_queries.foundTotals(c, d));
+    run(m_queries.foundList(c, d));
 }
 
 void TFrmDayListBase::BtnPrintClick()

@@ -144,7 +144,7 @@ protected:
     QMenu *historyMenu(QWidget *parent, const QList<std::tuple<QString, QString, QString>> &reports);
 
 private:
-    void run(const BoundStatement &list, const BoundStatement &totals);
+    void run(const BoundStatement &list);
     DayListQueries m_queries;
     DayTotals m_dayTotals;
     QDateEdit *m_date;
@@ -152,7 +152,7 @@ private:
     TQzMemTable *m_totals;
     TDataSource *m_source, *m_totalSource;
     TQZDBGrid *m_grid;
-    BoundStatement m_lastList, m_lastTotals;
+    BoundStatement m_lastList;
     bool m_shownOnce = false;
     bool m_dictionaryAdded = false;
 };

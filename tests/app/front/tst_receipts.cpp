@@ -2,6 +2,8 @@
 #include "app/front/QuickBillService.h"
 #include "app/front/ReceiptService.h"
 #include "app/front/SettlementBillService.h"
+#include "framework/data/QzMemTable.h"
+#include "platform/AdoQuery.h"
 #include "tests/app/front/BillTestSupport.h"
 
 #include <QtTest>
@@ -492,6 +494,28 @@ void TestReceipts::dayList()
     QCOMPARE(rows(wx.foundList(all, db.dialect())).size(), 3);
     QueryCondition some{QStringLiteral(" Where TotalAmount > ?"), {m("5").toVariant()}};
     QCOMPARE(rows(wx.foundList(some, db.dialect())), QStringList{"WX240309002=5.2000"});
+
+    // The totals row the list fills from the rows it read is the totals
+    // statement's row (the null PartsAmount counting as 0).
+    TADOConnection connection;
+    connection.setParams(s.params());
+    connection.Open();
+    TADOQuery list;
+    list.setConnection(&connection);
+    const BoundStatement day = wx.dayList(QDate(2024, 3, 9), db.dialect());
+    list.setSQLText(day.sql);
+    for (int i = 0; i < day.values.size(); ++i)
+        list.Parameters()[i].setValue(day.values.at(i));
+    list.Open();
+    TQzMemTable summed;
+    DayTotals(wx.totalsKind()).fill(list, &summed);
+    const QSqlRecord statementRow = t.raw().record();
+    QCOMPARE(summed.Fields().size(), statementRow.count());
+    QCOMPARE(summed.Fields().at(0)->AsInteger(), t.value(0).toInt());
+    for (int i = 1; i < statementRow.count(); ++i) {
+        QCOMPARE(summed.Fields().at(i)->FieldName(), statementRow.fieldName(i));
+        QCOMPARE(summed.Fields().at(i)->AsCurrency(), Money::fromVariant(t.value(i)));
+    }
 }
 
 // A bill paid 50 by card, with a gifted line that took a use, one that took
