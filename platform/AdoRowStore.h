@@ -26,7 +26,7 @@ public:
     {
         m_width = width;
         release();
-        m_nextId = firstId;
+        m_firstId = m_nextId = firstId;
     }
     qint64 nextId() const { return m_nextId; }
     void release()
@@ -39,6 +39,9 @@ public:
         m_blocks.shrink_to_fit();
         m_size = 0;
         m_ids = std::vector<qint64>();
+        m_listed = false;
+        m_count = 0;
+        m_firstId = m_nextId;
     }
     AdoRowStore() = default;
     AdoRowStore(const AdoRowStore &) = delete;
@@ -52,16 +55,19 @@ public:
             m_blocks = std::exchange(o.m_blocks, {});
             m_size = std::exchange(o.m_size, 0);
             m_ids = std::move(o.m_ids);
+            m_listed = std::exchange(o.m_listed, false);
+            m_count = std::exchange(o.m_count, 0);
+            m_firstId = o.m_firstId;
             m_nextId = o.m_nextId;
         }
         return *this;
     }
     ~AdoRowStore() { release(); }
     int width() const { return m_width; }
-    int count() const { return int(m_ids.size()); }
+    int count() const { return m_count; }
     const QVariant &at(int row, int column) const { return cellAt(index(row, column)); }
     QVariant &cell(int row, int column) { return cellAt(index(row, column)); }
-    qint64 id(int row) const { return m_ids[size_t(row)]; }
+    qint64 id(int row) const { return m_listed ? m_ids[size_t(row)] : m_firstId + row; }
     QVector<QVariant> row(int r) const
     {
         QVector<QVariant> out(m_width);
@@ -79,10 +85,17 @@ public:
         new (&cellAt(m_size)) QVariant(std::move(v));
         ++m_size;
     }
-    void endRow() { m_ids.push_back(m_nextId++); }
+    void endRow()
+    {
+        if (m_listed)
+            m_ids.push_back(m_nextId);
+        ++m_nextId;
+        ++m_count;
+    }
     // Stores a whole row at `at` (0..count) under a new identifier.
     void insert(int at, const QVector<QVariant> &values)
     {
+        listIds();
         for (int c = 0; c < m_width; ++c)
             appendCell(QVariant());
         // Move the rows after `at` one row on, from the end.
@@ -92,6 +105,7 @@ public:
         for (int c = 0; c < m_width; ++c)
             cellAt(from + size_t(c)) = values.value(c);
         m_ids.insert(m_ids.begin() + at, m_nextId++);
+        ++m_count;
     }
     void replace(int r, const QVector<QVariant> &values)
     {
@@ -100,11 +114,13 @@ public:
     }
     void erase(int r)
     {
+        listIds();
         for (size_t i = index(r, 0); i + size_t(m_width) < m_size; ++i)
             cellAt(i) = std::move(cellAt(i + size_t(m_width)));
         for (int c = 0; c < m_width; ++c)
             cellAt(--m_size).~QVariant();
         m_ids.erase(m_ids.begin() + r);
+        --m_count;
     }
     // Puts the rows into the order of `order` (old row numbers).
     void reorder(const std::vector<int> &order)
@@ -112,11 +128,13 @@ public:
         AdoRowStore sorted;
         sorted.m_width = m_width;
         sorted.m_nextId = m_nextId;
-        sorted.m_ids.reserve(m_ids.size());
+        sorted.m_listed = true;
+        sorted.m_count = m_count;
+        sorted.m_ids.reserve(size_t(m_count));
         for (int r : order) {
             for (int c = 0; c < m_width; ++c)
                 sorted.appendCell(std::move(cell(r, c)));
-            sorted.m_ids.push_back(m_ids[size_t(r)]);
+            sorted.m_ids.push_back(id(r));
         }
         *this = std::move(sorted);
     }
@@ -135,6 +153,17 @@ private:
     {
         return reinterpret_cast<QVariant *>(m_blocks[i >> BlockBits]->bytes)[i & BlockMask];
     }
+    // Rows read one after the other have identifiers one after the other,
+    // worked out from the first; the list is made when rows come or go.
+    void listIds()
+    {
+        if (m_listed)
+            return;
+        m_ids.resize(size_t(m_count));
+        for (int r = 0; r < m_count; ++r)
+            m_ids[size_t(r)] = m_firstId + r;
+        m_listed = true;
+    }
     // A block from the thread's kept ones, else a new one; and back.
     static Block *takeBlock();
     static void giveBlock(Block *block);
@@ -142,7 +171,10 @@ private:
     int m_width = 0;
     std::vector<Block *> m_blocks;
     size_t m_size = 0;
-    std::vector<qint64> m_ids;
+    std::vector<qint64> m_ids; // when listed
+    bool m_listed = false;
+    int m_count = 0;
+    qint64 m_firstId = 0;
     qint64 m_nextId = 0;
 };
 
