@@ -221,14 +221,37 @@ void TADOQuery::readResult(QList<ResultColumn> &columns, AdoRowStore &rows)
     if (m_parsed.driverText.trimmed().isEmpty())
         DatabaseError(QStringLiteral("CommandText does not return a result set"));
     {
-        SqlQuery &q = readStatement(db);
-        FinishResult finish{q};
+        const QVariantList values = boundValues();
+        const bool kept = m_read && m_readConnection == m_connection && m_readText == m_parsed.driverText;
+        SqlQuery *statement = &readStatement(db);
         try {
-            q.exec(boundValues());
-        } catch (...) {
+            statement->exec(values);
+            // A table changed since the statement was prepared (the engine
+            // prepared it again, the driver still knows the old columns):
+            // prepare it afresh.
+            if (kept && !resultColumnsCurrent(db, statement->raw())) {
+                statement->raw().finish();
+                m_read.reset();
+                statement = &readStatement(db);
+                statement->exec(values);
+            }
+        } catch (const DbError &) {
             m_read.reset(); // prepared afresh next time
-            throw;
+            // A kept statement the server refuses for a changed table is
+            // prepared and run once more (not where the refusal ended the
+            // unit of work on PostgreSQL).
+            if (!kept || (db.engine() == Engine::PostgreSQL && db.inTransaction()))
+                throw;
+            statement = &readStatement(db);
+            try {
+                statement->exec(values);
+            } catch (...) {
+                m_read.reset();
+                throw;
+            }
         }
+        SqlQuery &q = *statement;
+        FinishResult finish{q};
         if (!q.raw().isSelect())
             DatabaseError(QStringLiteral("CommandText does not return a result set"));
         columns = describeResultColumns(db, q.raw());

@@ -14,6 +14,8 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace qz {
 
 namespace {
@@ -244,6 +246,29 @@ QList<ResultColumn> describeResultColumns(const Database &db, QSqlQuery &query)
     else
         describePostgres(query, cols);
     return cols;
+}
+
+bool resultColumnsCurrent(const Database &db, QSqlQuery &query)
+{
+    if (db.engine() != Engine::SQLite)
+        return true;
+    const QVariant h = query.result()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
+        return true;
+    sqlite3_stmt *stmt = *static_cast<sqlite3_stmt *const *>(h.constData());
+    if (!stmt)
+        return true;
+    const QSqlRecord rec = query.record();
+    if (rec.count() != sqlite3_column_count(stmt))
+        return false;
+    for (int i = 0; i < rec.count(); ++i) {
+        // The driver names a column by what follows its last dot.
+        const char *name = sqlite3_column_name(stmt, i);
+        const char *dot = name ? std::strrchr(name, '.') : nullptr;
+        if (!name || rec.fieldName(i) != QString::fromUtf8(dot ? dot + 1 : name))
+            return false;
+    }
+    return true;
 }
 
 QList<ResultColumn> describePostgresResult(const pg_result *res)
