@@ -194,12 +194,24 @@ struct FinishResult {
 
 } // namespace
 
-SqlQuery &TADOQuery::readStatement(Database &db)
+bool TADOQuery::readStatementKept(Database &db)
 {
-    // The statement stays prepared while the text and the connection stay:
-    // a list opened again (another day, the same query) prepares nothing.
-    if (!m_read || m_readConnection != m_connection || m_readText != m_parsed.driverText) {
+    // The statement stays prepared while the text, the connection and the
+    // tables stay: a list opened again (another day, the same query)
+    // prepares nothing. Not inside a unit of work on PostgreSQL, where a
+    // refusal would end it.
+    if (!m_read || m_readConnection != m_connection || m_readText != m_parsed.driverText
+        || (db.engine() == Engine::PostgreSQL && db.inTransaction()))
+        return false;
+    const qint64 stamp = schemaStamp(db);
+    return stamp >= 0 && stamp == m_readSchema;
+}
+
+SqlQuery &TADOQuery::readStatement(Database &db, bool kept)
+{
+    if (!kept || !m_read) {
         m_read.reset();
+        m_readSchema = schemaStamp(db);
         auto q = std::make_unique<SqlQuery>(db);
         if (db.engine() == Engine::PostgreSQL)
             q->raw().setNumericalPrecisionPolicy(QSql::HighPrecision); // numerics as exact text
@@ -222,27 +234,17 @@ void TADOQuery::readResult(QList<ResultColumn> &columns, AdoRowStore &rows)
         DatabaseError(QStringLiteral("CommandText does not return a result set"));
     {
         const QVariantList values = boundValues();
-        const bool kept = m_read && m_readConnection == m_connection && m_readText == m_parsed.driverText;
-        SqlQuery *statement = &readStatement(db);
+        const bool kept = readStatementKept(db);
+        SqlQuery *statement = &readStatement(db, kept);
         try {
             statement->exec(values);
-            // A table changed since the statement was prepared (the engine
-            // prepared it again, the driver still knows the old columns):
-            // prepare it afresh.
-            if (kept && !resultColumnsCurrent(db, statement->raw())) {
-                statement->raw().finish();
-                m_read.reset();
-                statement = &readStatement(db);
-                statement->exec(values);
-            }
         } catch (const DbError &) {
             m_read.reset(); // prepared afresh next time
-            // A kept statement the server refuses for a changed table is
-            // prepared and run once more (not where the refusal ended the
-            // unit of work on PostgreSQL).
-            if (!kept || (db.engine() == Engine::PostgreSQL && db.inTransaction()))
+            // A kept statement the server refuses (its table changed) is
+            // prepared and run once more.
+            if (!kept)
                 throw;
-            statement = &readStatement(db);
+            statement = &readStatement(db, false);
             try {
                 statement->exec(values);
             } catch (...) {

@@ -169,8 +169,11 @@ private:
     UpdateTarget m_target;
     QHash<QByteArray, std::shared_ptr<SqlQuery>> m_statements;
     // The statement Open reads through, kept prepared for the next Open.
-    SqlQuery &readStatement(Database &db);
+    bool readStatementKept(Database &db);
+    // The kept statement, or (kept false) one prepared afresh.
+    SqlQuery &readStatement(Database &db, bool kept);
     std::unique_ptr<SqlQuery> m_read;
+    qint64 m_readSchema = -1;
     QPointer<TADOConnection> m_readConnection;
     QString m_readText;
 };

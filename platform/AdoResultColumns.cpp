@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
@@ -13,8 +14,6 @@
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
-
-#include <cstring>
 
 namespace qz {
 
@@ -248,27 +247,21 @@ QList<ResultColumn> describeResultColumns(const Database &db, QSqlQuery &query)
     return cols;
 }
 
-bool resultColumnsCurrent(const Database &db, QSqlQuery &query)
+qint64 schemaStamp(const Database &db)
 {
     if (db.engine() != Engine::SQLite)
-        return true;
-    const QVariant h = query.result()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
-        return true;
-    sqlite3_stmt *stmt = *static_cast<sqlite3_stmt *const *>(h.constData());
-    if (!stmt)
-        return true;
-    const QSqlRecord rec = query.record();
-    if (rec.count() != sqlite3_column_count(stmt))
-        return false;
-    for (int i = 0; i < rec.count(); ++i) {
-        // The driver names a column by what follows its last dot.
-        const char *name = sqlite3_column_name(stmt, i);
-        const char *dot = name ? std::strrchr(name, '.') : nullptr;
-        if (!name || rec.fieldName(i) != QString::fromUtf8(dot ? dot + 1 : name))
-            return false;
-    }
-    return true;
+        return 0;
+    const QVariant h = db.handle().driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return -1;
+    sqlite3 *conn = *static_cast<sqlite3 *const *>(h.constData());
+    sqlite3_stmt *stmt = nullptr;
+    qint64 stamp = -1;
+    if (conn && sqlite3_prepare_v2(conn, "PRAGMA schema_version", -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        stamp = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return stamp;
 }
 
 QList<ResultColumn> describePostgresResult(const pg_result *res)

@@ -36,10 +36,10 @@ struct ResultColumn {
 QList<ResultColumn> describeResultColumns(const Database &db, QSqlQuery &query);
 // The same for a result PostgreSQL's client library handed back.
 QList<ResultColumn> describePostgresResult(const pg_result *result);
-// Whether the driver's columns of an executed statement are the ones the
-// engine reads now (SQLite prepares a statement again when a table changed,
-// the driver keeps the columns it read first).
-bool resultColumnsCurrent(const Database &db, QSqlQuery &query);
+// A number that changes whenever a table of the database is made, changed
+// or dropped: SQLite's schema version (-1 when unknown); 0 on PostgreSQL,
+// whose server refuses a prepared statement its tables no longer fit.
+qint64 schemaStamp(const Database &db);
 // Fills baseTable/baseColumn where only the engine's numbers are known.
 void resolveOrigins(Database &db, QList<ResultColumn> &columns);
 // A column without a declared type (an expression on SQLite) takes its

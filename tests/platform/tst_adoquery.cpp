@@ -579,16 +579,18 @@ void TestAdoQuery::openAgainReadsAfresh()
     f.db().exec(QStringLiteral("INSERT INTO tLoose (Code, Qty) VALUES ('A3', 3)"));
     QCOMPARE(read(QStringLiteral("A2")), (QStringList{"code=A2 qty=2 amount=", "code=A3 qty=3 amount="}));
     QCOMPARE(read(QStringLiteral("A3")).size(), 1);
-    // The table gets another column: SELECT * reads it.
-    f.db().exec(QStringLiteral("ALTER TABLE tLoose ADD COLUMN Note VARCHAR(10)"));
-    f.db().exec(QStringLiteral("UPDATE tLoose SET Note = 'n' WHERE Code = 'A3'"));
+    // The table gets another column (through the query's own connection):
+    // SELECT * reads it.
+    Database &own = f.conn.database();
+    own.exec(QStringLiteral("ALTER TABLE tLoose ADD COLUMN Note VARCHAR(10)"));
+    own.exec(QStringLiteral("UPDATE tLoose SET Note = 'n' WHERE Code = 'A3'"));
     QCOMPARE(read(QStringLiteral("A3")), QStringList{"code=A3 qty=3 amount= note=n"});
     // The table goes: the opening fails; made again, it is read.
     q.Close();
-    f.db().exec(QStringLiteral("DROP TABLE tLoose"));
+    own.exec(QStringLiteral("DROP TABLE tLoose"));
     QVERIFY_THROWS_EXCEPTION(std::exception, read(QStringLiteral("A1")));
-    f.db().exec(QStringLiteral("CREATE TABLE tLoose (Code VARCHAR(20), Qty INTEGER)"));
-    f.db().exec(QStringLiteral("INSERT INTO tLoose (Code, Qty) VALUES ('A5', 5)"));
+    own.exec(QStringLiteral("CREATE TABLE tLoose (Code VARCHAR(20), Qty INTEGER)"));
+    own.exec(QStringLiteral("INSERT INTO tLoose (Code, Qty) VALUES ('A5', 5)"));
     QCOMPARE(read(QStringLiteral("A1")), QStringList{"code=A5 qty=5"});
     // Another text is another statement.
     q.Close();
