@@ -3,6 +3,7 @@
 #include "framework/data/QzMemTablePrivate.h"
 
 #include <QtTest>
+#include <algorithm>
 
 using namespace qz;
 
@@ -598,6 +599,16 @@ void TestQzMemTable::textOrderFollowsTheLocale_data()
     QTest::addColumn<QStringList>("expected");
     const QStringList latin{"b", "C", "a", "B", "A"};
     QTest::newRow("C locale: code units") << "C" << 0 << latin << QStringList{"A", "B", "C", "a", "b"};
+    // Keys alike in their first eight units, and units from the top half.
+    const QStringList units{"K0000001x", "\uFFFF", "K0000001", "k", QString::fromUtf16(u"\U00010000"), "K0000001a",
+                            "\u4E00", "K000000"};
+    const QStringList unitOrder{"K000000", "K0000001", "K0000001a", "K0000001x", "k", "\u4E00",
+                                QString::fromUtf16(u"\U00010000"), "\uFFFF"};
+    QTest::newRow("C locale: past eight units, high units") << "C" << 0 << units << unitOrder;
+    QStringList reversed = unitOrder;
+    std::reverse(reversed.begin(), reversed.end());
+    QTest::newRow("C locale: past eight units, descending")
+        << "C" << int(TIndexOption::ixDescending) << units << reversed;
     QTest::newRow("English: letters together") << "en_US" << 0 << latin << QStringList{"a", "A", "b", "B", "C"};
     QTest::newRow("English, case-insensitive, entry order for equals")
         << "en_US" << int(TIndexOption::ixCaseInsensitive) << latin << QStringList{"a", "A", "b", "B", "C"};
