@@ -6,6 +6,7 @@
 #include "platform/AdoQuery.h"
 #include "tests/app/front/BillTestSupport.h"
 
+#include <QSqlRecord>
 #include <QtTest>
 
 using namespace qz;
