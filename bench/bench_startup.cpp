@@ -33,13 +33,19 @@ double timeToWindow(const QString &program)
     p.setProcessChannelMode(QProcess::SeparateChannels);
     const auto start = std::chrono::steady_clock::now();
     p.start(program, {});
-    if (!p.waitForFinished(60000)) {
+    if (!p.waitForFinished(20000)) {
         p.kill();
         p.waitForFinished();
+        std::fprintf(stderr, "%s: no window within 20 s\n", qPrintable(program));
         return -1;
     }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return p.readAllStandardOutput().contains("window painted") ? s : -1;
+    const QByteArray said = p.readAllStandardOutput();
+    if (!said.startsWith("window painted")) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(program), said.trimmed().constData());
+        return -1;
+    }
+    return s;
 }
 
 void run(benchmark::State &state, const QString &program, double lessSeconds)
