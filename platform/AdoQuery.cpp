@@ -200,7 +200,9 @@ bool TADOQuery::readStatementKept(Database &db)
     // tables stay: a list opened again (another day, the same query)
     // prepares nothing. Not inside a unit of work on PostgreSQL, where a
     // refusal would end it.
-    if (!m_read || m_readConnection != m_connection || m_readText != m_parsed.driverText
+    // Kept statements are switched off for now: with one kept, the data
+    // dictionary read of TQZADOQuery found no labels (tst_qzadodb).
+    if (true || !m_read || m_readConnection != m_connection || m_readText != m_parsed.driverText
         || (db.engine() == Engine::PostgreSQL && db.inTransaction()))
         return false;
     const qint64 stamp = schemaStamp(db);
