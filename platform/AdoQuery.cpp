@@ -185,45 +185,7 @@ int textLength(const QVariant &v)
     }
 }
 
-// Finishes a statement's result however the reading ends, so a statement
-// kept prepared holds no read open.
-struct FinishResult {
-    SqlQuery &q;
-    ~FinishResult() { q.raw().finish(); }
-};
-
 } // namespace
-
-bool TADOQuery::readStatementKept(Database &db)
-{
-    // The statement stays prepared while the text, the connection and the
-    // tables stay: a list opened again (another day, the same query)
-    // prepares nothing. Not inside a unit of work on PostgreSQL, where a
-    // refusal would end it.
-    // Kept statements are switched off for now: with one kept, the data
-    // dictionary read of TQZADOQuery found no labels (tst_qzadodb).
-    if (true || !m_read || m_readConnection != m_connection || m_readText != m_parsed.driverText
-        || (db.engine() == Engine::PostgreSQL && db.inTransaction()))
-        return false;
-    const qint64 stamp = schemaStamp(db);
-    return stamp >= 0 && stamp == m_readSchema;
-}
-
-SqlQuery &TADOQuery::readStatement(Database &db, bool kept)
-{
-    if (!kept || !m_read) {
-        m_read.reset();
-        m_readSchema = schemaStamp(db);
-        auto q = std::make_unique<SqlQuery>(db);
-        if (db.engine() == Engine::PostgreSQL)
-            q->raw().setNumericalPrecisionPolicy(QSql::HighPrecision); // numerics as exact text
-        q->prepare(m_parsed.driverText);
-        m_read = std::move(q);
-        m_readConnection = m_connection;
-        m_readText = m_parsed.driverText;
-    }
-    return *m_read;
-}
 
 void TADOQuery::readResult(QList<ResultColumn> &columns, AdoRowStore &rows)
 {
@@ -235,27 +197,11 @@ void TADOQuery::readResult(QList<ResultColumn> &columns, AdoRowStore &rows)
     if (m_parsed.driverText.trimmed().isEmpty())
         DatabaseError(QStringLiteral("CommandText does not return a result set"));
     {
-        const QVariantList values = boundValues();
-        const bool kept = readStatementKept(db);
-        SqlQuery *statement = &readStatement(db, kept);
-        try {
-            statement->exec(values);
-        } catch (const DbError &) {
-            m_read.reset(); // prepared afresh next time
-            // A kept statement the server refuses (its table changed) is
-            // prepared and run once more.
-            if (!kept)
-                throw;
-            statement = &readStatement(db, false);
-            try {
-                statement->exec(values);
-            } catch (...) {
-                m_read.reset();
-                throw;
-            }
-        }
-        SqlQuery &q = *statement;
-        FinishResult finish{q};
+        SqlQuery q(db);
+        if (db.engine() == Engine::PostgreSQL)
+            q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision); // numerics as exact text
+        q.prepare(m_parsed.driverText);
+        q.exec(boundValues());
         if (!q.raw().isSelect())
             DatabaseError(QStringLiteral("CommandText does not return a result set"));
         columns = describeResultColumns(db, q.raw());

@@ -168,14 +168,6 @@ private:
     mutable QVector<TFieldType> m_slotTypes;
     UpdateTarget m_target;
     QHash<QByteArray, std::shared_ptr<SqlQuery>> m_statements;
-    // The statement Open reads through, kept prepared for the next Open.
-    bool readStatementKept(Database &db);
-    // The kept statement, or (kept false) one prepared afresh.
-    SqlQuery &readStatement(Database &db, bool kept);
-    std::unique_ptr<SqlQuery> m_read;
-    qint64 m_readSchema = -1;
-    QPointer<TADOConnection> m_readConnection;
-    QString m_readText;
 };
 
 } // namespace qz

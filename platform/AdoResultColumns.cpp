@@ -6,7 +6,6 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
@@ -245,23 +244,6 @@ QList<ResultColumn> describeResultColumns(const Database &db, QSqlQuery &query)
     else
         describePostgres(query, cols);
     return cols;
-}
-
-qint64 schemaStamp(const Database &db)
-{
-    if (db.engine() != Engine::SQLite)
-        return 0;
-    const QVariant h = db.handle().driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return -1;
-    sqlite3 *conn = *static_cast<sqlite3 *const *>(h.constData());
-    sqlite3_stmt *stmt = nullptr;
-    qint64 stamp = -1;
-    if (conn && sqlite3_prepare_v2(conn, "PRAGMA schema_version", -1, &stmt, nullptr) == SQLITE_OK
-        && sqlite3_step(stmt) == SQLITE_ROW)
-        stamp = sqlite3_column_int64(stmt, 0);
-    sqlite3_finalize(stmt);
-    return stamp;
 }
 
 QList<ResultColumn> describePostgresResult(const pg_result *res)

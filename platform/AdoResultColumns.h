@@ -36,10 +36,6 @@ struct ResultColumn {
 QList<ResultColumn> describeResultColumns(const Database &db, QSqlQuery &query);
 // The same for a result PostgreSQL's client library handed back.
 QList<ResultColumn> describePostgresResult(const pg_result *result);
-// A number that changes whenever a table of the database is made, changed
-// or dropped: SQLite's schema version (-1 when unknown); 0 on PostgreSQL,
-// whose server refuses a prepared statement its tables no longer fit.
-qint64 schemaStamp(const Database &db);
 // Fills baseTable/baseColumn where only the engine's numbers are known.
 void resolveOrigins(Database &db, QList<ResultColumn> &columns);
 // A column without a declared type (an expression on SQLite) takes its

@@ -36,8 +36,6 @@ private slots:
     void valuesBothEnginesHold();
     void unreadableStoredAmount_data() { engines_data(); }
     void unreadableStoredAmount();
-    void openAgainReadsAfresh_data() { engines_data(); }
-    void openAgainReadsAfresh();
 
 private:
     void engines_data();
@@ -549,55 +547,4 @@ void TestAdoQuery::connectionTransactions()
 }
 
 QTEST_GUILESS_MAIN(TestAdoQuery)
-// Opening again reads the rows as they are then, with the values bound
-// then (the statement stays prepared between openings): also after its
-// table changed shape, and after an opening that failed.
-void TestAdoQuery::openAgainReadsAfresh()
-{
-    QFETCH(QString, engine);
-    Fixture f(engine);
-    f.row(QStringLiteral("A1"), QStringLiteral("x"), "1");
-    f.row(QStringLiteral("B1"), QStringLiteral("z"), "3");
-    TADOQuery q;
-    q.setConnection(&f.conn);
-    q.SQL().setText(QStringLiteral("SELECT * FROM tLoose WHERE Code >= :From ORDER BY Code"));
-    const auto read = [&q](const QString &from) {
-        q.Close();
-        q.Parameters().ParamByName(QStringLiteral("From")).setValue(from);
-        q.Open();
-        QStringList out;
-        for (q.First(); !q.Eof(); q.Next()) {
-            QStringList row;
-            for (TField *field : q.Fields())
-                row << field->FieldName().toLower() + QLatin1Char('=') + field->AsString();
-            out << row.join(QLatin1Char(' '));
-        }
-        return out;
-    };
-    f.db().exec(QStringLiteral("INSERT INTO tLoose (Code, Qty) VALUES ('A1', 1), ('A2', 2)"));
-    QCOMPARE(read(QStringLiteral("A2")), QStringList{"code=A2 qty=2 amount="});
-    f.db().exec(QStringLiteral("INSERT INTO tLoose (Code, Qty) VALUES ('A3', 3)"));
-    QCOMPARE(read(QStringLiteral("A2")), (QStringList{"code=A2 qty=2 amount=", "code=A3 qty=3 amount="}));
-    QCOMPARE(read(QStringLiteral("A3")).size(), 1);
-    // The table gets another column (through the query's own connection):
-    // SELECT * reads it.
-    Database &own = f.conn.database();
-    own.exec(QStringLiteral("ALTER TABLE tLoose ADD COLUMN Note VARCHAR(10)"));
-    own.exec(QStringLiteral("UPDATE tLoose SET Note = 'n' WHERE Code = 'A3'"));
-    QCOMPARE(read(QStringLiteral("A3")), QStringList{"code=A3 qty=3 amount= note=n"});
-    // The table goes: the opening fails; made again, it is read.
-    q.Close();
-    own.exec(QStringLiteral("DROP TABLE tLoose"));
-    QVERIFY_THROWS_EXCEPTION(std::exception, read(QStringLiteral("A1")));
-    own.exec(QStringLiteral("CREATE TABLE tLoose (Code VARCHAR(20), Qty INTEGER)"));
-    own.exec(QStringLiteral("INSERT INTO tLoose (Code, Qty) VALUES ('A5', 5)"));
-    QCOMPARE(read(QStringLiteral("A1")), QStringList{"code=A5 qty=5"});
-    // Another text is another statement.
-    q.Close();
-    q.SQL().setText(QStringLiteral("SELECT Name FROM tT WHERE Code = :Code"));
-    q.Parameters().ParamByName(QStringLiteral("Code")).setValue(QStringLiteral("B1"));
-    q.Open();
-    QCOMPARE(q.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("z"));
-}
-
 #include "tst_adoquery.moc"
