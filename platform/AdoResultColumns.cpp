@@ -3,6 +3,7 @@
 #include "platform/Database.h"
 #include "platform/FormatSettings.h"
 #include "platform/Money.h"
+#include "platform/PgClient.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -11,7 +12,6 @@
 #include <QSqlResult>
 #include <QSqlQuery>
 
-#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace qz {
@@ -72,12 +72,12 @@ void describeSqlite(QSqlQuery &query, QList<ResultColumn> &cols)
 
 void describePostgres(const PGresult *res, QList<ResultColumn> &cols)
 {
-    for (int i = 0; i < cols.size() && i < PQnfields(res); ++i) {
+    for (int i = 0; i < cols.size() && i < pq().PQnfields(res); ++i) {
         ResultColumn &c = cols[i];
-        const unsigned oid = PQftype(res, i);
-        const int mod = PQfmod(res, i);
-        c.tableOid = PQftable(res, i);
-        c.tableColumn = PQftablecol(res, i);
+        const unsigned oid = pq().PQftype(res, i);
+        const int mod = pq().PQfmod(res, i);
+        c.tableOid = pq().PQftable(res, i);
+        c.tableColumn = pq().PQftablecol(res, i);
         switch (oid) {
         case PgBool: c.type = TFieldType::ftBoolean; break;
         case PgInt2: c.type = TFieldType::ftSmallint; break;
@@ -249,9 +249,9 @@ QList<ResultColumn> describeResultColumns(const Database &db, QSqlQuery &query)
 QList<ResultColumn> describePostgresResult(const pg_result *res)
 {
     QList<ResultColumn> cols;
-    for (int i = 0; i < PQnfields(res); ++i) {
+    for (int i = 0; i < pq().PQnfields(res); ++i) {
         ResultColumn c;
-        c.name = QString::fromUtf8(PQfname(res, i));
+        c.name = QString::fromUtf8(pq().PQfname(res, i));
         cols << c;
     }
     describePostgres(res, cols);

@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 
 #include "platform/Money.h"
+#include "platform/PgClient.h"
 
 #include <QAtomicInt>
 #include <QDate>
@@ -14,7 +15,6 @@
 #include <QSqlResult>
 #include <QTime>
 #include <algorithm>
-#include <libpq-fe.h>
 #include <poll.h>
 
 namespace qz {
@@ -181,7 +181,7 @@ void Database::close()
 
 bool Database::sessionGone() const
 {
-    return m_pgConn && PQstatus(m_pgConn) == CONNECTION_BAD;
+    return m_pgConn && pq().PQstatus(m_pgConn) == CONNECTION_BAD;
 }
 
 bool Database::sessionEnded()
@@ -194,8 +194,8 @@ bool Database::sessionEnded()
     // server said last (its notice of shutting down, then the closed
     // connection) is read without waiting, so a statement, a write
     // included, is sent on a live session from the first.
-    for (int i = 0; i < 4 && readable(PQsocket(m_pgConn)); ++i)
-        if (!PQconsumeInput(m_pgConn) || sessionGone())
+    for (int i = 0; i < 4 && readable(pq().PQsocket(m_pgConn)); ++i)
+        if (!pq().PQconsumeInput(m_pgConn) || sessionGone())
             return true;
     return false;
 }
@@ -227,7 +227,7 @@ void Database::ensureSession()
     if (inUnitOfWork())
         return;
     if (!m_lost && sessionEnded())
-        dropSession(QString::fromUtf8(PQerrorMessage(m_pgConn)));
+        dropSession(QString::fromUtf8(pq().PQerrorMessage(m_pgConn)));
     if (!m_lost)
         return;
     try {
@@ -242,7 +242,7 @@ void Database::ensureSession()
 QString Database::loginName() const
 {
     if (m_pgConn)
-        if (const char *user = PQuser(m_pgConn))
+        if (const char *user = pq().PQuser(m_pgConn))
             return QString::fromUtf8(user);
     return m_params.user;
 }

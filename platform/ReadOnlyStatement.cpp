@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 #include "platform/QueryStatementCheck.h"
+#include "platform/PgClient.h"
 
 #include <QDateTime>
 #include <QSqlDriver>
@@ -11,7 +12,6 @@
 #include <memory>
 #include <optional>
 
-#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace qz {
@@ -36,7 +36,7 @@ void refuseNul(const QVariantList &values, const QString &sql)
 // ------------------------------------------------------------ PostgreSQL
 
 struct PgResultFree {
-    void operator()(PGresult *r) const { PQclear(r); }
+    void operator()(PGresult *r) const { pq().PQclear(r); }
 };
 using PgResult = std::unique_ptr<PGresult, PgResultFree>;
 
@@ -50,7 +50,7 @@ PGconn *pgConnection(const Database &db)
 
 QString pgMessage(PGconn *conn, const PGresult *r)
 {
-    const char *text = r ? PQresultErrorMessage(r) : PQerrorMessage(conn);
+    const char *text = r ? pq().PQresultErrorMessage(r) : pq().PQerrorMessage(conn);
     return QString::fromUtf8(text).trimmed();
 }
 
@@ -98,12 +98,12 @@ struct PgParameters {
 // A value as Qt's driver hands it back, so both engines' rows read alike.
 QVariant pgValue(const PGresult *r, int row, int column)
 {
-    if (PQgetisnull(r, row, column))
+    if (pq().PQgetisnull(r, row, column))
         return QVariant();
-    const char *text = PQgetvalue(r, row, column);
-    const int length = PQgetlength(r, row, column);
+    const char *text = pq().PQgetvalue(r, row, column);
+    const int length = pq().PQgetlength(r, row, column);
     const QByteArray raw = QByteArray::fromRawData(text, length);
-    switch (PQftype(r, column)) {
+    switch (pq().PQftype(r, column)) {
     case 16: // bool
         return raw == "t";
     case 21: case 23: // int2, int4
@@ -136,9 +136,9 @@ QVariant pgValue(const PGresult *r, int row, int column)
     }
     case 17: { // bytea
         size_t size = 0;
-        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
+        unsigned char *bytes = pq().PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
         const QByteArray out(reinterpret_cast<const char *>(bytes), qsizetype(size));
-        PQfreemem(bytes);
+        pq().PQfreemem(bytes);
         return out;
     }
     default:
@@ -155,28 +155,28 @@ StatementRows readPostgres(Database &db, const QString &sql, const QVariantList 
     if (!conn)
         refuse(QStringLiteral("数据连接不可用"), sql);
     const QByteArray text = dollarParameters(sql).toUtf8();
-    PgResult prepared(PQprepare(conn, "", text.constData(), 0, nullptr));
-    if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+    PgResult prepared(pq().PQprepare(conn, "", text.constData(), 0, nullptr));
+    if (pq().PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
         refuse(QStringLiteral("服务器不能把它当作一条查询语句: %1").arg(pgMessage(conn, prepared.get())), sql);
-    PgResult described(PQdescribePrepared(conn, ""));
-    if (PQresultStatus(described.get()) != PGRES_COMMAND_OK)
+    PgResult described(pq().PQdescribePrepared(conn, ""));
+    if (pq().PQresultStatus(described.get()) != PGRES_COMMAND_OK)
         refuse(pgMessage(conn, described.get()), sql);
-    if (PQnfields(described.get()) == 0)
+    if (pq().PQnfields(described.get()) == 0)
         refuse(QStringLiteral("语句不返回数据,不是查询语句"), sql);
 
     const PgParameters p(db, values);
-    PgResult result(PQexecPrepared(conn, "", int(p.values.size()), p.values.data(), p.lengths.data(),
+    PgResult result(pq().PQexecPrepared(conn, "", int(p.values.size()), p.values.data(), p.lengths.data(),
                                    p.formats.data(), 0));
-    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
-        const char *state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+    if (pq().PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
+        const char *state = pq().PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
         const bool constraint = state && qstrncmp(state, "23", 2) == 0;
         throw DbError(constraint ? DbError::Kind::Constraint : DbError::Kind::Statement,
                       pgMessage(conn, result.get()), sql);
     }
     StatementRows out;
     out.columns = describePostgresResult(result.get());
-    const int rows = PQntuples(result.get());
-    const int columns = PQnfields(result.get());
+    const int rows = pq().PQntuples(result.get());
+    const int columns = pq().PQnfields(result.get());
     out.rows.reserve(size_t(rows));
     for (int r = 0; r < rows; ++r) {
         QVariantList row;

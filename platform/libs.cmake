@@ -1,5 +1,10 @@
 # The query reads the engines' own description of a result (declared
-# types, the table and column a value comes from): the SQLite and
-# PostgreSQL client libraries that Qt's drivers use.
+# types, the table and column a value comes from): the SQLite library that
+# Qt's driver uses, and PostgreSQL's client library, whose header is all
+# the build needs (the functions are found when a connection needs them,
+# PgClient.cpp). Operator passwords are hashed by libgcrypt, which Qt's own
+# libraries load anyway.
 find_package(PostgreSQL REQUIRED)
-target_link_libraries(${NAME} PUBLIC sqlite3 PostgreSQL::PostgreSQL)
+find_library(QZ_GCRYPT gcrypt REQUIRED)
+target_link_libraries(${NAME} PUBLIC sqlite3 ${CMAKE_DL_LIBS} PRIVATE ${QZ_GCRYPT})
+target_include_directories(${NAME} PRIVATE ${PostgreSQL_INCLUDE_DIRS})

@@ -1,0 +1,49 @@
+#pragma once
+
+// The functions of PostgreSQL's client library this program calls itself
+// (beside Qt's driver, which loads the library with its plugin), resolved
+// when a PostgreSQL connection first needs one: a program that only ever
+// works in embedded account sets never loads the client library and the
+// dozen libraries it stands on.
+
+#include <libpq-fe.h>
+
+#define QZ_PG_CLIENT_FUNCTIONS(X)                                                                                      \
+    X(PQclear)                                                                                                         \
+    X(PQconsumeInput)                                                                                                  \
+    X(PQdescribePrepared)                                                                                              \
+    X(PQerrorMessage)                                                                                                  \
+    X(PQexecPrepared)                                                                                                  \
+    X(PQfmod)                                                                                                          \
+    X(PQfname)                                                                                                         \
+    X(PQfreemem)                                                                                                       \
+    X(PQftable)                                                                                                        \
+    X(PQftablecol)                                                                                                     \
+    X(PQftype)                                                                                                         \
+    X(PQgetisnull)                                                                                                     \
+    X(PQgetlength)                                                                                                     \
+    X(PQgetvalue)                                                                                                      \
+    X(PQnfields)                                                                                                       \
+    X(PQntuples)                                                                                                       \
+    X(PQprepare)                                                                                                       \
+    X(PQresultErrorField)                                                                                              \
+    X(PQresultErrorMessage)                                                                                            \
+    X(PQresultStatus)                                                                                                  \
+    X(PQsocket)                                                                                                        \
+    X(PQstatus)                                                                                                        \
+    X(PQunescapeBytea)                                                                                                 \
+    X(PQuser)
+
+namespace qz {
+
+struct PgClient {
+#define QZ_PG_CLIENT_MEMBER(name) decltype(&::name) name = nullptr;
+    QZ_PG_CLIENT_FUNCTIONS(QZ_PG_CLIENT_MEMBER)
+#undef QZ_PG_CLIENT_MEMBER
+};
+
+// The client library's functions; throws DbError (a connection error)
+// when the library cannot be loaded.
+const PgClient &pq();
+
+} // namespace qz
