@@ -3,17 +3,16 @@
 #include "platform/CodeRule.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QList>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <gcrypt.h>
+#include <stdexcept>
 
 namespace qz::PasswordHash {
 
 namespace {
 
-// About a fifth of a second on a counter's computer: a login waits that
-// long once, a guesser that long for every guess.
+// A login waits for this many rounds once, a guesser for every guess.
 constexpr int kIterations = 200000;
 constexpr int kMinIterations = 1;
 constexpr int kMaxIterations = 10000000;
@@ -25,10 +24,30 @@ int g_iterations = kIterations;
 
 constexpr auto kBase64 = QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals;
 
+// libgcrypt is made ready once, unless a library of the process did it.
+void prepareGcrypt()
+{
+    static const bool ready = [] {
+        if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
+            gcry_check_version(nullptr);
+            gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+        }
+        return true;
+    }();
+    Q_UNUSED(ready);
+}
+
 QByteArray derive(const QString &typed, const QByteArray &salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, foldCodeCase(typed).toUtf8(), salt,
-                                              iterations, kKeyBytes);
+    prepareGcrypt();
+    const QByteArray password = foldCodeCase(typed).toUtf8();
+    QByteArray key(kKeyBytes, Qt::Uninitialized);
+    if (gcry_kdf_derive(password.constData(), size_t(password.size()), GCRY_KDF_PBKDF2, GCRY_MD_SHA256,
+                        salt.constData(), size_t(salt.size()), static_cast<unsigned long>(iterations), size_t(key.size()),
+                        key.data())
+        != 0)
+        throw std::runtime_error("password hashing failed");
+    return key;
 }
 
 bool decode(const QString &text, int bytes, QByteArray *out)

@@ -5,7 +5,7 @@
 namespace qz {
 
 // Operator passwords are kept only as salted slow hashes: PBKDF2 with
-// HMAC-SHA256 (Qt's QPasswordDigestor), a random salt for every hash, and
+// HMAC-SHA256 (libgcrypt's, already loaded with Qt), a random salt for every hash, and
 // the work factor written into the stored form so that it can be raised
 // later without breaking older hashes:
 //     pbkdf2-sha256$<iterations>$<salt, base64>$<key, base64>

@@ -12,6 +12,8 @@ private slots:
     void matches_data();
     void matches();
     void storedForm();
+    void storedEarlier_data();
+    void storedEarlier();
     void notAHash_data();
     void notAHash();
     void keepsItsOwnWorkFactor();
@@ -56,6 +58,33 @@ void TestPasswordHash::storedForm()
         QVERIFY(s.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(PasswordHash::iterations())));
         QVERIFY(s.size() <= 128);
     }
+}
+
+// Stored forms written by an earlier version (the key worked out apart from
+// this program, as PBKDF2-HMAC-SHA256 defines it) still match their
+// passwords, whatever the work factor they name.
+void TestPasswordHash::storedEarlier_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("password");
+    const QString salt = QStringLiteral("AAECAwQFBgcICQoLDA0ODw");
+    QTest::newRow("digits") << QStringLiteral("pbkdf2-sha256$1000$%1$bjhJERvo0wcGNCIGZuk8Vdv9dekj8001cWgFRkwKfq8").arg(salt)
+                            << QStringLiteral("123456");
+    QTest::newRow("Chinese") << QStringLiteral("pbkdf2-sha256$1000$%1$3hP3QV/cAaINa7a8pv5lZZcxoGImbVXIuVcT1SQZ70o").arg(salt)
+                             << QStringLiteral("口令一");
+    QTest::newRow("empty, one round") << QStringLiteral("pbkdf2-sha256$1$%1$xrdBO+u3Y72pYuXZTiQyfgfU2qnpfBTqQSa6S3zLDRY").arg(salt)
+                                      << QString();
+    QTest::newRow("the usual work factor")
+        << QStringLiteral("pbkdf2-sha256$200000$%1$a0ma+1O5RGlxA5htsUXhSMTxCEwpbgCSQ6HSHYS5o4U").arg(salt)
+        << QStringLiteral("8888");
+}
+
+void TestPasswordHash::storedEarlier()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, password);
+    QVERIFY(PasswordHash::matches(stored, password));
+    QVERIFY(!PasswordHash::matches(stored, password + QLatin1Char('0')));
 }
 
 void TestPasswordHash::notAHash_data()
