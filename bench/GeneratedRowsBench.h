@@ -26,17 +26,6 @@ inline QString numbersUpTo(int n)
     return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(n);
 }
 
-// "(?,?,?),(?,?,?)": `rows` tuples of `columns` marks, for a multi-row INSERT.
-inline QString tuples(int rows, int columns)
-{
-    QStringList marks, out;
-    for (int c = 0; c < columns; ++c)
-        marks << QStringLiteral("?");
-    for (int r = 0; r < rows; ++r)
-        out << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-    return out.join(QLatin1Char(','));
-}
-
 // The timestamp `offset` days after 2003-01-01, in the engine's SQL.
 inline QString dayOf2003(const Database &db, const QString &offset)
 {

@@ -18,6 +18,7 @@
 #include "EnginePairMain.h"
 #include "GeneratedRowsBench.h"
 #include "platform/Database.h"
+#include "platform/SqlMarks.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -26,7 +27,6 @@
 #include <memory>
 
 using namespace qz;
-using qz::bench::tuples;
 
 namespace {
 
@@ -216,11 +216,11 @@ void rawInserts(benchmark::State &state, const std::string &engine)
     Database &db = g_sets.of(engine);
     const Dialect &d = db.dialect();
     const QString is = QStringLiteral("?");
-    SqlQuery head(db, QLatin1String(kHeadInsert) + tuples(1, 16));
-    SqlQuery service(db, QLatin1String(kServiceInsert) + tuples(1, 9));
-    SqlQuery material(db, QLatin1String(kMaterialInsert) + tuples(1, 12));
-    SqlQuery journal(db, QLatin1String(kJournalInsert) + tuples(1, 15));
-    SqlQuery receipt(db, QLatin1String(kReceiptInsert) + tuples(1, 5));
+    SqlQuery head(db, QLatin1String(kHeadInsert) + rowMarks(1, 16));
+    SqlQuery service(db, QLatin1String(kServiceInsert) + rowMarks(1, 9));
+    SqlQuery material(db, QLatin1String(kMaterialInsert) + rowMarks(1, 12));
+    SqlQuery journal(db, QLatin1String(kJournalInsert) + rowMarks(1, 15));
+    SqlQuery receipt(db, QLatin1String(kReceiptInsert) + rowMarks(1, 5));
     SqlQuery stock(db, QStringLiteral("UPDATE t_Stock SET Qty = Qty + ? WHERE %1 AND %2 AND %3")
                            .arg(d.equalsNoCase(QStringLiteral("ItemCode"), is),
                                 d.equalsNoCase(QStringLiteral("StorageNo"), is), d.equalsNoCase(QStringLiteral("ShopNo"), is)));
@@ -250,11 +250,11 @@ void batchedInserts(benchmark::State &state, const std::string &engine)
 {
     Database &db = g_sets.of(engine);
     const Dialect &d = db.dialect();
-    SqlQuery head(db, QLatin1String(kHeadInsert) + tuples(1, 16));
-    SqlQuery services(db, QLatin1String(kServiceInsert) + tuples(kLines, 9));
-    SqlQuery materials(db, QLatin1String(kMaterialInsert) + tuples(kLines, 12));
-    SqlQuery journal(db, QLatin1String(kJournalInsert) + tuples(kLines, 15));
-    SqlQuery receipt(db, QLatin1String(kReceiptInsert) + tuples(1, 5));
+    SqlQuery head(db, QLatin1String(kHeadInsert) + rowMarks(1, 16));
+    SqlQuery services(db, QLatin1String(kServiceInsert) + rowMarks(kLines, 9));
+    SqlQuery materials(db, QLatin1String(kMaterialInsert) + rowMarks(kLines, 12));
+    SqlQuery journal(db, QLatin1String(kJournalInsert) + rowMarks(kLines, 15));
+    SqlQuery receipt(db, QLatin1String(kReceiptInsert) + rowMarks(1, 5));
     QString qtyCases, codes;
     for (int i = 1; i <= kLines; ++i) {
         qtyCases += QStringLiteral(" WHEN ? THEN CAST(? AS NUMERIC(19,4))");

@@ -13,6 +13,7 @@
 #include "GeneratedRowsBench.h"
 #include "app/stock/StockDocumentService.h"
 #include "platform/Database.h"
+#include "platform/SqlMarks.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,6 @@
 #include <memory>
 
 using namespace qz;
-using qz::bench::tuples;
 
 namespace {
 
@@ -123,9 +123,9 @@ struct RawDocument {
 void rawInserts(benchmark::State &state, const std::string &engine)
 {
     Database &db = g_sets.of(engine);
-    SqlQuery head(db, QLatin1String(kHeadInsert) + tuples(1, 8));
-    SqlQuery line(db, QLatin1String(kLineInsert) + tuples(1, 10));
-    SqlQuery journal(db, QLatin1String(kJournalInsert) + tuples(1, 15));
+    SqlQuery head(db, QLatin1String(kHeadInsert) + rowMarks(1, 8));
+    SqlQuery line(db, QLatin1String(kLineInsert) + rowMarks(1, 10));
+    SqlQuery journal(db, QLatin1String(kJournalInsert) + rowMarks(1, 15));
     const Dialect &d = db.dialect();
     SqlQuery stock(db, QStringLiteral("UPDATE t_Stock SET Qty = Qty + ?, CostPrice = ? WHERE %1 AND %2 AND %3")
                            .arg(d.equalsNoCase(QStringLiteral("ItemCode"), QStringLiteral("?")),
@@ -152,9 +152,9 @@ void batchedInserts(benchmark::State &state, const std::string &engine)
 {
     Database &db = g_sets.of(engine);
     const Dialect &d = db.dialect();
-    SqlQuery head(db, QLatin1String(kHeadInsert) + tuples(1, 8));
-    SqlQuery lines(db, QLatin1String(kLineInsert) + tuples(kLines, 10));
-    SqlQuery journal(db, QLatin1String(kJournalInsert) + tuples(kLines, 15));
+    SqlQuery head(db, QLatin1String(kHeadInsert) + rowMarks(1, 8));
+    SqlQuery lines(db, QLatin1String(kLineInsert) + rowMarks(kLines, 10));
+    SqlQuery journal(db, QLatin1String(kJournalInsert) + rowMarks(kLines, 15));
     QString cases, codes;
     for (int i = 1; i <= kLines; ++i) {
         cases += QStringLiteral(" WHEN ? THEN CAST(? AS NUMERIC(19,4))");

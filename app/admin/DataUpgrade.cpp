@@ -5,6 +5,7 @@
 #include "db/Schema.h"
 #include "platform/CodeRule.h"
 #include "platform/Database.h"
+#include "platform/SqlMarks.h"
 #include "platform/Money.h"
 
 #include <QSqlRecord>
@@ -160,13 +161,10 @@ void DataUpgrade::copy(const QString &table, const SourceTable &source)
     const bool stock = m_from2010 && named(table, "t_Stock");
 
     QStringList names;
-    QStringList marks;
-    for (const auto &c : columns) {
+    for (const auto &c : columns)
         names << c.second;
-        marks << QStringLiteral("?");
-    }
     SqlQuery insert(m_db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+                              .arg(table, names.join(QStringLiteral(", ")), valueMarks(int(names.size()))));
     for (const QVariantList &row : std::as_const(rows)) {
         if (operators && userCode >= 0 && sameCode(row[userCode].toString(), schema::administratorCode()))
             continue;
@@ -192,15 +190,13 @@ void DataUpgrade::addMaterials(const QStringList &columns, const QVariantList &r
     const auto shared = sharedColumns(columns, m_db.columnNames(QStringLiteral("tMaterial")),
                                       {QStringLiteral("Id"), QStringLiteral("photo")});
     QStringList names;
-    QStringList marks;
     QVariantList values;
     for (const auto &c : shared) {
         names << c.second;
-        marks << QStringLiteral("?");
         values << targetValue(row.value(c.first));
     }
     m_db.exec(QStringLiteral("INSERT INTO tMaterial (%1) VALUES (%2)")
-                  .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                  .arg(names.join(QStringLiteral(", ")), valueMarks(int(names.size()))),
               values);
     m_materialCodes << key;
 }
@@ -222,12 +218,10 @@ void DataUpgrade::replaceOptionsRow(const SourceTable &source)
                                     {}, &found);
     QStringList sets;
     QStringList names;
-    QStringList marks;
     QVariantList values;
     for (const auto &c : columns) {
         sets << c.second + QStringLiteral(" = ?");
         names << c.second;
-        marks << QStringLiteral("?");
         values << targetValue(row.value(c.first));
     }
     if (found)
@@ -235,7 +229,7 @@ void DataUpgrade::replaceOptionsRow(const SourceTable &source)
                   values + QVariantList{id});
     else
         m_db.exec(QStringLiteral("INSERT INTO tReportTitle (%1) VALUES (%2)")
-                      .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                      .arg(names.join(QStringLiteral(", ")), valueMarks(int(names.size()))),
                   values);
 }
 

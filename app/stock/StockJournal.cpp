@@ -3,6 +3,7 @@
 #include "platform/CodeRule.h"
 #include "platform/ColumnLimits.h"
 #include "platform/Database.h"
+#include "platform/SqlMarks.h"
 
 #include <QSqlQuery>
 #include <algorithm>
@@ -26,14 +27,6 @@ const QList<MovementType> &movementTypes()
         {optype::repairOut(), Side::Out, StockRule::AddQty, -1, false},
     };
     return types;
-}
-
-QString placeholders(int n)
-{
-    QStringList marks;
-    for (int i = 0; i < n; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1Char(','));
 }
 
 // The amounts of a row must be values both engines give back: a sale's
@@ -91,7 +84,7 @@ QList<JournalEntry> StockJournal::read(const QString &billNo, const QStringList 
                                            "OutQty, Outprice, OutCostSum, OutSum, Brief, ShopNo, StorageNo, StorageName, "
                                            "StockMoved, CostBefore, CostAfter FROM tGsInOutDlt "
                                            "WHERE billNo = ? AND OpType IN (%1) ORDER BY ID")
-                                .arg(placeholders(int(opTypes.size()))));
+                                .arg(valueMarks(int(opTypes.size()))));
     q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
     QVariantList values{billNo};
     for (const QString &t : opTypes)
@@ -227,7 +220,7 @@ void StockJournal::erase(const QString &billNo, const QStringList &opTypes)
         values << t;
     statement(QStringLiteral("erase%1").arg(opTypes.size()),
               QStringLiteral("DELETE FROM tGsInOutDlt WHERE billNo = ? AND OpType IN (%1)")
-                  .arg(placeholders(int(opTypes.size()))))
+                  .arg(valueMarks(int(opTypes.size()))))
         .exec(values);
 }
 
@@ -240,14 +233,11 @@ void StockJournal::append(const QString &billNo, const QList<JournalEntry> &rows
     constexpr int kColumns = 19;
     for (int first = 0; first < rows.size(); first += kBatch) {
         const int n = int(std::min<qsizetype>(kBatch, rows.size() - first));
-        QStringList tuples;
-        for (int i = 0; i < n; ++i)
-            tuples << QLatin1Char('(') + placeholders(kColumns) + QLatin1Char(')');
         SqlQuery &q = statement(QStringLiteral("append%1").arg(n),
                                 QStringLiteral("INSERT INTO tGsInOutDlt (billNo, Itemcode, Dates, OpType, InQty, Inprice, "
                                                "InCostSum, InSum, OutQty, Outprice, OutCostSum, OutSum, Brief, ShopNo, "
                                                "StorageNo, StorageName, StockMoved, CostBefore, CostAfter) VALUES %1")
-                                    .arg(tuples.join(QLatin1Char(','))));
+                                    .arg(rowMarks(n, kColumns)));
         QVariantList values;
         for (int i = first; i < first + n; ++i) {
             const JournalEntry &e = rows.at(i);
