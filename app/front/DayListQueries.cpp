@@ -7,7 +7,6 @@
 #include "platform/AdoQuery.h"
 #include "platform/Field.h"
 
-#include <QSqlRecord>
 #include "platform/Money.h"
 
 namespace qz {
@@ -39,19 +38,6 @@ QString DayListQueries::select(const Dialect &) const
     return QStringLiteral("SELECT m.*, %1 AS NoReceiv FROM %2 m").arg(owed(), m_table);
 }
 
-QString DayListQueries::totals(const Dialect &) const
-{
-    const auto sum = [](const QString &e) { return Dialect::money(QStringLiteral("COALESCE(SUM(%1), 0)").arg(e)); };
-    if (m_totals == Totals::CountAndLabour)
-        return QStringLiteral("SELECT COUNT(*) AS 台数, %1 AS 工时费 FROM %2 m")
-            .arg(sum(QStringLiteral("m.TimesAmount")), m_table);
-    return QStringLiteral("SELECT COUNT(*) AS 台数, %1 AS 工时费, %2 AS 材料费, %3 AS 金额, %4 AS 已收, %5 AS 挂账 FROM %6 m")
-        .arg(sum(QStringLiteral("m.TimesAmount")), sum(QStringLiteral("m.PartsAmount")),
-             sum(QStringLiteral("m.TotalAmount")), sum(QStringLiteral("m.Received")),
-             sum(QStringLiteral("COALESCE(m.TotalAmount, 0) - COALESCE(m.Received, 0) - COALESCE(m.DecAmount, 0)")),
-             m_table);
-}
-
 BoundStatement DayListQueries::where(const QString &head, const QString &condition, QVariantList values) const
 {
     QString sql = head;
@@ -74,20 +60,9 @@ BoundStatement DayListQueries::dayList(const QDate &day, const Dialect &d) const
     return s;
 }
 
-BoundStatement DayListQueries::dayTotals(const QDate &day, const Dialect &d) const
-{
-    return where(totals(d), QStringLiteral("m.INtime >= ? AND m.INtime < ?"),
-                 {QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0))});
-}
-
 BoundStatement DayListQueries::emptyList(const Dialect &d) const
 {
     return {select(d) + QStringLiteral(" WHERE 1 = 0"), {}};
-}
-
-BoundStatement DayListQueries::emptyTotals(const Dialect &d) const
-{
-    return {totals(d) + QStringLiteral(" WHERE 1 = 0"), {}};
 }
 
 namespace {
@@ -109,11 +84,6 @@ BoundStatement DayListQueries::foundList(const QueryCondition &condition, const 
     BoundStatement s = where(select(d), conditionOf(condition), condition.isEmpty() ? QVariantList() : condition.values);
     s.sql += QStringLiteral(" ORDER BY m.BillNo");
     return s;
-}
-
-BoundStatement DayListQueries::foundTotals(const QueryCondition &condition, const Dialect &d) const
-{
-    return where(totals(d), conditionOf(condition), condition.isEmpty() ? QVariantList() : condition.values);
 }
 
 QHash<QString, QString> DayListQueries::dictionaryCaptions(Database &db, const QString &table)

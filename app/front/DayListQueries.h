@@ -20,8 +20,7 @@ class Dialect;
 
 // The statements of the day lists over the settlement bills (工单录入,
 // 美容派工 and the quick and special lists): the bills of one in-date, or of
-// a find condition, with NoReceiv (what is still owed) and the day's
-// totals. The prefix ("WX"; empty: every prefix) is a BillNo range and the
+// a find condition, with NoReceiv (what is still owed). The prefix ("WX"; empty: every prefix) is a BillNo range and the
 // day an INtime range, both bound, so the indexes serve. Money is summed
 // and subtracted through the dialect's money expression, so a paid bill
 // shows exactly 0 owed.
@@ -33,13 +32,10 @@ public:
     DayListQueries(QString table, QString prefix, Totals totals = Totals::Full);
 
     BoundStatement dayList(const QDate &day, const Dialect &d) const;
-    BoundStatement dayTotals(const QDate &day, const Dialect &d) const;
-    // A list that shows nothing (no right to 查询), with totals of 0.
+    // A list that shows nothing (no right to 查询).
     BoundStatement emptyList(const Dialect &d) const;
-    BoundStatement emptyTotals(const Dialect &d) const;
     // The find dialog's condition ("1": none) with the prefix added.
     BoundStatement foundList(const QueryCondition &condition, const Dialect &d) const;
-    BoundStatement foundTotals(const QueryCondition &condition, const Dialect &d) const;
 
     // The head table the list reads (its data dictionary names the columns).
     const QString &table() const { return m_table; }
@@ -54,17 +50,16 @@ public:
 
 private:
     QString select(const Dialect &d) const;
-    QString totals(const Dialect &d) const;
     BoundStatement where(const QString &head, const QString &condition, QVariantList values) const;
     QString m_table;
     QString m_prefix;
     Totals m_totals;
 };
 
-// The totals row of a day list, summed from the rows the list read: the
-// totals statement sums the very rows the list statement reads, so one read
-// serves both (the list is not asked for twice). The row goes into a
-// one-row memory table, amounts exact.
+// The totals row of a day list (台数, then the sums of 工时费, 材料费, 金额,
+// 已收 and 挂账, or 台数 and 工时费 alone), summed from the rows the list
+// read, so the bills are not asked for twice. The row goes into a one-row
+// memory table, amounts exact.
 class DayTotals {
 public:
     explicit DayTotals(DayListQueries::Totals totals) : m_totals(totals) {}

@@ -6,7 +6,6 @@
 #include "platform/AdoQuery.h"
 #include "tests/app/front/BillTestSupport.h"
 
-#include <QSqlRecord>
 #include <QtTest>
 
 using namespace qz;
@@ -477,46 +476,39 @@ void TestReceipts::dayList()
              QStringList({"WX240309001=0.0000", "WX240309002=5.2000"}));
     QVERIFY(!DayListQueries::owes(m("0").toVariant()));
     QVERIFY(DayListQueries::owes(m("5.2").toVariant()));
-    const BoundStatement totals = wx.dayTotals(QDate(2024, 3, 9), db.dialect());
-    SqlQuery t(db, totals.sql);
-    t.exec(totals.values);
-    QVERIFY(t.next());
-    QCOMPARE(t.value(0).toInt(), 2);
-    QCOMPARE(Money::fromVariant(t.value(1)), m("10.30"));
-    QCOMPARE(Money::fromVariant(t.value(5)), m("5.20"));
     QCOMPARE(rows(wx.emptyList(db.dialect())), QStringList());
-    const BoundStatement none = wx.emptyTotals(db.dialect());
-    SqlQuery z(db, none.sql);
-    z.exec(none.values);
-    QVERIFY(z.next());
-    QCOMPARE(z.value(0).toInt(), 0);
-    QCOMPARE(Money::fromVariant(z.value(3)), Money());
     QueryCondition all{QStringLiteral("1"), {}};
     QCOMPARE(rows(wx.foundList(all, db.dialect())).size(), 3);
     QueryCondition some{QStringLiteral(" Where TotalAmount > ?"), {m("5").toVariant()}};
     QCOMPARE(rows(wx.foundList(some, db.dialect())), QStringList{"WX240309002=5.2000"});
 
-    // The totals row the list fills from the rows it read is the totals
-    // statement's row (the null PartsAmount counting as 0).
+    // The totals row is summed from the rows the list read (the null
+    // PartsAmount counting as 0); a list without rows totals 0.
     TADOConnection connection;
     connection.setParams(s.params());
     connection.Open();
-    TADOQuery list;
-    list.setConnection(&connection);
-    const BoundStatement day = wx.dayList(QDate(2024, 3, 9), db.dialect());
-    list.setSQLText(day.sql);
-    for (int i = 0; i < day.values.size(); ++i)
-        list.Parameters()[i].setValue(day.values.at(i));
-    list.Open();
-    TQzMemTable summed;
-    DayTotals(wx.totalsKind()).fill(list, &summed);
-    const QSqlRecord statementRow = t.raw().record();
-    QCOMPARE(summed.Fields().size(), statementRow.count());
-    QCOMPARE(summed.Fields().at(0)->AsInteger(), t.value(0).toInt());
-    for (int i = 1; i < statementRow.count(); ++i) {
-        QCOMPARE(summed.Fields().at(i)->FieldName(), statementRow.fieldName(i));
-        QCOMPARE(summed.Fields().at(i)->AsCurrency(), Money::fromVariant(t.value(i)));
-    }
+    const auto totalsOf = [&](const DayListQueries &queries, const BoundStatement &st) {
+        TADOQuery list;
+        list.setConnection(&connection);
+        list.setSQLText(st.sql);
+        for (int i = 0; i < st.values.size(); ++i)
+            list.Parameters()[i].setValue(st.values.at(i));
+        list.Open();
+        TQzMemTable summed;
+        DayTotals(queries.totalsKind()).fill(list, &summed);
+        QStringList out;
+        for (TField *f : summed.Fields())
+            out << f->FieldName() + '=' + (f->DataType() == TFieldType::ftInteger ? f->AsString() : f->AsCurrency().toString());
+        return out.join(' ');
+    };
+    QCOMPARE(totalsOf(wx, wx.dayList(QDate(2024, 3, 9), db.dialect())),
+             QStringLiteral("台数=2 工时费=10.3000 材料费=0.0000 金额=10.6000 已收=5.2000 挂账=5.2000"));
+    QCOMPARE(totalsOf(wx, wx.emptyList(db.dialect())),
+             QStringLiteral("台数=0 工时费=0.0000 材料费=0.0000 金额=0.0000 已收=0.0000 挂账=0.0000"));
+    const DayListQueries dispatch(QStringLiteral("t_ReceptionMst"), QStringLiteral("WX"),
+                                  DayListQueries::Totals::CountAndLabour);
+    QCOMPARE(totalsOf(dispatch, dispatch.dayList(QDate(2024, 3, 9), db.dialect())),
+             QStringLiteral("台数=2 工时费=10.3000"));
 }
 
 // A bill paid 50 by card, with a gifted line that took a use, one that took
