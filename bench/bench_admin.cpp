@@ -13,6 +13,7 @@
 #include "db/Schema.h"
 #include "framework/controls/QzInputCodes.h"
 #include "platform/Database.h"
+#include "platform/PasswordHash.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -107,10 +108,13 @@ struct BackupFixture {
             schema::createAccountSet(tx);
             tx.commit();
         }
+        // One stored password (hashed, as the program stores them) for every
+        // row: a text password would be hashed row by row at the opening.
+        const QString password = PasswordHash::make(QStringLiteral("pw"));
         Transaction tx(db);
         SqlQuery ins(db, QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo, Remark) VALUES (?,?,?,?,?)"));
         for (int i = 0; i < kBackupRows; ++i)
-            ins.exec({QStringLiteral("U%1").arg(i), QStringLiteral("pw"), QStringLiteral("主-工单管理"),
+            ins.exec({QStringLiteral("U%1").arg(i), password, QStringLiteral("主-工单管理"),
                       QStringLiteral("01"), QStringLiteral("收银台 %1").arg(i)});
         tx.commit();
         // Idle: everything in the main file, as the copy needs it.
