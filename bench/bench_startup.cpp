@@ -2,9 +2,10 @@
 // window 帐套选择 on the screen, less the splash's minimum time, against a
 // plain Qt 6 widget program (bare_widget_baseline) to its first window.
 // Both run unchanged as processes of their own, offscreen, with the same
-// small library preloaded (startup_probe) that ends the process when the
-// window first paints; the time is the wall time from starting the process
-// to its end. Target: <= 2.
+// small library preloaded (startup_probe) that tells the moment the window
+// has first painted and ends the process; the time is the wall time from
+// starting the process to that moment (the ending itself not counted).
+// Target: <= 2.
 
 #include "BenchReport.h"
 #include "app/shell/widgets/Startup.h"
@@ -20,8 +21,8 @@ namespace {
 
 constexpr const char *kTitle = "帐套选择";
 
-// Runs `program` to the first painting of the probed window; its wall time
-// in seconds, or a negative value when the window never painted.
+// Runs `program` to the first painting of the probed window; the wall time
+// to it in seconds, or a negative value when the window never painted.
 double timeToWindow(const QString &program)
 {
     QProcess p;
@@ -39,13 +40,16 @@ double timeToWindow(const QString &program)
         std::fprintf(stderr, "%s: no window within 20 s\n", qPrintable(program));
         return -1;
     }
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const QByteArray said = p.readAllStandardOutput();
-    if (!said.startsWith("window painted")) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(program), said.trimmed().constData());
+    const QByteArray said = p.readAllStandardOutput().trimmed();
+    const QByteArray prefix("window painted ");
+    bool ok = false;
+    const qint64 paintedAt = said.startsWith(prefix) ? said.mid(prefix.size()).toLongLong(&ok) : 0;
+    if (!ok) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(program), said.constData());
         return -1;
     }
-    return s;
+    const auto painted = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(paintedAt));
+    return std::chrono::duration<double>(painted - start).count();
 }
 
 void run(benchmark::State &state, const QString &program, double lessSeconds)

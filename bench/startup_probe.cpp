@@ -1,14 +1,16 @@
 // Preloaded (LD_PRELOAD) into a program that bench_startup times: when the
-// window titled QZ_PROBE_TITLE (any window when it is empty) first paints,
-// the program ends there and then, so the time until it ends is its time
-// from process start to that window on the screen; another window painted
-// first (a splash aside) ends it too, saying so. The program itself is run
-// unchanged.
+// window titled QZ_PROBE_TITLE (any window when it is empty) has painted
+// for the first time (its paint event handled, text and all), the probe
+// prints the moment on the steady clock and ends the program there and
+// then; another window painted first (a splash aside) ends it too, saying
+// so. The program itself is run unchanged.
 
 #include <QApplication>
+#include <QMetaObject>
 #include <QEvent>
 #include <QWidget>
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 
 namespace {
@@ -25,9 +27,18 @@ protected:
             if (!w->isWindow() || w->windowType() == Qt::SplashScreen)
                 return false;
             if (m_title.isEmpty() || w->windowTitle() == m_title) {
-                std::fputs("window painted\n", stdout);
-                std::fflush(nullptr);
-                std::_Exit(0);
+                // After the paint event, once the window is on the screen.
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [] {
+                        const auto at = std::chrono::steady_clock::now().time_since_epoch();
+                        std::printf("window painted %lld\n",
+                                    static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(at).count()));
+                        std::fflush(nullptr);
+                        std::_Exit(0);
+                    },
+                    Qt::QueuedConnection);
+                return false;
             }
             // Another window first (a message that the program cannot go
             // on): it would wait for an answer nobody gives.
