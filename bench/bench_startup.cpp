@@ -52,11 +52,15 @@ double timeToWindow(const QString &program)
     return std::chrono::duration<double>(painted - start).count();
 }
 
+// Set when a program's window never painted: the run then fails.
+bool g_failed = false;
+
 void run(benchmark::State &state, const QString &program, double lessSeconds)
 {
     for (auto _ : state) {
         const double s = timeToWindow(program);
         if (s < 0) {
+            g_failed = true;
             state.SkipWithError("the window never painted");
             break;
         }
@@ -90,5 +94,5 @@ int main(int argc, char **argv)
                         "account_to_set_choice/iterations:" + std::to_string(runs) + "/manual_time",
                         "bare_widget/iterations:" + std::to_string(runs) + "/manual_time", " (target <= 2)");
     benchmark::Shutdown();
-    return 0;
+    return g_failed ? 1 : 0;
 }
