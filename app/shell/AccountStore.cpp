@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
@@ -249,16 +250,61 @@ void holdAlone(Database &db)
     db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
 }
 
-// Copies every page of the open set into a new file `target` in one step
-// of the online backup, then leaves the copy in rollback-journal mode so it
-// is one whole file.
-void copyPages(Database &db, const QString &target)
+// Copies the file of the set `source` has open as it is, when that file
+// alone is the set at one moment and stays so while it is read: a read
+// transaction keeps writers out of a set with a rollback journal; in WAL
+// mode the log is first moved into the file and emptied, and the copy goes
+// on only when the read transaction then begins on an empty log (nothing is
+// moved into the file while a snapshot older than the log is read). False,
+// having written nothing, when the set was not that quiet.
+bool copyQuietFile(sqlite3 *source, const QString &target)
 {
-    QVariant h = db.handle().driver()->handle();
-    sqlite3 *source = (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) ? *static_cast<sqlite3 *const *>(h.data())
-                                                                                : nullptr;
-    if (!source)
-        fail(QStringLiteral("不能备份：连接不是 SQLite"));
+    const char *path = sqlite3_db_filename(source, "main");
+    if (!path || !*path)
+        return false;
+    const QString file = QFile::decodeName(path);
+    sqlite3_stmt *mode = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(source, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK
+        && sqlite3_step(mode) == SQLITE_ROW)
+        wal = qstricmp(reinterpret_cast<const char *>(sqlite3_column_text(mode, 0)), "wal") == 0;
+    sqlite3_finalize(mode);
+    if (wal) {
+        // Another counter writing or reading an older state: no waiting for
+        // it, the pages are copied instead.
+        int waited = 0;
+        sqlite3_stmt *busy = nullptr;
+        if (sqlite3_prepare_v2(source, "PRAGMA busy_timeout", -1, &busy, nullptr) == SQLITE_OK
+            && sqlite3_step(busy) == SQLITE_ROW)
+            waited = sqlite3_column_int(busy, 0);
+        sqlite3_finalize(busy);
+        sqlite3_busy_timeout(source, 0);
+        int logFrames = -1, moved = -1;
+        const int rc = sqlite3_wal_checkpoint_v2(source, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &moved);
+        sqlite3_busy_timeout(source, waited);
+        if (rc != SQLITE_OK || logFrames != 0)
+            return false;
+    }
+    if (sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(source, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    const auto endRead = qScopeGuard([source] { sqlite3_exec(source, "COMMIT", nullptr, nullptr, nullptr); });
+    // A writer came between the emptying and the read: its pages are in the
+    // log, not the file.
+    if (wal && QFileInfo(file + QStringLiteral("-wal")).size() != 0)
+        return false;
+    if (!QFile::copy(file, target)) {
+        QFile::remove(target);
+        return false;
+    }
+    return true;
+}
+
+// Copies every page of the open set into a new file `target` in one step
+// of the online backup (the set's snapshot while others go on writing).
+void backupPages(sqlite3 *source, const QString &target)
+{
     sqlite3 *dest = nullptr;
     const QByteArray name = QFile::encodeName(target);
     if (sqlite3_open_v2(name.constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
@@ -279,10 +325,31 @@ void copyPages(Database &db, const QString &target)
         sqlite3_backup_finish(b);
     }
     const QString why = QString::fromUtf8(sqlite3_errmsg(dest));
-    if (rc == SQLITE_DONE)
-        rc = sqlite3_exec(dest, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
     sqlite3_close(dest);
-    if (rc != SQLITE_OK && rc != SQLITE_DONE)
+    if (rc != SQLITE_DONE)
+        fail(QStringLiteral("备份失败: %1").arg(why));
+}
+
+// Copies the open set into a new file `target`: the file itself when the
+// set is quiet, else page by page; the copy is left in rollback-journal
+// mode, so it is one whole file, and is on the disk when this returns.
+void copyPages(Database &db, const QString &target)
+{
+    QVariant h = db.handle().driver()->handle();
+    sqlite3 *source = (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) ? *static_cast<sqlite3 *const *>(h.data())
+                                                                                : nullptr;
+    if (!source)
+        fail(QStringLiteral("不能备份：连接不是 SQLite"));
+    if (!copyQuietFile(source, target))
+        backupPages(source, target);
+    sqlite3 *dest = nullptr;
+    const QByteArray name = QFile::encodeName(target);
+    int rc = sqlite3_open_v2(name.constData(), &dest, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(dest, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    const QString why = QString::fromUtf8(sqlite3_errmsg(dest));
+    sqlite3_close(dest);
+    if (rc != SQLITE_OK)
         fail(QStringLiteral("备份失败: %1").arg(why));
     QFile f(target);
     if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0)

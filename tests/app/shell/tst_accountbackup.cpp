@@ -136,14 +136,15 @@ void TestAccountBackup::backupThenRestore()
 {
     QFETCH(QString, engine);
     AccountSetFixture s(engine);
-    {
-        auto db = s.open();
-        addOperator(*db, QStringLiteral("Op1"));
-    }
+    // Another counter stays connected, what it wrote last still in the
+    // embedded set's log rather than its file.
+    auto idle = s.open();
+    addOperator(*idle, QStringLiteral("Op1"));
     const QStringList before = operatorsOfSet(s);
     // A folder with a quote in its name: paths never reach SQL as text.
     const QString file = s.file(QStringLiteral("Back'up/YY110503.bak"));
     s.store->backup(kSet, file);
+    idle.reset();
     QVERIFY(QFileInfo::exists(file));
     QVERIFY(!QFileInfo::exists(file + QStringLiteral(".part")));
     QVERIFY(s.store->validateBackup(file));
