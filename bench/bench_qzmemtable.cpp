@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 using namespace qz;
 
@@ -20,9 +21,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The ratios of the last runs, printed with their targets at the end.
-double g_indexRatio = 0, g_locateRatio = 0;
+// The ratio of every run, printed at the end with its target: the median
+// when the runs were repeated.
+std::vector<double> g_indexRatios, g_locateRatios;
 constexpr double kIndexTarget = 1.5, kLocateTarget = 2.0;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 template <typename Fn> double seconds(Fn &&fn)
 {
@@ -108,7 +117,7 @@ void BM_AppendAndUniqueIndex(benchmark::State &state)
         state.counters["stable_sort_s"] = baseline;
         state.counters["ratio"] = index / baseline;
         state.counters["target"] = kIndexTarget;
-        g_indexRatio = index / baseline;
+        g_indexRatios.push_back(index / baseline);
     }
 }
 
@@ -149,7 +158,7 @@ void BM_IndexedLocate(benchmark::State &state)
         state.counters["lower_bound_us"] = baseline * 1e6 / double(probes.size());
         state.counters["ratio"] = locate / baseline;
         state.counters["target"] = kLocateTarget;
-        g_locateRatio = locate / baseline;
+        g_locateRatios.push_back(locate / baseline);
     }
 }
 
@@ -268,10 +277,11 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     qz::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (g_indexRatio > 0)
-        std::printf("unique index / std::stable_sort of the keys: %.2f (target <= %.1f)\n", g_indexRatio, kIndexTarget);
-    if (g_locateRatio > 0)
-        std::printf("indexed Locate / std::lower_bound: %.2f (target <= %.1f)\n", g_locateRatio, kLocateTarget);
+    if (!g_indexRatios.empty())
+        std::printf("unique index / std::stable_sort of the keys: %.2f (target <= %.1f)\n", median(g_indexRatios),
+                    kIndexTarget);
+    if (!g_locateRatios.empty())
+        std::printf("indexed Locate / std::lower_bound: %.2f (target <= %.1f)\n", median(g_locateRatios), kLocateTarget);
     benchmark::Shutdown();
     return 0;
 }
