@@ -255,14 +255,12 @@ void batchedInserts(benchmark::State &state, const std::string &engine)
     SqlQuery materials(db, QLatin1String(kMaterialInsert) + rowMarks(kLines, 12));
     SqlQuery journal(db, QLatin1String(kJournalInsert) + rowMarks(kLines, 15));
     SqlQuery receipt(db, QLatin1String(kReceiptInsert) + rowMarks(1, 5));
-    QString qtyCases, codes;
-    for (int i = 1; i <= kLines; ++i) {
+    QString qtyCases;
+    for (int i = 1; i <= kLines; ++i)
         qtyCases += QStringLiteral(" WHEN ? THEN CAST(? AS NUMERIC(19,4))");
-        codes += i == 1 ? QStringLiteral("?") : QStringLiteral(",?");
-    }
     const QString itemKey = d.codeKey(QStringLiteral("ItemCode"));
     SqlQuery stock(db, QStringLiteral("UPDATE t_Stock SET Qty = Qty + CASE %1%2 END WHERE %1 IN (%3) AND %4 AND %5")
-                           .arg(itemKey, qtyCases, codes,
+                           .arg(itemKey, qtyCases, valueMarks(kLines),
                                 d.equalsNoCase(QStringLiteral("StorageNo"), QStringLiteral("?")),
                                 d.equalsNoCase(QStringLiteral("ShopNo"), QStringLiteral("?"))));
     RawUpdates updates(db);

@@ -155,15 +155,13 @@ void batchedInserts(benchmark::State &state, const std::string &engine)
     SqlQuery head(db, QLatin1String(kHeadInsert) + rowMarks(1, 8));
     SqlQuery lines(db, QLatin1String(kLineInsert) + rowMarks(kLines, 10));
     SqlQuery journal(db, QLatin1String(kJournalInsert) + rowMarks(kLines, 15));
-    QString cases, codes;
-    for (int i = 1; i <= kLines; ++i) {
+    QString cases;
+    for (int i = 1; i <= kLines; ++i)
         cases += QStringLiteral(" WHEN ? THEN CAST(? AS NUMERIC(19,4))");
-        codes += i == 1 ? QStringLiteral("?") : QStringLiteral(",?");
-    }
     const QString itemKey = d.codeKey(QStringLiteral("ItemCode"));
     SqlQuery stock(db, QStringLiteral("UPDATE t_Stock SET Qty = Qty + CASE %1%2 END, CostPrice = CASE %1%2 END "
                                       "WHERE %1 IN (%3) AND %4 AND %5")
-                           .arg(itemKey, cases, codes, d.equalsNoCase(QStringLiteral("StorageNo"), QStringLiteral("?")),
+                           .arg(itemKey, cases, valueMarks(kLines), d.equalsNoCase(QStringLiteral("StorageNo"), QStringLiteral("?")),
                                 d.equalsNoCase(QStringLiteral("ShopNo"), QStringLiteral("?"))));
     const RawDocument v;
     QVariantList stockValues;

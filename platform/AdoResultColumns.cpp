@@ -54,10 +54,9 @@ void describeSqlite(QSqlQuery &query, QList<ResultColumn> &cols)
                 d.type = fieldTypeOfDeclared(QString::fromUtf8(decl), &d.size);
                 it = parsed.insert(key, d);
             }
-            const int size = it->size;
             c.type = it->type;
-            c.size = size;
-            c.sizeFromData = isStringType(c.type) && size <= 0;
+            c.size = it->size;
+            c.sizeFromData = isStringType(c.type) && c.size <= 0;
         } else {
             c.type = TFieldType::ftUnknown; // from the first value
         }
@@ -72,12 +71,13 @@ void describeSqlite(QSqlQuery &query, QList<ResultColumn> &cols)
 
 void describePostgres(const PGresult *res, QList<ResultColumn> &cols)
 {
-    for (int i = 0; i < cols.size() && i < pq().PQnfields(res); ++i) {
+    const PgClient &pg = pq();
+    for (int i = 0; i < cols.size() && i < pg.PQnfields(res); ++i) {
         ResultColumn &c = cols[i];
-        const unsigned oid = pq().PQftype(res, i);
-        const int mod = pq().PQfmod(res, i);
-        c.tableOid = pq().PQftable(res, i);
-        c.tableColumn = pq().PQftablecol(res, i);
+        const unsigned oid = pg.PQftype(res, i);
+        const int mod = pg.PQfmod(res, i);
+        c.tableOid = pg.PQftable(res, i);
+        c.tableColumn = pg.PQftablecol(res, i);
         switch (oid) {
         case PgBool: c.type = TFieldType::ftBoolean; break;
         case PgInt2: c.type = TFieldType::ftSmallint; break;
@@ -248,10 +248,11 @@ QList<ResultColumn> describeResultColumns(const Database &db, QSqlQuery &query)
 
 QList<ResultColumn> describePostgresResult(const pg_result *res)
 {
+    const PgClient &pg = pq();
     QList<ResultColumn> cols;
-    for (int i = 0; i < pq().PQnfields(res); ++i) {
+    for (int i = 0; i < pg.PQnfields(res); ++i) {
         ResultColumn c;
-        c.name = QString::fromUtf8(pq().PQfname(res, i));
+        c.name = QString::fromUtf8(pg.PQfname(res, i));
         cols << c;
     }
     describePostgres(res, cols);

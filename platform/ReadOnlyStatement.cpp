@@ -96,14 +96,14 @@ struct PgParameters {
 };
 
 // A value as Qt's driver hands it back, so both engines' rows read alike.
-QVariant pgValue(const PGresult *r, int row, int column)
+QVariant pgValue(const PgClient &pg, const PGresult *r, int row, int column)
 {
-    if (pq().PQgetisnull(r, row, column))
+    if (pg.PQgetisnull(r, row, column))
         return QVariant();
-    const char *text = pq().PQgetvalue(r, row, column);
-    const int length = pq().PQgetlength(r, row, column);
+    const char *text = pg.PQgetvalue(r, row, column);
+    const int length = pg.PQgetlength(r, row, column);
     const QByteArray raw = QByteArray::fromRawData(text, length);
-    switch (pq().PQftype(r, column)) {
+    switch (pg.PQftype(r, column)) {
     case 16: // bool
         return raw == "t";
     case 21: case 23: // int2, int4
@@ -136,9 +136,9 @@ QVariant pgValue(const PGresult *r, int row, int column)
     }
     case 17: { // bytea
         size_t size = 0;
-        unsigned char *bytes = pq().PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
+        unsigned char *bytes = pg.PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
         const QByteArray out(reinterpret_cast<const char *>(bytes), qsizetype(size));
-        pq().PQfreemem(bytes);
+        pg.PQfreemem(bytes);
         return out;
     }
     default:
@@ -154,35 +154,36 @@ StatementRows readPostgres(Database &db, const QString &sql, const QVariantList 
     PGconn *conn = pgConnection(db);
     if (!conn)
         refuse(QStringLiteral("数据连接不可用"), sql);
+    const PgClient &pg = pq();
     const QByteArray text = dollarParameters(sql).toUtf8();
-    PgResult prepared(pq().PQprepare(conn, "", text.constData(), 0, nullptr));
-    if (pq().PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+    PgResult prepared(pg.PQprepare(conn, "", text.constData(), 0, nullptr));
+    if (pg.PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
         refuse(QStringLiteral("服务器不能把它当作一条查询语句: %1").arg(pgMessage(conn, prepared.get())), sql);
-    PgResult described(pq().PQdescribePrepared(conn, ""));
-    if (pq().PQresultStatus(described.get()) != PGRES_COMMAND_OK)
+    PgResult described(pg.PQdescribePrepared(conn, ""));
+    if (pg.PQresultStatus(described.get()) != PGRES_COMMAND_OK)
         refuse(pgMessage(conn, described.get()), sql);
-    if (pq().PQnfields(described.get()) == 0)
+    if (pg.PQnfields(described.get()) == 0)
         refuse(QStringLiteral("语句不返回数据,不是查询语句"), sql);
 
     const PgParameters p(db, values);
-    PgResult result(pq().PQexecPrepared(conn, "", int(p.values.size()), p.values.data(), p.lengths.data(),
-                                   p.formats.data(), 0));
-    if (pq().PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
-        const char *state = pq().PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+    PgResult result(pg.PQexecPrepared(conn, "", int(p.values.size()), p.values.data(), p.lengths.data(),
+                                      p.formats.data(), 0));
+    if (pg.PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
+        const char *state = pg.PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
         const bool constraint = state && qstrncmp(state, "23", 2) == 0;
         throw DbError(constraint ? DbError::Kind::Constraint : DbError::Kind::Statement,
                       pgMessage(conn, result.get()), sql);
     }
     StatementRows out;
     out.columns = describePostgresResult(result.get());
-    const int rows = pq().PQntuples(result.get());
-    const int columns = pq().PQnfields(result.get());
+    const int rows = pg.PQntuples(result.get());
+    const int columns = pg.PQnfields(result.get());
     out.rows.reserve(size_t(rows));
     for (int r = 0; r < rows; ++r) {
         QVariantList row;
         row.reserve(columns);
         for (int c = 0; c < columns; ++c)
-            row << pgValue(result.get(), r, c);
+            row << pgValue(pg, result.get(), r, c);
         out.rows.push_back(std::move(row));
     }
     return out;

@@ -257,27 +257,29 @@ void holdAlone(Database &db)
 // on only when the read transaction then begins on an empty log (nothing is
 // moved into the file while a snapshot older than the log is read). False,
 // having written nothing, when the set was not that quiet.
+// The value a PRAGMA without argument reads on a connection; empty when
+// it reads none.
+QByteArray pragmaValue(sqlite3 *db, const char *pragma)
+{
+    QByteArray value;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, pragma, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        value = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return value;
+}
+
 bool copyQuietFile(sqlite3 *source, const QString &target)
 {
     const char *path = sqlite3_db_filename(source, "main");
     if (!path || !*path)
         return false;
     const QString file = QFile::decodeName(path);
-    sqlite3_stmt *mode = nullptr;
-    bool wal = false;
-    if (sqlite3_prepare_v2(source, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK
-        && sqlite3_step(mode) == SQLITE_ROW)
-        wal = qstricmp(reinterpret_cast<const char *>(sqlite3_column_text(mode, 0)), "wal") == 0;
-    sqlite3_finalize(mode);
+    const bool wal = pragmaValue(source, "PRAGMA journal_mode").compare("wal", Qt::CaseInsensitive) == 0;
     if (wal) {
         // Another counter writing or reading an older state: no waiting for
         // it, the pages are copied instead.
-        int waited = 0;
-        sqlite3_stmt *busy = nullptr;
-        if (sqlite3_prepare_v2(source, "PRAGMA busy_timeout", -1, &busy, nullptr) == SQLITE_OK
-            && sqlite3_step(busy) == SQLITE_ROW)
-            waited = sqlite3_column_int(busy, 0);
-        sqlite3_finalize(busy);
+        const int waited = pragmaValue(source, "PRAGMA busy_timeout").toInt();
         sqlite3_busy_timeout(source, 0);
         int logFrames = -1, moved = -1;
         const int rc = sqlite3_wal_checkpoint_v2(source, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &moved);
