@@ -3,9 +3,9 @@
 // rows of 10,000 materials, against one plain "GROUP BY Itemcode" summing
 // InQty, InCostSum, OutQty and OutCostSum over the same rows, its sums
 // taken and read as the summary takes and reads its own (on PostgreSQL in
-// whole ten-thousandths as BIGINT, the summary's exact sums). Target: at
-// most 1.5 times the plain query, on SQLite and, when QZ_TEST_PGHOST names
-// a server, on PostgreSQL.
+// whole ten-thousandths, summed from BIGINT and read back as BIGINT, the
+// summary's exact sums). Target: at most 1.5 times the plain query, on
+// SQLite and, when QZ_TEST_PGHOST names a server, on PostgreSQL.
 
 #include "GeneratedRowsBench.h"
 #include "app/finance/StockMovementReport.h"
@@ -64,7 +64,9 @@ void plainGroupBy(benchmark::State &state, const std::string &engine)
     Database &db = g_journals.of(engine);
     const bool scaled = !db.dialect().isSQLite();
     const auto sum = [scaled](const char *column) {
-        return scaled ? QStringLiteral("SUM(CAST(%1 * %2 AS BIGINT))").arg(QLatin1String(column)).arg(Money::Unit)
+        return scaled ? QStringLiteral("CAST(SUM(CAST(%1 * %2 AS BIGINT)) AS BIGINT)")
+                            .arg(QLatin1String(column))
+                            .arg(Money::Unit)
                       : QStringLiteral("SUM(%1)").arg(QLatin1String(column));
     };
     SqlQuery q(db, QStringLiteral("SELECT Itemcode, %1, %2, %3, %4 FROM tGsInOutDlt WHERE Dates < ? GROUP BY Itemcode")

@@ -1,13 +1,21 @@
 #include "platform/CodeRule.h"
 
+#include <algorithm>
+
 namespace qz {
 
 QString foldCodeCase(const QString &text)
 {
+    const auto lower = [](QChar c) { return c >= QLatin1Char('a') && c <= QLatin1Char('z'); };
+    const auto first = std::find_if(text.cbegin(), text.cend(), lower);
+    // Most codes are stored folded already: they are shared, not copied.
+    if (first == text.cend())
+        return text;
     QString out = text;
-    for (QChar &c : out)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 'a' + 'A');
+    QChar *c = out.data();
+    for (qsizetype i = first - text.cbegin(); i < out.size(); ++i)
+        if (lower(c[i]))
+            c[i] = QChar(c[i].unicode() - 'a' + 'A');
     return out;
 }
 

@@ -53,6 +53,12 @@ QString Dialect::codeKey(const QString &expr) const
     return QStringLiteral("TRANSLATE(%1, 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ')").arg(expr);
 }
 
+QString Dialect::codeKeyOrder(const QString &expr) const
+{
+    // SQLite compares texts by their bytes already.
+    return isSQLite() ? codeKey(expr) : codeKey(expr) + QStringLiteral(" COLLATE \"C\"");
+}
+
 QString Dialect::equalsNoCase(const QString &a, const QString &b) const
 {
     return QStringLiteral("%1 = %2").arg(codeKey(a), codeKey(b));

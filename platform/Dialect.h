@@ -36,6 +36,10 @@ public:
     // ASCII only; PostgreSQL: TRANSLATE() of the 26 letters, whose UPPER()
     // would fold every script.
     QString codeKey(const QString &expr) const;
+    // An ORDER BY term giving rows in the order of their code keys as
+    // characters (the order of foldCodeCase(a) < foldCodeCase(b), but for
+    // characters beyond U+FFFF), not by the server's language rules.
+    QString codeKeyOrder(const QString &expr) const;
     // Equality of codes by the code rule: codeKey(a) = codeKey(b).
     QString equalsNoCase(const QString &a, const QString &b) const;
     // codeKey(a) LIKE codeKey(b) ESCAPE '\'; pair with likePattern().

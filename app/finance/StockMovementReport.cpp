@@ -5,8 +5,12 @@
 #include "platform/CodeRule.h"
 #include "platform/Database.h"
 
+#include <QHash>
+#include <algorithm>
 #include <map>
-#include <memory>
+#include <numeric>
+#include <utility>
+#include <vector>
 
 namespace qz {
 
@@ -53,9 +57,8 @@ QString outValue()
     return signedColumn(QStringLiteral("OutCostSum"), optype::salesReturn());
 }
 
-// The item, category, shop and warehouse conditions of a table.
-void addItemFilters(Conditions &c, const Dialect &d, const StockFilter &f, const QString &itemColumn,
-                    const QString &shopColumn, const QString &storageColumn)
+// The item and category conditions of a table.
+void addMaterialFilters(Conditions &c, const Dialect &d, const StockFilter &f, const QString &itemColumn)
 {
     if (!f.itemCode.trimmed().isEmpty()) {
         c.add(d.equalsNoCase(itemColumn, QStringLiteral("?")), {f.itemCode.trimmed()});
@@ -64,6 +67,13 @@ void addItemFilters(Conditions &c, const Dialect &d, const StockFilter &f, const
                   .arg(d.codeKey(itemColumn), d.codeKey(QStringLiteral("ItemCode"))),
               {Dialect::prefixPattern(f.sortKey.trimmed())});
     }
+}
+
+// The item, category, shop and warehouse conditions of a table.
+void addItemFilters(Conditions &c, const Dialect &d, const StockFilter &f, const QString &itemColumn,
+                    const QString &shopColumn, const QString &storageColumn)
+{
+    addMaterialFilters(c, d, f, itemColumn);
     c.addShop(shopColumn, f.shopNo);
     if (!f.storageNo.trimmed().isEmpty())
         c.add(d.equalsNoCase(storageColumn, QStringLiteral("?")), {f.storageNo.trimmed()});
@@ -146,11 +156,11 @@ static QString periodColumn(const QString &column, const QString &returnWord, co
         .arg(skipWhen, quoted(returnWord), column);
 }
 
-// The summary in one statement, a row per item code as stored: code, the
-// opening (t_FirstIn and the journal's movements before the period; qty,
-// value), the movements in it (in qty, in value, out qty, out value), then
-// the material's name, unit and model. Rows of codes that differ only in
-// letter case are merged by the caller.
+// The summary in one statement, a row per item code as stored, in the
+// order of the code keys: code, the opening (t_FirstIn and the journal's
+// movements before the period; qty, value), the movements in it (in qty, in
+// value, out qty, out value), then the material's name, unit and model.
+// Rows of codes that differ only in letter case are merged by the caller.
 // PostgreSQL scans the journal once and splits the movements by date in the
 // sums; SQLite reads each date range through the index on Dates, so two
 // range passes cost it less.
@@ -162,12 +172,14 @@ static QString summaryStatement(const Dialect &d, const StockFilter &f, QVariant
     // sum is taken in exact ten-thousandths (the columns' scale) as BIGINT,
     // several times cheaper, and the caller reads raw amounts back.
     const bool raw = !d.isSQLite();
+    // The engine sums BIGINT as NUMERIC; the total goes back to BIGINT, so
+    // the caller reads whole numbers, not NUMERIC text.
     const auto sum = [raw](const QString &e) {
-        return raw ? QStringLiteral("SUM(CAST((%1) * %2 AS BIGINT))").arg(e).arg(Money::Unit)
+        return raw ? QStringLiteral("CAST(SUM(CAST((%1) * %2 AS BIGINT)) AS BIGINT)").arg(e).arg(Money::Unit)
                    : Dialect::money(QStringLiteral("SUM(%1)").arg(e));
     };
     const auto total = [raw, &sum](const QString &column) {
-        return raw ? QStringLiteral("SUM(%1)").arg(column) : sum(column);
+        return raw ? QStringLiteral("CAST(SUM(%1) AS BIGINT)").arg(column) : sum(column);
     };
     const auto journalPass = [&](Conditions &c, const QString &skipBefore, const QString &skipDuring) {
         addCounted(c);
@@ -197,15 +209,24 @@ static QString summaryStatement(const Dialect &d, const StockFilter &f, QVariant
                                            "GROUP BY ItemCode")
                                 .arg(sum(QStringLiteral("COALESCE(Qty, 0)")),
                                      sum(QStringLiteral("COALESCE(Amount, 0)")), first.where());
+    // The items are summed first and named after: joining the names before
+    // grouping made the engine sort every row by its name.
     // PostgreSQL joins the names by the code as stored, a plain equality it
     // hashes cheaply; the few items whose material is stored in another
-    // letter case are named by the caller (namesByCodeRule). SQLite hashes
+    // letter case are named by the caller (nameByCodeRule). SQLite hashes
     // no join: there the names are looked up through the materials' unique
     // index on the code key (with the plain equality it scanned every
     // material for every item).
-    const QString named = QStringLiteral(", m.ItemName, m.UnitCode, m.Model FROM (%1) x LEFT JOIN tMaterial m ON ")
-                          + (d.isSQLite() ? d.equalsNoCase(QStringLiteral("m.ItemCode"), QStringLiteral("x.code"))
-                                          : QStringLiteral("m.ItemCode = x.code"));
+    // The rows come in the order of their code keys, so the caller merges
+    // the codes that differ in letter case as neighbours.
+    const auto named = [&d](const QString &items) {
+        return QStringLiteral("SELECT x.code, x.firstQty, x.firstSum, x.inQty, x.inSum, x.outQty, x.outSum, "
+                              "m.ItemName, m.UnitCode, m.Model FROM (%1) x LEFT JOIN tMaterial m ON %2 ORDER BY %3")
+            .arg(items,
+                 d.isSQLite() ? d.equalsNoCase(QStringLiteral("m.ItemCode"), QStringLiteral("x.code"))
+                              : QStringLiteral("m.ItemCode = x.code"),
+                 d.codeKeyOrder(QStringLiteral("x.code")));
+    };
     const QVariant start = dayStart(f.from);
     if (raw) {
         // The journal's sums and the opening stock joined by code, not
@@ -216,13 +237,12 @@ static QString summaryStatement(const Dialect &d, const StockFilter &f, QVariant
         for (int i = 0; i < 6; ++i)
             *values << start;
         *values << upToEnd.values() << first.values();
-        return QStringLiteral("SELECT x.code, x.firstQty, x.firstSum, x.inQty, x.inSum, x.outQty, x.outSum") +
-               named.arg(QStringLiteral("SELECT COALESCE(j.code, f.code) AS code, "
-                                        "COALESCE(f.firstQty, 0) + COALESCE(j.openQty, 0) AS firstQty, "
-                                        "COALESCE(f.firstSum, 0) + COALESCE(j.openSum, 0) AS firstSum, "
-                                        "j.inQty, j.inSum, j.outQty, j.outSum FROM (%1) j "
-                                        "FULL JOIN (%2) f ON f.code = j.code")
-                             .arg(journal, opening));
+        return named(QStringLiteral("SELECT COALESCE(j.code, f.code) AS code, "
+                                    "COALESCE(f.firstQty, 0) + COALESCE(j.openQty, 0) AS firstQty, "
+                                    "COALESCE(f.firstSum, 0) + COALESCE(j.openSum, 0) AS firstSum, "
+                                    "j.inQty, j.inSum, j.outQty, j.outSum FROM (%1) j "
+                                    "FULL JOIN (%2) f ON f.code = j.code")
+                         .arg(journal, opening));
     }
     *values = first.values();
     Conditions before(d);
@@ -233,43 +253,113 @@ static QString summaryStatement(const Dialect &d, const StockFilter &f, QVariant
     during.addDays(QStringLiteral("Dates"), f.from, f.to);
     const QString duringPass = journalPass(during, QStringLiteral("TRUE"), QStringLiteral("1 = 0"));
     *values << during.values();
-    // The items are summed first and named after: joining the names before
-    // grouping made the engine sort every row by its name.
-    return QStringLiteral("SELECT x.code, x.firstQty, x.firstSum, x.inQty, x.inSum, x.outQty, x.outSum") +
-           named.arg(QStringLiteral("SELECT u.code, %1 AS firstQty, %2 AS firstSum, %3 AS inQty, %4 AS inSum, "
-                                    "%5 AS outQty, %6 AS outSum FROM ("
-                                    "SELECT code, firstQty, firstSum, 0 AS inQty, 0 AS inSum, 0 AS outQty, "
-                                    "0 AS outSum FROM (%7) o UNION ALL "
-                                    "SELECT code, openQty, openSum, inQty, inSum, outQty, outSum FROM (%8) b "
-                                    "UNION ALL SELECT code, openQty, openSum, inQty, inSum, outQty, outSum "
-                                    "FROM (%9) p"
-                                    ") u GROUP BY u.code")
-                         .arg(total(QStringLiteral("u.firstQty")), total(QStringLiteral("u.firstSum")),
-                              total(QStringLiteral("u.inQty")), total(QStringLiteral("u.inSum")),
-                              total(QStringLiteral("u.outQty")), total(QStringLiteral("u.outSum")), opening,
-                              beforePass, duringPass));
+    return named(QStringLiteral("SELECT u.code, %1 AS firstQty, %2 AS firstSum, %3 AS inQty, %4 AS inSum, "
+                                "%5 AS outQty, %6 AS outSum FROM ("
+                                "SELECT code, firstQty, firstSum, 0 AS inQty, 0 AS inSum, 0 AS outQty, "
+                                "0 AS outSum FROM (%7) o UNION ALL "
+                                "SELECT code, openQty, openSum, inQty, inSum, outQty, outSum FROM (%8) b "
+                                "UNION ALL SELECT code, openQty, openSum, inQty, inSum, outQty, outSum "
+                                "FROM (%9) p"
+                                ") u GROUP BY u.code")
+                     .arg(total(QStringLiteral("u.firstQty")), total(QStringLiteral("u.firstSum")),
+                          total(QStringLiteral("u.inQty")), total(QStringLiteral("u.inSum")),
+                          total(QStringLiteral("u.outQty")), total(QStringLiteral("u.outSum")), opening, beforePass,
+                          duringPass));
 }
 
-// Names the items the summary's join left unnamed: their material, if
-// any, stores the code in another letter case.
-void StockMovementReport::namesByCodeRule(std::map<QString, StockSummaryRow> &items)
-{
-    std::unique_ptr<SqlQuery> q;
-    for (auto &[key, r] : items) {
-        if (!r.itemName.isEmpty() || !r.unitCode.isEmpty() || !r.model.isEmpty())
-            continue;
-        if (!q)
-            q = std::make_unique<SqlQuery>(m_db, QStringLiteral("SELECT ItemName, UnitCode, Model FROM tMaterial WHERE %1")
-                                                     .arg(m_db.dialect().equalsNoCase(QStringLiteral("ItemCode"),
-                                                                                      QStringLiteral("?"))));
-        q->exec({r.itemCode});
-        if (q->next()) {
-            r.itemName = q->value(0).toString();
-            r.unitCode = q->value(1).toString();
-            r.model = q->value(2).toString();
+namespace {
+
+// The summary's items, one per code key, in the keys' order. Rows that
+// come in that order (as the statements give them) are merged with the
+// last item; should one come out of order (a code with spaces before or
+// inside it), the items are found by key from then on and sorted at the end.
+class SummaryItems {
+public:
+    // The item of a code as stored; the first code seen names it.
+    StockSummaryRow &of(const QString &code)
+    {
+        QString key = foldCodeCase(code);
+        if (m_ordered) {
+            if (!m_keys.isEmpty() && key == m_keys.constLast())
+                return m_rows.last();
+            if (m_keys.isEmpty() || m_keys.constLast() < key)
+                return added(code, std::move(key));
+            m_ordered = false;
+            for (qsizetype i = 0; i < m_keys.size(); ++i)
+                m_rowOf.insert(m_keys.at(i), i);
         }
+        const auto found = m_rowOf.constFind(key);
+        if (found != m_rowOf.cend())
+            return m_rows[*found];
+        m_rowOf.insert(key, m_rows.size());
+        return added(code, std::move(key));
+    }
+    StockSummaryRow *find(const QString &key)
+    {
+        if (m_ordered) {
+            const auto at = std::lower_bound(m_keys.cbegin(), m_keys.cend(), key);
+            return at != m_keys.cend() && *at == key ? &m_rows[at - m_keys.cbegin()] : nullptr;
+        }
+        const auto found = m_rowOf.constFind(key);
+        return found == m_rowOf.cend() ? nullptr : &m_rows[*found];
+    }
+    const QList<StockSummaryRow> &rows() const { return m_rows; }
+    QList<StockSummaryRow> inKeyOrder()
+    {
+        if (m_ordered)
+            return std::move(m_rows);
+        std::vector<qsizetype> order(size_t(m_rows.size()));
+        std::iota(order.begin(), order.end(), qsizetype(0));
+        std::sort(order.begin(), order.end(), [this](qsizetype a, qsizetype b) { return m_keys.at(a) < m_keys.at(b); });
+        QList<StockSummaryRow> out;
+        out.reserve(m_rows.size());
+        for (const qsizetype i : order)
+            out << std::move(m_rows[i]);
+        return out;
+    }
+
+private:
+    StockSummaryRow &added(const QString &code, QString &&key)
+    {
+        m_keys << std::move(key);
+        StockSummaryRow &r = m_rows.emplaceBack();
+        r.itemCode = code;
+        return r;
+    }
+
+    QList<StockSummaryRow> m_rows;
+    QStringList m_keys;
+    bool m_ordered = true;
+    QHash<QString, qsizetype> m_rowOf; // once out of order
+};
+
+bool unnamed(const StockSummaryRow &r)
+{
+    return r.itemName.isEmpty() && r.unitCode.isEmpty() && r.model.isEmpty();
+}
+
+// Names the items the summary's statements left unnamed: their material
+// stores the code in another letter case, or they have opening stock and
+// no movement. The materials the filter allows are read once.
+void nameByCodeRule(Database &db, SummaryItems &items, const StockFilter &f)
+{
+    if (std::none_of(items.rows().cbegin(), items.rows().cend(), unnamed))
+        return;
+    Conditions c(db.dialect());
+    addMaterialFilters(c, db.dialect(), f, QStringLiteral("ItemCode"));
+    SqlQuery q(db, QStringLiteral("SELECT ItemCode, ItemName, UnitCode, Model FROM tMaterial%1").arg(c.where()));
+    q.exec(c.values());
+    while (q.next()) {
+        StockSummaryRow *item = items.find(foldCodeCase(q.value(0).toString().trimmed()));
+        if (!item || !unnamed(*item))
+            continue;
+        item->itemName = q.value(1).toString();
+        item->unitCode = q.value(2).toString();
+        item->model = q.value(3).toString();
     }
 }
+
+} // namespace
 
 QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
 {
@@ -283,14 +373,10 @@ QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
     const auto amount = [&q, raw](int column) {
         return raw ? Money::fromRaw(q.value(column).toLongLong()) : moneyOf(q.value(column));
     };
-    std::map<QString, StockSummaryRow> items;
+    SummaryItems items;
     while (q.next()) {
-        const QString code = q.value(0).toString().trimmed();
-        StockSummaryRow &r = items[foldCodeCase(code)];
-        if (r.itemCode.isEmpty()) {
-            r.itemCode = code;
-        }
-        if (r.itemName.isEmpty() && r.unitCode.isEmpty() && r.model.isEmpty()) {
+        StockSummaryRow &r = items.of(q.value(0).toString().trimmed());
+        if (unnamed(r)) {
             r.itemName = q.value(7).toString();
             r.unitCode = q.value(8).toString();
             r.model = q.value(9).toString();
@@ -302,12 +388,11 @@ QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
         r.outQty += amount(5);
         r.outSum += amount(6);
     }
-    namesByCodeRule(items);
-    QList<StockSummaryRow> rows;
-    for (auto &[key, r] : items) {
+    nameByCodeRule(m_db, items, f);
+    QList<StockSummaryRow> rows = items.inKeyOrder();
+    for (StockSummaryRow &r : rows) {
         r.stkQty = r.firstQty + r.inQty - r.outQty;
         r.stkSum = r.firstSum + r.inSum - r.outSum;
-        rows << r;
     }
     return rows;
 }

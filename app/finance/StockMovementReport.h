@@ -64,9 +64,11 @@ public:
     static QString closingWord() { return QStringLiteral("期末"); }
 
 private:
-    void namesByCodeRule(std::map<QString, StockSummaryRow> &items);
-
     Database &m_db;
 };
 
 } // namespace qz
+
+// Texts and exact amounts only: a list of summary rows grows by moving its
+// memory, not row by row.
+Q_DECLARE_TYPEINFO(qz::StockSummaryRow, Q_RELOCATABLE_TYPE);

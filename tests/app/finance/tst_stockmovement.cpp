@@ -210,11 +210,16 @@ void TestStockMovement::openingOnlyAndCodeCases()
     journal(s.db(), "C2", at(2003, 6, 30), QStringLiteral("进货入仓"), "1", "0.20", true);
     journal(s.db(), "c2", at(2003, 7, 1), QStringLiteral("销售出仓"), "1", "0.30", false);
     journal(s.db(), "c3", at(2003, 7, 2), QStringLiteral("进货入仓"), "1", "0.10", true);
+    // Typed with a space before it: the engine lists it before every other
+    // code, yet it is the item C3 and listed in its place.
+    journal(s.db(), " c3", at(2003, 7, 3), QStringLiteral("进货入仓"), "1", "0.10", true);
     StockFilter f = july();
     f.sortKey.clear();
     QStringList names;
     QStringList out;
+    QStringList codes;
     for (const StockSummaryRow &r : StockMovementReport(s.db()).summary(f)) {
+        codes << foldCodeCase(r.itemCode);
         if (sameCode(r.itemCode.left(1), QStringLiteral("C"))) {
             StockSummaryRow folded = r; // either stored form may name it
             folded.itemCode = foldCodeCase(r.itemCode);
@@ -224,8 +229,9 @@ void TestStockMovement::openingOnlyAndCodeCases()
     }
     QCOMPARE(out.join(QLatin1Char('|')), QStringLiteral("C1:2.00/3.30,0.00/0.00,0.00/0.00,2.00/3.30|"
                                                         "C2:2.00/0.30,0.00/0.00,1.00/0.30,1.00/0.00|"
-                                                        "C3:0.00/0.00,1.00/0.10,0.00/0.00,1.00/0.10"));
+                                                        "C3:0.00/0.00,2.00/0.20,0.00/0.00,2.00/0.20"));
     QCOMPARE(names, QStringList({QStringLiteral("蜡"), QStringLiteral("布"), QStringLiteral("刷")}));
+    QCOMPARE(codes.join(QLatin1Char(',')), QStringLiteral("A1,A2,B1,C1,C2,C3"));
 }
 
 void TestStockMovement::twoCounters()
