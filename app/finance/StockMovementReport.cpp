@@ -270,7 +270,7 @@ static QString summaryStatement(const Dialect &d, const StockFilter &f, QVariant
 namespace {
 
 // The summary's items, one per code key, in the keys' order. Rows that
-// come in that order (as the statements give them) are merged with the
+// come in that order (as the statement gives them) are merged with the
 // last item; should one come out of order (a code with spaces before or
 // inside it), the items are found by key from then on and sorted at the end.
 class SummaryItems {
@@ -338,9 +338,9 @@ bool unnamed(const StockSummaryRow &r)
     return r.itemName.isEmpty() && r.unitCode.isEmpty() && r.model.isEmpty();
 }
 
-// Names the items the summary's statements left unnamed: their material
-// stores the code in another letter case, or they have opening stock and
-// no movement. The materials the filter allows are read once.
+// Names the items the summary's statement left unnamed: their material
+// stores the code in another letter case (or there is none). The
+// materials the filter allows are read once.
 void nameByCodeRule(Database &db, SummaryItems &items, const StockFilter &f)
 {
     if (std::none_of(items.rows().cbegin(), items.rows().cend(), unnamed))
