@@ -1,12 +1,12 @@
 #include "platform/Database.h"
 
+#include "platform/DriverHandle.h"
 #include "platform/Money.h"
 #include "platform/PgClient.h"
 
 #include <QAtomicInt>
 #include <QDate>
 #include <QDateTime>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringList>
@@ -116,9 +116,7 @@ void Database::openSession()
             m_name.clear();
             throw DbError(DbError::Kind::Connection, err);
         }
-        const QVariant h = db.driver()->handle();
-        if (h.isValid() && qstrcmp(h.typeName(), "pg_conn*") == 0)
-            m_pgConn = *static_cast<PGconn *const *>(h.constData());
+        m_pgConn = pgHandle(db);
     }
     m_lost = false;
     m_opening = true;

@@ -1,11 +1,11 @@
 #include "platform/ReadOnlyStatement.h"
 
 #include "platform/Database.h"
+#include "platform/DriverHandle.h"
 #include "platform/QueryStatementCheck.h"
 #include "platform/PgClient.h"
 
 #include <QDateTime>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
@@ -39,14 +39,6 @@ struct PgResultFree {
     void operator()(PGresult *r) const { pq().PQclear(r); }
 };
 using PgResult = std::unique_ptr<PGresult, PgResultFree>;
-
-PGconn *pgConnection(const Database &db)
-{
-    const QVariant h = db.handle().driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "pg_conn*") != 0)
-        return nullptr;
-    return *static_cast<PGconn *const *>(h.constData());
-}
 
 QString pgMessage(PGconn *conn, const PGresult *r)
 {
@@ -151,7 +143,7 @@ QVariant pgValue(const PgClient &pg, const PGresult *r, int row, int column)
 // with the values bound.
 StatementRows readPostgres(Database &db, const QString &sql, const QVariantList &values)
 {
-    PGconn *conn = pgConnection(db);
+    PGconn *conn = pgHandle(db.handle());
     if (!conn)
         refuse(QStringLiteral("数据连接不可用"), sql);
     const PgClient &pg = pq();
@@ -190,14 +182,6 @@ StatementRows readPostgres(Database &db, const QString &sql, const QVariantList 
 }
 
 // ---------------------------------------------------------------- SQLite
-
-sqlite3 *sqliteConnection(const Database &db)
-{
-    const QVariant h = db.handle().driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(h.constData());
-}
 
 // While it lives, statements prepared on the connection may read tables and
 // call plain functions only; the first refusal is kept as the reason.
@@ -254,7 +238,7 @@ private:
 // writes and whether it returns columns.
 StatementRows readSqlite(Database &db, const QString &sql, const QVariantList &values)
 {
-    sqlite3 *handle = sqliteConnection(db);
+    sqlite3 *handle = sqliteHandle(db.handle());
     if (!handle)
         refuse(QStringLiteral("数据连接不可用"), sql);
     QSqlQuery q(db.handle());

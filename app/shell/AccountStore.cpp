@@ -5,6 +5,7 @@
 #include "framework/controls/QzFormUtils.h"
 #include "platform/Clock.h"
 #include "platform/CodeRule.h"
+#include "platform/DriverHandle.h"
 
 #include <cstdio>
 
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QProcess>
 #include <QRegularExpression>
@@ -250,13 +250,6 @@ void holdAlone(Database &db)
     db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
 }
 
-// Copies the file of the set `source` has open as it is, when that file
-// alone is the set at one moment and stays so while it is read: a read
-// transaction keeps writers out of a set with a rollback journal; in WAL
-// mode the log is first moved into the file and emptied, and the copy goes
-// on only when the read transaction then begins on an empty log (nothing is
-// moved into the file while a snapshot older than the log is read). False,
-// having written nothing, when the set was not that quiet.
 // The value a PRAGMA without argument reads on a connection; empty when
 // it reads none.
 QByteArray pragmaValue(sqlite3 *db, const char *pragma)
@@ -269,6 +262,13 @@ QByteArray pragmaValue(sqlite3 *db, const char *pragma)
     return value;
 }
 
+// Copies the file of the set `source` has open as it is, when that file
+// alone is the set at one moment and stays so while it is read: a read
+// transaction keeps writers out of a set with a rollback journal; in WAL
+// mode the log is first moved into the file and emptied, and the copy goes
+// on only when the read transaction then begins on an empty log (nothing is
+// moved into the file while a snapshot older than the log is read). False,
+// having written nothing, when the set was not that quiet.
 bool copyQuietFile(sqlite3 *source, const QString &target)
 {
     const char *path = sqlite3_db_filename(source, "main");
@@ -337,9 +337,7 @@ void backupPages(sqlite3 *source, const QString &target)
 // mode, so it is one whole file, and is on the disk when this returns.
 void copyPages(Database &db, const QString &target)
 {
-    QVariant h = db.handle().driver()->handle();
-    sqlite3 *source = (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) ? *static_cast<sqlite3 *const *>(h.data())
-                                                                                : nullptr;
+    sqlite3 *source = sqliteHandle(db.handle());
     if (!source)
         fail(QStringLiteral("不能备份：连接不是 SQLite"));
     if (!copyQuietFile(source, target))

@@ -2,6 +2,7 @@
 #include "app/front/QuickBillService.h"
 #include "app/front/ReceiptService.h"
 #include "app/front/SettlementBillService.h"
+#include "app/shell/widgets/MasterWindowSupport.h"
 #include "framework/data/QzMemTable.h"
 #include "platform/AdoQuery.h"
 #include "tests/app/front/BillTestSupport.h"
@@ -490,10 +491,7 @@ void TestReceipts::dayList()
     const auto totalsOf = [&](const DayListQueries &queries, const BoundStatement &st) {
         TADOQuery list;
         list.setConnection(&connection);
-        list.setSQLText(st.sql);
-        for (int i = 0; i < st.values.size(); ++i)
-            list.Parameters()[i].setValue(st.values.at(i));
-        list.Open();
+        openStatement(list, st);
         TQzMemTable summed;
         DayTotals(queries.totalsKind()).fill(list, &summed);
         QStringList out;
