@@ -11,6 +11,7 @@
 #include "EnginePairMain.h"
 #include "GeneratedRowsBench.h"
 #include "app/shell/BoundStatement.h"
+#include "app/shell/widgets/MasterWindowSupport.h"
 #include "framework/data/QzADODB.h"
 #include "platform/AdoConnection.h"
 
@@ -70,10 +71,7 @@ inline int openAsWindow(TADOConnection &connection, const BoundStatement &st)
 {
     TQZADOQuery q;
     q.setConnection(&connection);
-    q.setSQLText(st.sql);
-    for (int i = 0; i < st.values.size(); ++i)
-        q.Parameters()[i].setValue(st.values.at(i));
-    q.Open();
+    openStatement(q, st);
     return q.RecordCount();
 }
 

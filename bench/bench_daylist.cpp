@@ -9,6 +9,7 @@
 
 #include "EnginePairMain.h"
 #include "app/front/DayListQueries.h"
+#include "app/shell/widgets/MasterWindowSupport.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/QzMemTable.h"
 #include "platform/AdoConnection.h"
@@ -90,15 +91,8 @@ void dayList(benchmark::State &state, const std::string &engine)
     const DayListQueries queries(QStringLiteral("t_ReceptionMst"), QStringLiteral("WX"));
     const DayTotals sums(queries.totalsKind());
     const Dialect &d = connection.dialect();
-    const auto open = [](TADOQuery &q, const BoundStatement &st) {
-        q.Close();
-        q.setSQLText(st.sql);
-        for (int i = 0; i < st.values.size() && i < q.Parameters().Count(); ++i)
-            q.Parameters()[i].setValue(st.values.at(i));
-        q.Open();
-    };
     for (auto _ : state) {
-        open(list, queries.dayList(set.day, d));
+        openStatement(list, queries.dayList(set.day, d));
         sums.fill(list, &totals);
         benchmark::DoNotOptimize(list.RecordCount());
     }
