@@ -4,6 +4,7 @@
 #include "app/shell/DmData.h"
 #include "app/shell/widgets/AcctLogin.h"
 #include "app/shell/widgets/NewAccount.h"
+#include "app/shell/widgets/PictureText.h"
 #include "app/shell/widgets/ShowProcMess.h"
 #include "framework/controls/widgets/QzStdCtrls.h"
 #include "platform/MessageService.h"
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -39,13 +41,10 @@ QPixmap sidePicture()
         g.drawRoundedRect(QRectF(35 + i * 8, 70 - i * 10, 64, 84), 4, 4);
     QFont f(QStringLiteral("Noto Sans CJK SC"));
     f.setPixelSize(22);
-    f.setBold(true);
+    drawThickText(g, QRect(0, 180, pm.width(), 34), QStringLiteral("帐套选择"), f, Qt::white);
+    f.setPixelSize(12);
     g.setFont(f);
     g.setPen(Qt::white);
-    g.drawText(QRect(0, 180, pm.width(), 34), Qt::AlignCenter, QStringLiteral("帐套选择"));
-    f.setPixelSize(12);
-    f.setBold(false);
-    g.setFont(f);
     g.drawText(QRect(0, 216, pm.width(), 20), Qt::AlignCenter, QStringLiteral("晨帆汽车美容快修"));
     return pm;
 }
@@ -74,6 +73,17 @@ TFrmSetAccount::TFrmSetAccount(const ServerConfig &config, QWidget *parent) : TF
     m_model->setHorizontalHeaderLabels({QStringLiteral("帐套名称"), QStringLiteral("数据库")});
     DBGrid1 = new QTableView(client());
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    // The captions' sections have set sizes before the header sees them.
+    // Sized from their captions, the header measures each in bold (room for
+    // a highlighted section, which this list never shows) and so loads the
+    // bold face of the Chinese font, a second large file, before the first
+    // window can show.
+    const int headerHeight = DBGrid1->horizontalHeader()->fontMetrics().height() +
+                             2 * DBGrid1->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr,
+                                                               DBGrid1->horizontalHeader());
+    const int widths[] = {181, 150};
+    for (int c = 0; c < 2; ++c)
+        m_model->horizontalHeaderItem(c)->setSizeHint(QSize(widths[c], headerHeight));
     DBGrid1->setModel(m_model);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -82,8 +92,8 @@ TFrmSetAccount::TFrmSetAccount(const ServerConfig &config, QWidget *parent) : TF
     DBGrid1->setTabKeyNavigation(false);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { color: navy; }"));
-    DBGrid1->setColumnWidth(0, 181);
-    DBGrid1->setColumnWidth(1, 150);
+    for (int c = 0; c < 2; ++c)
+        DBGrid1->setColumnWidth(c, widths[c]);
 
     BtnOk = button(client(), QStringLiteral("确定"), "BtnOk");
     BtnCancel = button(client(), QStringLiteral("取消"), "BtnCancel");

@@ -1,5 +1,7 @@
 #include "app/shell/widgets/Startup.h"
 
+#include "app/shell/widgets/PictureText.h"
+
 #include <QApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -87,13 +89,9 @@ QPixmap TFrmStartup::picture()
 
     QFont title(QStringLiteral("Noto Sans CJK SC"));
     title.setPixelSize(34);
-    title.setBold(true);
-    g.setFont(title);
-    g.setPen(Qt::white);
-    g.drawText(QRect(0, 62, kWidth, 50), Qt::AlignCenter, QStringLiteral("晨帆汽车美容快修管理系统"));
+    drawThickText(g, QRect(0, 62, kWidth, 50), QStringLiteral("晨帆汽车美容快修管理系统"), title, Qt::white);
     QFont sub = title;
     sub.setPixelSize(18);
-    sub.setBold(false);
     g.setFont(sub);
     g.setPen(QColor(181, 232, 227));
     g.drawText(QRect(0, 118, kWidth, 30), Qt::AlignCenter, QStringLiteral("2011 标准版 SQL"));
