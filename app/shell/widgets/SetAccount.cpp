@@ -82,8 +82,11 @@ TFrmSetAccount::TFrmSetAccount(const ServerConfig &config, QWidget *parent) : TF
                              2 * DBGrid1->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr,
                                                                DBGrid1->horizontalHeader());
     const int widths[] = {181, 150};
-    for (int c = 0; c < 2; ++c)
-        m_model->horizontalHeaderItem(c)->setSizeHint(QSize(widths[c], headerHeight));
+    for (int c = 0; c < 2; ++c) {
+        QStandardItem *caption = m_model->horizontalHeaderItem(c);
+        caption->setSizeHint(QSize(widths[c], headerHeight));
+        caption->setForeground(QColor(0, 0, 128)); // navy
+    }
     DBGrid1->setModel(m_model);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -91,7 +94,6 @@ TFrmSetAccount::TFrmSetAccount(const ServerConfig &config, QWidget *parent) : TF
     // Tab leaves the list for the buttons; it never moves the chosen set.
     DBGrid1->setTabKeyNavigation(false);
     DBGrid1->verticalHeader()->hide();
-    DBGrid1->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { color: navy; }"));
     for (int c = 0; c < 2; ++c)
         DBGrid1->setColumnWidth(c, widths[c]);
 
