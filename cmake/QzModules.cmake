@@ -13,8 +13,15 @@ function(qz_refresh_autogen NAME FILES)
 endfunction()
 
 # qz_module(NAME DIR [QT comp...] [LINK lib...])
-# Builds every .cpp (and .qrc) directly in DIR into a static library NAME.
+# Builds every .cpp (and .qrc) directly in DIR into the module NAME.
 # New units are picked up by re-running cmake (CONFIGURE_DEPENDS).
+# With shared libraries, every module's objects go into the project's one
+# shared library qz, and NAME is the name programs and tests link: qz with
+# the module's Qt components. One library instead of two dozen: the program
+# starts measurably faster (the dynamic loader maps, relocates and
+# initialises each library apart), and a module still names what it needs.
+# A folder's libs.cmake links its third-party libraries to
+# ${QZ_MODULE_TARGET}, the target the module's sources build in.
 function(qz_module NAME DIR)
   cmake_parse_arguments(M "" "" "QT;LINK" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS
@@ -27,18 +34,36 @@ function(qz_module NAME DIR)
   endforeach()
   file(GLOB _hdr CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${DIR}/*.h)
   if(_src)
-    qz_refresh_autogen(${NAME} "${_src};${_hdr}")
     if(QZ_SHARED_LIBS)
-      add_library(${NAME} SHARED ${_src} ${_hdr})
+      set(QZ_MODULE_TARGET ${NAME}_objects)
+      add_library(${QZ_MODULE_TARGET} OBJECT ${_src} ${_hdr})
+      # The modules it stands on give it their headers' requirements only;
+      # their objects are linked into qz once, by their own modules.
+      set(_uses)
+      foreach(l ${M_LINK})
+        if(l MATCHES "^qz_")
+          list(APPEND _uses ${l}_objects)
+        else()
+          list(APPEND _uses ${l})
+        endif()
+      endforeach()
+      target_link_libraries(${QZ_MODULE_TARGET} PUBLIC ${_qt} ${_uses})
+      target_link_libraries(qz PRIVATE ${QZ_MODULE_TARGET})
+      add_library(${NAME} INTERFACE)
+      target_link_libraries(${NAME} INTERFACE qz ${_qt} ${M_LINK})
+      target_include_directories(${NAME} INTERFACE ${CMAKE_SOURCE_DIR})
     else()
+      set(QZ_MODULE_TARGET ${NAME})
       add_library(${NAME} STATIC ${_src} ${_hdr})
+      target_link_libraries(${NAME} PUBLIC ${_qt} ${M_LINK})
     endif()
+    qz_refresh_autogen(${QZ_MODULE_TARGET} "${_src};${_hdr}")
     if(QZ_LIB_PCH)
-      target_precompile_headers(${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/LibPch.h)
+      target_precompile_headers(${QZ_MODULE_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/LibPch.h)
     endif()
     # Moc must look again when a header comes or goes: an incremental build
     # would otherwise miss the Q_OBJECT of a header added later.
-    set(_list_file ${CMAKE_BINARY_DIR}/autogen_inputs/${NAME}.txt)
+    set(_list_file ${CMAKE_BINARY_DIR}/autogen_inputs/${QZ_MODULE_TARGET}.txt)
     string(JOIN "\n" _hdr_new ${_hdr})
     set(_hdr_old "")
     if(EXISTS ${_list_file})
@@ -46,10 +71,9 @@ function(qz_module NAME DIR)
     endif()
     if(NOT _hdr_old STREQUAL _hdr_new)
       file(WRITE ${_list_file} "${_hdr_new}")
-      file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${NAME}_autogen/timestamp)
+      file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${QZ_MODULE_TARGET}_autogen/timestamp)
     endif()
-    target_link_libraries(${NAME} PUBLIC ${_qt} ${M_LINK})
-    target_include_directories(${NAME} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_include_directories(${QZ_MODULE_TARGET} PUBLIC ${CMAKE_SOURCE_DIR})
     if(EXISTS ${CMAKE_SOURCE_DIR}/${DIR}/libs.cmake)
       # extra third-party libraries of this folder (e.g. freexl, shapelib)
       include(${CMAKE_SOURCE_DIR}/${DIR}/libs.cmake)
@@ -108,4 +132,14 @@ function(qz_tests)
       set_tests_properties(${_target} PROPERTIES COST 1000)
     endif()
   endforeach()
+endfunction()
+
+# qz_module_target(NAME OUT): the target the module NAME's sources build in,
+# for what a folder adds to the module after qz_module (resources).
+function(qz_module_target NAME OUT)
+  if(TARGET ${NAME}_objects)
+    set(${OUT} ${NAME}_objects PARENT_SCOPE)
+  else()
+    set(${OUT} ${NAME} PARENT_SCOPE)
+  endif()
 endfunction()

@@ -6,5 +6,5 @@
 # libraries load anyway.
 find_package(PostgreSQL REQUIRED)
 find_library(QZ_GCRYPT gcrypt REQUIRED)
-target_link_libraries(${NAME} PUBLIC sqlite3 ${CMAKE_DL_LIBS} PRIVATE ${QZ_GCRYPT})
-target_include_directories(${NAME} PRIVATE ${PostgreSQL_INCLUDE_DIRS})
+target_link_libraries(${QZ_MODULE_TARGET} PUBLIC sqlite3 ${CMAKE_DL_LIBS} PRIVATE ${QZ_GCRYPT})
+target_include_directories(${QZ_MODULE_TARGET} PRIVATE ${PostgreSQL_INCLUDE_DIRS})
