@@ -78,6 +78,13 @@ function(qz_module NAME DIR)
       # extra third-party libraries of this folder (e.g. freexl, shapelib)
       include(${CMAKE_SOURCE_DIR}/${DIR}/libs.cmake)
     endif()
+    if(QZ_SHARED_LIBS)
+      # Whoever links the module gets the headers of the third-party
+      # libraries its own headers include (its public ones); qz links them.
+      get_target_property(_public ${QZ_MODULE_TARGET} INTERFACE_LINK_LIBRARIES)
+      list(FILTER _public EXCLUDE REGEX "^qz_.*_objects$|^\\$<LINK_ONLY:")
+      target_link_libraries(${NAME} INTERFACE ${_public})
+    endif()
   else()
     add_library(${NAME} INTERFACE)
     target_link_libraries(${NAME} INTERFACE ${_qt} ${M_LINK})
