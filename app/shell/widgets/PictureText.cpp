@@ -16,7 +16,7 @@ void drawThickText(QPainter &painter, const QRectF &box, const QString &text, co
     path.addText(box.left() + (box.width() - metrics.horizontalAdvance(text)) / 2,
                  box.top() + (box.height() - metrics.height()) / 2 + metrics.ascent(), regular, text);
     painter.save();
-    // About the difference between the regular and the bold strokes.
+    // The outline adds about what the bold face adds to each stroke.
     painter.setPen(QPen(color, regular.pixelSize() / 24.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(color);
     painter.drawPath(path);
