@@ -4,11 +4,13 @@
 #include "app/stock/StockJournal.h"
 #include "platform/CodeRule.h"
 #include "platform/Database.h"
+#include "platform/SessionSetting.h"
 
 #include <QHash>
 #include <algorithm>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -367,6 +369,13 @@ QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
         return {};
     QVariantList values;
     SqlQuery q(m_db, summaryStatement(m_db.dialect(), f, &values));
+    // PostgreSQL hashes the journal's groups, as in a plain GROUP BY. Left
+    // to choose, it may instead sort each worker's partial groups and merge
+    // them (its estimates of the two ways lie within a percent of each
+    // other): a tenth slower over a year's journal. The setting is given
+    // back once every row has been read.
+    std::optional<SessionSetting> hashGroups(std::in_place, m_db, QStringLiteral("enable_gathermerge"),
+                                             QStringLiteral("off"));
     q.exec(values);
     // PostgreSQL's sums come as ten-thousandths (see summaryStatement).
     const bool raw = !m_db.dialect().isSQLite();
@@ -388,6 +397,7 @@ QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
         r.outQty += amount(5);
         r.outSum += amount(6);
     }
+    hashGroups.reset();
     nameByCodeRule(m_db, items, f);
     QList<StockSummaryRow> rows = items.inKeyOrder();
     for (StockSummaryRow &r : rows) {
