@@ -1,5 +1,6 @@
 #include "platform/Database.h"
 #include "platform/Money.h"
+#include "platform/SessionSetting.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
@@ -32,6 +33,8 @@ private slots:
     void dateOnlyCompare_data() { engines_data(); }
     void statementsOnReopenedConnection_data() { engines_data(); }
     void statementsOnReopenedConnection();
+    void sessionSettingGivenBack_data() { engines_data(); }
+    void sessionSettingGivenBack();
     void lostSession_data();
     void lostSession();
     void rowsOfLostSession();
@@ -292,6 +295,25 @@ void TestDatabase::dateOnlyCompare()
 // Statements kept for re-use belong to the session they were prepared on:
 // once the connection was opened again they are prepared anew on the new
 // one, never run on the old one.
+void TestDatabase::sessionSettingGivenBack()
+{
+    QFETCH(QString, engine);
+    test::ScratchDatabase s(engine);
+    Database &db = s.db();
+    if (db.dialect().isSQLite()) {
+        SessionSetting nothing(db, QStringLiteral("work_mem"), QStringLiteral("64MB"));
+        return;
+    }
+    const auto workMem = [&db] { return db.scalar(QStringLiteral("SELECT current_setting('work_mem')")).toString(); };
+    db.exec(QStringLiteral("SET work_mem = '8MB'"));
+    {
+        SessionSetting more(db, QStringLiteral("work_mem"), QStringLiteral("64MB"));
+        QCOMPARE(workMem(), QStringLiteral("64MB"));
+    }
+    // The session's own value, not the server's, comes back.
+    QCOMPARE(workMem(), QStringLiteral("8MB"));
+}
+
 void TestDatabase::statementsOnReopenedConnection()
 {
     QFETCH(QString, engine);

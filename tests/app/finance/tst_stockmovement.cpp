@@ -143,6 +143,11 @@ void TestStockMovement::summary()
     QCOMPARE(summaryText(rows), expected);
     if (!rows.isEmpty() && item.isEmpty() && sortKey.isEmpty())
         QCOMPARE(rows.first().itemName, QStringLiteral("机油"));
+    // The summary plans its own statement apart; the session's later
+    // statements plan as before.
+    if (!s.db().dialect().isSQLite())
+        QCOMPARE(s.db().scalar(QStringLiteral("SELECT current_setting('enable_gathermerge')")).toString(),
+                 QStringLiteral("on"));
 }
 
 void TestStockMovement::detail()
