@@ -73,11 +73,12 @@ TFrmSetAccount::TFrmSetAccount(const ServerConfig &config, QWidget *parent) : TF
     m_model->setHorizontalHeaderLabels({QStringLiteral("帐套名称"), QStringLiteral("数据库")});
     DBGrid1 = new QTableView(client());
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    // The captions' sections have set sizes before the header sees them.
-    // Sized from their captions, the header measures each in bold (room for
-    // a highlighted section, which this list never shows) and so loads the
-    // bold face of the Chinese font, a second large file, before the first
-    // window can show.
+    // The captions' sections have set sizes before the header sees them,
+    // and the caption of the chosen set's row is not highlighted. Sized
+    // from their captions, the header measures each in bold (room for a
+    // highlighted section), and a highlighted caption is drawn in bold:
+    // either loads the bold face of the Chinese font, a second large file,
+    // before the first window can show.
     const int headerHeight = DBGrid1->horizontalHeader()->fontMetrics().height() +
                              2 * DBGrid1->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr,
                                                                DBGrid1->horizontalHeader());
@@ -88,6 +89,7 @@ TFrmSetAccount::TFrmSetAccount(const ServerConfig &config, QWidget *parent) : TF
         caption->setForeground(QColor(0, 0, 128)); // navy
     }
     DBGrid1->setModel(m_model);
+    DBGrid1->horizontalHeader()->setHighlightSections(false);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
