@@ -57,21 +57,11 @@ function(qz_module NAME DIR)
       add_library(${NAME} STATIC ${_src} ${_hdr})
       target_link_libraries(${NAME} PUBLIC ${_qt} ${M_LINK})
     endif()
+    # Moc must look again when a header comes or goes: an incremental build
+    # would otherwise miss the Q_OBJECT of a header added later.
     qz_refresh_autogen(${QZ_MODULE_TARGET} "${_src};${_hdr}")
     if(QZ_LIB_PCH)
       target_precompile_headers(${QZ_MODULE_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/LibPch.h)
-    endif()
-    # Moc must look again when a header comes or goes: an incremental build
-    # would otherwise miss the Q_OBJECT of a header added later.
-    set(_list_file ${CMAKE_BINARY_DIR}/autogen_inputs/${QZ_MODULE_TARGET}.txt)
-    string(JOIN "\n" _hdr_new ${_hdr})
-    set(_hdr_old "")
-    if(EXISTS ${_list_file})
-      file(READ ${_list_file} _hdr_old)
-    endif()
-    if(NOT _hdr_old STREQUAL _hdr_new)
-      file(WRITE ${_list_file} "${_hdr_new}")
-      file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${QZ_MODULE_TARGET}_autogen/timestamp)
     endif()
     target_include_directories(${QZ_MODULE_TARGET} PUBLIC ${CMAKE_SOURCE_DIR})
     if(EXISTS ${CMAKE_SOURCE_DIR}/${DIR}/libs.cmake)
