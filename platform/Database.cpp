@@ -350,6 +350,14 @@ void Database::releaseKeptStatements()
     m_keptStatements.clear();
 }
 
+void Database::takeTransactionLock(qint64 key)
+{
+    if (!m_lockStatement)
+        m_lockStatement = std::make_unique<SqlQuery>(*this, QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS BIGINT))"));
+    m_lockStatement->exec({static_cast<qlonglong>(key)});
+    m_lockStatement->raw().finish();
+}
+
 void Database::exec(const QString &sql, const QVariantList &values)
 {
     SqlQuery q(*this, sql);
@@ -691,7 +699,7 @@ void Transaction::holdLock(const QString &name)
         key ^= static_cast<unsigned char>(c);
         key *= 1099511628211ULL;
     }
-    m_db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS BIGINT))"), {static_cast<qlonglong>(key)});
+    m_db.takeTransactionLock(static_cast<qint64>(key));
 }
 
 void Transaction::commit()

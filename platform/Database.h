@@ -145,9 +145,14 @@ private:
     // command of an aborted transaction); it is kept here and freed then.
     void keepUntilTransactionEnds(QSqlQuery &&query);
     void releaseKeptStatements();
+    // Takes the server's transaction lock of that number (PostgreSQL).
+    void takeTransactionLock(qint64 key);
 
     std::vector<QSqlQuery> m_keptStatements;
     std::vector<SqlQuery *> m_statements; // every statement object on this connection
+    // Prepared once: every document number takes a lock, and a statement
+    // prepared for one use costs two more exchanges with the server.
+    std::unique_ptr<SqlQuery> m_lockStatement;
     ConnectionParams m_params;
     SessionSetup m_setup;
     Dialect m_dialect{Engine::SQLite};
