@@ -85,34 +85,26 @@ QString DocumentNumbers::NextStockDocNo(const QString &prefix, const QString &he
 }
 
 bool DocumentNumbers::tryInsert(Transaction &tx, const QString &headTable, const QString &number,
-                                const std::function<void(const QString &)> &insertHead)
+                                const WriteHead &writeHead)
 {
     WorkScope work(tx, m_db);
     if (!isPlainIdentifier(headTable))
         throw DbError(DbError::Kind::Usage, QStringLiteral("表名不合法: %1").arg(headTable));
-    Savepoint attempt(tx);
-    try {
-        insertHead(number);
-    } catch (const DbError &e) {
-        if (!e.isConstraint())
-            throw;
-        // On PostgreSQL the unit is aborted until this rollback.
-        attempt.rollback();
-        bool stored = false;
-        // A number in other letter case is the same number (the head's unique key).
-        m_db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2")
-                        .arg(headTable, m_db.dialect().equalsNoCase(QStringLiteral("BillNo"), QStringLiteral("?"))),
-                    {number.trimmed()}, &stored);
-        if (!stored)
-            throw;
-        return false;
-    }
-    attempt.release();
-    return true;
+    if (writeHead(number))
+        return true;
+    // A number in other letter case is the same number (the head's unique key).
+    bool stored = false;
+    m_db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2")
+                    .arg(headTable, m_db.dialect().equalsNoCase(QStringLiteral("BillNo"), QStringLiteral("?"))),
+                {number.trimmed()}, &stored);
+    if (!stored)
+        throw DbError(DbError::Kind::Constraint, QStringLiteral("%1: 单号 %2 的单头与已有记录冲突, 未能写入")
+                                                     .arg(headTable, number.trimmed()));
+    return false;
 }
 
 QString DocumentNumbers::insertWithNewNumber(Transaction &tx, const QString &prefix, const QString &headTable,
-                                             const QDate &day, const std::function<void(const QString &)> &insertHead)
+                                             const QDate &day, const WriteHead &writeHead)
 {
     WorkScope work(tx, m_db);
     // Without the lock two counters read the same largest serial and both
@@ -125,7 +117,7 @@ QString DocumentNumbers::insertWithNewNumber(Transaction &tx, const QString &pre
         // A typed number the day's lookup does not count is stepped over.
         const qlonglong serial = std::max(largestSerial(prefix, headTable, day), tried) + 1;
         const QString number = compose(prefix, day, serial);
-        if (tryInsert(tx, headTable, number, insertHead))
+        if (tryInsert(tx, headTable, number, writeHead))
             return number;
         tried = serial;
     }

@@ -30,24 +30,25 @@ public:
     // The number the next document of this prefix gets on `day`.
     QString NextStockDocNo(const QString &prefix, const QString &headTable, const QDate &day);
 
-    // Inside the caller's unit of work: draws the next number and calls
-    // insertHead(number), which writes the head (a plain INSERT). Counters
-    // draw the numbers of one prefix and day one after the other: the
-    // series stays locked until the unit ends, so no other counter draws
-    // the same number meanwhile. When the unique key still refuses the
-    // number (a typed one the day's lookup does not count), the attempt is
-    // rolled back to its savepoint and the next free number is tried, a
-    // bounded number of times; the work before stays and the unit goes on.
-    // Returns the number written.
-    QString insertWithNewNumber(Transaction &tx, const QString &prefix, const QString &headTable, const QDate &day,
-                                const std::function<void(const QString &number)> &insertHead);
+    // Writes the head under the number unless the number is taken (an
+    // INSERT ... ON CONFLICT DO NOTHING); true when it wrote it.
+    using WriteHead = std::function<bool(const QString &number)>;
 
-    // Inside the caller's unit of work: insertHead(number) in a savepoint.
-    // False when the unique key refused it because the number is stored
-    // already (nothing of the attempt stays, the unit goes on); any other
-    // failure is thrown.
-    bool tryInsert(Transaction &tx, const QString &headTable, const QString &number,
-                   const std::function<void(const QString &number)> &insertHead);
+    // Inside the caller's unit of work: draws the next number and has
+    // writeHead write the head under it. Counters draw the numbers of one
+    // prefix and day one after the other: the series stays locked until the
+    // unit ends, so no other counter draws the same number meanwhile. When
+    // the number is taken still (a typed one the day's lookup does not
+    // count), the next free number is tried, a bounded number of times; the
+    // work before stays and the unit goes on. Returns the number written.
+    QString insertWithNewNumber(Transaction &tx, const QString &prefix, const QString &headTable, const QDate &day,
+                                const WriteHead &writeHead);
+
+    // Inside the caller's unit of work: writeHead(number). False when the
+    // number is stored already (in any letter case; nothing was written, the
+    // unit goes on); a write skipped for any other key, and any failure,
+    // is thrown.
+    bool tryInsert(Transaction &tx, const QString &headTable, const QString &number, const WriteHead &writeHead);
 
     // The number made of prefix, day and serial.
     static QString compose(const QString &prefix, const QDate &day, qlonglong serial);

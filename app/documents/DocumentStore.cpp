@@ -147,18 +147,18 @@ DocumentSaveResult DocumentStore::save(Transaction &tx, const DocumentKind &kind
     if (!open.isEmpty())
         query(deleteOf(kind.headTable)).exec({open});
     RowWriter &headWriter = writer(kind.headTable);
-    const auto insertHead = [&](const QString &no) {
+    qint64 headId = 0;
+    const auto writeHead = [&](const QString &no) {
         head.set(kBillNo, no);
-        headWriter.insert(head, keptId);
+        const std::optional<qint64> written = headWriter.insertUnlessTaken(head, keptId);
+        if (written)
+            headId = *written;
+        return written.has_value();
     };
     if (drawNumber)
-        number = m_numbers.insertWithNewNumber(tx, kind.prefix, kind.headTable, m_context.today(), insertHead);
-    else if (!m_numbers.tryInsert(tx, kind.headTable, number, insertHead))
+        number = m_numbers.insertWithNewNumber(tx, kind.prefix, kind.headTable, m_context.today(), writeHead);
+    else if (!m_numbers.tryInsert(tx, kind.headTable, number, writeHead))
         throw taken;
-    const qint64 headId =
-        keptId.isValid()
-            ? doc.openHeadId
-            : run(QStringLiteral("SELECT ID FROM %1 WHERE BillNo = ?").arg(kind.headTable), {number}).toLongLong();
 
     QList<DocumentRecord> lines;
     const TableShape &lineShape = TableShape::of(m_db, kind.lineTable);

@@ -210,9 +210,9 @@ RowWriter::Values RowWriter::valuesOf(const DocumentRecord &row, const QVariant 
     return out;
 }
 
-SqlQuery &RowWriter::statement(const QList<int> &cols, int rows)
+SqlQuery &RowWriter::statement(const QList<int> &cols, int rows, const QString &tail)
 {
-    std::shared_ptr<SqlQuery> &q = m_prepared[keyOf(cols) + QLatin1Char('x') + QString::number(rows)];
+    std::shared_ptr<SqlQuery> &q = m_prepared[keyOf(cols) + QLatin1Char('x') + QString::number(rows) + tail];
     if (!q) {
         const QList<ColumnShape> &columns = m_shape.columns();
         QStringList names, marks, tuples;
@@ -224,10 +224,10 @@ SqlQuery &RowWriter::statement(const QList<int> &cols, int rows)
         for (int r = 0; r < rows; ++r)
             tuples << tuple;
         const QString sql = cols.isEmpty()
-                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES%2").arg(m_shape.table(), m_suffix)
+                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES%2").arg(m_shape.table(), m_suffix + tail)
                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES %3%4")
                                       .arg(m_shape.table(), names.join(QLatin1Char(',')), tuples.join(QLatin1Char(',')),
-                                           m_suffix);
+                                           m_suffix + tail);
         q = std::make_shared<SqlQuery>(m_db, sql);
     }
     return *q;
@@ -241,6 +241,26 @@ int RowWriter::insert(const DocumentRecord &row, const QVariant &identity)
     SqlQuery &q = statement(v.columns, 1);
     q.exec(v.values);
     return q.numRowsAffected();
+}
+
+std::optional<qint64> RowWriter::insertUnlessTaken(const DocumentRecord &row, const QVariant &identity)
+{
+    const ColumnShape *id = nullptr;
+    for (const ColumnShape &c : m_shape.columns())
+        if (c.identity)
+            id = &c;
+    if (!id || !m_suffix.isEmpty())
+        throw DbError(DbError::Kind::Usage, QStringLiteral("%1: 无法判断是否已写入").arg(m_shape.table()));
+    const Values v = valuesOf(row, identity);
+    // One exchange with the server: no savepoint to roll back to when the
+    // key is taken, and the new row's identity comes back with it.
+    SqlQuery &q = statement(v.columns, 1, QStringLiteral(" ON CONFLICT DO NOTHING RETURNING ") + id->name);
+    q.exec(v.values);
+    std::optional<qint64> written;
+    if (q.next())
+        written = q.value(0).toLongLong();
+    q.raw().finish();
+    return written;
 }
 
 int RowWriter::insertAll(const QList<DocumentRecord> &rows)

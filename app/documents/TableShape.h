@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace qz {
 
@@ -63,6 +64,10 @@ public:
     // A valid `identity` is written into the identity column: a re-saved
     // head keeps the ID of the row it replaces.
     int insert(const DocumentRecord &row, const QVariant &identity = QVariant());
+    // Writes the row unless a unique key of the table holds its values
+    // already (the engine skips it: no error, nothing to roll back) and
+    // returns the identity of the row written; nothing when it was skipped.
+    std::optional<qint64> insertUnlessTaken(const DocumentRecord &row, const QVariant &identity = QVariant());
     // Several rows, with one statement for each run of rows that give the
     // same columns. Returns the rows written.
     int insertAll(const QList<DocumentRecord> &rows);
@@ -77,7 +82,7 @@ private:
         QVariantList values;
     };
     Values valuesOf(const DocumentRecord &row, const QVariant &identity = QVariant()) const;
-    SqlQuery &statement(const QList<int> &columns, int rows);
+    SqlQuery &statement(const QList<int> &columns, int rows, const QString &tail = QString());
     Database &m_db;
     const TableShape &m_shape;
     QString m_suffix;

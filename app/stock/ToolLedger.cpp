@@ -253,9 +253,10 @@ QString ToolLedger::applyLoan(Transaction &tx, const ToolLoan &loan)
                               kOpen};
     return DocumentNumbers(m_db).insertWithNewNumber(
         tx, QStringLiteral("JC"), QStringLiteral("t_ToolBorr"), Clock::today(), [&](const QString &number) {
-            m_db.exec(QStringLiteral("INSERT INTO t_ToolBorr (BillNo, TCode, TName, Type, Sign, UnitCode, Qty, RQty, "
-                                     "BDate, BorrMan, Remark, ShopNo, State) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                      QVariantList{number} + values);
+            return m_db.execCount(QStringLiteral("INSERT INTO t_ToolBorr (BillNo, TCode, TName, Type, Sign, UnitCode, "
+                                                 "Qty, RQty, BDate, BorrMan, Remark, ShopNo, State) "
+                                                 "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT DO NOTHING"),
+                                  QVariantList{number} + values) > 0;
         });
 }
 

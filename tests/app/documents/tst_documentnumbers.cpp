@@ -60,10 +60,10 @@ void TestDocumentNumbers::clashTakesTheNextNumber_data()
 }
 
 // A number the day's lookup does not see (here a typed one with a leading
-// zero, as a number saved by another counter meanwhile would be) is refused
-// by the unique key; the attempt is rolled back to its savepoint (on
-// PostgreSQL the error had aborted the transaction) and the unit goes on
-// with the next number and commits.
+// zero, as a number saved by another counter meanwhile would be) is taken:
+// the head's insert skips it (on PostgreSQL a refused insert would have
+// aborted the transaction) and the unit goes on with the next number and
+// commits.
 void TestDocumentNumbers::clashTakesTheNextNumber()
 {
     QFETCH(QString, engine);
@@ -76,7 +76,7 @@ void TestDocumentNumbers::clashTakesTheNextNumber()
     const QString number = DocumentNumbers(f.db).insertWithNewNumber(
         t, QStringLiteral("GJ"), QStringLiteral("t_InMst"), fixedDay(), [&](const QString &no) {
             tried << no;
-            f.db.exec(QStringLiteral("INSERT INTO t_InMst (BillNo) VALUES (?)"), {no});
+            return f.db.execCount(QStringLiteral("INSERT INTO t_InMst (BillNo) VALUES (?) ON CONFLICT DO NOTHING"), {no}) > 0;
         });
     QVERIFY(!t.failed());
     t.commit();
@@ -88,14 +88,21 @@ void TestDocumentNumbers::clashTakesTheNextNumber()
 
 void TestDocumentNumbers::otherFailuresPropagate_data()
 {
-    clashTakesTheNextNumber_data();
+    addEngineColumn();
+    QTest::addColumn<bool>("refused"); // the insert fails, or it skips a number nobody holds
+    for (const QString &e : engines()) {
+        engineRow(e, QLatin1String("required column left empty")) << true;
+        engineRow(e, QLatin1String("skipped for another key")) << false;
+    }
 }
 
-// A refusal that is not a taken number (a required column left empty) is
-// not retried: it leaves the unit failed, and its commit refuses.
+// A failure that is not a taken number (a required column left empty, a
+// head skipped though no stored head holds its number) is not retried: it
+// leaves the unit failed, and its commit refuses.
 void TestDocumentNumbers::otherFailuresPropagate()
 {
     QFETCH(QString, engine);
+    QFETCH(bool, refused);
     StockFixture f(engine);
     int calls = 0;
     Transaction t(f.db);
@@ -104,7 +111,9 @@ void TestDocumentNumbers::otherFailuresPropagate()
                                           t, QStringLiteral("GJ"), QStringLiteral("t_InMst"), fixedDay(),
                                           [&](const QString &) {
                                               ++calls;
-                                              f.db.exec(QStringLiteral("INSERT INTO t_InMst (BillNo) VALUES (NULL)"));
+                                              if (refused)
+                                                  f.db.exec(QStringLiteral("INSERT INTO t_InMst (BillNo) VALUES (NULL)"));
+                                              return false;
                                           }));
     QCOMPARE(calls, 1);
     QVERIFY(t.failed());
