@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <benchmark/benchmark.h>
 #include <functional>
 #include <map>
@@ -32,6 +33,22 @@ inline QString dayOf2003(const Database &db, const QString &offset)
     return db.dialect().isSQLite() ? QStringLiteral("datetime('2003-01-01', (%1) || ' days')").arg(offset)
                                    : QStringLiteral("(TIMESTAMP '2003-01-01' + (%1) * INTERVAL '1 day')").arg(offset);
 }
+
+// The counter's clock over a series of saves: the next day after every
+// `perDay` documents. A shop's day holds a few dozen documents of one kind,
+// and the numbering reads the day's numbers; thousands in one day would
+// time a day no shop has.
+class ShopDays {
+public:
+    ShopDays(QDate first, int perDay) : m_first(first), m_perDay(perDay) {}
+    QDate today() const { return m_first.addDays(m_saved / m_perDay); }
+    void saved() { ++m_saved; }
+
+private:
+    QDate m_first;
+    int m_perDay;
+    qlonglong m_saved = 0;
+};
 
 // One filled database per engine, made by `fill` on first use and freed
 // before the program ends.

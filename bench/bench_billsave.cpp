@@ -124,7 +124,8 @@ void serviceSave(benchmark::State &state, const std::string &engine)
 {
     Database &db = g_sets.of(engine);
     BillSaveSettings settings{true, money("0.1")};
-    SettlementBillService service(db, DocumentContext{QStringLiteral("01"), [] { return kDay; }}, settings);
+    bench::ShopDays days(kDay, 30);
+    SettlementBillService service(db, DocumentContext{QStringLiteral("01"), [&days] { return days.today(); }}, settings);
     ReceiptService receipts(db, QStringLiteral("01"));
     const SettlementBill proto = bill();
     ReceiptEntry receipt;
@@ -136,6 +137,7 @@ void serviceSave(benchmark::State &state, const std::string &engine)
         receipt.billNo = service.save(tx, BillKind::standard(), b).billNo;
         receipts.record(tx, BillKind::standard(), receipt, money("260.50"), false);
         tx.commit();
+        days.saved();
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -5,7 +5,8 @@
 //   multi-row INSERT and the stock rows in one UPDATE (the target's
 //   baseline);
 // - "raw": one prepared statement per row.
-// The account set holds 10,000 materials in stock. Target: the service at
+// The account set holds 10,000 materials in stock and 10,000 earlier
+// documents. Target: the service at
 // >= 0.5 of the batched rate, on SQLite and, when QZ_TEST_PGHOST names a
 // server, on PostgreSQL.
 
@@ -28,6 +29,7 @@ namespace {
 
 constexpr int kLines = 10;
 const int kMaterials = qz::bench::sized(10000, 100);
+const int kPastDocuments = qz::bench::sized(10000, 100);
 // Document numbers of the hand-written saves, unique over the run.
 qlonglong g_written = 0;
 
@@ -43,10 +45,20 @@ QString code(int line)
 }
 
 // One account set per engine, shared by the runs: 10,000 materials, each
-// in stock in the document's warehouse.
+// in stock in the document's warehouse, and a year of earlier purchase
+// documents (about 28 a day), as a shop's tables hold them when a day's
+// numbering reads them.
 void fillAccountSet(Database &db)
 {
     const QString item = db.dialect().concat({QStringLiteral("'M'"), QStringLiteral("i")});
+    // GJ23MMDDnnn: twelve months of thirty days, serials from 100.
+    const QString pastNo = db.dialect().concat(
+        {QStringLiteral("'GJ'"), QStringLiteral("CAST(230101 + (i % 360) / 30 * 100 + i % 30 AS VARCHAR(6))"),
+         QStringLiteral("CAST(100 + i / 360 AS VARCHAR(3))")});
+    db.exec(bench::numbersUpTo(kPastDocuments) +
+            QStringLiteral("INSERT INTO t_InMst (BillNo, BillDate, SCode, SName, TotalAmount, ShopNo) "
+                           "SELECT %1, %2, 'G01', '供应商甲', 600, 'S1' FROM n")
+                .arg(pastNo, bench::dayOf2003(db, QStringLiteral("7300 + i % 360"))));
     db.exec(bench::numbersUpTo(kMaterials) + QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName, UnitCode) "
                                                             "SELECT %1, %1, '个' FROM n").arg(item));
     db.exec(bench::numbersUpTo(kMaterials) +
@@ -81,10 +93,13 @@ StockDocument document()
 void saveDocument(benchmark::State &state, const std::string &engine)
 {
     Database &db = g_sets.of(engine);
-    StockDocumentService service(db, DocumentContext{QStringLiteral("S1"), [] { return QDate(2024, 1, 5); }});
+    bench::ShopDays days(QDate(2024, 1, 5), 30);
+    StockDocumentService service(db, DocumentContext{QStringLiteral("S1"), [&days] { return days.today(); }});
     const StockDocument doc = document();
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(service.save(StockDocKind::purchaseIn(), doc));
+        days.saved();
+    }
     state.SetItemsProcessed(state.iterations());
 }
 
