@@ -457,9 +457,10 @@ public:
     {
         // The online backup copies the pages of one snapshot of the set
         // (one read transaction), so other counters may go on writing; the
-        // copy carries its final name only when whole.
+        // copy carries its final name only when whole. The set is copied as
+        // it is stored: a backup upgrades nothing (a restore does).
         Database db;
-        openAccountDatabase(db, m_config.requireAccountParams(dbName));
+        openAccountDatabaseAsStored(db, m_config.requireAccountParams(dbName));
         const QString part = file + QStringLiteral(".part");
         QDir().mkpath(QFileInfo(file).absolutePath());
         removeDbFiles(part);

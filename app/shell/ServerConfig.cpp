@@ -255,11 +255,16 @@ void openMasterDatabase(Database &db, const ConnectionParams &params)
     }
 }
 
-void openAccountDatabase(Database &db, const ConnectionParams &params)
+void openAccountDatabaseAsStored(Database &db, const ConnectionParams &params)
 {
     if (params.engine == Engine::SQLite && !QFileInfo::exists(params.database))
         throw DbError(DbError::Kind::Connection, QStringLiteral("帐套数据库 %1 不存在").arg(params.database));
     db.open(params, actAsOwnerGroup);
+}
+
+void openAccountDatabase(Database &db, const ConnectionParams &params)
+{
+    openAccountDatabaseAsStored(db, params);
     // A set of an older program is brought up to date, and passwords still
     // kept as text are hashed, before anybody works in it; a set of a newer
     // program is not opened.

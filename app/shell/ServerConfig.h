@@ -79,6 +79,9 @@ void openMasterDatabase(Database &db, const ConnectionParams &params);
 // program brings it up to date (schema::bringUpToDate); a set of a newer
 // program is refused with schema::SchemaTooNew.
 void openAccountDatabase(Database &db, const ConnectionParams &params);
+// The same without bringing the set up to date: for copying the set as it
+// is (a backup), which neither upgrades it nor reads its operators.
+void openAccountDatabaseAsStored(Database &db, const ConnectionParams &params);
 
 // On PostgreSQL: when the connected database belongs to a group role the
 // login is a member of, the session acts as that role, so whatever it makes

@@ -19,6 +19,8 @@ private slots:
     void backupThenRestore();
     void backupWhileAnotherCounterWrites_data() { addEngineRows(); }
     void backupWhileAnotherCounterWrites();
+    void backupWritesNothingIntoTheSet_data() { addEngineRows(); }
+    void backupWritesNothingIntoTheSet();
     void refusedFiles_data();
     void refusedFiles();
     void restoreInputs_data();
@@ -192,6 +194,30 @@ void TestAccountBackup::backupWhileAnotherCounterWrites()
     const QStringList ops = operatorsOf(copy);
     QVERIFY(ops.contains(QStringLiteral("Committed")));
     QVERIFY(!ops.contains(QStringLiteral("Pending")));
+}
+
+// A backup copies the set as it is stored: a password an older program
+// kept as text stays so in the set (the next opening to work in it hashes
+// it), and the copy holds the same.
+void TestAccountBackup::backupWritesNothingIntoTheSet()
+{
+    QFETCH(QString, engine);
+    AccountSetFixture s(engine);
+    const ConnectionParams params = s.fixture.config.requireAccountParams(kSet);
+    const auto storedPassword = [&params] {
+        Database db;
+        db.open(params);
+        return db.scalar(QStringLiteral("SELECT PassWord FROM t_UserDB WHERE UserCode = ?"), {QStringLiteral("Op1")})
+            .toString();
+    };
+    {
+        Database db;
+        db.open(params);
+        db.exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord) VALUES (?, ?)"),
+                {QStringLiteral("Op1"), QStringLiteral("secret")});
+    }
+    s.store->backup(kSet, s.file(QStringLiteral("Backup/asis.bak")));
+    QCOMPARE(storedPassword(), QStringLiteral("secret"));
 }
 
 void TestAccountBackup::refusedFiles_data()
