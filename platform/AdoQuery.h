@@ -25,6 +25,7 @@
 namespace qz {
 
 class SqlQuery;
+class ColumnLimits;
 class TDataSource;
 
 class TADOQuery : public TDataSet {
@@ -104,6 +105,7 @@ private:
         QString refusal;          // why the result cannot be written
         QVector<QString> column;  // per data slot: its quoted column, empty when none
         QVector<int> keySlots;    // the table's key, when all of it is in the result
+        const ColumnLimits *limits = nullptr; // the table's, looked up once for a run of posts
     };
     class MasterLink;
     friend class MasterLink;

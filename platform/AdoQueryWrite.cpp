@@ -54,8 +54,8 @@ QVariant TADOQuery::writableValue(int slot, const QVariant &value) const
     // would keep them in the text column as "\x..." hex text.
     const bool memoBytes = (c.type == TFieldType::ftMemo || c.type == TFieldType::ftFmtMemo)
                            && value.metaType().id() == QMetaType::QByteArray && !value.isNull();
-    return ColumnLimits::of(m_connection->database(), c.baseTable)
-        .check(c.baseColumn, memoBytes ? QVariant(QString::fromUtf8(value.toByteArray())) : value,
+    const ColumnLimits &limits = m_target.limits ? *m_target.limits : ColumnLimits::of(m_connection->database(), c.baseTable);
+    return limits.check(c.baseColumn, memoBytes ? QVariant(QString::fromUtf8(value.toByteArray())) : value,
                f ? f->DisplayName() : c.name);
 }
 
@@ -82,6 +82,7 @@ const TADOQuery::UpdateTarget &TADOQuery::updateTarget()
     } else {
         Database &db = m_connection->database();
         t.table = db.dialect().quoteIdentifier(table);
+        t.limits = &ColumnLimits::of(db, table);
         t.column.resize(m_columns.size());
         QStringList taken;
         for (int i = 0; i < m_columns.size(); ++i) {
