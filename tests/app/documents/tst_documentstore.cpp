@@ -17,6 +17,8 @@ private slots:
     void saveRenumberRemove();
     void numberTakesTheProgramsDate_data() { addEngineRows(); }
     void numberTakesTheProgramsDate();
+    void drawnNumberTakenInOtherCase_data() { addEngineRows(); }
+    void drawnNumberTakenInOtherCase();
 };
 
 namespace {
@@ -129,6 +131,27 @@ void TestDocumentStore::numberTakesTheProgramsDate()
                                                 [](Transaction &, const WrittenHead &, QList<DocumentRecord> &) {});
     t.commit();
     QCOMPARE(saved.billNo, QStringLiteral("GJ300714001"));
+}
+
+// A number the day's look-up does not count (stored in other letter case)
+// is taken all the same: the head's insert skips it without failing the
+// unit, the next number is written, and the document carries that head's ID.
+void TestDocumentStore::drawnNumberTakenInOtherCase()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase s(engine, true);
+    Database &db = s.db();
+    db.exec(QStringLiteral("INSERT INTO t_InMst (BillNo, ShopNo) VALUES ('gj240105001', 'S1')"));
+    DocumentStore store(db, {QStringLiteral("S1"), [] { return QDate(2024, 1, 5); }});
+    Transaction t(db);
+    const DocumentSaveResult saved = store.save(t, plainKind(), plainDocument(newBillNo()),
+                                                [](Transaction &, const WrittenHead &, QList<DocumentRecord> &) {});
+    QVERIFY(!t.failed());
+    t.commit();
+    QCOMPARE(saved.billNo, QStringLiteral("GJ240105002"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT BillNo FROM t_InMst WHERE ID = ?"), {saved.headId}).toString(),
+             QStringLiteral("GJ240105002"));
+    QCOMPARE(count(db, plainKind().lineTable, QStringLiteral("GJ240105002")), 2);
 }
 
 QTEST_GUILESS_MAIN(TestDocumentStore)
