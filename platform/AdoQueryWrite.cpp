@@ -54,9 +54,10 @@ QVariant TADOQuery::writableValue(int slot, const QVariant &value) const
     // would keep them in the text column as "\x..." hex text.
     const bool memoBytes = (c.type == TFieldType::ftMemo || c.type == TFieldType::ftFmtMemo)
                            && value.metaType().id() == QMetaType::QByteArray && !value.isNull();
-    const ColumnLimits &limits = m_target.limits ? *m_target.limits : ColumnLimits::of(m_connection->database(), c.baseTable);
+    const ColumnLimits &limits =
+        m_target.limits ? *m_target.limits : ColumnLimits::of(m_connection->database(), c.baseTable);
     return limits.check(c.baseColumn, memoBytes ? QVariant(QString::fromUtf8(value.toByteArray())) : value,
-               f ? f->DisplayName() : c.name);
+                        f ? f->DisplayName() : c.name);
 }
 
 const TADOQuery::UpdateTarget &TADOQuery::updateTarget()

@@ -98,8 +98,8 @@ bool DocumentNumbers::tryInsert(Transaction &tx, const QString &headTable, const
                     .arg(headTable, m_db.dialect().equalsNoCase(QStringLiteral("BillNo"), QStringLiteral("?"))),
                 {number.trimmed()}, &stored);
     if (!stored)
-        throw DbError(DbError::Kind::Constraint, QStringLiteral("%1: 单号 %2 的单头与已有记录冲突, 未能写入")
-                                                     .arg(headTable, number.trimmed()));
+        throw DbError(DbError::Kind::Constraint,
+                      QStringLiteral("%1: 单号 %2 的单头与已有记录冲突, 未能写入").arg(headTable, number.trimmed()));
     return false;
 }
 
