@@ -233,14 +233,9 @@ SqlQuery &RowWriter::statement(const QList<int> &cols, int rows, const QString &
     return *q;
 }
 
-int RowWriter::insert(const DocumentRecord &row, const QVariant &identity)
+int RowWriter::insert(const DocumentRecord &row)
 {
-    if (!identity.isValid())
-        return insertAll({row});
-    const Values v = valuesOf(row, identity);
-    SqlQuery &q = statement(v.columns, 1);
-    q.exec(v.values);
-    return q.numRowsAffected();
+    return insertAll({row});
 }
 
 std::optional<qint64> RowWriter::insertUnlessTaken(const DocumentRecord &row, const QVariant &identity)

@@ -61,12 +61,12 @@ public:
     RowWriter &operator=(const RowWriter &) = delete;
 
     // Returns the rows affected (0 when the suffix "ON CONFLICT DO NOTHING" skipped it).
-    // A valid `identity` is written into the identity column: a re-saved
-    // head keeps the ID of the row it replaces.
-    int insert(const DocumentRecord &row, const QVariant &identity = QVariant());
+    int insert(const DocumentRecord &row);
     // Writes the row unless a unique key of the table holds its values
     // already (the engine skips it: no error, nothing to roll back) and
     // returns the identity of the row written; nothing when it was skipped.
+    // A valid `identity` is written into the identity column: a re-saved
+    // head keeps the ID of the row it replaces.
     std::optional<qint64> insertUnlessTaken(const DocumentRecord &row, const QVariant &identity = QVariant());
     // Several rows, with one statement for each run of rows that give the
     // same columns. Returns the rows written.

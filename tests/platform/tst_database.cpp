@@ -292,9 +292,8 @@ void TestDatabase::dateOnlyCompare()
              1);
 }
 
-// Statements kept for re-use belong to the session they were prepared on:
-// once the connection was opened again they are prepared anew on the new
-// one, never run on the old one.
+// A session setting made for one statement is given back as the session
+// had it (not as the server's default); SQLite has none and takes nothing.
 void TestDatabase::sessionSettingGivenBack()
 {
     QFETCH(QString, engine);
@@ -314,6 +313,9 @@ void TestDatabase::sessionSettingGivenBack()
     QCOMPARE(workMem(), QStringLiteral("8MB"));
 }
 
+// Statements kept for re-use belong to the session they were prepared on:
+// once the connection was opened again they are prepared anew on the new
+// one, never run on the old one.
 void TestDatabase::statementsOnReopenedConnection()
 {
     QFETCH(QString, engine);
