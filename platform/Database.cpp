@@ -133,6 +133,8 @@ void Database::openSession()
             // summary spent a sixth of its time compiling). Servers before 11
             // have no such setting.
             exec(QStringLiteral("SELECT set_config('jit', 'off', false) FROM pg_settings WHERE name = 'jit'"));
+            if (m_bigintSumWanted)
+                makeBigintSum();
         }
         if (m_setup)
             m_setup(*this);
@@ -170,6 +172,7 @@ void Database::close()
     endSession();
     m_lost = false;
     m_inTransaction = false;
+    m_bigintSumWanted = false;
     // A unit of work still held ends with the connection: it is rolled back.
     if (m_transaction) {
         m_transaction->m_open = false;
@@ -356,6 +359,42 @@ void Database::takeTransactionLock(qint64 key)
         m_lockStatement = std::make_unique<SqlQuery>(*this, QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS BIGINT))"));
     m_lockStatement->exec({static_cast<qlonglong>(key)});
     m_lockStatement->raw().finish();
+}
+
+static const QString kBigintSum = QStringLiteral("pg_temp.exact_bigint_sum");
+
+QString Database::bigintSum()
+{
+    if (!m_dialect.isPostgres())
+        return {};
+    ensureSession();
+    if (m_bigintSumSession == m_name)
+        return kBigintSum;
+    // A refusal inside a unit of work would fail the unit.
+    if (m_bigintSumRefused == m_name || inUnitOfWork())
+        return {};
+    m_bigintSumWanted = true;
+    return makeBigintSum() ? kBigintSum : QString();
+}
+
+// The session's own aggregate (gone with the session): int8pl adds and
+// fails on an overflow; with it as the combining step too, the workers'
+// partial sums pass as plain BIGINTs.
+bool Database::makeBigintSum()
+{
+    try {
+        exec(QStringLiteral("CREATE AGGREGATE %1(BIGINT) (SFUNC = int8pl, STYPE = BIGINT, COMBINEFUNC = int8pl, "
+                            "PARALLEL = SAFE)")
+                 .arg(kBigintSum));
+        m_bigintSumSession = m_name;
+        return true;
+    } catch (const DbError &e) {
+        // A read-only server or login, or a server without parallel sums:
+        // the plain SUM is as exact, only slower.
+        qWarning("database server: summing with SUM (%s)", qPrintable(e.message()));
+        m_bigintSumRefused = m_name;
+        return false;
+    }
 }
 
 void Database::exec(const QString &sql, const QVariantList &values)

@@ -94,6 +94,15 @@ public:
     bool tableExists(const QString &table) const;
     QStringList columnNames(const QString &table) const;
 
+    // An aggregate summing BIGINT values exactly in 64 bits (an overflow is
+    // an error), for sums of whole ten-thousandths over many rows: PostgreSQL's
+    // own SUM of BIGINT adds in 128 bits and hands its parallel workers'
+    // partial sums over as NUMERIC, several times the work. Made for the
+    // session when first asked for and again on every renewed session; its
+    // name, or empty where the session cannot have it (SQLite, a server that
+    // refuses it, a unit of work asking first): then SUM serves.
+    QString bigintSum();
+
     // Value conversions so both engines store the same thing: date-times
     // go to SQLite as "YYYY-MM-DD HH:MM:SS" text; money as its decimal text.
     QVariant toSqlValue(const QVariant &v) const;
@@ -147,6 +156,7 @@ private:
     void releaseKeptStatements();
     // Takes the server's transaction lock of that number (PostgreSQL).
     void takeTransactionLock(qint64 key);
+    bool makeBigintSum();
 
     std::vector<QSqlQuery> m_keptStatements;
     std::vector<SqlQuery *> m_statements; // every statement object on this connection
@@ -161,6 +171,9 @@ private:
     bool m_lost = false;
     bool m_opening = false; // the session's own settings are being made
     bool m_inTransaction = false;
+    bool m_bigintSumWanted = false;  // made again on every renewed session
+    QString m_bigintSumSession;      // the session that has it
+    QString m_bigintSumRefused;      // the session that refused it
     Transaction *m_transaction = nullptr;
 };
 

@@ -141,14 +141,14 @@ static std::map<QString, Balance> openings(Database &db, const StockFilter &f)
     return out;
 }
 
-// The net quantity or value a journal row adds to the stock: in less out,
-// each signed as its kind books it; NULL for a row `skipWhen` names.
+// The net quantity or value a journal row adds to the stock: in less out
+// (neither NULL), each signed as its kind books it; NULL for a row
+// `skipWhen` names.
 static QString netColumn(const QString &in, const QString &out, const QString &skipWhen)
 {
-    const QString i = QStringLiteral("COALESCE(%1, 0)").arg(in), o = QStringLiteral("COALESCE(%1, 0)").arg(out);
     return QStringLiteral("CASE WHEN %1 THEN NULL WHEN OpType = %2 THEN -%3 - %4 WHEN OpType = %5 THEN %3 + %4 "
                           "ELSE %3 - %4 END")
-        .arg(skipWhen, quoted(optype::purchaseReturn()), i, o, quoted(optype::salesReturn()));
+        .arg(skipWhen, quoted(optype::purchaseReturn()), in, out, quoted(optype::salesReturn()));
 }
 
 // A signed in or out column of a journal row; NULL for a row `skipWhen` names.
@@ -166,22 +166,27 @@ static QString periodColumn(const QString &column, const QString &returnWord, co
 // PostgreSQL scans the journal once and splits the movements by date in the
 // sums; SQLite reads each date range through the index on Dates, so two
 // range passes cost it less.
-static QString summaryStatement(const Dialect &d, const StockFilter &f, QVariantList *values)
+static QString summaryStatement(Database &db, const StockFilter &f, QVariantList *values)
 {
+    const Dialect &d = db.dialect();
     Conditions first(d);
     addItemFilters(first, d, f, QStringLiteral("ItemCode"), QStringLiteral("Shopno"), QStringLiteral("StorageNo"));
     // PostgreSQL spends most of this statement in NUMERIC sums: there each
     // sum is taken in exact ten-thousandths (the columns' scale) as BIGINT,
     // several times cheaper, and the caller reads raw amounts back.
     const bool raw = !d.isSQLite();
-    // The engine sums BIGINT as NUMERIC; the total goes back to BIGINT, so
-    // the caller reads whole numbers, not NUMERIC text.
-    const auto sum = [raw](const QString &e) {
-        return raw ? QStringLiteral("CAST(SUM(CAST((%1) * %2 AS BIGINT)) AS BIGINT)").arg(e).arg(Money::Unit)
-                   : Dialect::money(QStringLiteral("SUM(%1)").arg(e));
+    // Summed by the session's 64-bit sum where it has one; SUM takes BIGINT
+    // to NUMERIC, and its total goes back to BIGINT, so the caller reads
+    // whole numbers, not NUMERIC text.
+    const QString bigintSum = raw ? db.bigintSum() : QString();
+    const auto total = [&](const QString &e) {
+        if (!raw)
+            return Dialect::money(QStringLiteral("SUM(%1)").arg(e));
+        return bigintSum.isEmpty() ? QStringLiteral("CAST(SUM(%1) AS BIGINT)").arg(e)
+                                   : QStringLiteral("%1(%2)").arg(bigintSum, e);
     };
-    const auto total = [raw, &sum](const QString &column) {
-        return raw ? QStringLiteral("CAST(SUM(%1) AS BIGINT)").arg(column) : sum(column);
+    const auto sum = [&](const QString &e) {
+        return raw ? total(QStringLiteral("CAST((%1) * %2 AS BIGINT)").arg(e).arg(Money::Unit)) : total(e);
     };
     const auto journalPass = [&](Conditions &c, const QString &skipBefore, const QString &skipDuring) {
         addCounted(c);
@@ -192,6 +197,8 @@ static QString summaryStatement(const Dialect &d, const StockFilter &f, QVariant
         const auto field = [raw](const QString &name) {
             return raw ? QStringLiteral("CAST(COALESCE(%1, 0) * %2 AS BIGINT)").arg(name).arg(Money::Unit) : name;
         };
+        // The net columns take both sides of a row: a missing one is none.
+        const auto present = [raw](const QString &e) { return raw ? e : QStringLiteral("COALESCE(%1, 0)").arg(e); };
         const auto column = [&](const QString &skip, const QString &e) {
             return nothing(skip) ? QStringLiteral("0") : total(e);
         };
@@ -200,8 +207,8 @@ static QString summaryStatement(const Dialect &d, const StockFilter &f, QVariant
         const QString outQty = field(QStringLiteral("OutQty")), outSum = field(QStringLiteral("OutCostSum"));
         return QStringLiteral("SELECT Itemcode AS code, %1 AS openQty, %2 AS openSum, %3 AS inQty, %4 AS inSum, "
                               "%5 AS outQty, %6 AS outSum FROM tGsInOutDlt%7 GROUP BY Itemcode")
-            .arg(column(skipBefore, netColumn(inQty, outQty, skipBefore)),
-                 column(skipBefore, netColumn(inSum, outSum, skipBefore)),
+            .arg(column(skipBefore, netColumn(present(inQty), present(outQty), skipBefore)),
+                 column(skipBefore, netColumn(present(inSum), present(outSum), skipBefore)),
                  column(skipDuring, periodColumn(inQty, inWord, skipDuring)),
                  column(skipDuring, periodColumn(inSum, inWord, skipDuring)),
                  column(skipDuring, periodColumn(outQty, outWord, skipDuring)),
@@ -368,7 +375,7 @@ QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
     if (isReversedPeriod(f.from, f.to))
         return {};
     QVariantList values;
-    SqlQuery q(m_db, summaryStatement(m_db.dialect(), f, &values));
+    SqlQuery q(m_db, summaryStatement(m_db, f, &values));
     // PostgreSQL hashes the journal's groups, as in a plain GROUP BY. Left
     // to choose, it may instead sort each worker's partial groups and merge
     // them (its estimates of the two ways lie within a percent of each

@@ -38,6 +38,8 @@ private slots:
     void lostSession_data();
     void lostSession();
     void rowsOfLostSession();
+    void bigintSum_data();
+    void bigintSum();
 };
 
 void TestDatabase::engines_data()
@@ -470,6 +472,97 @@ void TestDatabase::rowsOfLostSession()
     rows.exec();
     QVERIFY(rows.next() && rows.next());
     QVERIFY(!rows.next());
+}
+
+// The session's 64-bit sum adds exactly past what a double or a 32-bit
+// integer holds, in a parallel plan too, gives NULL for no rows and fails
+// on an overflow instead of wrapping round; a renewed session has it again
+// before a statement that uses it runs once more. Where the session cannot
+// have it (SQLite, a read-only login, a unit of work asking first) there
+// is no name, and the session or unit goes on unharmed.
+void TestDatabase::bigintSum_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("sqlite") << "sqlite" << "";
+    if (!test::engines().contains(QStringLiteral("postgres")))
+        return;
+    QTest::newRow("postgres") << "postgres" << "";
+    QTest::newRow("postgres, read-only login") << "postgres" << "read-only";
+    QTest::newRow("postgres, asked first in a unit") << "postgres" << "unit";
+    QTest::newRow("postgres, session renewed") << "postgres" << "renewed";
+}
+
+void TestDatabase::bigintSum()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, situation);
+    test::ScratchDatabase s(engine);
+    if (situation == QLatin1String("read-only"))
+        s.db().open(s.params(),
+                    [](Database &db) { db.exec(QStringLiteral("SET default_transaction_read_only = on")); });
+    Database &db = s.db();
+    if (situation == QLatin1String("unit")) {
+        Transaction t(db);
+        QVERIFY(db.bigintSum().isEmpty());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+        QVERIFY(!t.failed());
+        t.commit();
+    }
+    if (engine == QLatin1String("sqlite") || situation == QLatin1String("read-only")) {
+        QVERIFY(db.bigintSum().isEmpty());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+        return;
+    }
+    const QString sum = db.bigintSum();
+    QVERIFY(!sum.isEmpty());
+    QCOMPARE(db.bigintSum(), sum); // made once per session
+    // 2^53 + 1 and 2^31: lost in a double, too big for 32 bits.
+    db.exec(QStringLiteral("CREATE TABLE tN (G INTEGER, V BIGINT)"));
+    db.exec(QStringLiteral("INSERT INTO tN SELECT i % 3, CASE WHEN i = 1 THEN 9007199254740993 ELSE 2147483648 END "
+                           "FROM generate_series(1, 30000) i"));
+    db.exec(QStringLiteral("ANALYZE tN"));
+    const QString grouped = QStringLiteral("SELECT G, %1(V) FROM tN GROUP BY G ORDER BY G").arg(sum);
+    const auto sums = [&] {
+        QStringList out;
+        SqlQuery q(db, grouped);
+        q.exec();
+        while (q.next())
+            out << q.value(1).toString();
+        return out.join(QLatin1Char(' '));
+    };
+    const QString expected = QStringLiteral("21474836480000 9028671943737345 21474836480000");
+    if (situation == QLatin1String("renewed")) {
+        SqlQuery q(db, QStringLiteral("SELECT %1(V) FROM tN WHERE G = 1").arg(sum));
+        q.exec();
+        loseSession(db);
+        q.exec();
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("9028671943737345"));
+        QCOMPARE(db.bigintSum(), sum);
+        return;
+    }
+    QCOMPARE(sums(), expected);
+    {
+        // Workers' partial sums combined.
+        SessionSetting a(db, QStringLiteral("parallel_setup_cost"), QStringLiteral("0"));
+        SessionSetting b(db, QStringLiteral("parallel_tuple_cost"), QStringLiteral("0"));
+        SessionSetting c(db, QStringLiteral("min_parallel_table_scan_size"), QStringLiteral("0"));
+        SqlQuery plan(db, QStringLiteral("EXPLAIN ") + grouped);
+        plan.exec();
+        QString steps;
+        while (plan.next())
+            steps += plan.value(0).toString();
+        QVERIFY2(steps.contains(QLatin1String("Partial")), qPrintable(steps));
+        QCOMPARE(sums(), expected);
+    }
+    QVERIFY(db.scalar(QStringLiteral("SELECT %1(V) FROM tN WHERE G > 5").arg(sum)).isNull());
+    try {
+        db.scalar(QStringLiteral("SELECT %1(V) FROM (VALUES (9223372036854775807), (1)) x(V)").arg(sum));
+        QFAIL("an overflowing sum gave a figure");
+    } catch (const DbError &) {
+    }
+    QCOMPARE(db.scalar(QStringLiteral("SELECT 1")).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -145,9 +145,16 @@ void TestStockMovement::summary()
         QCOMPARE(rows.first().itemName, QStringLiteral("机油"));
     // The summary plans its own statement apart; the session's later
     // statements plan as before.
-    if (!s.db().dialect().isSQLite())
-        QCOMPARE(s.db().scalar(QStringLiteral("SELECT current_setting('enable_gathermerge')")).toString(),
-                 QStringLiteral("on"));
+    if (s.db().dialect().isSQLite())
+        return;
+    QCOMPARE(s.db().scalar(QStringLiteral("SELECT current_setting('enable_gathermerge')")).toString(),
+             QStringLiteral("on"));
+    // A session that cannot make its own sum (a read-only login) sums with
+    // SUM, to the same figures.
+    Database readOnly;
+    readOnly.open(s.params(), [](Database &db) { db.exec(QStringLiteral("SET default_transaction_read_only = on")); });
+    QVERIFY(readOnly.bigintSum().isEmpty());
+    QCOMPARE(summaryText(StockMovementReport(readOnly).summary(f)), expected);
 }
 
 void TestStockMovement::detail()
