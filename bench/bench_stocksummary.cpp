@@ -4,8 +4,10 @@
 // InQty, InCostSum, OutQty and OutCostSum over the same rows, its sums
 // taken and read as the summary takes and reads its own (on PostgreSQL in
 // whole ten-thousandths, summed from BIGINT and read back as BIGINT, the
-// summary's exact sums). Target: at most 1.5 times the plain query, on
-// SQLite and, when QZ_TEST_PGHOST names a server, on PostgreSQL.
+// summary's exact sums; the summary adds them with the session's own 64-bit
+// aggregate, Database::bigintSum, the plain query with SUM as any statement
+// would). Target: at most 1.5 times the plain query, on SQLite and, when
+// QZ_TEST_PGHOST names a server, on PostgreSQL.
 
 #include "GeneratedRowsBench.h"
 #include "app/finance/StockMovementReport.h"
