@@ -1,6 +1,7 @@
 #include "app/finance/FinanceSummary.h"
 
 #include "platform/Database.h"
+#include "platform/SessionSetting.h"
 
 namespace qz {
 
@@ -68,6 +69,12 @@ public:
     QList<Money> run()
     {
         SqlQuery q(m_db, QStringLiteral("SELECT * FROM ") + m_passes.join(QStringLiteral(" CROSS JOIN ")));
+        // PostgreSQL may start parallel workers for each table's pass, and
+        // starting them costs more than it reckons by default: a month's
+        // statement took a quarter longer with workers than without. Priced
+        // higher, they serve only the passes big enough to gain (a year's
+        // bills); the setting is given back once the row is read.
+        SessionSetting dearerWorkers(m_db, QStringLiteral("parallel_setup_cost"), QStringLiteral("10000"));
         q.exec(m_values);
         const bool has = q.next();
         QList<Money> out;

@@ -127,11 +127,19 @@ void TestFinanceSummary::statement()
     QFETCH(QString, expected);
     ScratchDatabase s(engine, true);
     seed(s.db());
+    const bool postgres = !s.db().dialect().isSQLite();
+    if (postgres)
+        s.db().exec(QStringLiteral("SET parallel_setup_cost = 2500"));
     FinanceSummary summary(s.db());
     const QList<StatementRow> first = summary.compute({from, to, shop});
     QCOMPARE(valuesOf(first), expected);
     // A second run gives the same rows, not a doubled statement.
     QCOMPARE(summary.compute({from, to, shop}), first);
+    // The statement prices its parallel workers apart; the session's later
+    // statements plan as before.
+    if (postgres)
+        QCOMPARE(s.db().scalar(QStringLiteral("SELECT current_setting('parallel_setup_cost')")).toString(),
+                 QStringLiteral("2500"));
 }
 
 void TestFinanceSummary::layout()
