@@ -106,8 +106,15 @@ bool matches(const QString &stored, const QString &typed)
 {
     Parsed p;
     if (!parse(stored, &p))
-        return false;
+        return matchesNoOne(typed);
     return sameBytes(derive(typed, p.salt, p.iterations), p.key);
+}
+
+bool matchesNoOne(const QString &typed)
+{
+    static const QByteArray salt(kSaltBytes, '\0');
+    derive(typed, salt, g_iterations);
+    return false;
 }
 
 bool isHash(const QString &stored)

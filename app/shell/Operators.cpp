@@ -53,8 +53,11 @@ std::optional<QString> operatorShop(Database &db, const QString &userCode)
 LoginCheck checkLogin(Database &db, const QString &userCode, const QString &password)
 {
     const auto stored = operatorPassword(db, userCode);
-    if (!stored)
+    if (!stored) {
+        // Hashed all the same: a quick answer would tell which codes exist.
+        PasswordHash::matchesNoOne(password);
         return LoginCheck::UnknownUser;
+    }
     return PasswordHash::matches(*stored, password) ? LoginCheck::Accepted : LoginCheck::WrongPassword;
 }
 

@@ -9,10 +9,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+
+#include <limits>
 
 using namespace qz;
 using namespace qz::test;
@@ -30,6 +33,8 @@ private slots:
     void textPasswordsHashedAtFirstOpen();
     void passwordChangeOfRemovedOperator_data() { engines_data(); }
     void passwordChangeOfRemovedOperator();
+    void unknownCodeAnswersAsSlowly_data() { engines_data(); }
+    void unknownCodeAnswersAsSlowly();
     void cancelEndsOnlyWithoutOperator();
     void enterMovesOn();
     void enterPressesTheFocusedButton();
@@ -270,6 +275,41 @@ void TestALogin::passwordChangeOfRemovedOperator()
     QCOMPARE(msgs.texts(), QStringList{QStringLiteral("操作员 Op1 不存在，口令没有修改！")});
     QCOMPARE(dlg.ActivePage(), QStringLiteral("Default"));
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_UserDB WHERE UserCode = ?"), {QStringLiteral("Op1")}).toInt(), 0);
+}
+
+// A login must not tell which operator codes exist by how fast it answers:
+// an unknown code, a wrong password and a stored value that is no hash all
+// cost one hashing. The work factor is raised so that the hashing, not the
+// look-up, is what a run takes; the fastest of a few runs is compared.
+void TestALogin::unknownCodeAnswersAsSlowly()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    const int saved = PasswordHash::iterations();
+    PasswordHash::setIterationsForTesting(100000);
+    f.db().exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights) VALUES (?,?,?)"),
+                {"Op1", PasswordHash::make("Abc"), ""});
+    f.db().exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights) VALUES (?,?,?)"),
+                {"Op3", "not a hash", ""});
+    auto fastest = [&](const QString &user, LoginCheck expected) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const LoginCheck check = checkLogin(f.db(), user, QStringLiteral("wrong"));
+            best = qMin(best, t.nsecsElapsed());
+            if (check != expected)
+                return qint64(-1);
+        }
+        return best;
+    };
+    const qint64 known = fastest(QStringLiteral("Op1"), LoginCheck::WrongPassword);
+    const qint64 unknown = fastest(QStringLiteral("nobody"), LoginCheck::UnknownUser);
+    const qint64 notAHash = fastest(QStringLiteral("Op3"), LoginCheck::WrongPassword);
+    PasswordHash::setIterationsForTesting(saved);
+    QVERIFY(known > 0 && unknown > 0 && notAHash > 0);
+    QVERIFY2(unknown * 3 > known, qPrintable(QStringLiteral("unknown %1 ns, known %2 ns").arg(unknown).arg(known)));
+    QVERIFY2(notAHash * 3 > known, qPrintable(QStringLiteral("no hash %1 ns, known %2 ns").arg(notAHash).arg(known)));
 }
 
 void TestALogin::cancelEndsOnlyWithoutOperator()
