@@ -37,7 +37,7 @@ QString ownerGroup(Database &db)
     bool found = false;
     const QString owner =
         db.scalar(QStringLiteral("SELECT r.rolname FROM pg_database d JOIN pg_roles r ON r.oid = d.datdba "
-                                 "WHERE d.datname = current_database() AND r.rolname <> current_user "
+                                 "WHERE d.datname = current_database() AND NOT r.rolcanlogin AND r.rolname <> current_user "
                                  "AND pg_has_role(r.oid, 'MEMBER')"),
                   {}, &found)
             .toString();
@@ -75,18 +75,21 @@ void grantReading(Database &db, const QString &role)
     }
 }
 
-[[noreturn]] void cannotTakeRole(const QString &role, const QString &why)
+// What the administrator must do, named for this set's group (or login).
+[[noreturn]] void cannotTakeRole(Database &db, const QString &role, const QString &why)
 {
-    throw StatementRefused(
-        QStringLiteral("本登录不能以报表查询的只读角色 %1 执行查询规则(%2)。请管理员在服务器上执行:"
-                       "CREATE ROLE %1 NOLOGIN; GRANT %1 TO qz_counters;")
-            .arg(role, why),
-        QString());
+    QString grantee = ownerGroup(db);
+    if (grantee.isEmpty())
+        grantee = db.scalar(QStringLiteral("SELECT current_user")).toString();
+    throw StatementRefused(QStringLiteral("本登录不能以报表查询的只读角色 %1 执行查询规则(%2)。请管理员在服务器上执行:"
+                                          "CREATE ROLE %1 NOLOGIN; GRANT %1 TO %3;")
+                               .arg(role, why, db.dialect().quoteIdentifier(grantee)),
+                           QString());
 }
 
 } // namespace
 
-void actAsReportReader(Database &db)
+void provideReportReader(Database &db)
 {
     const QString role = reportReaderRoleName();
     bool exists = false;
@@ -99,7 +102,7 @@ void actAsReportReader(Database &db)
             bool madeMeanwhile = false;
             db.scalar(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"), {role}, &madeMeanwhile);
             if (!madeMeanwhile)
-                cannotTakeRole(role, e.message());
+                cannotTakeRole(db, role, e.message());
         }
     }
     const auto member = [&] {
@@ -122,11 +125,16 @@ void actAsReportReader(Database &db)
             }
         }
         if (!member())
-            cannotTakeRole(role, QStringLiteral("本登录不是该角色的成员"));
+            cannotTakeRole(db, role, QStringLiteral("本登录不是该角色的成员"));
     }
     if (!grantsInPlace(db, role))
         grantReading(db, role);
-    db.exec(QStringLiteral("SET ROLE %1").arg(db.dialect().quoteIdentifier(role)));
+}
+
+void actAsReportReader(Database &db)
+{
+    provideReportReader(db);
+    db.exec(QStringLiteral("SET ROLE %1").arg(db.dialect().quoteIdentifier(reportReaderRoleName())));
 }
 
 } // namespace qz

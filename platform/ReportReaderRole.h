@@ -20,10 +20,15 @@ class Database;
 
 inline QString reportReaderRoleName() { return QStringLiteral("qz_rule_reader"); }
 
-// On `db` (a PostgreSQL connection of its own, as the login): makes the
-// role when there is none, grants what it may read where something is
-// missing, and takes it for the rest of the session. Throws
-// StatementRefused when the login cannot take the role.
+// On `db` (a PostgreSQL connection as the login, acting as no other
+// role): makes the role when there is none, makes the login (and the
+// set's owner group) a member, and grants what it may read where
+// something is missing. Throws StatementRefused when the login cannot
+// take the role. For the opening or making of a set by a login allowed to,
+// so the counters' logins need not be.
+void provideReportReader(Database &db);
+
+// provideReportReader, then takes the role for the rest of the session.
 void actAsReportReader(Database &db);
 
 } // namespace qz

@@ -67,6 +67,8 @@ private slots:
     void leavesNothingBehind();
     void stoppedRuleShowsNothingAndTheNextRuns_data();
     void stoppedRuleShowsNothingAndTheNextRuns();
+    void loginWithoutTheReadersRoleIsTold_data() { addEngineRows(); }
+    void loginWithoutTheReadersRoleIsTold();
 };
 
 void TestRuleConnection::leavesNothingBehind_data()
@@ -164,6 +166,45 @@ void TestRuleConnection::stoppedRuleShowsNothingAndTheNextRuns()
     QCOMPARE(rule.Result().rows.at(0).at(0).toString(), QStringLiteral("after"));
     counter.exec(QStringLiteral("INSERT INTO tRun (Code) VALUES (?)"), {QStringLiteral("G1")});
     QCOMPARE(counter.scalar(QStringLiteral("SELECT COUNT(*) FROM tRun")).toInt(), 1);
+}
+
+void TestRuleConnection::loginWithoutTheReadersRoleIsTold()
+{
+    // A counter's login that may not create or grant roles: the message
+    // names what the administrator runs, and after it the login's rules
+    // read through the role, though the login itself may read no table.
+    QFETCH(QString, engine);
+    if (engine != QLatin1String("postgres"))
+        QSKIP("the embedded engine has no logins");
+    ScratchDatabase scratch(engine);
+    Database &admin = scratch.db();
+    admin.exec(QStringLiteral("CREATE TABLE tGoods (Code VARCHAR(10))"));
+    admin.exec(QStringLiteral("INSERT INTO tGoods (Code) VALUES (?)"), {QStringLiteral("G1")});
+    WatchingUi ui;
+    TQZQueryControl rule;
+    QVERIFY(runSql(rule, QStringLiteral("select Code from tGoods"), contextFor(admin, ui)));
+
+    const QString clerk = QStringLiteral("qz_clerk_%1").arg(QCoreApplication::applicationPid());
+    admin.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(clerk));
+    admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(clerk));
+    {
+        ConnectionParams asClerk = scratch.params();
+        asClerk.user = clerk;
+        Database counter;
+        counter.open(asClerk);
+        QString message;
+        try {
+            runSql(rule, QStringLiteral("select Code from tGoods"), contextFor(counter, ui));
+        } catch (const QueryError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains(QStringLiteral("GRANT qz_rule_reader TO")), qPrintable(message));
+
+        admin.exec(QStringLiteral("GRANT qz_rule_reader TO %1").arg(clerk));
+        QVERIFY(runSql(rule, QStringLiteral("select Code from tGoods"), contextFor(counter, ui)));
+        QCOMPARE(rule.Result().rows.at(0).at(0).toString(), QStringLiteral("G1"));
+    }
+    admin.exec(QStringLiteral("DROP ROLE %1").arg(clerk));
 }
 
 QTEST_GUILESS_MAIN(TestRuleConnection)
