@@ -273,6 +273,8 @@ StatementRows readPostgres(Database &db, const QString &sql, const QVariantList 
     if (!conn)
         refuse(QStringLiteral("数据连接不可用"), sql);
     const PgClient &pg = pq();
+    // From here a cancel reaches the server (a parse may take long too).
+    PgCancelHandle cancel(conn, run);
     const QByteArray text = dollarParameters(sql).toUtf8();
     PgResult prepared(pg.PQprepare(conn, "", text.constData(), 0, nullptr));
     if (pg.PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
@@ -284,7 +286,6 @@ StatementRows readPostgres(Database &db, const QString &sql, const QVariantList 
         refuse(QStringLiteral("语句不返回数据,不是查询语句"), sql);
 
     const PgParameters p(values);
-    PgCancelHandle cancel(conn, run);
     if (run.stopped())
         throw EndedByStop();
     if (!pg.PQsendQueryPrepared(conn, "", int(p.values.size()), p.values.data(), p.lengths.data(),
