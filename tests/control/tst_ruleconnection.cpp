@@ -85,7 +85,7 @@ void TestRuleConnection::leavesNothingBehind_data()
             engineRow(engine, QStringLiteral("shared session lock"))
                 << QStringLiteral("select pg_advisory_lock_shared(4242) AS l") << QStringLiteral("lock");
             engineRow(engine, QStringLiteral("session setting")) << QStringLiteral("select setseed(0.25) AS s")
-                                                                 << QStringLiteral("seed");
+                                                                 << QStringLiteral("random");
         } else {
             // The counter's own temporary tables are not the rule's.
             engineRow(engine, QStringLiteral("connection of its own"))
@@ -111,11 +111,11 @@ void TestRuleConnection::leavesNothingBehind()
     if (kept == QLatin1String("lock")) {
         const std::unique_ptr<Database> other = scratch.connectAgain();
         QVERIFY(other->scalar(QStringLiteral("SELECT pg_try_advisory_lock(4242)")).toBool());
-    } else if (kept == QLatin1String("seed")) {
+    } else if (kept == QLatin1String("random")) {
         const std::unique_ptr<Database> other = scratch.connectAgain();
         other->exec(QStringLiteral("SELECT setseed(0.25)"));
-        const double seeded = other->scalar(QStringLiteral("SELECT random()")).toDouble();
-        QVERIFY(counter.scalar(QStringLiteral("SELECT random()")).toDouble() != seeded);
+        const double fromTheStart = other->scalar(QStringLiteral("SELECT random()")).toDouble();
+        QVERIFY(counter.scalar(QStringLiteral("SELECT random()")).toDouble() != fromTheStart);
     } else {
         QCOMPARE(rule.Result().rows.at(0).at(0).toInt(), 0);
     }
