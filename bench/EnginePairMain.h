@@ -28,6 +28,10 @@ struct EngineRun {
 struct EngineRunOptions {
     benchmark::TimeUnit unit = benchmark::kMillisecond;
     bool realTime = true; // iterations picked by wall time (the names end in "/real_time")
+    // Processor time of every thread of the program, not of the benchmark's
+    // own alone: for work done on a thread of its own (the names get
+    // "/process_time").
+    bool processTime = false;
 };
 
 // The name the reporter knows `run` by on `engine`, e.g.
@@ -37,6 +41,8 @@ inline std::string reportedName(const EngineRun &run, const std::string &engine,
     std::string name = run.name + "/" + engine;
     if (run.iterations > 0)
         name += "/iterations:" + std::to_string(run.iterations);
+    if (options.processTime)
+        name += "/process_time";
     if (options.realTime)
         name += "/real_time";
     return name;
@@ -58,6 +64,8 @@ inline int runOnEngines(int argc, char **argv, const std::vector<EngineRun> &run
             auto *b = benchmark::RegisterBenchmark((r.name + "/" + e).c_str(),
                                                    [run = r.run, e](benchmark::State &state) { run(state, e); });
             b->Unit(options.unit);
+            if (options.processTime)
+                b->MeasureProcessCPUTime();
             if (options.realTime)
                 b->UseRealTime();
             if (r.iterations > 0)

@@ -3,7 +3,9 @@
 // with group headers, subtotals and blank rows, one calculated column and
 // two totals, run into its result, against the same SELECT read with
 // QSqlQuery into a plain vector (target <= 3). SQLite compares processor
-// time; PostgreSQL wall time, as the server does part of the work.
+// time of the whole program (a rule's statement is read on a thread of its
+// own, on a connection it opens); PostgreSQL wall time, as the server does
+// part of the work.
 
 #include "EnginePairMain.h"
 #include "control/engine/QueryControl.h"
@@ -123,12 +125,15 @@ void bareSelect(benchmark::State &state, const std::string &engine)
 int main(int argc, char **argv)
 {
     const bench::EngineRun bare{"bare_select", bareSelect, 5}, rule{"grouped_rule", runRule, 5};
+    bench::EngineRunOptions options;
+    options.processTime = true;
     return bench::runOnEngines(
         argc, argv, {bare, rule},
         [&](bench::RatioReporter &reporter, const std::string &e) {
             reporter.setWallTime(e != "sqlite");
             reporter.printRatio(("grouped rule with a calculated column and totals / bare SELECT, " + e).c_str(),
-                                bench::reportedName(rule, e), bench::reportedName(bare, e), " (target <= 3)");
+                                bench::reportedName(rule, e, options), bench::reportedName(bare, e, options),
+                                " (target <= 3)");
         },
-        {}, [] { allData().clear(); });
+        options, [] { allData().clear(); });
 }

@@ -9,6 +9,7 @@
 #include <libpq-fe.h>
 
 #define QZ_PG_CLIENT_FUNCTIONS(X)                                                                                      \
+    X(PQcancel)                                                                                                        \
     X(PQclear)                                                                                                         \
     X(PQconsumeInput)                                                                                                  \
     X(PQdescribePrepared)                                                                                              \
@@ -16,19 +17,25 @@
     X(PQexecPrepared)                                                                                                  \
     X(PQfmod)                                                                                                          \
     X(PQfname)                                                                                                         \
+    X(PQfreeCancel)                                                                                                    \
     X(PQfreemem)                                                                                                       \
     X(PQftable)                                                                                                        \
     X(PQftablecol)                                                                                                     \
     X(PQftype)                                                                                                         \
+    X(PQgetCancel)                                                                                                     \
+    X(PQgetResult)                                                                                                     \
     X(PQgetisnull)                                                                                                     \
     X(PQgetlength)                                                                                                     \
     X(PQgetvalue)                                                                                                      \
+    X(PQisBusy)                                                                                                        \
     X(PQnfields)                                                                                                       \
     X(PQntuples)                                                                                                       \
     X(PQprepare)                                                                                                       \
     X(PQresultErrorField)                                                                                              \
     X(PQresultErrorMessage)                                                                                            \
     X(PQresultStatus)                                                                                                  \
+    X(PQsendQueryPrepared)                                                                                             \
+    X(PQsetSingleRowMode)                                                                                              \
     X(PQsocket)                                                                                                        \
     X(PQstatus)                                                                                                        \
     X(PQunescapeBytea)                                                                                                 \

@@ -2,19 +2,39 @@
 
 #include "platform/Database.h"
 #include "platform/DriverHandle.h"
-#include "platform/QueryStatementCheck.h"
 #include "platform/PgClient.h"
+#include "platform/QueryStatementCheck.h"
+#include "platform/ReportReaderRole.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
+
+#include <poll.h>
 
 #include <sqlite3.h>
 
 namespace qz {
+
+StatementStopped::StatementStopped(Why why, int limitSeconds, const QString &sql)
+    : DbError(Kind::Statement,
+              why == Why::Cancelled ? QStringLiteral("查询已取消")
+                                    : QStringLiteral("查询超过 %1 秒的时限,已停止。请缩小查询范围后再试").arg(limitSeconds),
+              sql),
+      m_why(why)
+{
+}
 
 namespace {
 
@@ -32,6 +52,78 @@ void refuseNul(const QVariantList &values, const QString &sql)
             refuse(QStringLiteral("查询的值“%1”含有空字符(NUL)").arg(v.toString().replace(QChar(0), QLatin1Char(' '))),
                    sql);
 }
+
+// ------------------------------------------------------------ the run
+
+// What the caller's thread and the statement's thread share: the rows
+// read so far, and the engine's cancel while the statement's connection
+// is open.
+class StatementRun {
+public:
+    StatementRun() = default;
+    StatementRun(const StatementRun &) = delete;
+    StatementRun &operator=(const StatementRun &) = delete;
+
+    std::atomic<qint64> rows{0};
+
+    // Asks the engine to stop (from the caller's thread); the first reason
+    // stays.
+    void stop(StatementStopped::Why why)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_why)
+            m_why = why;
+        m_stopFlag = true;
+        if (m_pgCancel) {
+            char error[256];
+            pq().PQcancel(m_pgCancel, error, int(sizeof error));
+        }
+        if (m_sqlite)
+            sqlite3_interrupt(m_sqlite);
+    }
+    std::optional<StatementStopped::Why> stopped() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_why;
+    }
+
+    // The statement's thread names its connection while it may be stopped;
+    // a stop asked for before comes true at once.
+    void attachPostgres(PGcancel *cancel)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pgCancel = cancel;
+    }
+    // SQLite forgets an interrupt that comes before its statement starts:
+    // the statement also asks, every thousand steps, whether to stop.
+    void attachSqlite(sqlite3 *db)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sqlite = db;
+        sqlite3_progress_handler(db, 1000, &StatementRun::sqliteShouldStop, this);
+    }
+    void detach()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_sqlite)
+            sqlite3_progress_handler(m_sqlite, 0, nullptr, nullptr);
+        m_pgCancel = nullptr;
+        m_sqlite = nullptr;
+    }
+
+private:
+    static int sqliteShouldStop(void *self) { return static_cast<StatementRun *>(self)->m_stopFlag ? 1 : 0; }
+
+    mutable std::mutex m_mutex;
+    std::atomic<bool> m_stopFlag{false};
+    std::optional<StatementStopped::Why> m_why;
+    PGcancel *m_pgCancel = nullptr;
+    sqlite3 *m_sqlite = nullptr;
+};
+
+// Thrown on the statement's thread when it ended because it was stopped;
+// the caller's thread raises StatementStopped with the reason it gave.
+struct EndedByStop {};
 
 // ------------------------------------------------------------ PostgreSQL
 
@@ -53,11 +145,10 @@ struct PgParameters {
     std::vector<int> lengths;
     std::vector<int> formats;
 
-    PgParameters(const Database &db, const QVariantList &list)
+    explicit PgParameters(const QVariantList &list)
     {
         data.reserve(size_t(list.size()));
-        for (const QVariant &original : list) {
-            const QVariant v = db.toSqlValue(original);
+        for (const QVariant &v : list) {
             const bool null = v.isNull() || !v.isValid();
             int format = 0;
             QByteArray bytes;
@@ -137,16 +228,53 @@ QVariant pgValue(const PgClient &pg, const PGresult *r, int row, int column)
         return QString::fromUtf8(raw);
     }
 }
+// The cancel handle of a connection, named to the run while it lives.
+class PgCancelHandle {
+public:
+    PgCancelHandle(PGconn *conn, StatementRun &run) : m_run(run), m_cancel(pq().PQgetCancel(conn))
+    {
+        m_run.attachPostgres(m_cancel);
+    }
+    ~PgCancelHandle()
+    {
+        m_run.detach();
+        if (m_cancel)
+            pq().PQfreeCancel(m_cancel);
+    }
+    // Asks the server again to cancel: a request that came while the
+    // statement had not reached it yet was dropped.
+    void resend() const
+    {
+        char error[256];
+        if (m_cancel)
+            pq().PQcancel(m_cancel, error, int(sizeof error));
+    }
+    PgCancelHandle(const PgCancelHandle &) = delete;
+    PgCancelHandle &operator=(const PgCancelHandle &) = delete;
+
+private:
+    StatementRun &m_run;
+    PGcancel *m_cancel;
+};
 
 // The rule's text as one statement of the extended protocol: the server
 // parses it (refusing a second statement), describes it, then runs it
-// with the values bound.
-StatementRows readPostgres(Database &db, const QString &sql, const QVariantList &values)
+// with the values bound, its rows taken one by one so the caller sees
+// how many have come.
+StatementRows readPostgres(Database &db, const QString &sql, const QVariantList &values, StatementRun &run,
+                           int limitSeconds)
 {
+    // The server ends it by itself too, should the cancel not reach it.
+    if (limitSeconds > 0)
+        db.exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(limitSeconds) * 1000));
+    Transaction readOnly(db); // never committed
+    db.exec(QStringLiteral("SET TRANSACTION READ ONLY"));
     PGconn *conn = pgHandle(db.handle());
     if (!conn)
         refuse(QStringLiteral("数据连接不可用"), sql);
     const PgClient &pg = pq();
+    // From here a cancel reaches the server (a parse may take long too).
+    PgCancelHandle cancel(conn, run);
     const QByteArray text = dollarParameters(sql).toUtf8();
     PgResult prepared(pg.PQprepare(conn, "", text.constData(), 0, nullptr));
     if (pg.PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
@@ -157,34 +285,78 @@ StatementRows readPostgres(Database &db, const QString &sql, const QVariantList 
     if (pg.PQnfields(described.get()) == 0)
         refuse(QStringLiteral("语句不返回数据,不是查询语句"), sql);
 
-    const PgParameters p(db, values);
-    PgResult result(pg.PQexecPrepared(conn, "", int(p.values.size()), p.values.data(), p.lengths.data(),
-                                      p.formats.data(), 0));
-    if (pg.PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
-        const char *state = pg.PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
-        const bool constraint = state && qstrncmp(state, "23", 2) == 0;
-        throw DbError(constraint ? DbError::Kind::Constraint : DbError::Kind::Statement,
-                      pgMessage(conn, result.get()), sql);
-    }
+    const PgParameters p(values);
+    if (run.stopped())
+        throw EndedByStop();
+    if (!pg.PQsendQueryPrepared(conn, "", int(p.values.size()), p.values.data(), p.lengths.data(),
+                                p.formats.data(), 0))
+        throw DbError(DbError::Kind::Statement, pgMessage(conn, nullptr), sql);
+    pg.PQsetSingleRowMode(conn);
+
+    // Waits for the server's next result, sending the cancel again every
+    // half second while the run is stopped and the server goes on.
+    QElapsedTimer sinceCancel;
+    const auto awaitResult = [&] {
+        while (pg.PQisBusy(conn)) {
+            if (run.stopped() && (!sinceCancel.isValid() || sinceCancel.hasExpired(500))) {
+                cancel.resend();
+                sinceCancel.start();
+            }
+            pollfd socket{pg.PQsocket(conn), POLLIN, 0};
+            ::poll(&socket, 1, 100);
+            if (!pg.PQconsumeInput(conn))
+                return; // the connection failed: PQgetResult says so
+        }
+    };
+
     StatementRows out;
-    out.columns = describePostgresResult(result.get());
-    const int rows = pg.PQntuples(result.get());
-    const int columns = pg.PQnfields(result.get());
-    out.rows.reserve(size_t(rows));
-    for (int r = 0; r < rows; ++r) {
-        QVariantList row;
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            row << pgValue(pg, result.get(), r, c);
-        out.rows.push_back(std::move(row));
+    std::optional<DbError> failure;
+    bool timedOut = false;
+    // Every result is taken, a failure's too, so the connection ends idle.
+    for (;;) {
+        awaitResult();
+        PgResult r{pg.PQgetResult(conn)};
+        if (!r)
+            break;
+        const ExecStatusType status = pg.PQresultStatus(r.get());
+        if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
+            if (failure || run.stopped())
+                continue;
+            if (out.columns.isEmpty())
+                out.columns = describePostgresResult(r.get());
+            const int columns = pg.PQnfields(r.get());
+            for (int row = 0; row < pg.PQntuples(r.get()); ++row) {
+                QVariantList values;
+                values.reserve(columns);
+                for (int c = 0; c < columns; ++c)
+                    values << pgValue(pg, r.get(), row, c);
+                out.rows.push_back(std::move(values));
+                ++run.rows;
+            }
+        } else if (!failure) {
+            const char *state = pg.PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+            timedOut = state && qstrcmp(state, "57014") == 0;
+            const bool constraint = state && qstrncmp(state, "23", 2) == 0;
+            failure.emplace(constraint ? DbError::Kind::Constraint : DbError::Kind::Statement,
+                            pgMessage(conn, r.get()), sql);
+        }
     }
+    if (run.stopped())
+        throw EndedByStop();
+    if (timedOut) // the server's own limit came first
+        run.stop(StatementStopped::Why::TimedOut);
+    if (run.stopped())
+        throw EndedByStop();
+    if (failure)
+        throw *failure;
     return out;
 }
 
 // ---------------------------------------------------------------- SQLite
 
 // While it lives, statements prepared on the connection may read tables and
-// call plain functions only; the first refusal is kept as the reason.
+// call plain functions only; the first refusal is kept as the reason. The
+// operators' passwords read as NULL.
 class ReadOnlyAuthorizer {
 public:
     explicit ReadOnlyAuthorizer(sqlite3 *db) : m_db(db) { sqlite3_set_authorizer(m_db, &ReadOnlyAuthorizer::check, this); }
@@ -195,13 +367,34 @@ public:
     QString reason() const { return m_reason; }
 
 private:
+    static bool named(const char *text, const char *name) { return text && qstricmp(text, name) == 0; }
+
     static int check(void *self, int action, const char *a, const char *b, const char *, const char *)
     {
         auto *me = static_cast<ReadOnlyAuthorizer *>(self);
         QString why;
         switch (action) {
-        case SQLITE_SELECT: case SQLITE_READ: case SQLITE_RECURSIVE:
+        case SQLITE_READ:
+            if (named(a, "t_UserDB") && named(b, "PassWord"))
+                return SQLITE_IGNORE;
+            // The file's raw pages, where a build offers them, hold every
+            // column, the passwords too.
+            if (named(a, "sqlite_dbpage")) {
+                why = QStringLiteral("语句要读取数据库文件的原始页(sqlite_dbpage)");
+                break;
+            }
             return SQLITE_OK;
+        case SQLITE_SELECT: case SQLITE_RECURSIVE:
+            return SQLITE_OK;
+        case SQLITE_UPDATE:
+            // A table function of the engine (pragma_table_info ...) is
+            // declared to the statement as it is prepared, which SQLite
+            // announces as an update of its schema table; the statement
+            // itself still must be read-only (below) and query_only holds.
+            if (named(a, "sqlite_master") || named(a, "sqlite_schema"))
+                return SQLITE_OK;
+            why = QStringLiteral("语句会写入数据或改变数据库");
+            break;
         case SQLITE_FUNCTION: {
             // File access and loadable code, where a build offers them.
             static const char *const files[] = {"load_extension", "readfile", "writefile", "edit", "fts3_tokenizer",
@@ -236,11 +429,12 @@ private:
 // The statement prepared by SQLite itself under the authorizer (Qt's
 // driver refuses a text with a second statement), then asked whether it
 // writes and whether it returns columns.
-StatementRows readSqlite(Database &db, const QString &sql, const QVariantList &values)
+StatementRows readSqlite(Database &db, const QString &sql, const QVariantList &values, StatementRun &run)
 {
     sqlite3 *handle = sqliteHandle(db.handle());
     if (!handle)
         refuse(QStringLiteral("数据连接不可用"), sql);
+    db.exec(QStringLiteral("PRAGMA query_only = 1"));
     QSqlQuery q(db.handle());
     q.setForwardOnly(true);
     {
@@ -263,9 +457,17 @@ StatementRows readSqlite(Database &db, const QString &sql, const QVariantList &v
         refuse(QStringLiteral("语句不返回数据,不是查询语句"), sql);
 
     for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, db.toSqlValue(values.at(i)));
-    if (!q.exec())
+        q.bindValue(i, values.at(i));
+    struct Attached {
+        StatementRun &run;
+        Attached(StatementRun &r, sqlite3 *h) : run(r) { run.attachSqlite(h); }
+        ~Attached() { run.detach(); }
+    } attached(run, handle);
+    if (!q.exec()) {
+        if (run.stopped())
+            throw EndedByStop();
         throw DbError(DbError::Kind::Statement, q.lastError().text(), sql);
+    }
     StatementRows out;
     out.columns = describeResultColumns(db, q);
     const int n = int(out.columns.size());
@@ -275,57 +477,118 @@ StatementRows readSqlite(Database &db, const QString &sql, const QVariantList &v
         for (int i = 0; i < n; ++i)
             row << q.value(i);
         out.rows.push_back(std::move(row));
+        ++run.rows;
+        if (run.stopped())
+            throw EndedByStop();
+    }
+    // An interrupted step ends the rows as if there were no more.
+    if (run.stopped())
+        throw EndedByStop();
+    if (q.lastError().isValid())
+        throw DbError(DbError::Kind::Statement, q.lastError().text(), sql);
+    return out;
+}
+
+// ---------------------------------------------------------------- running
+
+// The statement on a connection of its own, opened and closed on the
+// statement's thread (a Qt SQL connection is used on the thread that made
+// it).
+StatementRows readOnOwnConnection(const ConnectionParams &params, const QString &sql, const QVariantList &values,
+                                  StatementRun &run, int limitSeconds)
+{
+    Database own;
+    own.open(params);
+    if (params.engine == Engine::PostgreSQL) {
+        actAsReportReader(own);
+        return readPostgres(own, sql, values, run, limitSeconds);
+    }
+    return readSqlite(own, sql, values, run);
+}
+
+// Runs `work` on a thread of its own while this thread waits in an event
+// loop (or, without an application, in short waits), asking the watch
+// and minding the time limit.
+StatementRows runWatched(const std::function<StatementRows()> &work, StatementRun &run, const StatementWatch &watch)
+{
+    StatementRows out;
+    std::exception_ptr failure;
+    std::atomic<bool> done{false};
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            out = work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+    }));
+    QElapsedTimer clock;
+    clock.start();
+    const auto look = [&] {
+        if (watch.timeLimitSeconds > 0 && clock.hasExpired(qint64(watch.timeLimitSeconds) * 1000))
+            run.stop(StatementStopped::Why::TimedOut);
+        else if (watch.keepGoing && !run.stopped() && !watch.keepGoing(run.rows.load()))
+            run.stop(StatementStopped::Why::Cancelled);
+    };
+    thread->start();
+    if (QCoreApplication::instance()) {
+        QEventLoop loop;
+        QTimer tick;
+        tick.setInterval(50);
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            if (done)
+                loop.quit();
+            else
+                look();
+        });
+        QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        tick.start();
+        if (!done)
+            loop.exec();
+    } else {
+        while (!thread->wait(50))
+            look();
+    }
+    // The loop may have been left for another reason (the program ends):
+    // the statement is not waited for to its end then.
+    if (!done)
+        run.stop(StatementStopped::Why::Cancelled);
+    thread->wait();
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const EndedByStop &) {
+        } catch (const DbError &) {
+            if (!run.stopped())
+                throw;
+        }
     }
     return out;
 }
 
-// Keeps the connection from writing while the statement runs: a read-only
-// transaction on PostgreSQL (rolled back), query_only on SQLite.
-class ReadOnlySession {
-public:
-    ReadOnlySession(Database &db, const QString &sql) : m_db(db)
-    {
-        if (db.engine() == Engine::SQLite) {
-            db.exec(QStringLiteral("PRAGMA query_only = 1"));
-            m_sqlite = true;
-            return;
-        }
-        // Inside the caller's unit of work the statement could not be kept
-        // from writing (and a failure would fail that unit).
-        if (db.inTransaction())
-            refuse(QStringLiteral("数据连接正在保存数据(事务中),不能执行查询规则"), sql);
-        m_transaction.emplace(db);
-        db.exec(QStringLiteral("SET TRANSACTION READ ONLY"));
-    }
-    ~ReadOnlySession()
-    {
-        try {
-            if (m_sqlite)
-                m_db.exec(QStringLiteral("PRAGMA query_only = 0"));
-            if (m_transaction)
-                m_transaction->rollback();
-        } catch (...) {
-        }
-    }
-    ReadOnlySession(const ReadOnlySession &) = delete;
-    ReadOnlySession &operator=(const ReadOnlySession &) = delete;
-
-private:
-    Database &m_db;
-    bool m_sqlite = false;
-    std::optional<Transaction> m_transaction; // read only: never committed
-};
-
 } // namespace
 
-StatementRows readOnlyStatement(Database &db, const QString &sql, const QVariantList &values)
+StatementRows readOnlyStatement(Database &db, const QString &sql, const QVariantList &values,
+                                const StatementWatch &watch)
 {
     const QString why = readOnlyRefusal(sql, db.engine());
     if (!why.isEmpty())
         refuse(why, sql);
     refuseNul(values, sql);
-    ReadOnlySession session(db, sql);
-    return db.engine() == Engine::PostgreSQL ? readPostgres(db, sql, values) : readSqlite(db, sql, values);
+    // It would not see what the unit wrote, and would wait for its locks.
+    if (db.engine() == Engine::PostgreSQL && db.inTransaction())
+        refuse(QStringLiteral("数据连接正在保存数据(事务中),不能执行查询规则"), sql);
+    QVariantList bound;
+    bound.reserve(values.size());
+    for (const QVariant &v : values)
+        bound << db.toSqlValue(v);
+    const ConnectionParams params = db.params();
+    StatementRun run;
+    StatementRows out = runWatched(
+        [&] { return readOnOwnConnection(params, sql, bound, run, watch.timeLimitSeconds); }, run, watch);
+    if (const auto stopped = run.stopped())
+        throw StatementStopped(*stopped, watch.timeLimitSeconds, sql);
+    return out;
 }
 
 } // namespace qz

@@ -1,7 +1,22 @@
 #pragma once
 
 // Runs a statement someone typed (the statement of a report rule) so that
-// it can only read. Four locks, each enough against what the others miss:
+// it can only read, keeps nothing behind and cannot hold the program up.
+//
+// It runs on a connection of its own, opened for the one statement on a
+// thread of its own and closed after it: a lock, a setting or a role the
+// statement might take ends with that connection and never reaches the
+// caller's. The caller's thread waits in an event loop (windows stay
+// responsive), is told the rows read so far, may cancel, and the time
+// limit cancels it too (the engine's own cancel: PQcancel,
+// sqlite3_interrupt); a stopped statement hands back no rows.
+//
+// What it may read: on PostgreSQL it runs as the role of report readers
+// (ReportReaderRole.h), which may select every table of the set but not
+// the operators' passwords; on SQLite the authorizer reads that column as
+// NULL.
+//
+// Four locks against writing, each enough against what the others miss:
 //  - the text check of QueryStatementCheck.h (the kind by its first word,
 //    no writing word, no file, program or connection function);
 //  - the engine's own parse before anything runs: PostgreSQL prepares it
@@ -22,6 +37,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 namespace qz {
@@ -34,15 +50,36 @@ public:
     StatementRefused(const QString &reason, const QString &sql) : DbError(Kind::Usage, reason, sql) {}
 };
 
+// A statement the operator cancelled or the time limit ended.
+class StatementStopped : public DbError {
+public:
+    enum class Why { Cancelled, TimedOut };
+    StatementStopped(Why why, int limitSeconds, const QString &sql);
+    Why why() const { return m_why; }
+
+private:
+    Why m_why;
+};
+
+// How the caller follows a statement while it runs.
+struct StatementWatch {
+    int timeLimitSeconds = 300; // 0 or less: no limit
+    // Asked on the caller's thread about every 50 ms with the rows read so
+    // far; false cancels the statement.
+    std::function<bool(qint64 rowsRead)> keepGoing;
+};
+
 struct StatementRows {
     QList<ResultColumn> columns;
     std::vector<QVariantList> rows; // as the driver hands them back
 };
 
-// Reads the rows of one statement with its "?" values bound. Refusals
-// raise StatementRefused; a failure while it runs raises DbError.
-// PostgreSQL: the connection may not be inside a unit of work (a
-// statement there could not be kept from writing).
-StatementRows readOnlyStatement(Database &db, const QString &sql, const QVariantList &values);
+// Reads the rows of one statement with its "?" values bound, on a
+// connection of its own to where `db` goes. Refusals raise
+// StatementRefused; a cancel or the time limit StatementStopped; a failure
+// while it runs DbError. On PostgreSQL `db` may not be inside a unit of
+// work (the statement would not see what the unit wrote).
+StatementRows readOnlyStatement(Database &db, const QString &sql, const QVariantList &values,
+                                const StatementWatch &watch = {});
 
 } // namespace qz

@@ -27,6 +27,13 @@ private:
     QString m_message;
 };
 
+// A rule's statement the operator cancelled or the time limit ended; the
+// message says which.
+class QueryStopped : public QueryError {
+public:
+    using QueryError::QueryError;
+};
+
 enum class ResultType { Text, Integer, Float, Money, Boolean, DateTime, Bytes };
 
 struct QueryColumn {

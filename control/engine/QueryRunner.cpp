@@ -176,14 +176,27 @@ void addToSummary(QString &summary, const QString &piece)
 
 // A rule's statement runs only as a read. A refusal, and a failure while
 // it runs (the read-only transaction refusing a write among them), names
-// the rule error and the reason.
-StatementRows readRuleStatement(Database &db, const QString &sql, const QVariantList &values)
+// the rule error and the reason; a cancel or the time limit is no error
+// of the rule.
+StatementRows readRuleStatement(Database &db, const QString &sql, const QVariantList &values,
+                                const StatementWatch &watch)
 {
     try {
-        return readOnlyStatement(db, db.dialect().expandExpressionTokens(sql), values);
+        return readOnlyStatement(db, db.dialect().expandExpressionTokens(sql), values, watch);
+    } catch (const StatementStopped &e) {
+        throw QueryStopped(e.message());
     } catch (const DbError &e) {
         throw QueryError(QStringLiteral("%1\n%2").arg(RuleError, e.message()));
     }
+}
+
+StatementWatch watchOf(const QueryRunContext &context)
+{
+    StatementWatch watch;
+    watch.timeLimitSeconds = context.timeLimitSeconds > 0 ? context.timeLimitSeconds : RuleTimeLimitSeconds();
+    if (QueryRunUi *ui = context.ui)
+        watch.keepGoing = [ui](qint64 rows) { return ui->keepRunning(rows); };
+    return watch;
 }
 
 class ProgressWindow {
@@ -506,7 +519,8 @@ SqlRuleStatement BuildSqlRuleStatement(const TQZQueryControl &rule, QDate today)
     return out;
 }
 
-CrossTab BuildCrossTabSQL(const TQZQueryControl &rule, Database &db, const SqlRuleStatement &statement)
+CrossTab BuildCrossTabSQL(const TQZQueryControl &rule, Database &db, const SqlRuleStatement &statement,
+                          const StatementWatch &watch)
 {
     CrossTab out;
     auto unchanged = [&] {
@@ -552,7 +566,7 @@ CrossTab BuildCrossTabSQL(const TQZQueryControl &rule, Database &db, const SqlRu
                 + QStringLiteral(" ORDER BY 1"),
             statement.values);
         QList<QVariant> distinctValues;
-        for (const QVariantList &row : readRuleStatement(db, distinct.text, distinct.values).rows)
+        for (const QVariantList &row : readRuleStatement(db, distinct.text, distinct.values, watch).rows)
             distinctValues << row.value(0);
         for (const QVariant &v : std::as_const(distinctValues)) {
             QString name = v.isNull() ? QString() : v.toString().trimmed();
@@ -609,10 +623,29 @@ CrossTab BuildCrossTabSQL(const TQZQueryControl &rule, Database &db, const SqlRu
     return out;
 }
 
+int RuleTimeLimitSeconds()
+{
+    constexpr int fallback = 300;
+    bool ok = false;
+    const int seconds = ReadIniValue(AppFilePath(QStringLiteral("INC.ini")), QStringLiteral("参数"),
+                                     QStringLiteral("查询限时"), fallback)
+                            .toString()
+                            .trimmed()
+                            .toInt(&ok);
+    return ok && seconds >= 1 && seconds <= 86400 ? seconds : fallback;
+}
+
 QueryResult ReadQueryRows(Database &db, const QString &sql, const QVariantList &values)
 {
+    StatementWatch watch;
+    watch.timeLimitSeconds = RuleTimeLimitSeconds();
+    return ReadQueryRows(db, sql, values, watch);
+}
+
+QueryResult ReadQueryRows(Database &db, const QString &sql, const QVariantList &values, const StatementWatch &watch)
+{
     QueryResult result;
-    StatementRows read = readRuleStatement(db, sql, values);
+    StatementRows read = readRuleStatement(db, sql, values, watch);
     QList<ResultColumn> &columns = read.columns;
     std::vector<QueryResult::Row> &raw = read.rows;
     const int n = int(columns.size());
@@ -693,7 +726,10 @@ bool RunQueryControl(TQZQueryControl &rule, const QueryRunContext &context)
     ProgressWindow progress(context.ui);
     QueryResult result;
     try {
-        result = ReadQueryRows(*context.data, statement.sql, statement.values);
+        result = ReadQueryRows(*context.data, statement.sql, statement.values, watchOf(context));
+    } catch (const QueryStopped &e) {
+        tell(context, e.message());
+        return false;
     } catch (const std::exception &) {
         writeErrorFile(context.errorFolder, statement.sql);
         tell(context, RuleError + QLatin1Char('\n') + WrapSQLText(statement.sql, QLatin1Char('\n')));
@@ -737,13 +773,20 @@ bool RunAnalyzerSQL(TQZQueryControl &rule, const QueryRunContext &context)
 
     ProgressWindow progress(context.ui);
     const SqlRuleStatement statement = BuildSqlRuleStatement(work, context.today);
-    const CrossTab cross = BuildCrossTabSQL(work, *context.data, statement);
+    const StatementWatch watch = watchOf(context);
+    CrossTab cross;
+    try {
+        cross = BuildCrossTabSQL(work, *context.data, statement, watch);
+        work.Result() = ReadQueryRows(*context.data, cross.statement.sql, cross.statement.values, watch);
+    } catch (const QueryStopped &e) {
+        tell(context, e.message());
+        return false;
+    }
     for (const auto &[column, kind] : cross.totals) {
         TSumFieldSection *t = work.SumFieldSections()->Add();
         t->FieldName = column;
         t->FieldValue = kind;
     }
-    work.Result() = ReadQueryRows(*context.data, cross.statement.sql, cross.statement.values);
     finishColumns(work.Result(), work);
     BuildGroupSummary(work);
     ComputeCalcAndTotals(work, [&](const QString &text) { tell(context, text); });

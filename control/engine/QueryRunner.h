@@ -11,12 +11,18 @@
 // (platform/ReadOnlyStatement.h): one statement the engine itself parses
 // and describes before it runs, in a read-only transaction; what would
 // write, copy or reach the server's files is refused with
-// "查询规则设置错误!" and the reason. A typed value holding a NUL is
+// "查询规则设置错误!" and the reason. The statement runs on a connection
+// of its own as the role of report readers (no operator passwords), while
+// the caller's thread keeps its windows going; the operator may cancel it
+// and the time limit (INC.ini [参数] 查询限时, seconds) ends it: the run
+// then says so ("查询已取消", or the time limit) and changes nothing of the
+// rule's result. A typed value holding a NUL is
 // refused with its own message on both engines. A run works on a copy of
 // the rule: the stored rule is never changed by it (values typed in the
 // condition dialog, the totals a cross tab adds).
 
 #include "control/engine/QueryResult.h"
+#include "platform/ReadOnlyStatement.h"
 
 #include <QDate>
 #include <QHash>
@@ -49,7 +55,19 @@ public:
     virtual void showProgress(const QString &text, int maximum, int position, int mode) = 0;
     virtual void closeProgress() = 0;
     virtual void showMessage(const QString &text) = 0;
+    // While a statement runs, about every 50 ms: the rows read so far;
+    // false when the operator asked to cancel it.
+    virtual bool keepRunning(qint64 rowsRead)
+    {
+        Q_UNUSED(rowsRead);
+        return true;
+    }
 };
+
+// The time limit of a rule's statement in seconds: INC.ini in the program
+// folder, [参数] 查询限时; 300 when missing or not a whole number from 1 to
+// 86400.
+int RuleTimeLimitSeconds();
 
 struct QueryRunContext {
     Database *data = nullptr; // the data connection the statement runs on
@@ -59,6 +77,7 @@ struct QueryRunContext {
     // Whether the data dictionary describes table.field; by default the
     // dictionary tables tDictDlt of the data connection are asked.
     std::function<bool(const QString &table, const QString &field)> isDictionaryField;
+    int timeLimitSeconds = 0; // 0: RuleTimeLimitSeconds()
 };
 
 enum class ValueKind { Text, Integer, Float, Money, Boolean, DateTime, Picture, None };
@@ -93,25 +112,29 @@ SqlRuleStatement BuildSqlRuleStatement(const TQZQueryControl &rule, QDate today)
 // The cross tab of a rule (JCType 1 or 2) over a filled statement: one
 // statement over a common table expression, its values bound, and the
 // totals it adds (column, kind). The distinct values of mode 1 are read
-// with the same parameters. Unchanged for other rules.
+// with the same parameters (under `watch`). Unchanged for other rules.
 struct CrossTab {
     BuiltStatement statement;
     QList<QPair<QString, QString>> totals;
 };
-CrossTab BuildCrossTabSQL(const TQZQueryControl &rule, Database &db, const SqlRuleStatement &statement);
+CrossTab BuildCrossTabSQL(const TQZQueryControl &rule, Database &db, const SqlRuleStatement &statement,
+                          const StatementWatch &watch = {});
 
 // Reads the rows of one statement as a read only; a refusal or failure
-// raises QueryError "查询规则设置错误!" with the reason.
+// raises QueryError "查询规则设置错误!" with the reason, a cancel or the
+// time limit QueryStopped. Without a watch, under RuleTimeLimitSeconds().
 QueryResult ReadQueryRows(Database &db, const QString &sql, const QVariantList &values);
+QueryResult ReadQueryRows(Database &db, const QString &sql, const QVariantList &values, const StatementWatch &watch);
 
 // Runs a rule into its result. A wizard rule: false when cancelled, when it
-// has no tables, or when its statement fails ("Error.txt" is written and
-// "查询规则设置错误!" shown; the previous rows stay). An SQL rule: see
-// RunAnalyzerSQL.
+// has no tables, when its statement fails ("Error.txt" is written and
+// "查询规则设置错误!" shown; the previous rows stay), or when it was
+// cancelled or ran out of time (said so). An SQL rule: see RunAnalyzerSQL.
 bool RunQueryControl(TQZQueryControl &rule, const QueryRunContext &context);
 // Runs an SQL rule with its group summary, calculated columns and totals:
-// false when it has no statement or the condition dialog was cancelled;
-// errors reach the caller as exceptions.
+// false when it has no statement, the condition dialog was cancelled, or
+// the statement was cancelled or ran out of time (said so, the previous
+// rows stay); errors reach the caller as exceptions.
 bool RunAnalyzerSQL(TQZQueryControl &rule, const QueryRunContext &context);
 
 } // namespace qz

@@ -89,7 +89,8 @@ bool TFrmSetCondition::FormKeyDown(QKeyEvent *event)
 }
 
 TFrmMsgProcess::TFrmMsgProcess(QWidget *parent)
-    : TFrmBase(parent), m_label(new QLabel(this)), m_bar(new QProgressBar(this))
+    : TFrmBase(parent), m_label(new QLabel(this)), m_bar(new QProgressBar(this)), m_rows(new QLabel(this)),
+      m_cancel(new QPushButton(QStringLiteral("取消"), this))
 {
     setWindowTitle(QStringLiteral("正在处理数据，请稍等..."));
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -99,10 +100,32 @@ TFrmMsgProcess::TFrmMsgProcess(QWidget *parent)
     QPalette blue = m_label->palette();
     blue.setColor(QPalette::WindowText, Qt::blue);
     m_label->setPalette(blue);
+    // While a statement runs: the rows read so far and a way out.
+    m_rows->hide();
+    m_cancel->hide();
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        m_cancelled = true;
+        m_cancel->setEnabled(false);
+        m_rows->setText(QStringLiteral("正在取消查询..."));
+    });
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(m_rows, 1);
+    bottom->addWidget(m_cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_label);
     layout->addWidget(m_bar);
+    layout->addLayout(bottom);
     resize(360, 110);
+}
+
+void TFrmMsgProcess::showRowsRead(qint64 rows)
+{
+    if (m_cancel->isHidden()) {
+        m_rows->show();
+        m_cancel->show();
+    }
+    if (!m_cancelled)
+        m_rows->setText(QStringLiteral("已读取 %1 行").arg(rows));
 }
 
 void TFrmMsgProcess::setProgress(const QString &text, int maximum, int position, int mode)
@@ -132,13 +155,25 @@ bool WidgetRunUi::inputConditionValues(QList<ConditionRow> &rows, bool showOpera
 
 void WidgetRunUi::showProgress(const QString &text, int maximum, int position, int mode)
 {
-    if (!m_progress)
+    if (!m_progress) {
         m_progress = new TFrmMsgProcess(m_parent);
+        // Windows stay responsive while a statement runs; the operator
+        // reaches only this window (its 取消) meanwhile.
+        m_progress->setWindowModality(Qt::ApplicationModal);
+    }
     m_progress->setProgress(text, maximum, position, mode);
     m_progress->show();
     // The statement blocks this thread: paint the window before it runs.
     m_progress->repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool WidgetRunUi::keepRunning(qint64 rowsRead)
+{
+    if (!m_progress)
+        return true;
+    m_progress->showRowsRead(rowsRead);
+    return !m_progress->cancelled();
 }
 
 void WidgetRunUi::closeProgress()

@@ -47,10 +47,18 @@ public:
     void setProgress(const QString &text, int maximum, int position, int mode);
     QLabel *label() const { return m_label; }
     QProgressBar *bar() const { return m_bar; }
+    // While a statement runs: "已读取 n 行" and the button 取消 show.
+    void showRowsRead(qint64 rows);
+    QLabel *rowsLabel() const { return m_rows; }
+    QPushButton *cancelButton() const { return m_cancel; }
+    bool cancelled() const { return m_cancelled; }
 
 private:
     QLabel *m_label;
     QProgressBar *m_bar;
+    QLabel *m_rows;
+    QPushButton *m_cancel;
+    bool m_cancelled = false;
 };
 
 class WidgetRunUi : public QueryRunUi {
@@ -61,6 +69,7 @@ public:
     void showProgress(const QString &text, int maximum, int position, int mode) override;
     void closeProgress() override;
     void showMessage(const QString &text) override;
+    bool keepRunning(qint64 rowsRead) override;
     // The progress window while one is shown (at most one at a time).
     TFrmMsgProcess *progressWindow() const { return m_progress; }
 

@@ -1,7 +1,10 @@
+#include "control/engine/QueryControl.h"
 #include "control/widgets/RunDialogs.h"
 #include "platform/MessageService.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -32,6 +35,8 @@ private slots:
     void runUiAsksThroughTheDialog();
     void progressWindow();
     void messagesGoThroughTheService();
+    void cancelReachesTheRunningRule_data() { test::addEngineRows(); }
+    void cancelReachesTheRunningRule();
 };
 
 void TestRunDialogs::conditionDialogShowsTheRows()
@@ -136,6 +141,47 @@ void TestRunDialogs::messagesGoThroughTheService()
     WidgetRunUi ui;
     ui.showMessage(QStringLiteral("查询规则设置错误!"));
     QCOMPARE(msgs.texts(), QStringList{QStringLiteral("查询规则设置错误!")});
+}
+
+void TestRunDialogs::cancelReachesTheRunningRule()
+{
+    // While a rule's statement runs, the window takes the operator's click
+    // on 取消 and the statement ends with the message.
+    QFETCH(QString, engine);
+    test::ScratchDatabase scratch(engine);
+    ScriptedMessages msgs;
+    QWidget owner;
+    owner.show();
+    WidgetRunUi ui(&owner);
+    TQZQueryControl rule;
+    rule.QueryIndex = 1;
+    rule.AnalyzerSQL = engine == QLatin1String("postgres")
+        ? QStringLiteral("select pg_sleep(600) AS s")
+        : QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT max(x) AS m FROM c");
+    QueryRunContext context;
+    context.data = &scratch.db();
+    context.today = QDate(2026, 12, 12);
+    context.ui = &ui;
+    context.timeLimitSeconds = 120;
+
+    QString rowsShown;
+    QTimer operatorHand;
+    operatorHand.setInterval(20);
+    connect(&operatorHand, &QTimer::timeout, this, [&] {
+        TFrmMsgProcess *window = ui.progressWindow();
+        if (!window || !window->cancelButton()->isVisible() || !rowsShown.isEmpty())
+            return;
+        rowsShown = window->rowsLabel()->text();
+        QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
+    });
+    operatorHand.start();
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!RunQueryControl(rule, context));
+    QVERIFY2(clock.elapsed() < 60000, "the statement was not stopped");
+    QCOMPARE(rowsShown, QStringLiteral("已读取 0 行"));
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("查询已取消")});
+    QVERIFY(!ui.progressWindow());
 }
 
 QTEST_MAIN(TestRunDialogs)
