@@ -6,6 +6,7 @@
 #include "framework/controls/QzFormUtils.h"
 #include "framework/controls/QzIniFile.h"
 #include "platform/MessageService.h"
+#include "platform/ReportReaderRole.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -171,6 +172,23 @@ QString sharedRoleName(const QString &catalogueDatabase)
 
 namespace {
 
+// The read-only role report rules run as is made with the group, by the
+// login allowed to create roles, so that the counters' logins need not be:
+// every member of the group may then take it.
+void provideReportReaderForGroup(Database &admin, const QString &quotedGroup)
+{
+    const QString reader = reportReaderRoleName();
+    try {
+        bool exists = false;
+        admin.scalar(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"), {reader}, &exists);
+        if (!exists)
+            admin.exec(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(admin.dialect().quoteIdentifier(reader)));
+        admin.exec(QStringLiteral("GRANT %1 TO %2").arg(admin.dialect().quoteIdentifier(reader), quotedGroup));
+    } catch (const DbError &e) {
+        qWarning("cannot make the report readers' role %s: %s", qPrintable(reader), qPrintable(e.message()));
+    }
+}
+
 // Makes the shared group role when the server has none yet (the login needs
 // the right to create roles) and says whether this login is a member now.
 // The group may create databases, and may end other counters' sessions
@@ -193,6 +211,7 @@ bool provideSharedRole(Database &admin, const QString &role)
         } catch (const DbError &e) {
             qWarning("the group role %s cannot end other sessions: %s", qPrintable(role), qPrintable(e.message()));
         }
+        provideReportReaderForGroup(admin, quoted);
     }
     return admin
         .scalar(QStringLiteral("SELECT pg_has_role(oid, 'MEMBER') FROM pg_roles WHERE rolname = ?"), {role})

@@ -10,6 +10,7 @@
 #include "framework/data/QzADODB.h"
 #include "platform/AdoConnection.h"
 #include "platform/MessageService.h"
+#include "platform/ReportReaderRole.h"
 #include "ShellTestSupport.h"
 #include "ShellWindowSupport.h"
 #include "tests/support/PrivateServer.h"
@@ -261,6 +262,11 @@ void TestServerMode::otherLoginsShareTheSets()
     AccountSets b(second);
     b.open();
     QCOMPARE(dbNames(b.rows()), QStringList{QStringLiteral("Qel001")});
+    // The group made at the first start may take the report readers' role,
+    // so the counter's login, which may not create roles, can run rules.
+    QVERIFY(a.openAccountSet(QStringLiteral("Qel001"))
+                ->scalar(QStringLiteral("SELECT pg_has_role(?, ?, 'MEMBER')"), {login, reportReaderRoleName()})
+                .toBool());
     b.create(request(second, QStringLiteral("Qel002"), QStringLiteral("二号店")));
     b.createSample(request(second, QString(), QString()));
     QCOMPARE(dbNames(b.rows()),
