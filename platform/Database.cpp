@@ -10,11 +10,14 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringList>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlResult>
 #include <QTime>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <poll.h>
 
 namespace qz {
@@ -50,6 +53,18 @@ DbError::Kind kindOf(const QSqlError &e)
     if (text.contains(QLatin1String("unique constraint")) || text.contains(QLatin1String("constraint failed")))
         return DbError::Kind::Constraint;
     return DbError::Kind::Statement;
+}
+
+// PostgreSQL: deadlock_detected (40P01) and serialization_failure (40001);
+// SQLite: SQLITE_BUSY (5) and SQLITE_LOCKED (6), extended codes included.
+bool isConflict(const QSqlError &e)
+{
+    const QString code = e.nativeErrorCode();
+    if (code == QLatin1String("40P01") || code == QLatin1String("40001"))
+        return true;
+    bool ok = false;
+    const int n = code.toInt(&ok);
+    return ok && !code.startsWith(QLatin1Char('0')) && ((n & 0xff) == 5 || (n & 0xff) == 6);
 }
 
 } // namespace
@@ -288,6 +303,7 @@ void Database::begin()
 {
     if (m_inTransaction)
         throw DbError(DbError::Kind::Transaction, QStringLiteral("事务已开始,不能再次开始"));
+    m_unitConflicted = false;
     exec(m_params.engine == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     m_inTransaction = true;
 }
@@ -335,6 +351,12 @@ void Database::rollback()
         throw;
     }
     releaseKeptStatements();
+}
+
+void pauseBeforeRetry(int attempt)
+{
+    const int ms = 5 + QRandomGenerator::global()->bounded(20 * attempt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 void Database::noteFailure(const QString &what)
@@ -666,6 +688,10 @@ void SqlQuery::exec()
         DbError error(kindOf(e), e.text(), m_sql);
         if (error.kind() == DbError::Kind::Permission)
             error.withLogin(m_db->loginName());
+        if (isConflict(e)) {
+            error.asConflict();
+            m_db->m_unitConflicted = true;
+        }
         throw error;
     }
 }

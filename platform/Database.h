@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 struct pg_conn;
@@ -81,6 +82,10 @@ public:
     // Whether a unit of work is open on this connection. For checks and
     // tests only: a writer takes the Transaction it works in as a parameter.
     bool inTransaction() const { return m_inTransaction; }
+    // Whether the last unit of work begun on this connection was ended by
+    // the server for a deadlock or a serialization failure (or found the
+    // file busy): see runUnit().
+    bool unitConflicted() const { return m_unitConflicted; }
 
     // Runs one statement with bound values; throws DbError on failure.
     void exec(const QString &sql, const QVariantList &values = {});
@@ -171,6 +176,7 @@ private:
     bool m_lost = false;
     bool m_opening = false; // the session's own settings are being made
     bool m_inTransaction = false;
+    bool m_unitConflicted = false;
     bool m_bigintSumWanted = false;  // made again on every renewed session
     QString m_bigintSumSession;      // the session that has it
     QString m_bigintSumRefused;      // the session that refused it
@@ -344,5 +350,41 @@ private:
     Transaction &m_tx;
     int m_exceptions;
 };
+
+// How often runUnit() runs a unit in all before a conflict is reported.
+inline constexpr int kUnitAttempts = 5;
+// A short random pause before the next attempt, longer after each one, so
+// two counters that collided do not collide again in step.
+void pauseBeforeRetry(int attempt);
+
+// Runs work(tx) as a whole unit of work of its own and commits it. A unit
+// the server ended for a deadlock or a serialization failure (or that met
+// a busy SQLite file) wrote nothing: it is run again from the start, work
+// reading everything again, up to kUnitAttempts times in all. Any other
+// failure, and a conflict at the last attempt, is thrown as it came
+// (however the work reported it: the connection remembers the conflict).
+// work must not keep anything of a failed attempt but what it reads again.
+template <class F>
+auto runUnit(Database &db, F &&work) -> decltype(work(std::declval<Transaction &>()))
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction tx(db);
+            if constexpr (std::is_void_v<decltype(work(tx))>) {
+                work(tx);
+                tx.commit();
+                return;
+            } else {
+                auto result = work(tx);
+                tx.commit();
+                return result;
+            }
+        } catch (...) {
+            if (attempt >= kUnitAttempts || !db.unitConflicted())
+                throw;
+        }
+        pauseBeforeRetry(attempt);
+    }
+}
 
 } // namespace qz

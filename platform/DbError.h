@@ -27,11 +27,21 @@ public:
         m_login = login;
         return *this;
     }
+    // The server ended the statement's unit for a deadlock or a
+    // serialization failure (or SQLite found the file busy): nothing of the
+    // unit was written and running it again whole may succeed.
+    bool isConflict() const { return m_conflict; }
+    DbError &asConflict()
+    {
+        m_conflict = true;
+        return *this;
+    }
 
 private:
     Kind m_kind;
     QString m_sql;
     QString m_login;
+    bool m_conflict = false;
 };
 
 } // namespace qz

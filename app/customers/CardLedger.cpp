@@ -1,9 +1,11 @@
 #include "app/customers/CardLedger.h"
 
+#include "platform/CodeRule.h"
 #include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 #include <QSqlQuery>
+#include <map>
 
 namespace qz {
 
@@ -110,6 +112,22 @@ qlonglong CardLedger::lockCard(const QString &cardNo, CardBalance *read)
         *read = {Money::fromVariant(l.value(1)), Money::fromVariant(l.value(2)), l.value(3).toString().trimmed()};
     l.raw().finish();
     return id;
+}
+
+void CardLedger::lockInOrder(Transaction &tx, const QStringList &cardNos)
+{
+    WorkScope work(tx, m_db);
+    std::map<QString, QString> byKey; // one lock per card, by the code rule
+    for (const QString &no : cardNos) {
+        const QString card = notNull(no);
+        if (!card.isEmpty() && isWritableText(card))
+            byKey.emplace(codeKey(card), card);
+    }
+    SqlQuery &l = q().lock;
+    for (const auto &[key, card] : byKey) {
+        l.exec({card});
+        l.raw().finish();
+    }
 }
 
 void CardLedger::pay(Transaction &tx, const QString &cardNo, Money amount)

@@ -3,6 +3,7 @@
 #include "platform/Money.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -51,6 +52,12 @@ class CardLedger {
 public:
     explicit CardLedger(Database &db);
     ~CardLedger();
+
+    // Locks the cards of the numbers given (unknown ones are skipped) in
+    // the order of their numbers (the code rule's), before a unit changes
+    // more than one card: every unit takes its card locks in this one
+    // order, after its stock rows, so two counters never wait crosswise.
+    void lockInOrder(Transaction &tx, const QStringList &cardNos);
 
     // A card payment: amount > 0; refused for 已完卡 and 废卡 and when the
     // balance is short. A payment leaving exactly 0 makes the card 已完卡.

@@ -178,23 +178,16 @@ auto reportFailuresAs(DocumentError::Kind failureKind, const QString &failure, F
     }
 }
 
-// The one-shot write of a caller without a unit of work of its own: opens
-// one, runs work(tx), commits. A DocumentError comes as it is; a failure to
-// begin or commit as `failure`.
+// The one-shot write of a caller without a unit of work of its own: runs
+// work(tx) as a whole unit (runUnit: a unit the server ended for a deadlock
+// or a serialization failure is run again from the start). A DocumentError
+// comes as it is; a failure to begin or commit as `failure`.
 template <class F>
 auto inOwnUnit(Database &db, DocumentError::Kind failureKind, const QString &failure, F &&work)
     -> decltype(work(std::declval<Transaction &>()))
 {
     try {
-        Transaction tx(db);
-        if constexpr (std::is_void_v<decltype(work(tx))>) {
-            work(tx);
-            tx.commit();
-        } else {
-            auto result = work(tx);
-            tx.commit();
-            return result;
-        }
+        return runUnit(db, work);
     } catch (const DocumentError &) {
         throw;
     } catch (const DbError &e) {

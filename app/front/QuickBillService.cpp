@@ -1,5 +1,6 @@
 #include "app/front/QuickBillService.h"
 
+#include "app/customers/CardLedger.h"
 #include "app/documents/DocumentHead.h"
 #include "platform/CodeRule.h"
 #include "platform/Database.h"
@@ -110,10 +111,17 @@ DocumentSaveResult QuickBillService::save(Transaction &tx, SettlementBill &bill,
     // that 修改赠次 removed or reset gets nothing back.
     QString storedNo;
     QHash<QString, int> left;
+    CardLedger cards(m_db);
     const QString open = bill.openBillNo.trimmed();
     if (!open.isEmpty() && open != newBillNo()) {
         if (const auto stored = lockLoadedHead(m_db, kind.headTable, open, bill.openHeadId)) {
             storedNo = stored->billNo;
+            // The cards before their uses' rows, in the one order of every
+            // unit (the bill's head, then the cards by number).
+            cards.lockInOrder(tx, {m_db.scalar(QStringLiteral("SELECT CardNo FROM t_ReceptionMst WHERE BillNo = ?"),
+                                               {storedNo})
+                                       .toString(),
+                                   card});
             SqlQuery q(m_db, QStringLiteral("SELECT d.SItemCode FROM t_ReceptionDlt d JOIN t_ReceptionMst h "
                                             "ON h.BillNo = d.BillNo WHERE d.BillNo = ? AND d.GiftTaken = 1 AND %1")
                                  .arg(m_db.dialect().equalsNoCase(QStringLiteral("h.CardNo"), QStringLiteral("?"))));
@@ -133,6 +141,8 @@ DocumentSaveResult QuickBillService::save(Transaction &tx, SettlementBill &bill,
             }
         }
     }
+    if (gifts)
+        cards.lockInOrder(tx, {card});
     QList<SetLine> lines = setLines(m_db, head.text(QStringLiteral("SItemQs")));
     if (lines.isEmpty() && !storedNo.isEmpty())
         lines = storedLines(storedNo);

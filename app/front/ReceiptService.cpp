@@ -56,16 +56,71 @@ ReceiptPlan ReceiptService::plan(const ReceiptEntry &entry, Money due, std::opti
         if (cardBalance && *cardBalance < *amount)
             throw ReceiptError(ReceiptError::Check::CardShort, QStringLiteral("卡金额不足,不能收款!"));
     }
-    return {*amount, due - *amount};
+    return {*amount, due - *amount, due};
+}
+
+namespace {
+
+// A decision of a caller that shows no due: only what is owed now bounds it.
+ReceiptDecision plainDecision(Money amount, bool writeOff)
+{
+    ReceiptDecision d;
+    d.amount = amount;
+    d.writeOff = writeOff;
+    return d;
+}
+
+QString figure(Money m)
+{
+    return m.format(QStringLiteral("0.00##"));
+}
+
+} // namespace
+
+QString ReceiptPlan::question() const
+{
+    if (overpays())
+        return QStringLiteral("收款金额大于应收金额%1,多出%2,是否只收应收金额%1?").arg(figure(due), figure(-remainder));
+    const QString r = figure(remainder);
+    return QStringLiteral("剩余的") + r +
+           QStringLiteral("是否不收了,如选择\"是\"本单已结清,剩余算入零头，选择\"否\"本单还有挂账") + r;
 }
 
 ReceiptDecision ReceiptPlan::decide(bool yes) const
 {
+    ReceiptDecision d;
+    d.amount = amount;
+    d.due = due;
     if (!asks())
-        return {amount};
-    if (overpays())
-        return yes ? ReceiptDecision{amount + remainder, false, true} : ReceiptDecision{amount};
-    return {amount, yes};
+        return d;
+    if (overpays()) {
+        if (yes) {
+            d.amount = qMax(due, Money());
+            d.upToOwed = true;
+        } else {
+            d.withdrawn = true;
+        }
+        return d;
+    }
+    d.writeOff = yes;
+    return d;
+}
+
+std::optional<Money> ReceiptService::owed(const BillKind &kind, const QString &billNo)
+{
+    SqlQuery &q = m_st->query(m_db, QStringLiteral("SELECT TotalAmount, DecAmount, BillNo FROM %1 WHERE %2")
+                                        .arg(TableShape::of(m_db, kind.headTable).table(),
+                                             m_db.dialect().equalsNoCase(QStringLiteral("BillNo"), QStringLiteral("?"))));
+    q.exec({billNo.trimmed()});
+    if (!q.next()) {
+        q.raw().finish();
+        return std::nullopt;
+    }
+    const Money total = Money::fromVariant(q.value(0));
+    const Money dec = Money::fromVariant(q.value(1));
+    const QString stored = q.value(2).toString().trimmed();
+    q.raw().finish();
+    return total - receivedTotal(stored) - dec;
 }
 
 Money ReceiptService::receivedTotal(const QString &billNo)
@@ -82,13 +137,15 @@ Money ReceiptService::receivedTotal(const QString &billNo)
 void ReceiptService::record(Transaction &tx, const BillKind &kind, const ReceiptEntry &entry, Money amount,
                             bool writeOff)
 {
-    record(tx, kind, entry, ReceiptDecision{amount, writeOff});
+    record(tx, kind, entry, plainDecision(amount, writeOff));
 }
 
 void ReceiptService::record(Transaction &tx, const BillKind &kind, const ReceiptEntry &entry,
                             const ReceiptDecision &decision)
 {
     WorkScope work(tx, m_db);
+    if (decision.withdrawn)
+        return;
     Money amount = decision.amount;
     const bool writeOff = decision.writeOff;
     const Dialect &d = m_db.dialect();
@@ -107,12 +164,23 @@ void ReceiptService::record(Transaction &tx, const BillKind &kind, const Receipt
     const Money total = Money::fromVariant(lock.value(2));
     const Money decAmount = Money::fromVariant(lock.value(3));
     lock.raw().finish();
+    // What is owed now, under the bill's lock: receipts another counter
+    // took, or the dialog's grid corrected, since the due was shown count.
+    const Money owed = total - receivedTotal(billNo) - decAmount;
+    const Money payable = qMax(owed, Money());
+    if (decision.due && *decision.due != owed)
+        throw ReceiptError(ReceiptError::Check::DueChanged,
+                           QStringLiteral("应收金额已变为%1,请重新确认本次收款!").arg(figure(owed)))
+            .withOwed(owed);
     if (decision.upToOwed) {
-        const Money owed = total - receivedTotal(billNo) - decAmount;
-        amount = qMin(amount, qMax(owed, Money()));
+        amount = qMin(amount, payable);
         if (amount.isZero())
             return;
     }
+    if (amount > payable)
+        throw ReceiptError(ReceiptError::Check::AboveOwed,
+                           QStringLiteral("收款金额大于应收金额%1,不能收款!").arg(figure(owed)))
+            .withOwed(owed);
 
     // The card pays first: a number no card carries is refused as such,
     // also one that could not even be written.
@@ -165,15 +233,15 @@ void ReceiptService::record(Transaction &tx, const BillKind &kind, const Receipt
 
 void ReceiptService::record(const BillKind &kind, const ReceiptEntry &entry, Money amount, bool writeOff)
 {
-    record(kind, entry, ReceiptDecision{amount, writeOff});
+    record(kind, entry, plainDecision(amount, writeOff));
 }
 
 void ReceiptService::record(const BillKind &kind, const ReceiptEntry &entry, const ReceiptDecision &decision)
 {
     try {
-        Transaction tx(m_db);
-        record(tx, kind, entry, decision);
-        tx.commit();
+        // The receipt and its card payment are one unit, run again whole
+        // when the server ends it for a deadlock.
+        runUnit(m_db, [&](Transaction &tx) { record(tx, kind, entry, decision); });
     } catch (const DocumentError &) {
         throw;
     } catch (const ValueRefused &e) {

@@ -19,14 +19,24 @@ struct BillKind;
 // is the text it shows.
 class ReceiptError : public DocumentError {
 public:
-    enum class Check { BadAmount, NoCard, CardShort, CardReceipt };
+    // DueChanged: what the bill owes is no longer the due the amount was
+    // decided on; AboveOwed: the amount is more than the bill owes. Both
+    // carry what it owes now (owed()).
+    enum class Check { BadAmount, NoCard, CardShort, CardReceipt, DueChanged, AboveOwed };
     ReceiptError(Check check, const QString &message) : DocumentError(DocumentError::Kind::Check, message), m_check(check)
     {
     }
     Check check() const { return m_check; }
+    Money owed() const { return m_owed; }
+    ReceiptError &withOwed(Money owed)
+    {
+        m_owed = owed;
+        return *this;
+    }
 
 private:
     Check m_check;
+    Money m_owed;
 };
 
 // One payment as the dialog took it.
@@ -44,10 +54,15 @@ struct ReceiptEntry {
 struct ReceiptDecision {
     Money amount;          // the receipt's amount (and a card payment's)
     bool writeOff = false; // the remainder owed is written off (DecAmount)
-    // The receipt keeps no more than the bill owes when it is written
-    // (counted under the bill's lock, so a receipt another counter took
-    // meanwhile counts); a card pays only what the receipt keeps.
+    // The amount was above the due and the operator settled for the due:
+    // the receipt keeps what the bill owes, and a card pays only that.
     bool upToOwed = false;
+    // The due the decision was made on. When the bill owes another figure
+    // at the moment the receipt is written (a receipt taken or corrected
+    // meanwhile), nothing is written: DueChanged with the figure now.
+    std::optional<Money> due;
+    // 否 to an amount above the due: nothing is written.
+    bool withdrawn = false;
 };
 
 // A stored receipt as the receipts grid corrected it (its ID and the
@@ -62,21 +77,27 @@ struct ReceiptRow {
     QString voucher; // 凭证号
 };
 
-// What 确定 is about to write: the exact amount and the remainder (due −
-// amount); nothing to write when both are 0.
+// What 确定 is about to write: the exact amount, the due it was typed
+// against and the remainder (due − amount); nothing to write when amount
+// and remainder are both 0.
 struct ReceiptPlan {
     Money amount;
     Money remainder;
+    Money due;
     bool nothingToWrite() const { return amount.isZero() && remainder.isZero(); }
-    // Any remainder asks "剩余的…是否不收了…": one short of what is owed and
-    // one above it alike, so nobody pays more than is owed without saying so.
+    // Any remainder asks: a shortfall whether it is written off, an amount
+    // above the due whether only the due is taken.
     bool asks() const { return !remainder.isZero(); }
     bool overpays() const { return remainder.isNegative(); }
+    // The question's text. A shortfall: "剩余的…是否不收了,…". Above the
+    // due: "收款金额大于应收金额…" with the due and the excess (figures
+    // positive): a receipt never keeps more than is owed.
+    QString question() const;
     // The answer (是 = yes) applied. Short of what is owed: 是 writes the
-    // remainder off, 否 leaves it owed. Above it: 是 settles the bill with
-    // what is owed, the excess is not taken (nor off a card); 否 keeps the
-    // whole amount and the bill owes the excess back (挂账 below 0), as the
-    // question says. No question: the amount as typed.
+    // remainder off, 否 leaves it owed. Above it: 是 takes the due only (a
+    // card pays only that); 否 writes nothing (the operator corrects the
+    // amount). No question: the amount as typed. The decision carries the
+    // due it was made on.
     ReceiptDecision decide(bool yes) const;
 };
 
@@ -102,11 +123,15 @@ public:
     // a NUL, too long for its column), Received = the sum of the stored
     // receipts, ThisCardSum for 卡付 (the card's balance after the payment),
     // DecAmount = TotalAmount − Received when writeOff and the bill has none
-    // yet. With upToOwed the amount is first cut to what is owed then
-    // (nothing written when nothing is owed).
+    // yet. What the bill owes (TotalAmount − its receipts − DecAmount) is
+    // counted under the lock first: a decision made on another due is
+    // refused (DueChanged), an amount above what is owed too (AboveOwed;
+    // with upToOwed the amount is cut to it), both with the figure now;
+    // a withdrawn decision writes nothing.
     void record(Transaction &tx, const BillKind &kind, const ReceiptEntry &entry, const ReceiptDecision &decision);
     void record(Transaction &tx, const BillKind &kind, const ReceiptEntry &entry, Money amount, bool writeOff);
-    // record() in a unit of its own; failures other than the refusals are "存盘失败！".
+    // record() as a whole unit of its own (run again whole when the server
+    // ended it for a deadlock); failures other than the refusals are "存盘失败！".
     void record(const BillKind &kind, const ReceiptEntry &entry, const ReceiptDecision &decision);
     void record(const BillKind &kind, const ReceiptEntry &entry, Money amount, bool writeOff);
 
@@ -124,6 +149,10 @@ public:
 
     // The sum of the bill's stored receipts.
     Money receivedTotal(const QString &billNo);
+    // What the bill owes as stored now (TotalAmount − its receipts −
+    // DecAmount), read without a lock, for the dialog's 应收; nullopt when
+    // the bill is gone.
+    std::optional<Money> owed(const BillKind &kind, const QString &billNo);
 
 private:
     struct Statements;

@@ -279,11 +279,24 @@ void SettlementBillService::reverse(Transaction &tx, const BillKind &kind, const
 {
     WorkScope work(tx, m_db);
     const StoredBooking stored = storedBooking(kind, billNo);
-    if (!stored.found)
-        return;
-    takeBackCard(tx, kind, stored, stored.billNo, Money());
+    if (stored.found)
+        reverseBooking(tx, kind, stored, {});
+}
+
+// Locks in the one order of every unit (stock rows, then cards by number):
+// the stock the journal rows moved comes back first, then the cards, the
+// bill's own and `alsoCards` (those its receipts paid with), are locked
+// together before the bill's card gets its uses and points back.
+void SettlementBillService::reverseBooking(Transaction &tx, const BillKind &kind, const StoredBooking &stored,
+                                           const QStringList &alsoCards)
+{
     if (kind.booksStock)
         m_st->journal.remove(tx, stored.billNo, {optype::repairOut()});
+    QStringList cards = alsoCards;
+    if (kind.booksCard)
+        cards << stored.cardNo;
+    m_st->cards.lockInOrder(tx, cards);
+    takeBackCard(tx, kind, stored, stored.billNo, Money());
 }
 
 void SettlementBillService::remove(Transaction &tx, const BillKind &kind, const QString &billNo, qint64 headId)
@@ -291,22 +304,29 @@ void SettlementBillService::remove(Transaction &tx, const BillKind &kind, const 
     WorkScope work(tx, m_db);
     reportingFailures(DocumentError::Kind::DeleteFailed, kDeleteFailed, [&] {
         m_st->store.remove(tx, kind, billNo, headId, [&](Transaction &tx, const QString &number) {
-            reverse(tx, kind, number);
+            // Card payments go back to the cards that paid them.
+            QList<QPair<QString, Money>> refunds;
+            QStringList paidBy;
             if (!kind.receiptTable.isEmpty()) {
-                // Card payments go back to the cards that paid them.
                 SqlQuery &paid = m_st->query(
                     m_db, QStringLiteral("SELECT CardNo, Amount FROM %1 WHERE BillNo = ? AND acctype = ?")
                               .arg(TableShape::of(m_db, kind.receiptTable).table()));
                 paid.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
                 paid.exec({number, QStringLiteral("卡付")});
-                QList<QPair<QString, Money>> refunds;
-                while (paid.next())
+                while (paid.next()) {
                     refunds << qMakePair(paid.value(0).toString().trimmed(), Money::fromVariant(paid.value(1)));
+                    paidBy << refunds.last().first;
+                }
                 paid.raw().finish();
-                for (const auto &[card, amount] : refunds)
-                    if (!card.isEmpty() && amount > Money() && m_st->cards.balance(card))
-                        m_st->cards.refund(tx, card, amount);
             }
+            const StoredBooking stored = storedBooking(kind, number);
+            if (stored.found)
+                reverseBooking(tx, kind, stored, paidBy);
+            else
+                m_st->cards.lockInOrder(tx, paidBy);
+            for (const auto &[card, amount] : refunds)
+                if (!card.isEmpty() && amount > Money() && m_st->cards.balance(card))
+                    m_st->cards.refund(tx, card, amount);
             for (const QString &table : {kind.materialTable, kind.receiptTable, kind.dispatchTable})
                 if (!table.isEmpty())
                     m_st->query(m_db, QStringLiteral("DELETE FROM %1 WHERE BillNo = ?")
@@ -437,40 +457,19 @@ DocumentSaveResult SettlementBillService::write(Transaction &tx, const BillKind 
     doc.head.set(kPointsBooked, points.toVariant());
 
     const auto book = [&](Transaction &tx, const WrittenHead &written, QList<DocumentRecord> &lines) {
-        // Card: what the stored version took comes back first; points of
-        // the same card are settled as the difference.
-        const bool sameCard = !card.isEmpty() && stored.found && sameCode(stored.cardNo, card);
-        if (stored.found)
-            takeBackCard(tx, kind, stored, written.storedBillNo, sameCard ? qMin(points, stored.points) : Money());
-        if (!card.isEmpty()) {
-            for (DocumentRecord &line : lines) {
-                bool taken = false;
-                if (line.text(QStringLiteral("PayType")) == kGifted)
-                    taken = m_st->cards.drawGiftedUse(tx, card, line.text(QStringLiteral("SItemCode")));
-                line.set(kGiftTaken, taken ? 1 : 0);
-            }
-            const Money added = sameCard ? points - qMin(points, stored.points) : points;
-            m_st->cards.addPoints(tx, card, added);
-        } else {
-            for (DocumentRecord &line : lines)
-                line.set(kGiftTaken, 0);
-        }
-
-        if (kind.addsLookups)
-            addLookups(written.head);
-        if (kind.updatesVehicle)
-            updateVehicle(written.head);
-
-        if (kind.materialTable.isEmpty())
-            return;
-        const TableShape &materialShape = TableShape::of(m_db, kind.materialTable);
+        // Locks in the one order of every unit: the stock rows first (the
+        // journal books the stored and the new version at once, by key),
+        // then the cards by number, then the rest.
         QList<DocumentRecord> materials;
-        for (const DocumentRecord &l : bill.materials) {
-            DocumentRecord line = DocumentRecord::of(materialShape, l);
-            line.set(kBillNo, written.billNo);
-            materials << line;
+        if (!kind.materialTable.isEmpty()) {
+            const TableShape &materialShape = TableShape::of(m_db, kind.materialTable);
+            for (const DocumentRecord &l : bill.materials) {
+                DocumentRecord line = DocumentRecord::of(materialShape, l);
+                line.set(kBillNo, written.billNo);
+                materials << line;
+            }
         }
-        if (kind.booksStock) {
+        if (!kind.materialTable.isEmpty() && kind.booksStock) {
             const QDateTime date = dateTimeOf(written.head.valueIfSet(QStringLiteral("BillDate")));
             const QString brief = QStringLiteral("】给【") + written.head.text(QStringLiteral("CName")) +
                                   QStringLiteral("】车号:") + written.head.text(QStringLiteral("VIN")) +
@@ -496,8 +495,38 @@ DocumentSaveResult SettlementBillService::write(Transaction &tx, const BillKind 
             m_st->journal.replace(tx, written.storedBillNo, written.billNo, {optype::repairOut()}, rows,
                                   m_settings.bookStock);
         }
+
+        // Card: what the stored version took comes back first; points of
+        // the same card are settled as the difference.
+        const bool sameCard = !card.isEmpty() && stored.found && sameCode(stored.cardNo, card);
+        if (kind.booksCard)
+            m_st->cards.lockInOrder(tx, {stored.cardNo, card});
+        if (stored.found)
+            takeBackCard(tx, kind, stored, written.storedBillNo, sameCard ? qMin(points, stored.points) : Money());
+        if (!card.isEmpty()) {
+            for (DocumentRecord &line : lines) {
+                bool taken = false;
+                if (line.text(QStringLiteral("PayType")) == kGifted)
+                    taken = m_st->cards.drawGiftedUse(tx, card, line.text(QStringLiteral("SItemCode")));
+                line.set(kGiftTaken, taken ? 1 : 0);
+            }
+            const Money added = sameCard ? points - qMin(points, stored.points) : points;
+            m_st->cards.addPoints(tx, card, added);
+        } else {
+            for (DocumentRecord &line : lines)
+                line.set(kGiftTaken, 0);
+        }
+
+        if (kind.addsLookups)
+            addLookups(written.head);
+        if (kind.updatesVehicle)
+            updateVehicle(written.head);
+
+        if (kind.materialTable.isEmpty())
+            return;
         if (!written.storedBillNo.isEmpty())
-            m_st->query(m_db, QStringLiteral("DELETE FROM %1 WHERE BillNo = ?").arg(materialShape.table()))
+            m_st->query(m_db, QStringLiteral("DELETE FROM %1 WHERE BillNo = ?")
+                                  .arg(TableShape::of(m_db, kind.materialTable).table()))
                 .exec({written.storedBillNo});
         m_st->store.writer(kind.materialTable).insertAll(materials);
     };

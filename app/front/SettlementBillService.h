@@ -6,6 +6,7 @@
 #include "platform/Money.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <memory>
 
@@ -133,6 +134,8 @@ private:
     StoredBooking storedBooking(const BillKind &kind, const QString &billNo);
     void takeBackCard(Transaction &tx, const BillKind &kind, const StoredBooking &stored, const QString &billNo,
                       Money pointsKept);
+    void reverseBooking(Transaction &tx, const BillKind &kind, const StoredBooking &stored,
+                        const QStringList &alsoCards);
     void addLookups(const DocumentRecord &head);
     void updateVehicle(const DocumentRecord &head);
     Database &m_db;

@@ -172,9 +172,8 @@ bool TBillEntryWindow::SaveBill()
             }
             return false;
         }
-        Transaction tx(AccountDatabase());
-        const DocumentSaveResult result = writeBill(tx, bill);
-        tx.commit();
+        const DocumentSaveResult result =
+            runUnit(AccountDatabase(), [&](Transaction &tx) { return writeBill(tx, bill); });
         m_model->saved(result);
         afterSave(bill);
         return true;

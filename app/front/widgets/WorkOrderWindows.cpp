@@ -231,9 +231,11 @@ void TFrmReceivRecord::rowCorrected()
     row.remark = text("Remark");
     row.voucher = text("BNO");
     try {
-        Transaction tx(AccountDatabase());
-        m_service->correct(tx, m_kind, m_billNo, row);
-        tx.commit();
+        runUnit(AccountDatabase(), [&](Transaction &tx) { m_service->correct(tx, m_kind, m_billNo, row); });
+        // The bill owes another figure now: 应收 follows, so 确定 asks on it.
+        if (!m_viewMode)
+            if (const auto owed = m_service->owed(m_kind, m_billNo))
+                showDue(*owed);
         return;
     } catch (const DocumentError &e) {
         showMessage(QString(), e.message());
@@ -297,19 +299,29 @@ bool TFrmReceivRecord::OkClick()
         if (plan.nothingToWrite())
             return true;
         // Short of what is owed or above it: the operator says which.
-        bool yes = false;
-        if (plan.asks()) {
-            const QString r = plan.remainder.format(QStringLiteral("0.00##"));
-            yes = askYesNo(QStringLiteral("提问"),
-                           QStringLiteral("剩余的") + r +
-                               QStringLiteral("是否不收了,如选择\"是\"本单已结清,剩余算入零头，选择\"否\"本单还有挂账") + r);
-        }
-        m_service->record(m_kind, entry, plan.decide(yes));
+        const bool yes = plan.asks() && askYesNo(QStringLiteral("提问"), plan.question());
+        const ReceiptDecision decision = plan.decide(yes);
+        // 否 to an amount above the due: the amount is corrected here.
+        if (decision.withdrawn)
+            return false;
+        m_service->record(m_kind, entry, decision);
         return true;
+    } catch (const ReceiptError &e) {
+        showMessage(QString(), e.message());
+        // The bill owes another figure by now: 应收 shows it, and the next
+        // 确定 asks on it.
+        if (e.check() == ReceiptError::Check::DueChanged || e.check() == ReceiptError::Check::AboveOwed)
+            showDue(e.owed());
     } catch (const DocumentError &e) {
         showMessage(QString(), e.message());
     }
     return false;
+}
+
+void TFrmReceivRecord::showDue(Money due)
+{
+    m_due = due;
+    m_dueLabel->setText(QStringLiteral("应收：") + m_due.format(QStringLiteral("0.00##")));
 }
 
 bool TFrmReceivRecord::FormKeyDown(QKeyEvent *event)
@@ -343,9 +355,7 @@ void TFrmReceivRecord::done(int result)
     if (m_viewMode) {
         // Closing the receipts view brings Received to the receipts' sum.
         try {
-            Transaction tx(AccountDatabase());
-            m_service->refreshReceived(tx, m_kind, m_billNo);
-            tx.commit();
+            runUnit(AccountDatabase(), [&](Transaction &tx) { m_service->refreshReceived(tx, m_kind, m_billNo); });
         } catch (const std::exception &e) {
             showDataError(e);
         }
@@ -708,10 +718,9 @@ void TFrmDayIn::BtnDeleteClick()
     if (!askOkCancel(QStringLiteral("询问"), QStringLiteral("是否要删除。"), false))
         return;
     try {
-        Transaction tx(AccountDatabase());
-        m_bills->remove(tx, m_kind, current(QStringLiteral("BillNo")),
-                        QryMain()->FieldByName(QStringLiteral("ID"))->Value().toLongLong());
-        tx.commit();
+        const QString billNo = current(QStringLiteral("BillNo"));
+        const qint64 headId = QryMain()->FieldByName(QStringLiteral("ID"))->Value().toLongLong();
+        runUnit(AccountDatabase(), [&](Transaction &tx) { m_bills->remove(tx, m_kind, billNo, headId); });
     } catch (const DocumentError &e) {
         showMessage(QString(), e.message());
     } catch (const std::exception &) {

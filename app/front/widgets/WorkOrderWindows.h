@@ -81,6 +81,8 @@ private:
     // unit; refused, the stored rows are shown again.
     void rowCorrected();
     void postPendingRow();
+    // 应收 shows what the bill owes now; the amount typed stays.
+    void showDue(Money due);
 
     QString m_billNo, m_cardNo, m_payType;
     Money m_cardSum, m_due;

@@ -6,6 +6,7 @@
 // points the bills booked, and each stock row is its start less its journal.
 
 #include "app/front/QuickBillService.h"
+#include "app/front/ReceiptService.h"
 #include "app/front/SettlementBillService.h"
 #include "tests/app/front/BillTestSupport.h"
 #include "tests/support/WorkerProcesses.h"
@@ -78,6 +79,69 @@ int runWorker(const QStringList &args)
     return 0;
 }
 
+// Bills that share cards and materials, saved, paid, re-saved and deleted
+// by several counters at once: each worker's bills are of one card (C1 or
+// C2) and paid by the other, their materials listed in the worker's own
+// order. A unit that fails is counted and printed; none may fail.
+int sharedRounds(const QString &engine)
+{
+    return engine == QLatin1String("postgres") ? 40 : 15;
+}
+
+int runSharingWorker(const QStringList &args)
+{
+    const int worker = workerNumber(args);
+    Database db;
+    db.open(workerConnection(args));
+    SettlementBillService bills(db, DocumentContext{kShop, [] { return QDate(2024, 3, 9); }},
+                                BillSaveSettings{true, m("0.1")});
+    ReceiptService receipts(db, kShop);
+    const QString own = worker % 2 ? QStringLiteral("C1") : QStringLiteral("C2");
+    const QString payer = worker % 2 ? QStringLiteral("C2") : QStringLiteral("C1");
+    const auto billOf = [&](int i, const char *qty) {
+        SettlementBill b = newBill(own, "20.30");
+        b.head.set("Remark", QStringLiteral("%1/%2").arg(worker).arg(i));
+        b.services << serviceLine("S1", "赠送", "0") << serviceLine("S2", "客付", "5.10");
+        const QStringList items = worker % 2 ? QStringList{"M1", "M2"} : QStringList{"M2", "M1"};
+        for (const QString &item : items)
+            b.materials << materialLine(item, qty, "5.20");
+        return b;
+    };
+    int failed = 0;
+    const auto counted = [&](const auto &unit) {
+        try {
+            unit();
+        } catch (const DocumentError &e) {
+            ++failed;
+            std::cerr << e.message().toStdString() << ' ' << e.detail().toStdString() << std::endl;
+        }
+    };
+    waitForGo();
+    for (int i = 0, rounds = sharedRounds(args.at(2)); i < rounds; ++i) {
+        SettlementBill b = billOf(i, "1");
+        DocumentSaveResult saved;
+        counted([&] { saved = bills.save(BillKind::standard(), b); });
+        if (saved.billNo.isEmpty())
+            continue;
+        counted([&] {
+            const ReceiptEntry e{saved.billNo, QStringLiteral("1.10"), QStringLiteral("卡付"), QString(),
+                                 QDate(2024, 3, 9), QString(), payer};
+            receipts.record(BillKind::standard(), e, receipts.plan(e, m("20.30"), std::nullopt).decide(false));
+        });
+        SettlementBill changed = billOf(i, "2");
+        changed.openBillNo = saved.billNo;
+        changed.openHeadId = saved.headId;
+        changed.head.set("BillNo", saved.billNo);
+        counted([&] { bills.save(BillKind::standard(), changed); });
+        if (i % 2)
+            counted([&] {
+                runUnit(db, [&](Transaction &tx) { bills.remove(tx, BillKind::standard(), saved.billNo, saved.headId); });
+            });
+    }
+    std::cout << failed << std::endl;
+    return 0;
+}
+
 } // namespace
 
 class TestBillConcurrency : public QObject {
@@ -85,6 +149,8 @@ class TestBillConcurrency : public QObject {
 private slots:
     void twoCounters_data() { addEngineRows(); }
     void twoCounters();
+    void sharedCardsAndMaterials_data();
+    void sharedCardsAndMaterials();
 };
 
 void TestBillConcurrency::twoCounters()
@@ -135,9 +201,74 @@ void TestBillConcurrency::twoCounters()
     }
 }
 
+void TestBillConcurrency::sharedCardsAndMaterials_data()
+{
+    addEngineColumn();
+    QTest::addColumn<int>("workers");
+    for (const QString &e : engines())
+        for (int n : {2, 4})
+            engineRow(e, QStringLiteral("%1 counters").arg(n)) << n;
+}
+
+// No unit fails (no deadlock reaches a counter), and afterwards stock and
+// cards agree with what the stored bills and receipts booked.
+void TestBillConcurrency::sharedCardsAndMaterials()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, workers);
+    ScratchDatabase scratch(engine, true);
+    Database &db = scratch.db();
+    addBillFixture(db);
+    db.exec("UPDATE t_CardTime SET SZTime = 1000, STime = 1000 WHERE SItemCode = 'S1'");
+    db.exec("UPDATE t_Stock SET Qty = 1000 WHERE ItemCode = 'M1'");
+    db.exec("INSERT INTO t_Stock (ItemCode, StorageNo, StorageName, ShopNo, Qty, CostPrice) "
+            "VALUES ('M2', 'W1', '总仓', '01', 1000, 3)");
+
+    QStringList outputs;
+    const QString failed = runWorkers(this, engine, scratch, workers, 500000, &outputs, QStringLiteral("--sharing"));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    int failedUnits = 0;
+    for (const QString &out : outputs)
+        failedUnits += out.trimmed().toInt();
+    QCOMPARE(failedUnits, 0);
+
+    // Half the bills of each worker were deleted.
+    const int rounds = sharedRounds(engine);
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM t_ReceptionMst").toInt(), workers * (rounds - rounds / 2));
+    for (const char *item : {"M1", "M2"}) {
+        const QString code = QString::fromLatin1(item);
+        const Money out =
+            Money::fromVariant(db.scalar("SELECT COALESCE(SUM(OutQty), 0) FROM tGsInOutDlt WHERE Itemcode = ?", {code}));
+        QCOMPARE(out, m("2") * (workers * (rounds - rounds / 2)));
+        QCOMPARE(Money::fromVariant(db.scalar("SELECT Qty FROM t_Stock WHERE ItemCode = ?", {code})), m("1000") - out);
+    }
+    for (const char *c : {"C1", "C2"}) {
+        const QString card = QString::fromLatin1(c);
+        Money paid, points;
+        SqlQuery q(db, QStringLiteral("SELECT Amount FROM t_ReceptionDlt3 WHERE acctype = '卡付' AND CardNo = ?"));
+        q.exec({card});
+        while (q.next())
+            paid += Money::fromVariant(q.value(0));
+        SqlQuery p(db, QStringLiteral("SELECT PointsBooked FROM t_ReceptionMst WHERE CardNo = ?"));
+        p.exec({card});
+        int bills = 0;
+        while (p.next()) {
+            points += Money::fromVariant(p.value(0));
+            ++bills;
+        }
+        QCOMPARE(Money::fromVariant(db.scalar("SELECT Amount FROM t_Card WHERE CardNo = ?", {card})), m("500") - paid);
+        QCOMPARE(Money::fromVariant(db.scalar("SELECT AddVal FROM t_Card WHERE CardNo = ?", {card})), points);
+        QCOMPARE(columnOf(db, "SELECT STime || '/' || SYTime FROM t_CardTime WHERE CardNo = ? AND SItemCode = 'S1'", {card}),
+                 QStringList{QStringLiteral("%1/%2").arg(1000 - bills).arg(bills)});
+    }
+}
+
 int main(int argc, char **argv)
 {
-    return workerTestMain<TestBillConcurrency>(argc, argv, runWorker);
+    QMap<QString, std::function<int(const QStringList &)>> workers;
+    workers.insert(QStringLiteral("--worker"), runWorker);
+    workers.insert(QStringLiteral("--sharing"), runSharingWorker);
+    return workerTestMain<TestBillConcurrency>(argc, argv, workers);
 }
 
 #include "tst_billconcurrency.moc"

@@ -19,8 +19,8 @@ private slots:
     void receipts();
     void refusedAmounts_data();
     void refusedAmounts();
-    void overpaidKeepsWhatIsOwedNow_data() { addEngineRows(); }
-    void overpaidKeepsWhatIsOwedNow();
+    void staleDueNeverOverpays_data();
+    void staleDueNeverOverpays();
     void resaveCountsReceiptsTakenMeanwhile_data();
     void resaveCountsReceiptsTakenMeanwhile();
     void texts_data();
@@ -90,11 +90,15 @@ void TestReceipts::receipts_data()
         engineRow(e, "due of 26.664 paid as proposed") << "26.664" << "0" << "0" << QStringList{"现金:26.664:n"}
                                                        << "26.6640/0.0000/- 500.0000 使用";
         // Above what is owed: 是 settles the bill with what is owed and the
-        // card pays only that; 否 keeps the whole amount, owing the excess back.
+        // card pays only that; 否 takes nothing (the amount is corrected):
+        // no receipt keeps more than is owed, no bill owes money back.
         engineRow(e, "200 by card on 170.20, settled") << "170.20" << "0" << "0" << QStringList{"卡付:200:y"}
                                                           << "170.2000/0.0000/329.8000 329.8000 使用";
-        engineRow(e, "200 by card on 170.20, kept") << "170.20" << "0" << "0" << QStringList{"卡付:200:n"}
-                                                       << "200.0000/0.0000/300.0000 300.0000 使用";
+        engineRow(e, "200 by card on 170.20, 否") << "170.20" << "0" << "0" << QStringList{"卡付:200:n"}
+                                                     << "0.0000/0.0000/- 500.0000 使用";
+        engineRow(e, "200 by card on 170.20, 否 then 170.20") << "170.20" << "0" << "0"
+                                                               << QStringList{"卡付:200:n", "卡付:170.20:n"}
+                                                               << "170.2000/0.0000/329.8000 329.8000 使用";
         engineRow(e, "cash above the rest after a write-off") << "200" << "150" << "20" << QStringList{"现金:40:y"}
                                                                << "180.0000/20.0000/- 500.0000 使用";
     }
@@ -183,27 +187,94 @@ void TestReceipts::refusedAmounts()
     QCOMPARE(headState(db, "WX1"), QStringLiteral("0.0000/0.0000/-"));
 }
 
-// The dialog proposed settling 170.20; another counter took 100 meanwhile.
-// 是 keeps only what is owed when the receipt is written: 70.20 off the card.
-void TestReceipts::overpaidKeepsWhatIsOwedNow()
+// A receipt never keeps more than the bill owes when it is written. The
+// amount was decided on a due that went stale before the receipt was
+// written: another counter took 100, the dialog's own grid corrected a
+// receipt, the same decision came twice, or a caller gave an amount without
+// a due. Nothing is written and the refusal names what is owed now; decided
+// again on that figure, the bill ends paid exactly and the card charged
+// only by what its receipts keep.
+void TestReceipts::staleDueNeverOverpays_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("meanwhile"); // other | corrected | twice | none
+    QTest::addColumn<QString>("payment");   // kind:amount:answer
+    QTest::addColumn<QString>("refusal");
+    for (const QString &e : engines()) {
+        engineRow(e, "200 by card settling, 100 taken meanwhile")
+            << "other" << "卡付:200:y" << "应收金额已变为20.20,请重新确认本次收款!";
+        engineRow(e, "the due in cash, 100 taken meanwhile")
+            << "other" << "现金:120.20:n" << "应收金额已变为20.20,请重新确认本次收款!";
+        engineRow(e, "the due by card, receipt corrected from 50 to 150")
+            << "corrected" << "卡付:120.20:n" << "应收金额已变为20.20,请重新确认本次收款!";
+        engineRow(e, "the due by card, receipt corrected from 50 to 10")
+            << "corrected-down" << "卡付:120.20:n" << "应收金额已变为160.20,请重新确认本次收款!";
+        engineRow(e, "the same decision twice") << "twice" << "卡付:120.20:n" << "应收金额已变为0.00,请重新确认本次收款!";
+        engineRow(e, "an amount without a due") << "none" << "卡付:170.20:n" << "收款金额大于应收金额120.20,不能收款!";
+    }
+}
+
+void TestReceipts::staleDueNeverOverpays()
 {
     QFETCH(QString, engine);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, payment);
+    QFETCH(QString, refusal);
     ScratchDatabase s(engine, true);
-    addBillFixture(s.db());
-    addBill(s.db(), "WX1", "170.20", "0", "0", "C1", "500");
+    Database &db = s.db();
+    addBillFixture(db);
+    // A bill of 170.20 with 50 received in cash: 120.20 due.
+    addBill(db, "WX1", "170.20", "50", "0", "C1", "500");
+    db.exec("INSERT INTO t_ReceptionDlt3 (BillNo, Amount, acctype) VALUES ('WX1', 50, '现金')");
+    const qlonglong cashId = db.scalar("SELECT ID FROM t_ReceptionDlt3").toLongLong();
     auto other = s.connectAgain();
-    ReceiptService mine(s.db(), kShop), theirs(*other, kShop);
-    const ReceiptEntry e = entry("WX1", "200", "卡付", "C1");
-    const ReceiptPlan plan = mine.plan(e, m("170.20"), m("500"));
-    QVERIFY(plan.asks());
-    theirs.record(BillKind::standard(), entry("WX1", "100"), m("100"), false);
-    mine.record(BillKind::standard(), e, plan.decide(true));
-    QCOMPARE(headState(s.db(), "WX1"), QStringLiteral("170.2000/0.0000/429.8000"));
-    QCOMPARE(Money::fromVariant(s.db().scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")), m("429.80"));
-    QCOMPARE(Money::fromVariant(s.db().scalar("SELECT Amount FROM t_ReceptionDlt3 WHERE acctype = '卡付'")), m("70.20"));
-    // Nothing owed any more: nothing is written.
-    mine.record(BillKind::standard(), e, plan.decide(true));
-    QCOMPARE(s.db().scalar("SELECT COUNT(*) FROM t_ReceptionDlt3").toInt(), 2);
+    ReceiptService mine(db, kShop), theirs(*other, kShop);
+    const QStringList parts = payment.split(':');
+    const ReceiptEntry e = entry("WX1", parts[1], parts[0], parts[0] == "卡付" ? QStringLiteral("C1") : QString());
+    const ReceiptPlan plan = mine.plan(e, m("120.20"), m("500"));
+    const ReceiptDecision decision = plan.decide(parts[2] == "y");
+    const auto correctTo = [&](const char *amount) {
+        ReceiptRow row{cashId, QDateTime(QDate(2024, 3, 9), QTime(0, 0)), QStringLiteral("现金"), m(amount), QString(),
+                       QString(), QString()};
+        Transaction tx(db);
+        mine.correct(tx, BillKind::standard(), "WX1", row);
+        tx.commit();
+    };
+    if (meanwhile == "other")
+        theirs.record(BillKind::standard(), entry("WX1", "100"), m("100"), false);
+    else if (meanwhile == "corrected")
+        correctTo("150");
+    else if (meanwhile == "corrected-down")
+        correctTo("10");
+    else if (meanwhile == "twice")
+        mine.record(BillKind::standard(), e, decision);
+    const QString before = headState(db, "WX1");
+    const int receipts = db.scalar("SELECT COUNT(*) FROM t_ReceptionDlt3").toInt();
+    const Money cardBefore = Money::fromVariant(db.scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'"));
+    std::optional<Money> owed;
+    try {
+        if (meanwhile == "none")
+            mine.record(BillKind::standard(), e, plan.amount, false);
+        else
+            mine.record(BillKind::standard(), e, decision);
+        QFAIL("recorded on a stale due");
+    } catch (const ReceiptError &err) {
+        QCOMPARE(err.message(), refusal);
+        owed = err.owed();
+    }
+    QCOMPARE(headState(db, "WX1"), before);
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM t_ReceptionDlt3").toInt(), receipts);
+    QCOMPARE(Money::fromVariant(db.scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")), cardBefore);
+    QCOMPARE(mine.owed(BillKind::standard(), "WX1").value_or(m("-1")), *owed);
+
+    // Decided again on the figure now (paying what is asked, 是 to any question).
+    const ReceiptPlan again = mine.plan(entry("WX1", owed->toString(), parts[0], e.cardNo), *owed, m("500"));
+    if (!again.nothingToWrite())
+        mine.record(BillKind::standard(), e, again.decide(true));
+    QCOMPARE(mine.receivedTotal("WX1"), m("170.20"));
+    QCOMPARE(Money::fromVariant(db.scalar("SELECT Received FROM t_ReceptionMst")), m("170.20"));
+    const Money byCard = Money::fromVariant(db.scalar("SELECT COALESCE(SUM(Amount), 0) FROM t_ReceptionDlt3 WHERE acctype = '卡付'"));
+    QCOMPARE(Money::fromVariant(db.scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")), m("500") - byCard);
 }
 
 // Counter A opened a bill; counter B took a receipt of 10 and wrote the

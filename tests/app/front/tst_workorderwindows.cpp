@@ -1,3 +1,5 @@
+#include "app/front/ReceiptService.h"
+#include "app/front/SettlementBillService.h"
 #include "app/front/widgets/FrontWindows.h"
 #include "app/front/widgets/WorkOrderWindows.h"
 #include "app/shell/widgets/ABase.h"
@@ -38,6 +40,8 @@ private slots:
     void paidBillOnlyShowsReceipts();
     void receiptsCorrectedInTheGrid_data();
     void receiptsCorrectedInTheGrid();
+    void receiptOnAStaleDue_data();
+    void receiptOnAStaleDue();
     void listButtons_data() { addEngineRows(); }
     void listButtons();
     void dispatchPrintsFieldsAndWorkers_data() { addEngineRows(); }
@@ -116,7 +120,8 @@ void TestWorkOrderWindows::receiptWithWriteOff()
 }
 
 // 200 by card on a bill of 170.20 asks before anything is taken: 是
-// settles the bill and takes 170.20 off the card, 否 keeps the 200.
+// settles the bill and takes 170.20 off the card, 否 takes nothing and the
+// dialog stays open for the amount to be corrected (no 挂账 below 0).
 void TestWorkOrderWindows::cardReceiptAboveOwed_data()
 {
     addEngineColumn();
@@ -124,7 +129,7 @@ void TestWorkOrderWindows::cardReceiptAboveOwed_data()
     QTest::addColumn<QString>("expected"); // Received, 挂账, card balance
     for (const QString &e : engines()) {
         engineRow(e, "是: settled") << true << "170.2000 0.0000 329.8000";
-        engineRow(e, "否: kept") << false << "200.0000 -29.8000 300.0000";
+        engineRow(e, "否: nothing taken") << false << "0.0000 170.2000 500.0000";
     }
 }
 
@@ -148,9 +153,8 @@ void TestWorkOrderWindows::cardReceiptAboveOwed()
     dialog.PrepareForBill();
     QCOMPARE(dialog.payKind()->currentText(), QStringLiteral("卡付"));
     dialog.amountEdit()->setText("200");
-    QVERIFY(dialog.OkClick());
-    QCOMPARE(messages.texts().size(), 1);
-    QVERIFY(messages.texts().first().startsWith("剩余的-29.80是否不收了"));
+    QCOMPARE(dialog.OkClick(), settle);
+    QCOMPARE(messages.texts(), QStringList{"收款金额大于应收金额170.20,多出29.80,是否只收应收金额170.20?"});
     SqlQuery q(f.db(), "SELECT Received, TotalAmount - Received - DecAmount FROM t_ReceptionMst");
     q.exec();
     QVERIFY(q.next());
@@ -249,6 +253,65 @@ void TestWorkOrderWindows::receiptsCorrectedInTheGrid()
     dialog.reject();
     QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM t_ReceptionDlt3").toInt(), 2);
     QCOMPARE(received(), m("12.60"));
+}
+
+// The dialog was opened on 120.20 due (170.20 less 50 received) and 确定
+// proposes paying it by card. Meanwhile another counter took 100, or the
+// dialog's own grid corrected the 50 to 150: only 20.20 is owed. 确定 then
+// takes no more than that: the stale due is refused with the figure now
+// (应收 shows it), or, the grid's correction being the dialog's own, asked
+// on at once; 是 takes 20.20, off the card too.
+void TestWorkOrderWindows::receiptOnAStaleDue_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QStringList>("messages");
+    const QString asked = QStringLiteral("收款金额大于应收金额20.20,多出100.00,是否只收应收金额20.20?");
+    for (const QString &e : engines()) {
+        engineRow(e, "another counter took 100")
+            << "other" << QStringList{"应收金额已变为20.20,请重新确认本次收款!", asked};
+        engineRow(e, "corrected in the grid") << "grid" << QStringList{asked};
+    }
+}
+
+void TestWorkOrderWindows::receiptOnAStaleDue()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, meanwhile);
+    QFETCH(QStringList, messages);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = kShop;
+    addBillFixture(f.db());
+    f.db().exec("INSERT INTO t_ReceptionMst (BillNo, TotalAmount, Received, DecAmount, CardNo, CardSum) "
+                "VALUES ('WX1', 170.20, 50, 0, 'C1', 500)");
+    f.db().exec("INSERT INTO t_ReceptionDlt3 (BillNo, Amount, acctype) VALUES ('WX1', 50, '现金')");
+    ScriptedMessages answers;
+    answers.answer(MsgYes);
+    TFrmReceivRecord dialog;
+    dialog.setProperty("BillNo", QStringLiteral("WX1"));
+    dialog.setProperty("CardNo", QStringLiteral("C1"));
+    dialog.setCardSum(m("500").toVariant());
+    dialog.setProperty("DueAmount", m("120.20").toVariant());
+    dialog.PrepareForBill();
+    QCOMPARE(dialog.amountEdit()->text(), QStringLiteral("120.20"));
+    if (meanwhile == "other") {
+        ReceiptService(f.db(), kShop).record(BillKind::standard(), ReceiptEntry{"WX1", "100", "现金", QString(),
+                                                                               QDate(2024, 3, 9), QString(), QString()},
+                                             m("100"), false);
+    } else {
+        dialog.rows()->First();
+        dialog.rows()->Edit();
+        dialog.rows()->FieldByName("Amount")->setAsCurrency(m("150"));
+        dialog.rows()->Post();
+    }
+    bool written = dialog.OkClick();
+    if (!written)
+        written = dialog.OkClick();
+    QVERIFY(written);
+    QCOMPARE(answers.texts(), messages);
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Received FROM t_ReceptionMst")), m("170.20"));
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Amount FROM t_ReceptionDlt3 WHERE acctype = '卡付'")), m("20.20"));
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")), m("479.80"));
 }
 
 // 修改 of an approved bill is refused until 取消审核; the rename reaches every
