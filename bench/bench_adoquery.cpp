@@ -1,9 +1,9 @@
 // The query data set against Qt SQL used by hand, on SQLite and (when
 // QZ_TEST_PGHOST names a server) PostgreSQL, wall time:
 // - opening a 100,000-row query into TQZADOQuery against iterating the same
-//   statement with QSqlQuery and reading every value (target <= 1.5);
+//   statement with QSqlQuery and reading every value (target <= 1.3);
 // - 10,000 posts of edited rows in one transaction against the same
-//   prepared UPDATE bound 10,000 times (target <= 2).
+//   prepared UPDATE bound 10,000 times (target <= 1.5).
 // Freeing the rows read is left out of the open's time (it happens when the
 // window closes). SQLite works in this process: its ratios compare processor
 // time, steadier on a shared machine (the disk's sync aside); PostgreSQL's
@@ -203,13 +203,13 @@ int main(int argc, char **argv)
             const auto name = [&e](const bench::EngineRun &run) { return bench::reportedName(run, e); };
             reporter.setWallTime(e != "sqlite");
             reporter.printRatio(("open 100,000 rows / QSqlQuery read, " + e).c_str(), name(opening), name(rawIterating),
-                                " (target <= 1.5)");
+                                " (target <= 1.3)");
             reporter.printRatio(("QSqlQuery read keeping the values / QSqlQuery read, " + e).c_str(), name(rawKeeping),
                                 name(rawIterating), " (for the record)");
             reporter.printRatio(("open and read every field / QSqlQuery read, " + e).c_str(), name(openingAndReading),
                                 name(rawIterating), " (for the record)");
             reporter.printRatio(("10,000 posts / prepared UPDATE, " + e).c_str(), name(posting), name(rawUpdating),
-                                " (target <= 2)");
+                                " (target <= 1.5)");
         },
         {}, [] { allData().clear(); });
 }

@@ -606,8 +606,8 @@ void TADOQuery::InternalPost()
 {
     ensureSlotTypes();
     const TRecordBuffer &buf = ActiveBuffer();
-    QVector<QVariant> values = buf.values.mid(0, DataSlotCount());
     if (State() == TDataSetState::dsInsert) {
+        QVector<QVariant> values = buf.values.mid(0, DataSlotCount());
         writeInsert(values);
         int at = m_rows.count();
         if (!Appending() && m_pos >= 0 && m_pos < viewCount())
@@ -622,7 +622,7 @@ void TADOQuery::InternalPost()
     if (idx < 0)
         DatabaseError(QStringLiteral("Record not found"));
     writeUpdate(idx);
-    m_rows.replace(idx, values);
+    m_rows.replace(idx, buf.values, DataSlotCount());
     invalidateView();
     const int view = viewOfRow(idx);
     m_pos = view >= 0 ? view : std::min(m_pos, viewCount() - 1);

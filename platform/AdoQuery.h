@@ -133,6 +133,10 @@ private:
     void fillBuffer(TRecordBuffer &buffer, int view) const;
     void fillBufferFromRow(TRecordBuffer &buffer, int rowIndex, int view) const;
     QVariant convertedValue(int rowIndex, int slot) const;
+    // Whether `value` equals the stored value of a slot of a row.
+    bool sameAsStored(int rowIndex, int slot, const QVariant &value) const;
+    // The data field of a slot.
+    const TField *dataField(int slot) const;
     // A value to write into a slot's base column; ValueRefused when that
     // column cannot hold it on both engines.
     QVariant writableValue(int slot, const QVariant &value) const;

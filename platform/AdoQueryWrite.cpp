@@ -18,6 +18,20 @@ bool sameValue(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull();
+    // The usual kinds compared as what they hold, without the variant's
+    // general comparison.
+    if (a.metaType() == b.metaType()) {
+        switch (a.metaType().id()) {
+        case QMetaType::QString:
+            return *static_cast<const QString *>(a.constData()) == *static_cast<const QString *>(b.constData());
+        case QMetaType::Int:
+            return *static_cast<const int *>(a.constData()) == *static_cast<const int *>(b.constData());
+        case QMetaType::LongLong:
+            return *static_cast<const qlonglong *>(a.constData()) == *static_cast<const qlonglong *>(b.constData());
+        default:
+            break;
+        }
+    }
     const QMetaType money = QMetaType::fromType<Money>();
     if (a.metaType() == money || b.metaType() == money)
         return Money::fromVariant(a) == Money::fromVariant(b);
@@ -49,7 +63,7 @@ QVariant TADOQuery::writableValue(int slot, const QVariant &value) const
     // Checked against the base column's declared size and range, so both
     // engines refuse the same values, with the field's name.
     const ResultColumn &c = m_columns.at(slot);
-    const TField *f = FindField(c.name);
+    const TField *f = dataField(slot);
     // A memo's buffer holds its UTF-8 bytes; bound as bytes, PostgreSQL
     // would keep them in the text column as "\x..." hex text.
     const bool memoBytes = (c.type == TFieldType::ftMemo || c.type == TFieldType::ftFmtMemo)
@@ -58,6 +72,28 @@ QVariant TADOQuery::writableValue(int slot, const QVariant &value) const
         m_target.limits ? *m_target.limits : ColumnLimits::of(m_connection->database(), c.baseTable);
     return limits.check(c.baseColumn, memoBytes ? QVariant(QString::fromUtf8(value.toByteArray())) : value,
                         f ? f->DisplayName() : c.name);
+}
+
+bool TADOQuery::sameAsStored(int rowIndex, int slot, const QVariant &value) const
+{
+    // A stored value of the value's own kind (a row read or posted before)
+    // is compared as it is; one as the driver gave it is converted first.
+    // Dates and times are always converted: the driver's may carry a zone.
+    ensureSlotTypes();
+    const QVariant &stored = m_rows.at(rowIndex, slot);
+    const int id = stored.metaType().id();
+    if (!stored.isNull() && id == value.metaType().id() && id != QMetaType::QDateTime && id != QMetaType::QDate
+        && id != QMetaType::QTime && !isBlobType(m_slotTypes.value(slot)))
+        return sameValue(value, stored);
+    return sameValue(value, convertedValue(rowIndex, slot));
+}
+
+const TField *TADOQuery::dataField(int slot) const
+{
+    for (const TField *f : Fields())
+        if (f->FieldNo() == slot && f->FieldKind() == TFieldKind::fkData)
+            return f;
+    return FindField(m_columns.at(slot).name);
 }
 
 const TADOQuery::UpdateTarget &TADOQuery::updateTarget()
@@ -222,13 +258,17 @@ void TADOQuery::writeUpdate(int rowIndex)
     const UpdateTarget &t = updateTarget();
     if (!t.refusal.isEmpty())
         DatabaseError(t.refusal);
-    QByteArray shape("U");
+    const int slotCount = int(t.column.size());
+    QByteArray shape;
+    const int conditions = byKey() ? int(t.keySlots.size()) : slotCount;
+    shape.reserve(1 + slotCount + conditions);
+    shape += 'U';
     QVariantList values;
+    values.reserve(slotCount + conditions);
     const TRecordBuffer &buf = ActiveBuffer();
     bool any = false;
-    for (int slot = 0; slot < t.column.size(); ++slot) {
-        const bool set = !t.column[slot].isEmpty()
-            && !sameValue(buf.values.value(slot), convertedValue(rowIndex, slot));
+    for (int slot = 0; slot < slotCount; ++slot) {
+        const bool set = !t.column[slot].isEmpty() && !sameAsStored(rowIndex, slot, buf.values.value(slot));
         shape += set ? '1' : '0';
         if (set) {
             values << writableValue(slot, buf.values.value(slot));

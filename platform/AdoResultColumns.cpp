@@ -363,6 +363,8 @@ QVariant valueFromDriver(const QVariant &v, TFieldType type)
         return d;
     }
     case TFieldType::ftCurrency: case TFieldType::ftBCD: case TFieldType::ftFMTBcd: {
+        if (id == QMetaType::fromType<Money>().id())
+            return v;
         // A stored amount that cannot be read exactly is an error, never zero.
         bool ok = true;
         QString why;

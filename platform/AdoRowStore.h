@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QtGlobal>
 #include <QVector>
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <utility>
@@ -107,10 +108,12 @@ public:
         m_ids.insert(m_ids.begin() + at, m_nextId++);
         ++m_count;
     }
-    void replace(int r, const QVector<QVariant> &values)
+    // Row `r` takes the first `given` values (the rest of its cells become null).
+    void replace(int r, const QVector<QVariant> &values, int given)
     {
+        given = std::min(given, int(values.size()));
         for (int c = 0; c < m_width; ++c)
-            cell(r, c) = values.value(c);
+            cell(r, c) = c < given ? values.at(c) : QVariant();
     }
     void erase(int r)
     {
