@@ -13,6 +13,7 @@
     X(PQconsumeInput)                                                                                                  \
     X(PQdescribePrepared)                                                                                              \
     X(PQerrorMessage)                                                                                                  \
+    X(PQexecParams)                                                                                                    \
     X(PQexecPrepared)                                                                                                  \
     X(PQfmod)                                                                                                          \
     X(PQfname)                                                                                                         \
@@ -31,6 +32,7 @@
     X(PQresultStatus)                                                                                                  \
     X(PQsocket)                                                                                                        \
     X(PQstatus)                                                                                                        \
+    X(PQtransactionStatus)                                                                                             \
     X(PQunescapeBytea)                                                                                                 \
     X(PQuser)
 
