@@ -216,7 +216,7 @@ void TestAdoQuery::readsAsTheDriverDoes()
     // A null text is bound as NULL, not as an empty text: B1 stays out.
     f.db().exec(QStringLiteral("INSERT INTO tT (Code, Name) VALUES ('B1', '')"));
     const QString sql = QStringLiteral("SELECT Id, Code, Name, Amount, Rate, Flag, BillDate, Memo, Amount - 1 AS Less, "
-                                       "CAST(NULL AS VARCHAR(5)) AS Nothing FROM tT WHERE Code = :code OR Name = :name");
+                                       "CAST(NULL AS VARCHAR(5)) AS NoValue FROM tT WHERE Code = :code OR Name = :name");
     TADOQuery q;
     q.setConnection(&f.conn);
     q.SQL().setText(sql);
