@@ -183,8 +183,10 @@ static QList<Read> journalReads(Database &db, const StockFilter &f)
     // whole numbers, not NUMERIC text.
     const QString bigintSum = raw ? db.bigintSum() : QString();
     const auto total = [&](const QString &e) {
+        // SQLite's sums are rounded to four decimals as they are read
+        // (Money::fromVariant); its ROUND writes every value out as text.
         if (!raw)
-            return Dialect::money(QStringLiteral("SUM(%1)").arg(e));
+            return QStringLiteral("SUM(%1)").arg(e);
         return bigintSum.isEmpty() ? QStringLiteral("CAST(SUM(%1) AS BIGINT)").arg(e)
                                    : QStringLiteral("%1(%2)").arg(bigintSum, e);
     };
