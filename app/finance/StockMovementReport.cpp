@@ -394,8 +394,12 @@ QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
         // and merge them (its estimates of the two ways lie within a
         // percent of each other): a tenth slower over a year's journal. The
         // setting is given back once the rows have been read.
+        // Workers are priced higher too: a journal of a hundred thousand
+        // rows took twice as long with one worker as without, a million
+        // rows still gain from them.
         const QList<Read> journal = journalReads(m_db, f);
         SessionSetting hashGroups(m_db, QStringLiteral("enable_gathermerge"), QStringLiteral("off"));
+        SessionSetting dearerWorkers(m_db, QStringLiteral("parallel_setup_cost"), QStringLiteral("10000"));
         for (const Read &pass : journal)
             readEach(m_db, pass, [&](const Cells &row) {
                 StockSummaryRow &r = items.of(row.text(0).trimmed());
