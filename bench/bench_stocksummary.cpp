@@ -1,16 +1,23 @@
 // The stock summary of a year (StockMovementReport::summary: opening
-// stock, signed movements, cost changes, names) over 1,000,000 journal
-// rows of 10,000 materials, against one plain "GROUP BY Itemcode" summing
-// InQty, InCostSum, OutQty and OutCostSum over the same rows, its sums
-// taken and read as the summary takes and reads its own (on PostgreSQL in
-// whole ten-thousandths, summed from BIGINT and read back as BIGINT, the
-// summary's exact sums; the summary adds them with the session's own 64-bit
+// stock, signed movements, cost changes, names) over 10,000, 100,000 and
+// 1,000,000 journal rows of 10,000 materials, each against one plain
+// "GROUP BY Itemcode" summing InQty, InCostSum, OutQty and OutCostSum over
+// the same rows, its sums taken and read as the summary takes and reads its
+// own (on PostgreSQL in whole ten-thousandths, summed from BIGINT and read
+// back as BIGINT, the summary's exact sums, both read straight from the
+// client library; the summary adds them with the session's own 64-bit
 // aggregate, Database::bigintSum, the plain query with SUM as any statement
-// would). Target: at most 1.5 times the plain query, on SQLite and, when
-// QZ_TEST_PGHOST names a server, on PostgreSQL.
+// would). Target: at most 1.5 times the plain query at every size, on
+// SQLite and, when QZ_TEST_PGHOST names a server, on PostgreSQL.
 
 #include "GeneratedRowsBench.h"
 #include "app/finance/StockMovementReport.h"
+#include "platform/PgRows.h"
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 
 using namespace qz;
 using qz::bench::dayOf2003;
@@ -18,10 +25,17 @@ using qz::bench::numbersUpTo;
 
 namespace {
 
-const int kRows = qz::bench::sized(1000000, 10000);
 const int kMaterials = qz::bench::sized(10000, 100);
 
-void fillJournal(Database &db)
+// The journal sizes, each in an account set of its own.
+std::vector<int> journalSizes()
+{
+    if (qz::bench::smokeRun())
+        return {2000};
+    return {10000, 100000, 1000000};
+}
+
+void fillJournal(Database &db, int rows)
 {
     const QString code = db.dialect().concat({QStringLiteral("'M'"), QStringLiteral("i")});
     db.exec(numbersUpTo(kMaterials) + QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName, UnitCode, SortKey) "
@@ -29,8 +43,8 @@ void fillJournal(Database &db)
     db.exec(numbersUpTo(kMaterials) + QStringLiteral("INSERT INTO t_FirstIn (ItemCode, StorageNo, Shopno, Qty, Amount) "
                                                      "SELECT %1, 'CK1', '01', 10, 100.5 FROM n").arg(code));
     // Movements of two years: the one before the summary's and the year itself.
-    const QString item = db.dialect().concat({QStringLiteral("'M'"), QStringLiteral("(i % 10000 + 1)")});
-    db.exec(numbersUpTo(kRows) +
+    const QString item = db.dialect().concat({QStringLiteral("'M'"), QStringLiteral("(i % %1 + 1)").arg(kMaterials)});
+    db.exec(numbersUpTo(rows) +
             QStringLiteral("INSERT INTO tGsInOutDlt (billNo, Itemcode, Dates, OpType, InQty, InCostSum, OutQty, OutCostSum, "
                            "ShopNo, StorageNo, StockMoved) SELECT 'B', %1, %2, "
                            "CASE i % 4 WHEN 0 THEN '进货入仓' WHEN 1 THEN '销售出仓' WHEN 2 THEN '进货退货' ELSE '维修出仓' END, "
@@ -41,7 +55,17 @@ void fillJournal(Database &db)
     db.exec(db.dialect().isSQLite() ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE tGsInOutDlt"));
 }
 
-bench::GeneratedSets g_journals(fillJournal);
+std::map<std::pair<std::string, int>, std::unique_ptr<test::ScratchDatabase>> g_journals;
+
+Database &journalOf(const std::string &engine, int rows)
+{
+    auto &set = g_journals[{engine, rows}];
+    if (!set) {
+        set = std::make_unique<test::ScratchDatabase>(QString::fromStdString(engine), true);
+        fillJournal(set->db(), rows);
+    }
+    return set->db();
+}
 
 StockFilter year2004()
 {
@@ -51,9 +75,9 @@ StockFilter year2004()
     return f;
 }
 
-void summary(benchmark::State &state, const std::string &engine)
+void summary(benchmark::State &state, const std::string &engine, int journalRows)
 {
-    Database &db = g_journals.of(engine);
+    Database &db = journalOf(engine, journalRows);
     StockMovementReport report(db);
     for (auto _ : state) {
         const QList<StockSummaryRow> rows = report.summary(year2004());
@@ -61,9 +85,9 @@ void summary(benchmark::State &state, const std::string &engine)
     }
 }
 
-void plainGroupBy(benchmark::State &state, const std::string &engine)
+void plainGroupBy(benchmark::State &state, const std::string &engine, int journalRows)
 {
-    Database &db = g_journals.of(engine);
+    Database &db = journalOf(engine, journalRows);
     const bool scaled = !db.dialect().isSQLite();
     const auto sum = [scaled](const char *column) {
         return scaled ? QStringLiteral("CAST(SUM(CAST(%1 * %2 AS BIGINT)) AS BIGINT)")
@@ -71,16 +95,29 @@ void plainGroupBy(benchmark::State &state, const std::string &engine)
                             .arg(Money::Unit)
                       : QStringLiteral("SUM(%1)").arg(QLatin1String(column));
     };
-    SqlQuery q(db, QStringLiteral("SELECT Itemcode, %1, %2, %3, %4 FROM tGsInOutDlt WHERE Dates < ? GROUP BY Itemcode")
-                       .arg(sum("InQty"), sum("InCostSum"), sum("OutQty"), sum("OutCostSum")));
+    const QString sql = QStringLiteral("SELECT Itemcode, %1, %2, %3, %4 FROM tGsInOutDlt WHERE Dates < ? GROUP BY Itemcode")
+                            .arg(sum("InQty"), sum("InCostSum"), sum("OutQty"), sum("OutCostSum"));
+    const QVariantList values{QDateTime(QDate(2005, 1, 1), QTime(0, 0))};
+    SqlQuery q(db, sql);
     for (auto _ : state) {
-        q.exec({QDateTime(QDate(2005, 1, 1), QTime(0, 0))});
-        // The sums are read, as any caller of the plain query would.
+        // The sums are read, as any caller of the plain query would, the
+        // way the summary reads its own: on PostgreSQL straight from the
+        // client library.
         int rows = 0;
-        while (q.next()) {
-            for (int column = 0; column < 5; ++column)
-                benchmark::DoNotOptimize(q.value(column));
-            ++rows;
+        if (const std::optional<PgRows> read = readRows(db, sql, values)) {
+            for (int row = 0; row < read->rowCount(); ++row) {
+                benchmark::DoNotOptimize(read->string(row, 0));
+                for (int column = 1; column < 5; ++column)
+                    benchmark::DoNotOptimize(read->integer(row, column));
+                ++rows;
+            }
+        } else {
+            q.exec(values);
+            while (q.next()) {
+                for (int column = 0; column < 5; ++column)
+                    benchmark::DoNotOptimize(q.value(column));
+                ++rows;
+            }
         }
         benchmark::DoNotOptimize(rows);
     }
@@ -90,6 +127,27 @@ void plainGroupBy(benchmark::State &state, const std::string &engine)
 
 int main(int argc, char **argv)
 {
-    return bench::runAgainstBaseline(argc, argv, g_journals, "summary", summary, "groupby", plainGroupBy,
-                                     "stock summary / plain GROUP BY", " (target <= 1.50)");
+    QCoreApplication app(argc, argv);
+    std::vector<std::string> engines;
+    for (const QString &engine : test::engines())
+        engines.push_back(engine.toStdString());
+    const auto name = [](const char *what, const std::string &engine, int rows) {
+        return std::string(what) + "/" + engine + "/" + std::to_string(rows);
+    };
+    for (const std::string &e : engines)
+        for (const int rows : journalSizes()) {
+            benchmark::RegisterBenchmark(name("summary", e, rows).c_str(), summary, e, rows)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(name("groupby", e, rows).c_str(), plainGroupBy, e, rows)
+                ->Unit(benchmark::kMillisecond);
+        }
+    benchmark::Initialize(&argc, argv);
+    bench::RatioReporter reporter(true);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const std::string &e : engines)
+        for (const int rows : journalSizes())
+            reporter.printRatio(("stock summary / plain GROUP BY, " + e + ", " + std::to_string(rows) + " journal rows").c_str(),
+                                name("summary", e, rows), name("groupby", e, rows), " (target <= 1.50)");
+    benchmark::Shutdown();
+    g_journals.clear();
+    return 0;
 }

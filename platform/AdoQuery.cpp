@@ -3,6 +3,7 @@
 #include "platform/DataSource.h"
 #include "platform/IdentifierSpelling.h"
 #include "platform/Money.h"
+#include "platform/PgRows.h"
 
 #include <QSqlQuery>
 #include <QtEndian>
@@ -196,49 +197,75 @@ void TADOQuery::readResult(QList<ResultColumn> &columns, AdoRowStore &rows)
     Database &db = m_connection->database();
     if (m_parsed.driverText.trimmed().isEmpty())
         DatabaseError(QStringLiteral("CommandText does not return a result set"));
-    {
-        SqlQuery q(db);
-        if (db.engine() == Engine::PostgreSQL)
-            q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision); // numerics as exact text
-        q.prepare(m_parsed.driverText);
-        q.exec(boundValues());
-        if (!q.raw().isSelect())
-            DatabaseError(QStringLiteral("CommandText does not return a result set"));
-        columns = describeResultColumns(db, q.raw());
+    const QVariantList values = boundValues();
+    // What the rows are read into, column by column: texts of undeclared
+    // length are measured, columns without a declared type take the type
+    // of their values.
+    QVector<int> untyped, measured;
+    QVector<ValueTypeVote> votes;
+    QVector<int> longest;
+    const auto describe = [&](QList<ResultColumn> described) {
+        columns = std::move(described);
         const int n = int(columns.size());
-        QVector<int> untyped, measured;
         for (int i = 0; i < n; ++i) {
             if (columns[i].type == TFieldType::ftUnknown)
                 untyped << i;
             else if (columns[i].sizeFromData)
                 measured << i;
         }
-        QVector<ValueTypeVote> votes(n);
-        QVector<int> longest(n, 0);
+        votes.resize(n);
+        longest.fill(0, n);
         rows.reset(n, m_rows.nextId());
+    };
+    const auto rowRead = [&] {
+        const int r = rows.count() - 1;
+        for (int i : std::as_const(untyped)) {
+            const QVariant &v = rows.at(r, i);
+            votes[i].add(v);
+            if (!v.isNull())
+                longest[i] = std::max(longest[i], textLength(v));
+        }
+        for (int i : std::as_const(measured))
+            if (!rows.at(r, i).isNull())
+                longest[i] = std::max(longest[i], textLength(rows.at(r, i)));
+    };
+    // PostgreSQL's rows come straight from its client library where the
+    // session is free for it: the whole result in one exchange.
+    if (std::optional<PgRows> read = readRows(db, m_parsed.driverText, values)) {
+        if (!read->returnsRows())
+            DatabaseError(QStringLiteral("CommandText does not return a result set"));
+        describe(describePostgresResult(read->result()));
+        const int n = read->columnCount();
+        for (int r = 0; r < read->rowCount(); ++r) {
+            for (int i = 0; i < n; ++i)
+                rows.appendCell(read->value(r, i));
+            rows.endRow();
+            rowRead();
+        }
+    } else {
+        SqlQuery q(db);
+        if (db.engine() == Engine::PostgreSQL)
+            q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision); // numerics as exact text
+        q.prepare(m_parsed.driverText);
+        q.exec(values);
+        if (!q.raw().isSelect())
+            DatabaseError(QStringLiteral("CommandText does not return a result set"));
+        describe(describeResultColumns(db, q.raw()));
+        const int n = int(columns.size());
         while (q.next()) {
-            const int r = rows.count();
             for (int i = 0; i < n; ++i)
                 rows.appendCell(q.value(i));
             rows.endRow();
-            for (int i : std::as_const(untyped)) {
-                const QVariant &v = rows.at(r, i);
-                votes[i].add(v);
-                if (!v.isNull())
-                    longest[i] = std::max(longest[i], textLength(v));
-            }
-            for (int i : std::as_const(measured))
-                if (!rows.at(r, i).isNull())
-                    longest[i] = std::max(longest[i], textLength(rows.at(r, i)));
+            rowRead();
         }
-        for (int i : std::as_const(untyped)) {
-            columns[i].type = votes[i].type();
-            columns[i].sizeFromData = isStringType(columns[i].type);
-        }
-        for (int i = 0; i < n; ++i)
-            if (columns[i].sizeFromData)
-                columns[i].size = std::max(255, longest[i]);
     }
+    for (int i : std::as_const(untyped)) {
+        columns[i].type = votes[i].type();
+        columns[i].sizeFromData = isStringType(columns[i].type);
+    }
+    for (int i = 0; i < int(columns.size()); ++i)
+        if (columns[i].sizeFromData)
+            columns[i].size = std::max(255, longest[i]);
     resolveOrigins(db, columns);
 }
 

@@ -14,6 +14,7 @@
     X(PQconsumeInput)                                                                                                  \
     X(PQdescribePrepared)                                                                                              \
     X(PQerrorMessage)                                                                                                  \
+    X(PQexecParams)                                                                                                    \
     X(PQexecPrepared)                                                                                                  \
     X(PQfmod)                                                                                                          \
     X(PQfname)                                                                                                         \
@@ -38,6 +39,7 @@
     X(PQsetSingleRowMode)                                                                                              \
     X(PQsocket)                                                                                                        \
     X(PQstatus)                                                                                                        \
+    X(PQtransactionStatus)                                                                                             \
     X(PQunescapeBytea)                                                                                                 \
     X(PQuser)
 

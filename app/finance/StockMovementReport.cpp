@@ -4,6 +4,7 @@
 #include "app/stock/StockJournal.h"
 #include "platform/CodeRule.h"
 #include "platform/Database.h"
+#include "platform/PgRows.h"
 #include "platform/SessionSetting.h"
 
 #include <QHash>
@@ -158,35 +159,36 @@ static QString periodColumn(const QString &column, const QString &returnWord, co
         .arg(skipWhen, quoted(returnWord), column);
 }
 
-// The summary in one statement, a row per item code as stored, in the
-// order of the code keys: code, the opening (t_FirstIn and the journal's
-// movements before the period; qty, value), the movements in it (in qty, in
-// value, out qty, out value), then the material's name, unit and model.
-// Rows of codes that differ only in letter case are merged by the caller.
-// PostgreSQL scans the journal once and splits the movements by date in the
-// sums; SQLite reads each date range through the index on Dates, so two
-// range passes cost it less.
-static QString summaryStatement(Database &db, const StockFilter &f, QVariantList *values)
+// A statement with its values.
+struct Read {
+    QString sql;
+    QVariantList values;
+};
+
+// The journal's part of the summary, a row per item code as stored: code,
+// the movements before the period (qty, value), then those in it (in qty,
+// in value, out qty, out value). PostgreSQL scans the journal once and
+// splits the movements by date in the sums; SQLite reads each date range
+// through the index on Dates, so two range passes cost it less (each pass
+// leaves the other's columns 0).
+// PostgreSQL spends most of this in NUMERIC sums: there each sum is taken
+// in exact ten-thousandths (the columns' scale) as BIGINT, several times
+// cheaper, and the caller reads raw amounts back.
+static QList<Read> journalReads(Database &db, const StockFilter &f)
 {
     const Dialect &d = db.dialect();
-    Conditions first(d);
-    addItemFilters(first, d, f, QStringLiteral("ItemCode"), QStringLiteral("Shopno"), QStringLiteral("StorageNo"));
-    // PostgreSQL spends most of this statement in NUMERIC sums: there each
-    // sum is taken in exact ten-thousandths (the columns' scale) as BIGINT,
-    // several times cheaper, and the caller reads raw amounts back.
     const bool raw = !d.isSQLite();
     // Summed by the session's 64-bit sum where it has one; SUM takes BIGINT
     // to NUMERIC, and its total goes back to BIGINT, so the caller reads
     // whole numbers, not NUMERIC text.
     const QString bigintSum = raw ? db.bigintSum() : QString();
     const auto total = [&](const QString &e) {
+        // SQLite's sums are rounded to four decimals as they are read
+        // (Money::fromVariant); its ROUND writes every value out as text.
         if (!raw)
-            return Dialect::money(QStringLiteral("SUM(%1)").arg(e));
+            return QStringLiteral("SUM(%1)").arg(e);
         return bigintSum.isEmpty() ? QStringLiteral("CAST(SUM(%1) AS BIGINT)").arg(e)
                                    : QStringLiteral("%1(%2)").arg(bigintSum, e);
-    };
-    const auto sum = [&](const QString &e) {
-        return raw ? total(QStringLiteral("CAST((%1) * %2 AS BIGINT)").arg(e).arg(Money::Unit)) : total(e);
     };
     const auto journalPass = [&](Conditions &c, const QString &skipBefore, const QString &skipDuring) {
         addCounted(c);
@@ -205,8 +207,7 @@ static QString summaryStatement(Database &db, const StockFilter &f, QVariantList
         const QString inWord = optype::purchaseReturn(), outWord = optype::salesReturn();
         const QString inQty = field(QStringLiteral("InQty")), inSum = field(QStringLiteral("InCostSum"));
         const QString outQty = field(QStringLiteral("OutQty")), outSum = field(QStringLiteral("OutCostSum"));
-        return QStringLiteral("SELECT Itemcode AS code, %1 AS openQty, %2 AS openSum, %3 AS inQty, %4 AS inSum, "
-                              "%5 AS outQty, %6 AS outSum FROM tGsInOutDlt%7 GROUP BY Itemcode")
+        return QStringLiteral("SELECT Itemcode, %1, %2, %3, %4, %5, %6 FROM tGsInOutDlt%7 GROUP BY Itemcode")
             .arg(column(skipBefore, netColumn(present(inQty), present(outQty), skipBefore)),
                  column(skipBefore, netColumn(present(inSum), present(outSum), skipBefore)),
                  column(skipDuring, periodColumn(inQty, inWord, skipDuring)),
@@ -214,67 +215,80 @@ static QString summaryStatement(Database &db, const StockFilter &f, QVariantList
                  column(skipDuring, periodColumn(outQty, outWord, skipDuring)),
                  column(skipDuring, periodColumn(outSum, outWord, skipDuring)), c.where());
     };
-    const QString opening = QStringLiteral("SELECT ItemCode AS code, %1 AS firstQty, %2 AS firstSum FROM t_FirstIn%3 "
-                                           "GROUP BY ItemCode")
-                                .arg(sum(QStringLiteral("COALESCE(Qty, 0)")),
-                                     sum(QStringLiteral("COALESCE(Amount, 0)")), first.where());
-    // The items are summed first and named after: joining the names before
-    // grouping made the engine sort every row by its name.
-    // PostgreSQL joins the names by the code as stored, a plain equality it
-    // hashes cheaply; the few items whose material is stored in another
-    // letter case are named by the caller (nameByCodeRule). SQLite hashes
-    // no join: there the names are looked up through the materials' unique
-    // index on the code key (with the plain equality it scanned every
-    // material for every item).
-    // The rows come in the order of their code keys, so the caller merges
-    // the codes that differ in letter case as neighbours.
-    const auto named = [&d](const QString &items) {
-        return QStringLiteral("SELECT x.code, x.firstQty, x.firstSum, x.inQty, x.inSum, x.outQty, x.outSum, "
-                              "m.ItemName, m.UnitCode, m.Model FROM (%1) x LEFT JOIN tMaterial m ON %2 ORDER BY %3")
-            .arg(items,
-                 d.isSQLite() ? d.equalsNoCase(QStringLiteral("m.ItemCode"), QStringLiteral("x.code"))
-                              : QStringLiteral("m.ItemCode = x.code"),
-                 d.codeKeyOrder(QStringLiteral("x.code")));
-    };
     const QVariant start = dayStart(f.from);
     if (raw) {
-        // The journal's sums and the opening stock joined by code, not
-        // summed together once more: that regrouping spilled to disk.
         Conditions upToEnd(d);
         upToEnd.add(QStringLiteral("Dates < ?"), {dayStart(f.to.addDays(1))});
-        const QString journal = journalPass(upToEnd, QStringLiteral("Dates >= ?"), QStringLiteral("Dates < ?"));
+        Read pass;
+        pass.sql = journalPass(upToEnd, QStringLiteral("Dates >= ?"), QStringLiteral("Dates < ?"));
         for (int i = 0; i < 6; ++i)
-            *values << start;
-        *values << upToEnd.values() << first.values();
-        return named(QStringLiteral("SELECT COALESCE(j.code, f.code) AS code, "
-                                    "COALESCE(f.firstQty, 0) + COALESCE(j.openQty, 0) AS firstQty, "
-                                    "COALESCE(f.firstSum, 0) + COALESCE(j.openSum, 0) AS firstSum, "
-                                    "j.inQty, j.inSum, j.outQty, j.outSum FROM (%1) j "
-                                    "FULL JOIN (%2) f ON f.code = j.code")
-                         .arg(journal, opening));
+            pass.values << start;
+        pass.values << upToEnd.values();
+        return {pass};
     }
-    *values = first.values();
     Conditions before(d);
     before.add(QStringLiteral("Dates < ?"), {start});
-    const QString beforePass = journalPass(before, QStringLiteral("1 = 0"), QStringLiteral("TRUE"));
-    *values << before.values();
+    Read beforePass{journalPass(before, QStringLiteral("1 = 0"), QStringLiteral("TRUE")), before.values()};
     Conditions during(d);
     during.addDays(QStringLiteral("Dates"), f.from, f.to);
-    const QString duringPass = journalPass(during, QStringLiteral("TRUE"), QStringLiteral("1 = 0"));
-    *values << during.values();
-    return named(QStringLiteral("SELECT u.code, %1 AS firstQty, %2 AS firstSum, %3 AS inQty, %4 AS inSum, "
-                                "%5 AS outQty, %6 AS outSum FROM ("
-                                "SELECT code, firstQty, firstSum, 0 AS inQty, 0 AS inSum, 0 AS outQty, "
-                                "0 AS outSum FROM (%7) o UNION ALL "
-                                "SELECT code, openQty, openSum, inQty, inSum, outQty, outSum FROM (%8) b "
-                                "UNION ALL SELECT code, openQty, openSum, inQty, inSum, outQty, outSum "
-                                "FROM (%9) p"
-                                ") u GROUP BY u.code")
-                     .arg(total(QStringLiteral("u.firstQty")), total(QStringLiteral("u.firstSum")),
-                          total(QStringLiteral("u.inQty")), total(QStringLiteral("u.inSum")),
-                          total(QStringLiteral("u.outQty")), total(QStringLiteral("u.outSum")), opening, beforePass,
-                          duringPass));
+    Read duringPass{journalPass(during, QStringLiteral("TRUE"), QStringLiteral("1 = 0")), during.values()};
+    return {beforePass, duringPass};
 }
+
+// The opening stock's rows (code, qty, value), summed by the caller: the
+// rows are about as many as the items, and summing them there costs less
+// than the engine's grouping. PostgreSQL's amounts in ten-thousandths.
+static Read openingRead(const Database &db, const StockFilter &f)
+{
+    const Dialect &d = db.dialect();
+    Conditions c(d);
+    addItemFilters(c, d, f, QStringLiteral("ItemCode"), QStringLiteral("Shopno"), QStringLiteral("StorageNo"));
+    const auto amount = [&d](const char *column) {
+        return d.isSQLite() ? QStringLiteral("COALESCE(%1, 0)").arg(QLatin1String(column))
+                            : QStringLiteral("CAST(COALESCE(%1, 0) * %2 AS BIGINT)").arg(QLatin1String(column)).arg(Money::Unit);
+    };
+    return {QStringLiteral("SELECT ItemCode, %1, %2 FROM t_FirstIn%3").arg(amount("Qty"), amount("Amount"), c.where()),
+            c.values()};
+}
+
+namespace {
+
+// The cells of a row being read, from PostgreSQL's client library or from
+// the driver.
+struct Cells {
+    const PgRows *pg;
+    const SqlQuery *q;
+    int row;
+    bool raw; // PostgreSQL's amounts come as ten-thousandths
+
+    QString text(int column) const { return pg ? pg->string(row, column) : q->value(column).toString(); }
+    Money amount(int column) const
+    {
+        if (pg)
+            return Money::fromRaw(pg->integer(row, column));
+        const QVariant v = q->value(column);
+        return raw ? Money::fromRaw(v.toLongLong()) : Money::fromVariant(v);
+    }
+};
+
+// Hands each row of a read to `take`: on PostgreSQL the whole result comes
+// from the client library in one exchange.
+template <typename Take>
+void readEach(Database &db, const Read &read, Take take)
+{
+    const bool raw = !db.dialect().isSQLite();
+    if (const std::optional<PgRows> rows = readRows(db, read.sql, read.values)) {
+        for (int r = 0; r < rows->rowCount(); ++r)
+            take(Cells{&*rows, nullptr, r, raw});
+        return;
+    }
+    SqlQuery q(db, read.sql);
+    q.exec(read.values);
+    while (q.next())
+        take(Cells{nullptr, &q, 0, raw});
+}
+
+} // namespace
 
 namespace {
 
@@ -347,25 +361,24 @@ bool unnamed(const StockSummaryRow &r)
     return r.itemName.isEmpty() && r.unitCode.isEmpty() && r.model.isEmpty();
 }
 
-// Names the items the summary's statement left unnamed: their material
-// stores the code in another letter case (or there is none). The
-// materials the filter allows are read once.
-void nameByCodeRule(Database &db, SummaryItems &items, const StockFilter &f)
+// Names the items from their materials, matched by the code rule. The
+// materials the filter allows are read once, as they are stored: joining
+// them to the sums in the statement cost a look-up and a sort per item.
+void nameItems(Database &db, SummaryItems &items, const StockFilter &f)
 {
-    if (std::none_of(items.rows().cbegin(), items.rows().cend(), unnamed))
+    if (items.rows().isEmpty())
         return;
     Conditions c(db.dialect());
     addMaterialFilters(c, db.dialect(), f, QStringLiteral("ItemCode"));
-    SqlQuery q(db, QStringLiteral("SELECT ItemCode, ItemName, UnitCode, Model FROM tMaterial%1").arg(c.where()));
-    q.exec(c.values());
-    while (q.next()) {
-        StockSummaryRow *item = items.find(foldCodeCase(q.value(0).toString().trimmed()));
-        if (!item || !unnamed(*item))
-            continue;
-        item->itemName = q.value(1).toString();
-        item->unitCode = q.value(2).toString();
-        item->model = q.value(3).toString();
-    }
+    readEach(db, {QStringLiteral("SELECT ItemCode, ItemName, UnitCode, Model FROM tMaterial%1").arg(c.where()), c.values()},
+             [&](const Cells &row) {
+                 StockSummaryRow *item = items.find(foldCodeCase(row.text(0).trimmed()));
+                 if (!item || !unnamed(*item))
+                     return;
+                 item->itemName = row.text(1);
+                 item->unitCode = row.text(2);
+                 item->model = row.text(3);
+             });
 }
 
 } // namespace
@@ -374,38 +387,36 @@ QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
 {
     if (isReversedPeriod(f.from, f.to))
         return {};
-    QVariantList values;
-    SqlQuery q(m_db, summaryStatement(m_db, f, &values));
-    // PostgreSQL hashes the journal's groups, as in a plain GROUP BY. Left
-    // to choose, it may instead sort each worker's partial groups and merge
-    // them (its estimates of the two ways lie within a percent of each
-    // other): a tenth slower over a year's journal. The setting is given
-    // back once every row has been read.
-    std::optional<SessionSetting> hashGroups(std::in_place, m_db, QStringLiteral("enable_gathermerge"),
-                                             QStringLiteral("off"));
-    q.exec(values);
-    // PostgreSQL's sums come as ten-thousandths (see summaryStatement).
-    const bool raw = !m_db.dialect().isSQLite();
-    const auto amount = [&q, raw](int column) {
-        return raw ? Money::fromRaw(q.value(column).toLongLong()) : moneyOf(q.value(column));
-    };
     SummaryItems items;
-    while (q.next()) {
-        StockSummaryRow &r = items.of(q.value(0).toString().trimmed());
-        if (unnamed(r)) {
-            r.itemName = q.value(7).toString();
-            r.unitCode = q.value(8).toString();
-            r.model = q.value(9).toString();
-        }
-        r.firstQty += amount(1);
-        r.firstSum += amount(2);
-        r.inQty += amount(3);
-        r.inSum += amount(4);
-        r.outQty += amount(5);
-        r.outSum += amount(6);
+    {
+        // PostgreSQL hashes the journal's groups, as in a plain GROUP BY.
+        // Left to choose, it may instead sort each worker's partial groups
+        // and merge them (its estimates of the two ways lie within a
+        // percent of each other): a tenth slower over a year's journal. The
+        // setting is given back once the rows have been read.
+        // Workers are priced higher too: a journal of a hundred thousand
+        // rows took twice as long with one worker as without, a million
+        // rows still gain from them.
+        const QList<Read> journal = journalReads(m_db, f);
+        SessionSetting hashGroups(m_db, QStringLiteral("enable_gathermerge"), QStringLiteral("off"));
+        SessionSetting dearerWorkers(m_db, QStringLiteral("parallel_setup_cost"), QStringLiteral("10000"));
+        for (const Read &pass : journal)
+            readEach(m_db, pass, [&](const Cells &row) {
+                StockSummaryRow &r = items.of(row.text(0).trimmed());
+                r.firstQty += row.amount(1);
+                r.firstSum += row.amount(2);
+                r.inQty += row.amount(3);
+                r.inSum += row.amount(4);
+                r.outQty += row.amount(5);
+                r.outSum += row.amount(6);
+            });
     }
-    hashGroups.reset();
-    nameByCodeRule(m_db, items, f);
+    readEach(m_db, openingRead(m_db, f), [&](const Cells &row) {
+        StockSummaryRow &r = items.of(row.text(0).trimmed());
+        r.firstQty += row.amount(1);
+        r.firstSum += row.amount(2);
+    });
+    nameItems(m_db, items, f);
     QList<StockSummaryRow> rows = items.inKeyOrder();
     for (StockSummaryRow &r : rows) {
         r.stkQty = r.firstQty + r.inQty - r.outQty;

@@ -5,6 +5,7 @@
 #include "platform/Money.h"
 #include "tests/support/TestSupport.h"
 
+#include <QSqlRecord>
 #include <QtTest>
 
 using namespace qz;
@@ -36,6 +37,8 @@ private slots:
     void valuesBothEnginesHold();
     void unreadableStoredAmount_data() { engines_data(); }
     void unreadableStoredAmount();
+    void readsAsTheDriverDoes_data();
+    void readsAsTheDriverDoes();
 
 private:
     void engines_data();
@@ -174,6 +177,75 @@ void TestAdoQuery::unreadableStoredAmount()
     } catch (const EDatabaseError &e) {
         QVERIFY2(e.message().contains(QStringLiteral("123456789012")), qPrintable(e.message()));
     }
+}
+
+void TestAdoQuery::readsAsTheDriverDoes_data()
+{
+    test::addEngineColumn();
+    QTest::addColumn<QString>("name");    // "<null>": NULL
+    QTest::addColumn<QString>("amount");  // "<null>": NULL
+    QTest::addColumn<QDateTime>("billDate");
+    QTest::addColumn<QString>("memo");
+    for (const QString &e : test::engines()) {
+        test::engineRow(e, "nulls") << "<null>" << "<null>" << QDateTime() << "<null>";
+        test::engineRow(e, "empty texts, zero") << "" << "0" << QDateTime(QDate(2011, 5, 3), QTime(0, 0)) << "";
+        test::engineRow(e, "money with decimals, time to the millisecond")
+            << "a" << "1234.5678" << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 7)) << "x";
+        test::engineRow(e, "negative money, CJK")
+            << "洗车 打蜡" << "-0.0001" << QDateTime(QDate(1999, 12, 31), QTime(8, 5, 1, 120)) << "粤A12345\n机油";
+        test::engineRow(e, "the largest exact amount")
+            << "𠀀" << "99999999999.9999" << QDateTime(QDate(2038, 1, 19), QTime(3, 14, 8)) << "'\"";
+    }
+}
+
+// Whichever way a result's rows come (PostgreSQL's client library or Qt's
+// driver), a query reads the values the driver would have given: NULLs,
+// empty texts, exact money, date-times, texts outside Latin.
+void TestAdoQuery::readsAsTheDriverDoes()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, name);
+    QFETCH(QString, amount);
+    QFETCH(QDateTime, billDate);
+    QFETCH(QString, memo);
+    Fixture f(engine);
+    const auto orNull = [](const QString &text) { return text == QLatin1String("<null>") ? QVariant() : QVariant(text); };
+    f.db().exec(QStringLiteral("INSERT INTO tT (Code, Name, Amount, Rate, Flag, BillDate, Memo) "
+                               "VALUES ('A1', ?, COALESCE(CAST(? AS NUMERIC(19,4)), 0), NULL, 1, ?, ?)"),
+                {orNull(name), orNull(amount), billDate.isValid() ? QVariant(billDate) : QVariant(), orNull(memo)});
+    // A null text is bound as NULL, not as an empty text: B1 stays out.
+    f.db().exec(QStringLiteral("INSERT INTO tT (Code, Name) VALUES ('B1', '')"));
+    const QString sql = QStringLiteral("SELECT Id, Code, Name, Amount, Rate, Flag, BillDate, Memo, Amount - 1 AS Less, "
+                                       "CAST(NULL AS VARCHAR(5)) AS NoValue FROM tT WHERE Code = :code OR Name = :name");
+    TADOQuery q;
+    q.setConnection(&f.conn);
+    q.SQL().setText(sql);
+    q.Parameters().ParamByName(QStringLiteral("code")).setValue(QStringLiteral("A1"));
+    q.Parameters().ParamByName(QStringLiteral("name")).setValue(QString());
+    q.Open();
+    QCOMPARE(q.RecordCount(), 1);
+
+    SqlQuery driver(f.db());
+    driver.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+    driver.prepare(parseSqlParameters(sql).driverText);
+    driver.exec({QStringLiteral("A1"), QString()});
+    QVERIFY(driver.next());
+    QCOMPARE(q.Fields().size(), driver.raw().record().count());
+    for (int i = 0; i < q.Fields().size(); ++i) {
+        const TField *field = q.Fields().at(i);
+        const QVariant expected = valueFromDriver(driver.value(i), field->DataType());
+        QCOMPARE(field->AsVariant().isNull(), expected.isNull());
+        QVERIFY2(field->AsVariant() == expected,
+                 qPrintable(field->FieldName() + QLatin1String(": ") + field->AsVariant().toString() +
+                            QLatin1String(" / ") + expected.toString()));
+    }
+    QCOMPARE(q.FieldByName(QStringLiteral("Name"))->AsVariant().isNull(), name == QLatin1String("<null>"));
+    if (name != QLatin1String("<null>"))
+        QCOMPARE(q.FieldByName(QStringLiteral("Name"))->AsString(), name);
+    if (amount != QLatin1String("<null>"))
+        QCOMPARE(q.FieldByName(QStringLiteral("Amount"))->AsCurrency(), *Money::parse(amount));
+    const QString second = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+    QCOMPARE(q.FieldByName(QStringLiteral("BillDate"))->AsVariant().toDateTime().toString(second), billDate.toString(second));
 }
 
 void TestAdoQuery::parameters_data()

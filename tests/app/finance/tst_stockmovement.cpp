@@ -139,6 +139,9 @@ void TestStockMovement::summary()
     f.sortKey = sortKey;
     f.shopNo = shop;
     f.storageNo = storage;
+    // The session's own pricing of parallel workers, given back after.
+    if (!s.db().dialect().isSQLite())
+        s.db().exec(QStringLiteral("SET parallel_setup_cost = 2500"));
     const QList<StockSummaryRow> rows = StockMovementReport(s.db()).summary(f);
     QCOMPARE(summaryText(rows), expected);
     if (!rows.isEmpty() && item.isEmpty() && sortKey.isEmpty())
@@ -149,6 +152,8 @@ void TestStockMovement::summary()
         return;
     QCOMPARE(s.db().scalar(QStringLiteral("SELECT current_setting('enable_gathermerge')")).toString(),
              QStringLiteral("on"));
+    QCOMPARE(s.db().scalar(QStringLiteral("SELECT current_setting('parallel_setup_cost')")).toString(),
+             QStringLiteral("2500"));
     // A session that cannot make its own sum (a read-only login) sums with
     // SUM, to the same figures.
     Database readOnly;

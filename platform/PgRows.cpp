@@ -1,0 +1,328 @@
+#include "platform/PgRows.h"
+
+#include "platform/Database.h"
+#include "platform/DriverHandle.h"
+#include "platform/FormatSettings.h"
+#include "platform/PgClient.h"
+#include "platform/QueryStatementCheck.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTime>
+#include <utility>
+
+namespace qz {
+
+namespace {
+
+// PostgreSQL type numbers (pg_type.oid) read here.
+enum PgType : unsigned {
+    PgBool = 16, PgBytea = 17, PgInt8 = 20, PgInt2 = 21, PgInt4 = 23, PgFloat4 = 700, PgFloat8 = 701,
+    PgDate = 1082, PgTime = 1083, PgTimestamp = 1114, PgTimestampTz = 1184
+};
+
+// `count` digits at `from` as a number; -1 when they are not all digits.
+int digits(QByteArrayView t, qsizetype from, int count)
+{
+    if (from + count > t.size())
+        return -1;
+    int v = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char c = t[i];
+        if (c < '0' || c > '9')
+            return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+// "YYYY-MM-DD", as the server writes a date in the ISO style; an invalid
+// date when the text has another form.
+QDate isoDate(QByteArrayView t)
+{
+    if (t.size() < 10 || t[4] != '-' || t[7] != '-')
+        return {};
+    const int y = digits(t, 0, 4), m = digits(t, 5, 2), d = digits(t, 8, 2);
+    return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
+}
+
+// "HH:MM:SS" with up to three decimals; an invalid time for another form
+// (more decimals are left to Qt's own reading, so they round as it rounds).
+QTime isoTime(QByteArrayView t)
+{
+    if (t.size() < 8 || t[2] != ':' || t[5] != ':')
+        return {};
+    const int h = digits(t, 0, 2), m = digits(t, 3, 2), s = digits(t, 6, 2);
+    if (h < 0 || m < 0 || s < 0)
+        return {};
+    int ms = 0;
+    if (t.size() > 8) {
+        const qsizetype places = t.size() - 9;
+        if (t[8] != '.' || places < 1 || places > 3)
+            return {};
+        ms = digits(t, 9, int(places));
+        if (ms < 0)
+            return {};
+        for (qsizetype i = places; i < 3; ++i)
+            ms *= 10;
+    }
+    return QTime(h, m, s, ms);
+}
+
+// A bound value Qt's driver sends as NULL: an empty variant, or a null
+// text, bytes, date or time.
+bool boundNull(const QVariant &v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString *>(v.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray *>(v.constData())->isNull();
+    case QMetaType::QDate:
+        return static_cast<const QDate *>(v.constData())->isNull();
+    case QMetaType::QTime:
+        return static_cast<const QTime *>(v.constData())->isNull();
+    case QMetaType::QDateTime:
+        return static_cast<const QDateTime *>(v.constData())->isNull();
+    default:
+        return false;
+    }
+}
+
+// The values of a statement in the forms the client library sends: text
+// as PostgreSQL reads it, bytes as binary.
+struct PgParameters {
+    std::vector<QByteArray> data;
+    std::vector<const char *> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+
+    PgParameters(const Database &db, const QVariantList &list)
+    {
+        data.reserve(size_t(list.size()));
+        for (const QVariant &original : list) {
+            const QVariant v = db.toSqlValue(original);
+            int format = 0;
+            QByteArray bytes;
+            switch (v.typeId()) {
+            case QMetaType::QByteArray:
+                bytes = v.toByteArray();
+                format = 1;
+                break;
+            case QMetaType::QDate:
+                bytes = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+                break;
+            case QMetaType::QTime:
+                bytes = v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")).toLatin1();
+                break;
+            case QMetaType::Double:
+                bytes = QByteArray::number(v.toDouble(), 'g', 17);
+                break;
+            default:
+                bytes = v.toString().toUtf8();
+                break;
+            }
+            data.push_back(std::move(bytes));
+            formats.push_back(format);
+            lengths.push_back(int(data.back().size()));
+            values.push_back(boundNull(v) ? nullptr : data.back().constData());
+        }
+    }
+};
+
+DbError::Kind kindOfState(const char *state)
+{
+    if (state && qstrncmp(state, "23", 2) == 0)
+        return DbError::Kind::Constraint;
+    if (state && qstrcmp(state, "42501") == 0)
+        return DbError::Kind::Permission;
+    return DbError::Kind::Statement;
+}
+
+// The server ended the session (57P01-57P03) or the connection failed (class 08).
+bool sessionEndedState(const char *state)
+{
+    return state && (qstrncmp(state, "08", 2) == 0 || qstrcmp(state, "57P01") == 0 || qstrcmp(state, "57P02") == 0
+                     || qstrcmp(state, "57P03") == 0);
+}
+
+// Whether running the statement again changes nothing on the server (a
+// read): then it may run once more on a new session.
+bool readsOnly(const QString &sql)
+{
+    static const QRegularExpression lead(QStringLiteral("^[\\s(]*(\\w+)"));
+    const QString first = lead.match(sql).captured(1).toUpper();
+    if (first != QLatin1String("SELECT") && first != QLatin1String("WITH") && first != QLatin1String("VALUES"))
+        return false;
+    static const QRegularExpression writes(QStringLiteral("\\b(INTO|INSERT|UPDATE|DELETE|MERGE)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return !writes.match(sql).hasMatch();
+}
+
+} // namespace
+
+std::optional<PgRows> readRows(Database &db, const QString &sql, const QVariantList &values)
+{
+    if (!db.dialect().isPostgres() || db.inTransaction())
+        return std::nullopt;
+    const QByteArray text = dollarParameters(sql).toUtf8();
+    const PgParameters p(db, values);
+    const PgClient &pg = pq();
+    for (int attempt = 1;; ++attempt) {
+        // A session the server lost is renewed here.
+        PGconn *conn = pgHandle(db.handle());
+        // A forward-only result of the driver still being fetched keeps the
+        // connection busy: the driver's own way waits for it.
+        if (!conn || pg.PQtransactionStatus(conn) == PQTRANS_ACTIVE)
+            return std::nullopt;
+        PgRows rows(pg.PQexecParams(conn, text.constData(), int(p.values.size()), nullptr, p.values.data(),
+                                    p.lengths.data(), p.formats.data(), 0));
+        const PGresult *r = rows.result();
+        const ExecStatusType status = r ? pg.PQresultStatus(r) : PGRES_FATAL_ERROR;
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
+            return rows;
+        const QString message = QString::fromUtf8(r ? pg.PQresultErrorMessage(r) : pg.PQerrorMessage(conn)).trimmed();
+        const char *state = r ? pg.PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        if (pg.PQstatus(conn) == CONNECTION_BAD || sessionEndedState(state)) {
+            // The next statement finds the session gone and opens a new one.
+            if (attempt == 1 && readsOnly(sql))
+                continue;
+            throw DbError(DbError::Kind::Connection, message, sql);
+        }
+        DbError error(kindOfState(state), message, sql);
+        if (error.kind() == DbError::Kind::Permission)
+            error.withLogin(db.loginName());
+        throw error;
+    }
+}
+
+PgRows::PgRows(pg_result *result) : m_result(result)
+{
+    if (!m_result)
+        return;
+    const PgClient &pg = pq();
+    m_returnsRows = pg.PQresultStatus(m_result) == PGRES_TUPLES_OK;
+    if (!m_returnsRows)
+        return;
+    m_rows = pg.PQntuples(m_result);
+    m_columns = pg.PQnfields(m_result);
+    m_types.reserve(size_t(m_columns));
+    for (int c = 0; c < m_columns; ++c)
+        m_types.push_back(pg.PQftype(m_result, c));
+}
+
+PgRows::~PgRows()
+{
+    if (m_result)
+        pq().PQclear(m_result);
+}
+
+PgRows::PgRows(PgRows &&other) noexcept
+    : m_result(std::exchange(other.m_result, nullptr)), m_returnsRows(std::exchange(other.m_returnsRows, false)),
+      m_rows(std::exchange(other.m_rows, 0)), m_columns(std::exchange(other.m_columns, 0)),
+      m_types(std::move(other.m_types))
+{
+}
+
+PgRows &PgRows::operator=(PgRows &&other) noexcept
+{
+    if (this != &other) {
+        if (m_result)
+            pq().PQclear(m_result);
+        m_result = std::exchange(other.m_result, nullptr);
+        m_returnsRows = std::exchange(other.m_returnsRows, false);
+        m_rows = std::exchange(other.m_rows, 0);
+        m_columns = std::exchange(other.m_columns, 0);
+        m_types = std::move(other.m_types);
+    }
+    return *this;
+}
+
+bool PgRows::isNull(int row, int column) const
+{
+    return pq().PQgetisnull(m_result, row, column);
+}
+
+QByteArrayView PgRows::text(int row, int column) const
+{
+    const PgClient &pg = pq();
+    return QByteArrayView(pg.PQgetvalue(m_result, row, column), pg.PQgetlength(m_result, row, column));
+}
+
+qlonglong PgRows::integer(int row, int column) const
+{
+    // The server writes whole numbers as plain decimal digits.
+    const QByteArrayView t = text(row, column);
+    qlonglong v = 0;
+    const bool negative = !t.isEmpty() && t[0] == '-';
+    for (qsizetype i = negative ? 1 : 0; i < t.size(); ++i)
+        v = v * 10 + (t[i] - '0');
+    return negative ? -v : v;
+}
+
+QVariant PgRows::value(int row, int column) const
+{
+    const PgClient &pg = pq();
+    if (pg.PQgetisnull(m_result, row, column))
+        return QVariant();
+    const QByteArrayView raw = text(row, column);
+    switch (m_types[size_t(column)]) {
+    case PgBool:
+        return raw == "t";
+    case PgInt2: case PgInt4:
+        return int(integer(row, column));
+    case PgInt8:
+        return integer(row, column);
+    case PgFloat4: case PgFloat8: {
+        bool ok = false;
+        const double d = raw.toByteArray().toDouble(&ok);
+        return ok ? QVariant(d) : QVariant(QString::fromLatin1(raw));
+    }
+    case PgDate: {
+        const QDate d = raw.size() == 10 ? isoDate(raw) : QDate();
+        return d.isValid() ? d : QDate::fromString(QString::fromLatin1(raw), Qt::ISODate);
+    }
+    case PgTime: {
+        const QTime t = isoTime(raw);
+        return t.isValid() ? t : QTime::fromString(QString::fromLatin1(raw), Qt::ISODateWithMs);
+    }
+    case PgTimestamp: {
+        // The clock time as stored, with no zone (as every date-time is
+        // kept, FormatSettings.h): a local time would ask the system's zone
+        // rules, a look at the zone file each time, for every cell.
+        if (raw.size() >= 19 && raw[10] == ' ') {
+            const QDate d = isoDate(raw.first(10));
+            const QTime t = isoTime(raw.sliced(11));
+            if (d.isValid() && t.isValid())
+                return naiveDateTime(d, t);
+        }
+        QString t = QString::fromLatin1(raw);
+        t.replace(10, 1, QLatin1Char('T'));
+        const QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+        return dt.isValid() ? QVariant(naiveDateTime(dt)) : QVariant(QString::fromLatin1(raw));
+    }
+    case PgTimestampTz: { // "+08" or "+05:30" after the time
+        QString t = QString::fromLatin1(raw);
+        t.replace(10, 1, QLatin1Char('T'));
+        const qsizetype sign = qMax(t.lastIndexOf(QLatin1Char('+')), t.lastIndexOf(QLatin1Char('-')));
+        if (sign > 10 && t.size() - sign == 3)
+            t += QStringLiteral(":00");
+        const QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+        return dt.isValid() ? QVariant(dt.toLocalTime()) : QVariant(QString::fromLatin1(raw));
+    }
+    case PgBytea: {
+        size_t size = 0;
+        unsigned char *bytes = pg.PQunescapeBytea(reinterpret_cast<const unsigned char *>(raw.data()), &size);
+        const QByteArray out(reinterpret_cast<const char *>(bytes), qsizetype(size));
+        pg.PQfreemem(bytes);
+        return out;
+    }
+    default: // texts, and numerics as their exact text
+        return QString::fromUtf8(raw);
+    }
+}
+
+} // namespace qz
