@@ -15,8 +15,9 @@ namespace qz {
 // were drawn.
 namespace pdftextmap {
 
-// For the characters of `drawn` printed in `font`: the lower code point
-// the writer would name instead of a character -> that character.
+// For the characters of `drawn` printed in `font` (or in the face the text
+// engine falls back to for those the font lacks): the lower code point the
+// writer would name instead of a character -> that character.
 QHash<char16_t, char16_t> misnamedCharacters(const QFont &font, const QString &drawn);
 
 // `pdf` with the code points of its text maps renamed as `names` says.
