@@ -313,4 +313,16 @@ QByteArray renameCharacters(const QByteArray &pdf, const QHash<char16_t, char16_
     return out;
 }
 
+QByteArray nameDrawnCharacters(const QByteArray &pdf, const QList<QPair<QFont, QString>> &drawn)
+{
+    QHash<char16_t, char16_t> names;
+    for (const auto &[font, text] : drawn) {
+        const auto more = misnamedCharacters(font, text);
+        for (auto m = more.cbegin(); m != more.cend(); ++m)
+            if (!names.contains(m.key()))
+                names.insert(m.key(), m.value());
+    }
+    return renameCharacters(pdf, names);
+}
+
 } // namespace qz::pdftextmap
