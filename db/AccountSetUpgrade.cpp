@@ -13,7 +13,7 @@ namespace qz::schema {
 
 namespace {
 
-constexpr int kCurrentVersion = 2;
+constexpr int kCurrentVersion = 3;
 
 QString lower(const QString &s)
 {
@@ -159,6 +159,13 @@ void upgradeToVersion2(Database &db)
     addStandardTemplates(db, /*onlyMissing=*/true);
 }
 
+// Version 3: the set gets the standard templates added since (the finance
+// summary's), its own kept as they are.
+void upgradeToVersion3(Database &db)
+{
+    addStandardTemplates(db, /*onlyMissing=*/true);
+}
+
 void writeVersion(Database &db)
 {
     db.exec(QStringLiteral("DELETE FROM tSchemaVersion"));
@@ -222,6 +229,8 @@ void upgrade(Database &db)
         upgradeToVersion1(db);
     if (now < 2)
         upgradeToVersion2(db);
+    else if (now < 3) // version 2's step adds every missing template already
+        upgradeToVersion3(db);
     if (now < kCurrentVersion)
         writeVersion(db);
     hashTextPasswords(db);

@@ -657,6 +657,9 @@ void SettlementBillModel::ItemFieldSetText(TField *field, const QString &typed)
             setMoney(line, QStringLiteral("TimeAmount"), Money());
         }
     } else if (is(field, "SItemCode")) {
+        // A code no engine stores is refused before it is looked up, the
+        // same way on both (PostgreSQL's driver would fail the look-up).
+        checkedText(QStringLiteral("SItemCode"), value);
         DocumentRecord it = item(value);
         if (it.names().isEmpty()) {
             m_ui.pickServiceItems(line, value);
@@ -717,6 +720,7 @@ void SettlementBillModel::MaterialFieldSetText(TField *field, const QString &typ
     } else if (is(field, "CostPrice")) {
         materialCost();
     } else if (is(field, "ItemCode")) {
+        checkedText(QStringLiteral("ItemCode"), text(line, "ItemCode"));
         const Dialect &d = m_db.dialect();
         const DocumentRecord master = rowOf(QStringLiteral("SELECT * FROM tMaterial WHERE %1")
                                                 .arg(d.equalsNoCase(QStringLiteral("ItemCode"), QStringLiteral("?"))),

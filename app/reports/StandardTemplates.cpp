@@ -512,6 +512,11 @@ const QList<ListLayout> &listLayouts()
         {QStringLiteral("快速美容项目"), QStringLiteral("list-item-sets.qzr"), Rows::Master,
          {text("项目名称", "SItemqsCode", 90), text("说明", "remark", 100)},
          {}},
+        // The statement as its window shows it: heading and separator rows
+        // print no amount.
+        {QStringLiteral("财务统计"), QStringLiteral("list-finance-summary.qzr"), Rows::Master,
+         {text("说明", "Remark", 120), money("金额", "Value", 50)},
+         {}},
     };
     return all;
 }

@@ -355,7 +355,7 @@ bool StockBill::takeTypedWarehouse(const QString &code, bool target)
 {
     QString &no = target ? storageNo2 : storageNo;
     QString &name = target ? storageName2 : storageName;
-    const QString typed = code.trimmed();
+    const QString typed = checkedText(QStringLiteral("StorageNo"), code.trimmed());
     bool found = false;
     const QVariant stored =
         typed.isEmpty() ? QVariant()
@@ -416,6 +416,7 @@ void StockBill::numberTyped(TField *field, const QString &previous, const QStrin
 {
     if (typed.isEmpty() || sameCode(typed, OpenBillNo.trimmed()) || typed == newBillNo())
         return;
+    checkedText(kBillNo, typed);
     const auto stored = DocumentStore(m_db, m_context).storedNumber(*m_kind.doc, typed);
     if (!stored)
         return; // an unused number becomes the bill's number at its save
@@ -479,6 +480,10 @@ void StockBill::lineAmount(TDataSet *line)
 
 void StockBill::itemCodeTyped(TField *field, const QString &code)
 {
+    // Typed codes no engine stores (a NUL, half a surrogate pair) are
+    // refused before any look-up, the same way on both engines: PostgreSQL's
+    // driver would fail the look-up in its own words, SQLite find nothing.
+    checkedText(kItemCode, code);
     TDataSet *line = field->DataSet();
     const Dialect &d = m_db.dialect();
     const QString byCode = d.equalsNoCase(kItemCode, QStringLiteral("?"));

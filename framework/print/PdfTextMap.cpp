@@ -1,9 +1,12 @@
 #include "framework/print/PdfTextMap.h"
 
+#include <QGlyphRun>
 #include <QList>
 #include <QMap>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTextLayout>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -13,33 +16,46 @@ namespace qz::pdftextmap {
 namespace {
 
 // Glyph -> the lowest code point of the Basic Multilingual Plane that the
-// font maps to it: the name the writer gives the glyph.
+// face maps to it: the name the writer gives the glyph.
 struct GlyphNames {
-    QRawFont raw;
     QHash<quint32, char16_t> lowest;
 };
 
-const GlyphNames &glyphNames(const QFont &font)
+const GlyphNames &glyphNames(const QRawFont &raw)
 {
     static QHash<QString, std::shared_ptr<GlyphNames>> cache;
-    const QString key = font.key();
+    const QString key = raw.familyName() + QLatin1Char('\n') + raw.styleName() + QLatin1Char('\n') +
+                        QString::number(raw.weight()) + QLatin1Char('\n') + QString::number(int(raw.style()));
     auto it = cache.find(key);
     if (it != cache.end())
         return **it;
     auto names = std::make_shared<GlyphNames>();
-    names->raw = QRawFont::fromFont(font);
-    if (names->raw.isValid()) {
-        QString all;
-        all.reserve(0x10000);
-        for (char32_t c = 1; c < 0x10000; ++c)
-            if (c < 0xD800 || c > 0xDFFF)
-                all += QChar(char16_t(c));
-        const QList<quint32> glyphs = names->raw.glyphIndexesForString(all);
-        for (qsizetype i = 0; i < glyphs.size() && i < all.size(); ++i)
-            if (glyphs.at(i) != 0 && !names->lowest.contains(glyphs.at(i)))
-                names->lowest.insert(glyphs.at(i), all.at(i).unicode());
-    }
+    QString all;
+    all.reserve(0x10000);
+    for (char32_t c = 1; c < 0x10000; ++c)
+        if (c < 0xD800 || c > 0xDFFF)
+            all += QChar(char16_t(c));
+    const QList<quint32> glyphs = raw.glyphIndexesForString(all);
+    for (qsizetype i = 0; i < glyphs.size() && i < all.size(); ++i)
+        if (glyphs.at(i) != 0 && !names->lowest.contains(glyphs.at(i)))
+            names->lowest.insert(glyphs.at(i), all.at(i).unicode());
     return **cache.insert(key, names);
+}
+
+// The face and glyph that draw `c` in `font`: the font's own face, or the
+// face the text engine falls back to for a character the font lacks (a
+// template in a Latin font draws its Chinese in a CJK face). The writer
+// embeds and names the glyph of that face.
+std::optional<std::pair<QRawFont, quint32>> drawnGlyph(const QFont &font, QChar c)
+{
+    QTextLayout layout(QString(c), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.size() != 1 || runs.first().glyphIndexes().size() != 1 || !runs.first().rawFont().isValid())
+        return std::nullopt;
+    return std::make_pair(runs.first().rawFont(), runs.first().glyphIndexes().first());
 }
 
 QByteArray hex4(uint v)
@@ -167,16 +183,15 @@ struct Splice {
 QHash<char16_t, char16_t> misnamedCharacters(const QFont &font, const QString &drawn)
 {
     QHash<char16_t, char16_t> names;
-    const GlyphNames &g = glyphNames(font);
-    if (!g.raw.isValid())
-        return names;
+    QSet<char16_t> seen;
     for (const QChar c : drawn) {
-        if (c.isSurrogate())
+        if (c.isSurrogate() || seen.contains(c.unicode()))
             continue;
-        const QList<quint32> glyph = g.raw.glyphIndexesForString(QString(c));
-        if (glyph.size() != 1 || glyph.first() == 0)
+        seen.insert(c.unicode());
+        const auto glyph = drawnGlyph(font, c);
+        if (!glyph || glyph->second == 0)
             continue;
-        const char16_t named = g.lowest.value(glyph.first(), c.unicode());
+        const char16_t named = glyphNames(glyph->first).lowest.value(glyph->second, c.unicode());
         // When both were drawn, the first drawn keeps the glyph's name.
         if (named != c.unicode() && !names.contains(named) && !drawn.contains(QChar(named)))
             names.insert(named, c.unicode());
@@ -296,6 +311,18 @@ QByteArray renameCharacters(const QByteArray &pdf, const QHash<char16_t, char16_
     out += pdf.mid(entriesAt + entries.size(), startxref - (entriesAt + entries.size()));
     out += "startxref\n" + QByteArray::number(moved(xrefAt)) + "\n%%EOF\n";
     return out;
+}
+
+QByteArray nameDrawnCharacters(const QByteArray &pdf, const QList<QPair<QFont, QString>> &drawn)
+{
+    QHash<char16_t, char16_t> names;
+    for (const auto &[font, text] : drawn) {
+        const auto more = misnamedCharacters(font, text);
+        for (auto m = more.cbegin(); m != more.cend(); ++m)
+            if (!names.contains(m.key()))
+                names.insert(m.key(), m.value());
+    }
+    return renameCharacters(pdf, names);
 }
 
 } // namespace qz::pdftextmap

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QFont>
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace qz {
@@ -15,8 +17,9 @@ namespace qz {
 // were drawn.
 namespace pdftextmap {
 
-// For the characters of `drawn` printed in `font`: the lower code point
-// the writer would name instead of a character -> that character.
+// For the characters of `drawn` printed in `font` (or in the face the text
+// engine falls back to for those the font lacks): the lower code point the
+// writer would name instead of a character -> that character.
 QHash<char16_t, char16_t> misnamedCharacters(const QFont &font, const QString &drawn);
 
 // `pdf` with the code points of its text maps renamed as `names` says.
@@ -24,6 +27,11 @@ QHash<char16_t, char16_t> misnamedCharacters(const QFont &font, const QString &d
 // writer makes (a compressed text map, no classic cross-reference table),
 // comes back unchanged.
 QByteArray renameCharacters(const QByteArray &pdf, const QHash<char16_t, char16_t> &names);
+
+// `pdf` whose text maps name the characters drawn: `drawn` holds each font
+// with the text drawn in it (misnamedCharacters of each, the first font's
+// name kept where two disagree, then renameCharacters).
+QByteArray nameDrawnCharacters(const QByteArray &pdf, const QList<QPair<QFont, QString>> &drawn);
 
 } // namespace pdftextmap
 } // namespace qz

@@ -167,19 +167,15 @@ QByteArray ReportDocument::pdfBytes(const QList<int> &order, QString *error) con
     }
     // The text layer names the characters that were drawn, so the bill can
     // be searched and copied.
-    QHash<int, QString> drawn;
+    QHash<int, QString> byFont;
     for (const ReportPage &page : pages)
         for (const ReportDrawOp &op : page.ops)
             if (op.type == ReportDrawOp::Type::Text && op.font >= 0 && op.font < fonts.size())
-                drawn[op.font] += op.text;
-    QHash<char16_t, char16_t> names;
-    for (auto it = drawn.cbegin(); it != drawn.cend(); ++it) {
-        const auto more = pdftextmap::misnamedCharacters(fonts.at(it.key()).toFont(), it.value());
-        for (auto m = more.cbegin(); m != more.cend(); ++m)
-            if (!names.contains(m.key()))
-                names.insert(m.key(), m.value());
-    }
-    return pdftextmap::renameCharacters(bytes, names);
+                byFont[op.font] += op.text;
+    QList<QPair<QFont, QString>> drawn;
+    for (auto it = byFont.cbegin(); it != byFont.cend(); ++it)
+        drawn.append({fonts.at(it.key()).toFont(), it.value()});
+    return pdftextmap::nameDrawnCharacters(bytes, drawn);
 }
 
 bool ReportDocument::writePdf(const QString &fileName, const QList<int> &order, QString *error) const

@@ -18,6 +18,8 @@ private slots:
     void olderSetBroughtUpToDate();
     void versionOneSetGetsCostTrailAndTemplates_data() { addEngineRows(); }
     void versionOneSetGetsCostTrailAndTemplates();
+    void versionTwoSetGetsNewTemplates_data() { addEngineRows(); }
+    void versionTwoSetGetsNewTemplates();
     void newerSetRefused_data() { addEngineRows(); }
     void newerSetRefused();
 };
@@ -109,6 +111,34 @@ void TestAccountSetUpgrade::versionOneSetGetsCostTrailAndTemplates()
              1);
     db.exec(QStringLiteral("INSERT INTO t_FirstIn (ItemCode, StorageNo, CostBefore, CostAfter) VALUES ('M1', 'W1', 1.25, 2.5)"));
     QCOMPARE(db.scalar(QStringLiteral("SELECT CostAfter FROM t_FirstIn")).toString().left(3), QStringLiteral("2.5"));
+}
+
+// A set of version 2 holds the templates of its day: it gets the finance
+// summary's, and keeps a template the shop edited.
+void TestAccountSetUpgrade::versionTwoSetGetsNewTemplates()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase s(engine, true);
+    Database &db = s.db();
+    const int templates = db.scalar(QStringLiteral("SELECT COUNT(*) FROM tRctReport")).toInt();
+    db.exec(QStringLiteral("DELETE FROM tRctReport WHERE ReportClass = ?"), {QStringLiteral("财务统计")});
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM tRctReport")).toInt(), templates - 1);
+    db.exec(QStringLiteral("UPDATE tRctReport SET ReportData = ? WHERE ReportClass = ?"),
+            {QByteArray("edited"), QStringLiteral("入库单")});
+    db.exec(QStringLiteral("UPDATE tSchemaVersion SET Version = 2"));
+
+    schema::bringUpToDate(db);
+
+    QCOMPARE(schema::storedVersion(db), schema::currentVersion());
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM tRctReport")).toInt(), templates);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT ReportName FROM tRctReport WHERE ReportClass = ?"),
+                       {QStringLiteral("财务统计")})
+                 .toString(),
+             QStringLiteral("标准财务统计"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT ReportData FROM tRctReport WHERE ReportClass = ?"),
+                       {QStringLiteral("入库单")})
+                 .toByteArray(),
+             QByteArray("edited"));
 }
 
 void TestAccountSetUpgrade::olderSetBroughtUpToDate()

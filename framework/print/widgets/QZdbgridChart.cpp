@@ -4,15 +4,17 @@
 #include "framework/data/widgets/QzDBGridColumns.h"
 #include "framework/data/widgets/QzDBGridServices.h"
 #include "framework/print/GridTextExport.h"
+#include "framework/print/PdfTextMap.h"
 #include "framework/print/ReportExports.h"
 #include "framework/print/widgets/RptPrintForm.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
 
 #include <QApplication>
+#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
-#include <QBarCategoryAxis>
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -20,12 +22,15 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLegend>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPieSeries>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -274,6 +279,12 @@ void TFrmdbGridChart::printChart()
     dlg.setDocumentName(windowTitle());
     if (dlg.exec() != QDialog::Accepted)
         return;
+    if (dlg.printsToPdf()) {
+        QString error;
+        if (!writeChartPdf(dlg.pdfFileName(), &error))
+            warn(windowTitle(), error);
+        return;
+    }
     QPrinter printer(dlg.selectedPrinter(), QPrinter::HighResolution);
     dlg.setUpPrinter(printer);
     QPainter painter;
@@ -281,6 +292,41 @@ void TFrmdbGridChart::printChart()
         return;
     m_view->render(&painter);
     painter.end();
+}
+
+bool TFrmdbGridChart::writeChartPdf(const QString &fileName, QString *error) const
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
+        pdf.setTitle(windowTitle());
+        QPainter painter;
+        if (!painter.begin(&pdf)) {
+            *error = QStringLiteral("PDF 生成失败");
+            return false;
+        }
+        m_view->render(&painter);
+        painter.end();
+    }
+    // The text layer names the characters drawn, as the reports' PDFs do.
+    QList<QPair<QFont, QString>> drawn{{m_chart->titleFont(), m_chart->title()},
+                                       {m_chart->legend()->font(), legendTexts().join(QString())}};
+    for (QAbstractAxis *axis : m_chart->axes()) {
+        QString text = axis->titleText();
+        if (auto *categories = qobject_cast<QBarCategoryAxis *>(axis))
+            text += categories->categories().join(QString());
+        drawn.append({axis->labelsFont(), text});
+        drawn.append({axis->titleFont(), axis->titleText()});
+    }
+    bytes = pdftextmap::nameDrawnCharacters(bytes, drawn);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 void ShowGridChart(TQZCustomDBGrid *grid)

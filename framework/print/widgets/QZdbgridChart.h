@@ -36,6 +36,8 @@ public:
     void ok2();
     void back();
     void printChart();
+    // The chart as a PDF file whose text layer names the characters drawn.
+    bool writeChartPdf(const QString &fileName, QString *error) const;
     // Legend texts of the series shown ("title: value (percent%)" for pies).
     QStringList legendTexts() const;
 

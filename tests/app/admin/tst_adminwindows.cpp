@@ -2,6 +2,9 @@
 #include "app/admin/widgets/ReminderWindows.h"
 #include "app/admin/widgets/RightSet.h"
 #include "app/admin/widgets/SetupWindows.h"
+#include "app/shell/QueryLibrary.h"
+#include "app/shell/widgets/ADesktop.h"
+#include "app/shell/widgets/AMain.h"
 #include "framework/data/QzADODB.h"
 #include "platform/Clock.h"
 #include "platform/Field.h"
@@ -11,6 +14,7 @@
 #include <QDateEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QLabel>
@@ -36,6 +40,8 @@ private slots:
     void lookupEditorWritesRowsBack();
     void rightsPageGrantsAndSaves_data() { addEngineRows(); }
     void rightsPageGrantsAndSaves();
+    void reportRightOfferedOnceReportExists_data() { addEngineRows(); }
+    void reportRightOfferedOnceReportExists();
     void clearDataWindow_data();
     void clearDataWindow();
 };
@@ -139,6 +145,46 @@ void TestAdminWindows::rightsPageGrantsAndSaves()
     // Every non-empty entry is a row; the three empty entries are none.
     const int stored = f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_UserDB WHERE UserCode = 'u1'")).toInt();
     QCOMPARE(stored, offered + 1 - 3);
+}
+
+// A desktop card report the set does not keep says so; once the report is
+// stored the rights editor offers its right, and the button, granted it,
+// hands the report to the query library (here one that cannot load).
+void TestAdminWindows::reportRightOfferedOnceReportExists()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    const QString report = QStringLiteral("卡消费统计");
+    const QString right = QStringLiteral("   报表中心-") + report;
+    f.granted << QStringLiteral("主-日结");
+    SetQueryLibraryPath(QStringLiteral("/nonexistent/libControl.so"));
+    auto resetLibrary = qScopeGuard([] { SetQueryLibraryPath(QString()); });
+    TFrmAMain main;
+    TFrmADesktop *desk = main.ShowDesktop();
+    ScriptedMessages msgs;
+    desk->ButtonClick(report);
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("对不起报表中心--卡消费统计报表不存在")});
+
+    TFrmRightSet w;
+    const QList<QTableWidgetItem *> found = w.operatorGrid()->findItems(QStringLiteral("u1"), Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    w.operatorGrid()->setCurrentCell(found.first()->row(), 0);
+    w.grantClick();
+    QVERIFY(w.catalogueList()->findItems(right, Qt::MatchExactly).isEmpty());
+    w.cancelClick();
+
+    f.db().exec(QStringLiteral("INSERT INTO tQueryReport (FormName, ReportName, GroupCode) VALUES (?, ?, ?)"),
+                {QStringLiteral("报表中心"), report, QStringLiteral("统计")});
+    w.grantClick();
+    const QList<QListWidgetItem *> offered = w.catalogueList()->findItems(right, Qt::MatchExactly);
+    QCOMPARE(offered.size(), 1);
+    w.catalogueList()->setCurrentItem(offered.first());
+    w.findChild<QPushButton *>(QStringLiteral("<<增权"))->click();
+    QCOMPARE(w.grantedList()->findItems(right, Qt::MatchExactly).size(), 1);
+    w.confirmClick();
+
+    desk->ButtonClick(report);
+    QCOMPARE(msgs.texts().mid(1), QStringList{QStringLiteral("在调入[libControl.so]文件时出错！")});
 }
 
 void TestAdminWindows::clearDataWindow_data()

@@ -6,6 +6,7 @@
 #include "app/finance/widgets/PayWindows.h"
 #include "app/finance/widgets/StatisticsWindows.h"
 #include "app/finance/widgets/StockTotalWindows.h"
+#include "app/reports/AReportDialog.h"
 #include "app/shell/AppSession.h"
 #include "app/shell/QueryLibrary.h"
 #include "app/shell/widgets/AMain.h"
@@ -20,10 +21,13 @@
 #include "framework/data/widgets/QzDBGridColumns.h"
 #include "framework/data/widgets/QzDBGridServices.h"
 #include "framework/data/widgets/QzGridLayout.h"
+#include "framework/print/widgets/PdfFileChooser.h"
+#include "framework/print/widgets/RptPrintForm.h"
 #include "platform/Clock.h"
 #include "platform/Field.h"
 #include "tests/app/finance/FinanceTestSupport.h"
 #include "tests/app/shell/ShellWindowSupport.h"
+#include "tests/framework/print/ReportTestData.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,6 +37,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTabWidget>
 #include <QtTest>
 #include <functional>
@@ -53,6 +61,8 @@ private slots:
     void statement_data() { addEngineRows(); }
     void statement();
     void statementGridMenu();
+    void statementPrints_data() { addEngineRows(); }
+    void statementPrints();
     void voucherEditor_data() { addEngineRows(); }
     void voucherEditor();
     void approvedVoucherIsNotChanged_data() { addEngineRows(); }
@@ -187,6 +197,73 @@ void TestFinanceWindows::statementGridMenu()
     QVERIFY(QFile::exists(GridLayoutFileName(QStringLiteral("财务统计"), QStringLiteral("dbgrid"))));
     QVERIFY(msgs.texts().isEmpty());
     SetDBGridHooks({});
+}
+
+// 打印 of the statement opens 打印窗体 on the shipped template of
+// 财务统计, 打印 and 打印预览 enabled; its 打印 to a PDF file prints the
+// rows as the window shows them.
+void TestFinanceWindows::statementPrints()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = QStringLiteral("01");
+    addBill(f.db(), QStringLiteral("JS1"), at(2003, 7, 1, 23), "10.30", "5.10", "0", "1.00");
+    RegisterReportWindows();
+    auto resetDialog = qScopeGuard([] { SetReportDialog(nullptr); });
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("statement.pdf"));
+    SetPdfFileChooser([&](QWidget *, const QString &) { return pdf; });
+    auto resetChooser = qScopeGuard([] { SetPdfFileChooser({}); });
+    ScriptedMessages msgs;
+    TFrmtj w;
+    w.show();
+    w.dtpBegin()->setDate(QDate(2003, 7, 1));
+    w.dtpEnd()->setDate(QDate(2003, 7, 1));
+    w.BtnnjClick();
+
+    QStringList templates;
+    bool printEnabled = false, previewEnabled = false;
+    QTimer printForm;
+    printForm.setInterval(10);
+    connect(&printForm, &QTimer::timeout, [&] {
+        auto *form = qobject_cast<TRptPrintForm *>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        printForm.stop();
+        auto *printers = form->findChild<QListWidget *>(QStringLiteral("lstPrinters"));
+        printers->setCurrentRow(printers->count() - 1);
+        form->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    });
+    QTimer dialog;
+    dialog.setInterval(10);
+    connect(&dialog, &QTimer::timeout, [&] {
+        auto *dlg = qobject_cast<TFrmAReportDlg *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        dialog.stop();
+        TQZADOQuery *list = dlg->list();
+        for (list->First(); !list->Eof(); list->Next())
+            templates << list->FieldByName(QStringLiteral("ReportName"))->AsString();
+        list->First();
+        auto *print = dlg->findChild<QPushButton *>(QStringLiteral("BtnPrint"));
+        printEnabled = print->isEnabled();
+        previewEnabled = dlg->findChild<QPushButton *>(QStringLiteral("BtnPreview"))->isEnabled();
+        printForm.start();
+        print->click();
+        QTest::keyClick(dlg, Qt::Key_Escape);
+    });
+    dialog.start();
+    w.BtnprintClick();
+
+    QCOMPARE(templates, QStringList{QStringLiteral("标准财务统计")});
+    QVERIFY(printEnabled);
+    QVERIFY(previewEnabled);
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    const QString printed = reporttest::withoutBlanks(reporttest::pdfPages(pdf).join(QString()));
+    for (const QString &expected : {QStringLiteral("财务统计"), QStringLiteral("说明"), QStringLiteral("金额"),
+                                    QStringLiteral("美容部分"), QStringLiteral("其中挂账"), QStringLiteral("5.20"),
+                                    QStringLiteral("总利润"), QStringLiteral("销售退货退款")})
+        QVERIFY2(printed.contains(expected), qPrintable(expected + QStringLiteral(" not in ") + printed));
 }
 
 // A new voucher: a line's amount follows its decimal quantity and cost, the

@@ -1,4 +1,5 @@
 #include "app/front/SettlementBillModel.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
 #include "tests/app/front/BillTestSupport.h"
@@ -25,6 +26,8 @@ private slots:
     void materialAmounts();
     void costPriceFromWarehouse_data() { addEngineRows(); }
     void costPriceFromWarehouse();
+    void typedCodesNoEngineStores_data();
+    void typedCodesNoEngineStores();
     void totalsAndFee_data();
     void totalsAndFee();
     void headDiscountOnLeave_data() { addEngineRows(); }
@@ -292,6 +295,43 @@ void TestSettlementBillModel::costPriceFromWarehouse()
     l->FieldByName("Qty")->setText("2");
     l->Post();
     QCOMPARE(f.money(f.model->head(), "CostAmount"), QStringLiteral("24.6800"));
+}
+
+void TestSettlementBillModel::typedCodesNoEngineStores_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("column"); // a service line's SItemCode or a material line's ItemCode
+    QTest::addColumn<QString>("text");   // "␀" stands for a NUL character
+    QTest::addColumn<QString>("said");
+    for (const QString &e : engines()) {
+        engineRow(e, "NUL in a part's code") << "ItemCode" << "M␀1" << "“ItemCode”含有不能保存的空字符(NUL)";
+        engineRow(e, "half a surrogate pair in a part's code")
+            << "ItemCode" << QStringLiteral("M") + QChar(0xDC00)
+            << "“ItemCode”含有不能保存的无效字符(不成对的代理项)";
+        engineRow(e, "NUL in a service code") << "SItemCode" << "S␀1" << "“SItemCode”含有不能保存的空字符(NUL)";
+    }
+}
+
+// A typed code no engine stores is refused before it is looked up, with one
+// message on both engines naming the column as the schema writes it
+// (PostgreSQL's driver failed the look-up with its own words); no picker.
+void TestSettlementBillModel::typedCodesNoEngineStores()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, column);
+    QFETCH(QString, text);
+    QFETCH(QString, said);
+    text.replace(QChar(u'␀'), QChar(0));
+    Fixture f(engine);
+    TDataSet *l = column == QLatin1String("ItemCode") ? f.model->materials() : f.model->services();
+    l->Append();
+    try {
+        l->FieldByName(column)->setText(text);
+        QFAIL("accepted");
+    } catch (const ValueRefused &e) {
+        QCOMPARE(e.message(), said);
+    }
+    QCOMPARE(f.ui.calls, QStringList());
 }
 
 void TestSettlementBillModel::totalsAndFee_data()

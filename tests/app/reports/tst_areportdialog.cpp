@@ -11,6 +11,8 @@
 #include "framework/print/ReportEngine.h"
 #include "framework/print/ReportModel.h"
 #include "framework/print/ReportTemplate.h"
+#include "framework/print/widgets/PdfFileChooser.h"
+#include "framework/print/widgets/RptPrintForm.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "platform/AdoConnection.h"
 #include "platform/MessageService.h"
@@ -20,7 +22,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -124,6 +129,8 @@ private slots:
     void designConflictOffersNewTemplate();
     void printReportOpensDialog_data() { addEngineRows(); }
     void printReportOpensDialog();
+    void printToPdfFileIsSearchable_data();
+    void printToPdfFileIsSearchable();
 };
 
 void TestAReportDialog::emptyList()
@@ -417,6 +424,92 @@ void TestAReportDialog::printReportOpensDialog()
     QCOMPARE(seen, (QStringList{kClass, "1"}));
     QVERIFY(!messages.texts().contains(QStringLiteral("报表打印模块尚未安装")));
     SetReportDialog(nullptr);
+}
+
+void TestAReportDialog::printToPdfFileIsSearchable_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("family"); // empty: the template as shipped
+    for (const QString &e : engines()) {
+        engineRow(e, "shipped template") << QString();
+        // A face without Chinese: its Chinese comes from a fallback face.
+        engineRow(e, "template in a Latin face") << QStringLiteral("Arial");
+    }
+}
+
+// 打印 to a PDF file through the print dialog: the file's text layer names
+// the characters drawn, not the CJK radicals sharing their glyphs, so
+// 车牌号, 金额 and 日期 are found, whatever face the template chose.
+void TestAReportDialog::printToPdfFileIsSearchable()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, family);
+    DialogFixture f(engine);
+    ScriptedMessages messages;
+    const QString cls = QStringLiteral("美容结算单");
+    auto money = [](const char *t) { return QVariant::fromValue(*Money::parse(QString::fromLatin1(t))); };
+    auto head = table({{"BillNo", TFieldType::ftString, 30},
+                       {"BillDate", TFieldType::ftDateTime},
+                       {"CName", TFieldType::ftString, 100},
+                       {"VIN", TFieldType::ftString, 30},
+                       {"TotalAmount", TFieldType::ftCurrency},
+                       {"Remark", TFieldType::ftString, 200}},
+                      {{QStringLiteral("JS261212001"), QDateTime(QDate(2026, 12, 12), QTime(9, 30)),
+                        QStringLiteral("李先生"), QStringLiteral("粤A12345"), money("10.30"), QStringLiteral("月底结")}});
+    auto lines = table({{"SItemName", TFieldType::ftString, 60},
+                        {"PayType", TFieldType::ftString, 20},
+                        {"TimeAmount", TFieldType::ftCurrency},
+                        {"O_ItemName", TFieldType::ftString, 100},
+                        {"O_Qty", TFieldType::ftCurrency},
+                        {"O_Price", TFieldType::ftCurrency},
+                        {"O_Amount", TFieldType::ftCurrency}},
+                       {{QStringLiteral("车身打蜡"), QStringLiteral("现金"), money("5.10"), QStringLiteral("车蜡"),
+                         money("1"), money("5.20"), money("5.20")}});
+    QString name = QStringLiteral("标准美容结算单");
+    if (!family.isEmpty()) {
+        ReportTemplateStore store(f.scratch.db());
+        const auto shipped = store.findByName(cls, name);
+        QVERIFY(shipped);
+        Report report;
+        QVERIFY(reporttemplate::load(store.data(shipped->id), report));
+        for (const auto &band : report.bands)
+            for (const auto &item : band->items)
+                if (auto *t = dynamic_cast<ReportTextItem *>(item.get()))
+                    t->font.family = family;
+        name = family + QStringLiteral("结算单");
+        Transaction tx(f.scratch.db());
+        store.add(tx, cls, name, ReportTemplateStore::standardType(), reporttemplate::save(report));
+        tx.commit();
+    }
+    TFrmAReportDlg dlg;
+    QVERIFY(dlg.Open(&f.conn, cls, {head.get(), lines.get()}));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("bill.pdf"));
+    SetPdfFileChooser([&](QWidget *, const QString &) { return pdf; });
+    auto reset = qScopeGuard([] { SetPdfFileChooser({}); });
+    QTimer chooser;
+    chooser.setInterval(10);
+    connect(&chooser, &QTimer::timeout, [&] {
+        auto *form = qobject_cast<TRptPrintForm *>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        chooser.stop();
+        auto *printers = form->findChild<QListWidget *>(QStringLiteral("lstPrinters"));
+        printers->setCurrentRow(printers->count() - 1);
+        form->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    });
+    chooser.start();
+    QVERIFY(dlg.PrintByName(name));
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
+
+    const QString text = withoutBlanks(pdfPages(pdf).join(QString()));
+    for (const QString &expected : {QStringLiteral("车牌号"), QStringLiteral("粤A12345"), QStringLiteral("日期"),
+                                    QStringLiteral("2026-12-12"), QStringLiteral("合计金额"), QStringLiteral("10.30"),
+                                    QStringLiteral("车身打蜡"), QStringLiteral("车蜡")})
+        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in ") + text));
+    for (const QChar c : text)
+        QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(text));
 }
 
 QTEST_MAIN(TestAReportDialog)

@@ -51,7 +51,7 @@ private slots:
 void TestStandardTemplates::shippedFilesAreTheLayouts()
 {
     QCOMPARE(standardTemplateKinds().size(), 11);
-    QCOMPARE(listTemplateKinds().size(), 32);
+    QCOMPARE(listTemplateKinds().size(), 33);
     QByteArray index;
     for (const StandardTemplateKind &kind : shippedTemplateKinds()) {
         Report built;

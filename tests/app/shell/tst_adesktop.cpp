@@ -130,19 +130,25 @@ void TestADesktop::reportButtonsAskTheReportCentreRight()
 
 // A report button whose report the set keeps hands it to the query library
 // (here one that cannot load, which says so); one whose report the set
-// lacks says the report is missing instead of doing nothing.
+// lacks says the report is missing instead of doing nothing, also to an
+// operator without its right (a right nobody can grant before the report
+// exists).
 void TestADesktop::cardReportButtonsAnswer_data()
 {
     addEngineColumn();
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("granted");
     QTest::addColumn<QString>("said");
     for (const QString &e : engines())
         for (const QString &button : {QStringLiteral("卡消费统计"), QStringLiteral("卡收入统计")}) {
+            const QString missing = QStringLiteral("对不起报表中心--") + button + QStringLiteral("报表不存在");
             QTest::newRow(qPrintable(e + QLatin1Char(' ') + button + QStringLiteral(" stored")))
-                << e << button << true << QStringLiteral("在调入[libControl.so]文件时出错！");
+                << e << button << true << true << QStringLiteral("在调入[libControl.so]文件时出错！");
             QTest::newRow(qPrintable(e + QLatin1Char(' ') + button + QStringLiteral(" missing")))
-                << e << button << false << QStringLiteral("对不起报表中心--") + button + QStringLiteral("报表不存在");
+                << e << button << false << true << missing;
+            QTest::newRow(qPrintable(e + QLatin1Char(' ') + button + QStringLiteral(" missing, no right")))
+                << e << button << false << false << missing;
         }
 }
 
@@ -151,6 +157,7 @@ void TestADesktop::cardReportButtonsAnswer()
     QFETCH(QString, engine);
     QFETCH(QString, button);
     QFETCH(bool, stored);
+    QFETCH(bool, granted);
     QFETCH(QString, said);
     ShellServicesFixture f(engine);
     if (stored)
@@ -160,7 +167,8 @@ void TestADesktop::cardReportButtonsAnswer()
     TFrmAMain main;
     TFrmADesktop *desk = main.ShowDesktop();
     ScriptedMessages msgs;
-    f.granted << QStringLiteral("主-") + button << QStringLiteral("   报表中心-") + button;
+    if (granted)
+        f.granted << QStringLiteral("主-") + button << QStringLiteral("   报表中心-") + button;
     desk->ButtonClick(button);
     QCOMPARE(msgs.texts(), QStringList{said});
     SetQueryLibraryPath(QString());

@@ -3,6 +3,7 @@
 #include "app/stock/StockBill.h"
 #include "app/stock/StockBillListQuery.h"
 #include "framework/data/QzMemTable.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Field.h"
 #include "tests/app/stock/StockTestSupport.h"
 
@@ -18,6 +19,8 @@ private slots:
     void purchaseLineRules();
     void unknownCodeCallsThePicker_data() { addEngineRows(); }
     void unknownCodeCallsThePicker();
+    void typedTextsNoEngineStores_data();
+    void typedTextsNoEngineStores();
     void stocktakingLineRules_data() { addEngineRows(); }
     void stocktakingLineRules();
     void salesAmount_data();
@@ -178,6 +181,66 @@ void TestStockBill::unknownCodeCallsThePicker()
         bill->lines()->Append();
         type(bill->lines(), "ItemCode", QStringLiteral(" zz9 "));
         QCOMPARE(calls, QStringList{QStringLiteral("zz9@W1")});
+    }
+}
+
+void TestStockBill::typedTextsNoEngineStores_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("typed"); // "line.ItemCode", "head.BillNo" or "warehouse"
+    QTest::addColumn<QString>("text");  // "␀" stands for a NUL character
+    QTest::addColumn<QString>("said");
+    const QString nul = QStringLiteral("”含有不能保存的空字符(NUL)");
+    for (const QString &e : engines()) {
+        engineRow(e, "NUL in a part's code") << "line.ItemCode" << "M␀1" << QStringLiteral("“ItemCode") + nul;
+        engineRow(e, "half a surrogate pair in a part's code")
+            << "line.ItemCode" << QStringLiteral("M") + QChar(0xD800)
+            << QStringLiteral("“ItemCode”含有不能保存的无效字符(不成对的代理项)");
+        engineRow(e, "NUL in a typed number") << "head.BillNo" << "PD␀1" << QStringLiteral("“BillNo") + nul;
+        engineRow(e, "NUL in a typed warehouse") << "warehouse" << "W␀1" << QStringLiteral("“StorageNo") + nul;
+    }
+}
+
+// A typed text no engine stores is refused before it is looked up, with
+// one message on both engines naming the column as the schema writes it
+// (PostgreSQL's driver failed the look-up with its own words); nothing is
+// picked, nothing loaded.
+void TestStockBill::typedTextsNoEngineStores()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    QFETCH(QString, said);
+    text.replace(QChar(u'␀'), QChar(0));
+    StockFixture f(engine);
+    const QList<const StockBillKind *> kinds =
+        typed == QLatin1String("line.ItemCode")
+            ? QList<const StockBillKind *>{&StockBillKind::purchaseIn(), &StockBillKind::stocktaking(),
+                                           &StockBillKind::salesOut(), &StockBillKind::transfer()}
+            : QList<const StockBillKind *>{&StockBillKind::stocktaking()};
+    for (const StockBillKind *kind : kinds) {
+        auto bill = newBill(f, *kind);
+        int picked = 0, reloaded = 0;
+        bill->picker = [&](TDataSet *, const QString &, const QString &) { ++picked; };
+        bill->reloaded = [&] { ++reloaded; };
+        QStringList notices;
+        bill->notice = [&](const QString &t) { notices << t; };
+        try {
+            if (typed == QLatin1String("line.ItemCode")) {
+                bill->lines()->Append();
+                type(bill->lines(), "ItemCode", text);
+            } else if (typed == QLatin1String("head.BillNo")) {
+                type(bill->head(), "BillNo", text);
+            } else {
+                bill->takeTypedWarehouse(text);
+            }
+            QFAIL("accepted");
+        } catch (const ValueRefused &e) {
+            QCOMPARE(e.message(), said);
+        }
+        QCOMPARE(picked, 0);
+        QCOMPARE(reloaded, 0);
+        QVERIFY(notices.isEmpty());
     }
 }
 

@@ -7,7 +7,9 @@
 
 #include "framework/data/widgets/QzDBGridServices.h"
 #include "framework/print/widgets/QZPrintGrid.h"
+#include "framework/print/widgets/PdfFileChooser.h"
 #include "framework/print/widgets/QZdbgridChart.h"
+#include "framework/print/widgets/RptPrintForm.h"
 
 #include "platform/MessageService.h"
 
@@ -21,8 +23,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace qz;
@@ -44,6 +49,7 @@ private slots:
     void panelToPrintables();
     void panelToText();
     void chartWindow();
+    void chartPrintsSearchablePdf();
     void menuShowsChartBesideExport_data();
     void menuShowsChartBesideExport();
 };
@@ -372,6 +378,48 @@ void TestQZPrintGrid::chartWindow()
     QCOMPARE(w.chart()->series().size(), 1);
     QVERIFY(qobject_cast<QPieSeries *>(w.chart()->series().first()));
     QCOMPARE(w.legendTexts().size(), 4);
+}
+
+// 打印 of the chart to a PDF file: its text layer names the characters
+// drawn (金额, not the radical ⾦ sharing its glyph), as the reports' do.
+void TestQZPrintGrid::chartPrintsSearchablePdf()
+{
+    MemGrid f(3);
+    f.customize({QStringLiteral("Code"), QStringLiteral("Qty")}, {QStringLiteral("编号"), QStringLiteral("金额")});
+    TFrmdbGridChart w(&f.grid);
+    ScriptedMessages messages;
+    w.lbxCurr->item(0)->setCheckState(Qt::Checked);
+    w.cbxData->setCurrentText(QStringLiteral("合计"));
+    w.ok2();
+    QCOMPARE(w.legendTexts(), QStringList({QStringLiteral("金额 100%")}));
+    // The legend is laid out once the window shows.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::qWait(50);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
+    SetPdfFileChooser([&](QWidget *, const QString &) { return pdf; });
+    auto reset = qScopeGuard([] { SetPdfFileChooser({}); });
+    QTimer chooser;
+    chooser.setInterval(10);
+    connect(&chooser, &QTimer::timeout, [&] {
+        auto *form = qobject_cast<TRptPrintForm *>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        chooser.stop();
+        auto *printers = form->findChild<QListWidget *>(QStringLiteral("lstPrinters"));
+        printers->setCurrentRow(printers->count() - 1);
+        form->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    });
+    chooser.start();
+    w.printChart();
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
+    const QString text = reporttest::withoutBlanks(reporttest::pdfPages(pdf).join(QString()));
+    for (const QString &expected : {QStringLiteral("图形分析"), QStringLiteral("金额100%")})
+        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in ") + text));
+    for (const QChar c : text)
+        QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(text));
 }
 
 void TestQZPrintGrid::menuShowsChartBesideExport_data()
