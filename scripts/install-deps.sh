@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential clang libclang-rt-14-dev cmake ninja-build ccache lld pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   libqt6core5compat6-dev qt6-charts-dev libqt6opengl6-dev libqt6svg6-dev libgl-dev
-  libxlsxwriter-dev libfreexl-dev libshp-dev libquazip1-qt6-dev
+  libxlsxwriter-dev libminizip-dev libfreexl-dev libshp-dev
   libbenchmark-dev fonts-noto-cjk
   postgresql
 )

@@ -37,7 +37,7 @@ QList<StandardTemplateKind> shippedTemplateKinds();
 // The tickets the card dialogs print from the program's report folder
 // (CardAddRpt.qzr for a recharge, CardZsItem.qzr for a points-for-gift
 // bill): one row of Mstdataset on a narrow page. Shipped as their saved
-// form in app/shell/main/report.
+// form in app/main/report.
 const QStringList &ticketTemplateFiles();
 bool buildTicketTemplate(const QString &fileName, Report &report);
 

@@ -1,12 +1,9 @@
 #include "framework/data/QzDocxWriter.h"
 
-#include <QBuffer>
+#include "framework/data/QzZip.h"
+
 #include <QSaveFile>
 #include <QXmlStreamWriter>
-
-#include <quazip.h>
-#include <quazipfile.h>
-#include <quazipnewinfo.h>
 
 namespace qz {
 
@@ -124,13 +121,9 @@ void writeTable(QXmlStreamWriter &x, const QList<QStringList> &rows)
     x.writeEndElement(); // tbl
 }
 
-void addEntry(QuaZip &zip, const QString &name, const QByteArray &data)
+void addEntry(zip::ZipWriter &zip, const QString &name, const QByteArray &data)
 {
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || file.write(data) != data.size())
-        throw EDocxError(QStringLiteral("Cannot write %1 into the document").arg(name));
-    file.close();
-    if (file.getZipError() != 0)
+    if (!zip.add(name, data))
         throw EDocxError(QStringLiteral("Cannot write %1 into the document").arg(name));
 }
 
@@ -184,18 +177,14 @@ QByteArray TQzDocxWriter::DocumentXml() const
 
 QByteArray TQzDocxWriter::ToBytes() const
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::ReadWrite);
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdCreate))
-        throw EDocxError(QStringLiteral("Cannot make the document"));
+    zip::ZipWriter zip;
     addEntry(zip, QStringLiteral("[Content_Types].xml"), QByteArray(contentTypes));
     addEntry(zip, QStringLiteral("_rels/.rels"), QByteArray(packageRels));
     addEntry(zip, QStringLiteral("word/document.xml"), DocumentXml());
-    zip.close();
-    if (zip.getZipError() != 0)
+    const QByteArray bytes = zip.finish();
+    if (bytes.isEmpty())
         throw EDocxError(QStringLiteral("Cannot make the document"));
-    return buffer.data();
+    return bytes;
 }
 
 void TQzDocxWriter::SaveToFile(const QString &fileName) const

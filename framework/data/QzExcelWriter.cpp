@@ -1,3 +1,7 @@
+// The grid's spreadsheet export, written by libxlsxwriter: this file only
+// lays the data set out (rows, values, formats); the library writes the
+// workbook.
+
 #include "framework/data/QzExcelWriter.h"
 
 #include "platform/DataSet.h"
@@ -7,18 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QRandomGenerator>
-
-#include <QBuffer>
-#include <QMap>
 #include <QSaveFile>
-#include <QXmlStreamWriter>
+#include <QTemporaryFile>
 
-#include <quazip.h>
-#include <quazipfile.h>
+#include <xlsxwriter.h>
 
+#include <cmath>
+#include <map>
 #include <tuple>
+#include <utility>
 
 namespace qz {
 
@@ -37,10 +38,8 @@ constexpr int HeaderFill = 15;
 constexpr int MarkedFill = 40;
 constexpr int MarkedFont = 5;
 constexpr int MaxTextLength = 32767; // what one cell holds
-constexpr int MaxRows = 1048576;
-constexpr int NoColour = -1;
-
-const QString MainNs = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
+constexpr int MaxRows = LXW_ROW_MAX;
+constexpr int MaxColumns = LXW_COL_MAX;
 
 enum class CellKind { Text, Float, Integer, Date, Other };
 
@@ -59,154 +58,122 @@ CellKind kindOf(const TField *field)
     return CellKind::Other;
 }
 
-// One cell format of the workbook (an entry of cellXfs).
-struct Style {
-    int numFmt = 0; // 0 General, 49 "@", 164 money, 165 date
+// How a cell looks; one library format per look, made on first use.
+struct Look {
+    CellKind kind = CellKind::Other; // its number format
     bool bold = false;
-    int size = 11;
-    int fontColour = NoColour;
-    int fill = NoColour;
+    bool big = false; // 12 points instead of 11
+    bool marked = false; // tan fill, blue letters
+    bool header = false; // grey fill, centred
     bool border = false;
-    bool centre = false;
-    auto key() const { return std::tuple(numFmt, bold, size, fontColour, fill, border, centre); }
+    auto key() const { return std::tuple(kind, bold, big, marked, header, border); }
 };
 
-// The formats used, each written once into styles.xml.
-class Styles {
+// A workbook with one sheet, written to fileName when closed. Rows go to
+// the file as they are written (constant memory), their texts inline.
+class Workbook {
 public:
-    Styles() { index(Style{}); } // xf 0: the sheet's default
-
-    int index(const Style &s)
+    explicit Workbook(const QString &fileName)
     {
-        const auto k = s.key();
-        auto it = m_index.find(k);
-        if (it != m_index.end())
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        m_book = workbook_new_opt(QFile::encodeName(fileName).constData(), &options);
+        m_sheet = m_book ? workbook_add_worksheet(m_book, nullptr) : nullptr;
+        if (!m_sheet)
+            throw EExcelExportError(QStringLiteral("无法建立工作簿"));
+    }
+    ~Workbook()
+    {
+        if (m_book)
+            workbook_close(m_book); // a failed export: the file is thrown away
+    }
+    Workbook(const Workbook &) = delete;
+    Workbook &operator=(const Workbook &) = delete;
+
+    void close()
+    {
+        lxw_workbook *book = std::exchange(m_book, nullptr);
+        check(workbook_close(book));
+    }
+
+    lxw_format *format(const Look &look)
+    {
+        auto it = m_formats.find(look.key());
+        if (it != m_formats.end())
             return it->second;
-        m_styles.append(s);
-        return m_index[k] = int(m_styles.size()) - 1;
+        lxw_format *f = workbook_add_format(m_book);
+        format_set_font_name(f, "宋体");
+        format_set_font_size(f, look.big ? 12 : 11);
+        if (look.bold)
+            format_set_bold(f);
+        switch (look.kind) {
+        case CellKind::Float:
+            format_set_num_format(f, "#,##0.00_ ");
+            break;
+        case CellKind::Text:
+            format_set_num_format(f, "@");
+            break;
+        case CellKind::Date:
+            format_set_num_format(f, "yyyy-mm-dd");
+            break;
+        default:
+            break;
+        }
+        if (look.header) {
+            format_set_bg_color(f, Palette[HeaderFill - 1]);
+            format_set_align(f, LXW_ALIGN_CENTER);
+        }
+        if (look.marked) {
+            format_set_bg_color(f, Palette[MarkedFill - 1]);
+            format_set_font_color(f, Palette[MarkedFont - 1]);
+        }
+        if (look.border)
+            format_set_border(f, LXW_BORDER_THIN);
+        m_formats.emplace(look.key(), f);
+        return f;
     }
 
-    QByteArray xml() const
+    void width(int col, int characters) { check(worksheet_set_column(m_sheet, col - 1, col - 1, characters, nullptr)); }
+    void text(int row, int col, const QString &text, lxw_format *f);
+    void number(int row, int col, double value, lxw_format *f)
     {
-        QList<std::tuple<bool, int, int>> fonts;
-        QList<int> fills{NoColour, -2}; // the two fills every workbook starts with
-        QList<int> fontOf, fillOf;
-        for (const Style &s : m_styles) {
-            const auto f = std::tuple(s.bold, s.size, s.fontColour);
-            if (!fonts.contains(f))
-                fonts.append(f);
-            fontOf.append(int(fonts.indexOf(f)));
-            if (s.fill != NoColour && !fills.contains(s.fill))
-                fills.append(s.fill);
-            fillOf.append(s.fill == NoColour ? 0 : int(fills.indexOf(s.fill)));
-        }
-        QByteArray out;
-        QXmlStreamWriter x(&out);
-        x.writeStartDocument(QStringLiteral("1.0"), true);
-        x.writeDefaultNamespace(MainNs);
-        x.writeStartElement(QStringLiteral("styleSheet"));
-        x.writeStartElement(QStringLiteral("numFmts"));
-        x.writeAttribute(QStringLiteral("count"), QStringLiteral("2"));
-        for (const auto &[id, code] : {std::pair(164, "#,##0.00_ "), std::pair(165, "yyyy-mm-dd")}) {
-            x.writeEmptyElement(QStringLiteral("numFmt"));
-            x.writeAttribute(QStringLiteral("numFmtId"), QString::number(id));
-            x.writeAttribute(QStringLiteral("formatCode"), QString::fromLatin1(code));
-        }
-        x.writeEndElement();
-        x.writeStartElement(QStringLiteral("fonts"));
-        x.writeAttribute(QStringLiteral("count"), QString::number(fonts.size()));
-        for (const auto &[bold, size, colour] : fonts) {
-            x.writeStartElement(QStringLiteral("font"));
-            if (bold)
-                x.writeEmptyElement(QStringLiteral("b"));
-            x.writeEmptyElement(QStringLiteral("sz"));
-            x.writeAttribute(QStringLiteral("val"), QString::number(size));
-            if (colour != NoColour) {
-                x.writeEmptyElement(QStringLiteral("color"));
-                x.writeAttribute(QStringLiteral("rgb"), argb(colour));
-            }
-            x.writeEmptyElement(QStringLiteral("name"));
-            x.writeAttribute(QStringLiteral("val"), QStringLiteral("宋体"));
-            x.writeEndElement();
-        }
-        x.writeEndElement();
-        x.writeStartElement(QStringLiteral("fills"));
-        x.writeAttribute(QStringLiteral("count"), QString::number(fills.size()));
-        for (int i = 0; i < fills.size(); ++i) {
-            x.writeStartElement(QStringLiteral("fill"));
-            if (i < 2) {
-                x.writeEmptyElement(QStringLiteral("patternFill"));
-                x.writeAttribute(QStringLiteral("patternType"), i == 0 ? QStringLiteral("none") : QStringLiteral("gray125"));
-            } else {
-                x.writeStartElement(QStringLiteral("patternFill"));
-                x.writeAttribute(QStringLiteral("patternType"), QStringLiteral("solid"));
-                x.writeEmptyElement(QStringLiteral("fgColor"));
-                x.writeAttribute(QStringLiteral("rgb"), argb(fills[i]));
-                x.writeEmptyElement(QStringLiteral("bgColor"));
-                x.writeAttribute(QStringLiteral("indexed"), QStringLiteral("64"));
-                x.writeEndElement();
-            }
-            x.writeEndElement();
-        }
-        x.writeEndElement();
-        x.writeStartElement(QStringLiteral("borders"));
-        x.writeAttribute(QStringLiteral("count"), QStringLiteral("2"));
-        for (bool thin : {false, true}) {
-            x.writeStartElement(QStringLiteral("border"));
-            for (const char *side : {"left", "right", "top", "bottom"}) {
-                if (!thin) {
-                    x.writeEmptyElement(QString::fromLatin1(side));
-                    continue;
-                }
-                x.writeStartElement(QString::fromLatin1(side));
-                x.writeAttribute(QStringLiteral("style"), QStringLiteral("thin"));
-                x.writeEmptyElement(QStringLiteral("color"));
-                x.writeAttribute(QStringLiteral("auto"), QStringLiteral("1"));
-                x.writeEndElement();
-            }
-            x.writeEmptyElement(QStringLiteral("diagonal"));
-            x.writeEndElement();
-        }
-        x.writeEndElement();
-        x.writeStartElement(QStringLiteral("cellStyleXfs"));
-        x.writeAttribute(QStringLiteral("count"), QStringLiteral("1"));
-        x.writeEmptyElement(QStringLiteral("xf"));
-        x.writeAttribute(QStringLiteral("numFmtId"), QStringLiteral("0"));
-        x.writeAttribute(QStringLiteral("fontId"), QStringLiteral("0"));
-        x.writeAttribute(QStringLiteral("fillId"), QStringLiteral("0"));
-        x.writeAttribute(QStringLiteral("borderId"), QStringLiteral("0"));
-        x.writeEndElement();
-        x.writeStartElement(QStringLiteral("cellXfs"));
-        x.writeAttribute(QStringLiteral("count"), QString::number(m_styles.size()));
-        for (int i = 0; i < m_styles.size(); ++i) {
-            const Style &s = m_styles[i];
-            x.writeStartElement(QStringLiteral("xf"));
-            x.writeAttribute(QStringLiteral("numFmtId"), QString::number(s.numFmt));
-            x.writeAttribute(QStringLiteral("fontId"), QString::number(fontOf[i]));
-            x.writeAttribute(QStringLiteral("fillId"), QString::number(fillOf[i]));
-            x.writeAttribute(QStringLiteral("borderId"), s.border ? QStringLiteral("1") : QStringLiteral("0"));
-            x.writeAttribute(QStringLiteral("xfId"), QStringLiteral("0"));
-            if (s.numFmt)
-                x.writeAttribute(QStringLiteral("applyNumberFormat"), QStringLiteral("1"));
-            if (s.centre) {
-                x.writeAttribute(QStringLiteral("applyAlignment"), QStringLiteral("1"));
-                x.writeEmptyElement(QStringLiteral("alignment"));
-                x.writeAttribute(QStringLiteral("horizontal"), QStringLiteral("center"));
-            }
-            x.writeEndElement();
-        }
-        x.writeEndElement();
-        x.writeEndElement(); // styleSheet
-        x.writeEndDocument();
-        return out;
+        check(worksheet_write_number(m_sheet, row - 1, col - 1, value, f));
     }
+    void date(int row, int col, const QDateTime &value, lxw_format *f)
+    {
+        const QDate d = value.date();
+        const QTime t = value.time().isValid() ? value.time() : QTime(0, 0);
+        lxw_datetime when{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
+        check(worksheet_write_datetime(m_sheet, row - 1, col - 1, &when, f));
+    }
+    void blank(int row, int col, lxw_format *f) { check(worksheet_write_blank(m_sheet, row - 1, col - 1, f)); }
 
 private:
-    static QString argb(int rgb) { return QStringLiteral("FF%1").arg(rgb, 6, 16, QLatin1Char('0')).toUpper(); }
+    static void check(lxw_error e)
+    {
+        if (e != LXW_NO_ERROR)
+            throw EExcelExportError(QString::fromUtf8(lxw_strerror(e)));
+    }
 
-    QList<Style> m_styles;
-    std::map<decltype(Style().key()), int> m_index;
+    lxw_workbook *m_book = nullptr;
+    lxw_worksheet *m_sheet = nullptr;
+    std::map<decltype(Look().key()), lxw_format *> m_formats;
 };
+
+// A text as a cell holds it: within the cell's length, without the control
+// characters XML cannot carry.
+QString cellText(const QString &text)
+{
+    QString out = text.left(MaxTextLength);
+    out.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r'; });
+    out.removeIf([](QChar c) { return c.unicode() == 0xFFFE || c.unicode() == 0xFFFF; });
+    return out;
+}
+
+void Workbook::text(int row, int col, const QString &text, lxw_format *f)
+{
+    check(worksheet_write_string(m_sheet, row - 1, col - 1, cellText(text).toUtf8().constData(), f));
+}
 
 class RecordWalk {
 public:
@@ -229,184 +196,89 @@ private:
     TBookmark m_saved;
 };
 
-// A text as a cell holds it: within the cell's length, without the control
-// characters XML cannot carry.
-QString cellText(const QString &text)
-{
-    QString out = text.left(MaxTextLength);
-    out.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r'; });
-    out.removeIf([](QChar c) { return c.unicode() == 0xFFFE || c.unicode() == 0xFFFF; });
-    return out;
-}
-
-// The sheet's rows, written as they come.
-class SheetWriter {
-public:
-    explicit SheetWriter(QByteArray *out) : m_x(out) {}
-
-    void begin(const QList<int> &widths)
-    {
-        m_x.writeStartDocument(QStringLiteral("1.0"), true);
-        m_x.writeDefaultNamespace(MainNs);
-        m_x.writeStartElement(QStringLiteral("worksheet"));
-        m_x.writeStartElement(QStringLiteral("cols"));
-        for (int c = 0; c < widths.size(); ++c) {
-            m_x.writeEmptyElement(QStringLiteral("col"));
-            m_x.writeAttribute(QStringLiteral("min"), QString::number(c + 1));
-            m_x.writeAttribute(QStringLiteral("max"), QString::number(c + 1));
-            m_x.writeAttribute(QStringLiteral("width"), QString::number(widths[c]));
-            m_x.writeAttribute(QStringLiteral("customWidth"), QStringLiteral("1"));
-        }
-        m_x.writeEndElement();
-        m_x.writeStartElement(QStringLiteral("sheetData"));
-    }
-    void startRow(int row)
-    {
-        m_row = row;
-        m_x.writeStartElement(QStringLiteral("row"));
-        m_x.writeAttribute(QStringLiteral("r"), QString::number(row));
-    }
-    void endRow() { m_x.writeEndElement(); }
-    void text(int col, const QString &text, int style)
-    {
-        startCell(col, style);
-        m_x.writeAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
-        m_x.writeStartElement(QStringLiteral("is"));
-        m_x.writeStartElement(QStringLiteral("t"));
-        m_x.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-        m_x.writeCharacters(cellText(text));
-        m_x.writeEndElement();
-        m_x.writeEndElement();
-        m_x.writeEndElement();
-    }
-    void number(int col, const QString &value, int style)
-    {
-        startCell(col, style);
-        m_x.writeTextElement(QStringLiteral("v"), value);
-        m_x.writeEndElement();
-    }
-    void blank(int col, int style)
-    {
-        startCell(col, style);
-        m_x.writeEndElement();
-    }
-    void end()
-    {
-        m_x.writeEndElement(); // sheetData
-        m_x.writeEndElement(); // worksheet
-        m_x.writeEndDocument();
-    }
-
-private:
-    void startCell(int col, int style)
-    {
-        m_x.writeStartElement(QStringLiteral("c"));
-        m_x.writeAttribute(QStringLiteral("r"), ExcelColumnName(col) + QString::number(m_row));
-        if (style)
-            m_x.writeAttribute(QStringLiteral("s"), QString::number(style));
-    }
-
-    QXmlStreamWriter m_x;
-    int m_row = 0;
-};
-
-// The day number of a date and time as the sheet counts (1900-01-01 is 1,
-// with the sheet's 29 February 1900 that never was); -1 before 1900.
-double serialOf(const QDateTime &dt)
-{
-    const QDate d = dt.date();
-    if (!d.isValid() || d.year() < 1900)
-        return -1;
-    qint64 days = QDate(1899, 12, 30).daysTo(d);
-    if (days < 61)
-        --days;
-    const QTime t = dt.time();
-    return double(days) + (t.isValid() ? t.msecsSinceStartOfDay() / 86400000.0 : 0.0);
-}
-
-QString numberText(double v)
-{
-    return QString::number(v, 'g', 17);
-}
-
-void writeValue(SheetWriter &sheet, int col, const TField *field, CellKind kind, int style)
+void writeValue(Workbook &book, int row, int col, const TField *field, CellKind kind, lxw_format *f)
 {
     if (!field || field->IsNull()) {
-        sheet.blank(col, style);
+        book.blank(row, col, f);
         return;
     }
     switch (kind) {
-    case CellKind::Float:
-        if (field->DataType() == TFieldType::ftFloat)
-            sheet.number(col, numberText(field->AsFloat()), style);
-        else
-            sheet.number(col, field->AsCurrency().toString(), style); // exact to four places
-        return;
-    case CellKind::Integer:
-        sheet.number(col, QString::number(field->AsVariant().toLongLong()), style);
-        return;
-    case CellKind::Date: {
-        const double serial = serialOf(field->AsDateTime());
-        if (serial >= 0) {
-            sheet.number(col, numberText(serial), style);
+    case CellKind::Float: {
+        const double v = field->DataType() == TFieldType::ftFloat ? field->AsFloat() : field->AsCurrency().toDouble();
+        if (std::isfinite(v)) {
+            book.number(row, col, v, f);
             return;
         }
-        break; // before 1900 the sheet has no day number: the text
+        break; // no number the sheet can hold: the text
+    }
+    case CellKind::Integer:
+        book.number(row, col, double(field->AsVariant().toLongLong()), f);
+        return;
+    case CellKind::Date: {
+        const QDateTime when = field->AsDateTime();
+        if (when.date().isValid() && when.date().year() >= 1900 && when.date().year() <= 9999) {
+            book.date(row, col, when, f);
+            return;
+        }
+        break; // outside the sheet's calendar: the text
     }
     default:
         break;
     }
-    sheet.text(col, field->AsString(), style);
+    book.text(row, col, field->AsString(), f);
 }
 
-void addEntry(QuaZip &zip, const QString &name, const QByteArray &data)
+// Lays the data set out in the workbook.
+void writeSheet(Workbook &book, TDataSet *ds, const QList<TQZExcelColumn> &columns, const QString &title,
+                const QString &footnote)
 {
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || file.write(data) != data.size())
-        throw EExcelExportError(QStringLiteral("%1不能写入工作簿").arg(name));
-    file.close();
-    if (file.getZipError() != 0)
-        throw EExcelExportError(QStringLiteral("%1不能写入工作簿").arg(name));
-}
+    QList<TField *> fields;
+    QList<CellKind> kinds;
+    for (const TQZExcelColumn &c : columns) {
+        TField *f = ds && ds->Active() && !c.fieldName.isEmpty() ? ds->FindField(c.fieldName) : nullptr;
+        fields << f;
+        kinds << (f ? kindOf(f) : CellKind::Other);
+    }
+    for (int c = 0; c < columns.size(); ++c)
+        book.width(c + 1, std::max(0, columns[c].pixelWidth / 6));
 
-const char ContentTypes[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-    "<Override PartName=\"/xl/workbook.xml\" "
-    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-    "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
-    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-    "<Override PartName=\"/xl/styles.xml\" "
-    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
-    "</Types>";
-const char PackageRels[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-    "<Relationship Id=\"rId1\" "
-    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-    "Target=\"xl/workbook.xml\"/></Relationships>";
-const char Workbook[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-    "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-    "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-const char WorkbookRels[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-    "<Relationship Id=\"rId1\" "
-    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-    "Target=\"worksheets/sheet1.xml\"/>"
-    "<Relationship Id=\"rId2\" "
-    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
-    "Target=\"styles.xml\"/></Relationships>";
+    int row = 1;
+    if (!title.isEmpty()) {
+        book.text(row, 1, title, book.format({.bold = true, .big = true}));
+        ++row;
+    }
+    for (int c = 0; c < columns.size(); ++c) {
+        const bool a1 = row == 1 && c == 0;
+        book.text(row, c + 1, columns[c].title, book.format({.bold = true, .big = a1, .header = true, .border = true}));
+    }
+    ++row;
+    if (ds && ds->Active()) {
+        TField *mark = ds->FindField(QStringLiteral("VostrelID"));
+        RecordWalk walk(ds);
+        for (ds->First(); !ds->Eof(); ds->Next(), ++row) {
+            if (row > MaxRows - (footnote.isEmpty() ? 0 : 1))
+                throw EExcelExportError(QStringLiteral("记录超过了电子表格的%1行。").arg(MaxRows));
+            // VostrelID 3 marks a row bold in tan with blue letters, above 3 bold.
+            int level = 0;
+            if (mark && !mark->IsNull()) {
+                const int v = mark->AsInteger();
+                level = v == 3 ? 2 : v > 3 ? 1 : 0;
+            }
+            for (int c = 0; c < columns.size(); ++c) {
+                const Look look{.kind = kinds[c], .bold = level >= 1, .marked = level == 2, .border = true};
+                writeValue(book, row, c + 1, fields[c], kinds[c], book.format(look));
+            }
+        }
+    }
+    if (!footnote.isEmpty())
+        book.text(row, 1, footnote, book.format({}));
+}
 
 } // namespace
 
 QString ExcelColumnName(int n)
 {
-    if (n < 1 || n > 16384)
+    if (n < 1 || n > MaxColumns)
         return {};
     QString name;
     while (n > 0) {
@@ -427,116 +299,30 @@ void WriteDataSetToXlsx(TDataSet *ds, const QList<TQZExcelColumn> &columns, cons
 {
     if (columns.isEmpty())
         throw EExcelExportError(QString::fromUtf16(NoVisibleColumnText));
-    if (columns.size() > 16384)
+    if (columns.size() > MaxColumns)
         throw EExcelExportError(QStringLiteral("表格的列超过了电子表格的16384列,无法导出!"));
-
-    QList<TField *> fields;
-    QList<CellKind> kinds;
-    QList<int> widths;
-    for (const TQZExcelColumn &c : columns) {
-        TField *f = ds && ds->Active() && !c.fieldName.isEmpty() ? ds->FindField(c.fieldName) : nullptr;
-        fields << f;
-        kinds << (f ? kindOf(f) : CellKind::Other);
-        widths << std::max(0, c.pixelWidth / 6);
-    }
-
-    Styles styles;
-    auto cellStyle = [&](CellKind kind, int mark, bool a1) {
-        Style s;
-        s.border = true;
-        s.numFmt = kind == CellKind::Float ? 164 : kind == CellKind::Text ? 49 : kind == CellKind::Date ? 165 : 0;
-        s.bold = mark >= 1;
-        if (mark == 2) {
-            s.fill = int(Palette[MarkedFill - 1]);
-            s.fontColour = int(Palette[MarkedFont - 1]);
-        }
-        if (a1)
-            s.size = 12;
-        return styles.index(s);
-    };
-    QByteArray sheetXml;
-    SheetWriter sheet(&sheetXml);
-    sheet.begin(widths);
-    int row = 1;
-    if (!title.isEmpty()) {
-        Style s;
-        s.bold = true;
-        s.size = 12;
-        sheet.startRow(row);
-        sheet.text(1, title, styles.index(s));
-        sheet.endRow();
-        ++row;
-    }
-    Style header;
-    header.bold = true;
-    header.centre = true;
-    header.fill = int(Palette[HeaderFill - 1]);
-    header.border = true;
-    const int headerStyle = styles.index(header);
-    header.size = 12;
-    const int headerA1Style = styles.index(header);
-    sheet.startRow(row);
-    for (int c = 0; c < columns.size(); ++c)
-        sheet.text(c + 1, columns[c].title, row == 1 && c == 0 ? headerA1Style : headerStyle);
-    sheet.endRow();
-    ++row;
-    if (ds && ds->Active()) {
-        TField *mark = ds->FindField(QStringLiteral("VostrelID"));
-        QList<int> plain[3];
-        for (int level = 0; level < 3; ++level)
-            for (CellKind k : kinds)
-                plain[level] << cellStyle(k, level, false);
-        RecordWalk walk(ds);
-        for (ds->First(); !ds->Eof(); ds->Next(), ++row) {
-            if (row > MaxRows - (footnote.isEmpty() ? 0 : 1))
-                throw EExcelExportError(
-                    QStringLiteral("文件“%1”未能保存：记录超过了电子表格的%2行。")
-                        .arg(QDir::toNativeSeparators(fileName))
-                        .arg(MaxRows));
-            int level = 0;
-            if (mark && !mark->IsNull()) {
-                const int v = mark->AsInteger();
-                level = v == 3 ? 2 : v > 3 ? 1 : 0;
-            }
-            sheet.startRow(row);
-            for (int c = 0; c < columns.size(); ++c)
-                writeValue(sheet, c + 1, fields[c], kinds[c], plain[level][c]);
-            sheet.endRow();
-        }
-    }
-    if (!footnote.isEmpty()) {
-        sheet.startRow(row);
-        sheet.text(1, footnote, 0);
-        sheet.endRow();
-    }
-    sheet.end();
 
     auto failed = [&](const QString &why) {
         return EExcelExportError(QStringLiteral("文件“%1”未能保存：%2").arg(QDir::toNativeSeparators(fileName), why));
     };
-    QBuffer buffer;
-    buffer.open(QIODevice::ReadWrite);
-    {
-        QuaZip zip(&buffer);
-        if (!zip.open(QuaZip::mdCreate))
-            throw failed(QStringLiteral("无法建立工作簿"));
-        try {
-            addEntry(zip, QStringLiteral("[Content_Types].xml"), QByteArray(ContentTypes));
-            addEntry(zip, QStringLiteral("_rels/.rels"), QByteArray(PackageRels));
-            addEntry(zip, QStringLiteral("xl/workbook.xml"), QByteArray(Workbook));
-            addEntry(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), QByteArray(WorkbookRels));
-            addEntry(zip, QStringLiteral("xl/styles.xml"), styles.xml());
-            addEntry(zip, QStringLiteral("xl/worksheets/sheet1.xml"), sheetXml);
-        } catch (const EExcelExportError &e) {
-            throw failed(e.message());
-        }
-        zip.close();
-        if (zip.getZipError() != 0)
-            throw failed(QStringLiteral("无法建立工作簿"));
+    // The library writes a file of its own; it replaces the old one only
+    // once it is whole.
+    QTemporaryFile workbook(QDir::temp().filePath(QStringLiteral("qz-export-XXXXXX.xlsx")));
+    if (!workbook.open())
+        throw failed(workbook.errorString());
+    try {
+        Workbook book(workbook.fileName());
+        writeSheet(book, ds, columns, title, footnote);
+        book.close();
+    } catch (const EExcelExportError &e) {
+        throw failed(e.message());
     }
+    workbook.seek(0);
+    const QByteArray bytes = workbook.readAll();
+    if (bytes.isEmpty())
+        throw failed(QStringLiteral("无法建立工作簿"));
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     QSaveFile file(fileName);
-    const QByteArray bytes = buffer.data();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw failed(file.errorString());
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-// Writes a data set as an .xlsx workbook the way the grid's spreadsheet
-// export lays it out: an optional title row, a header row (grey, centred,
-// bold) of the column titles, one row per record, an optional footnote
-// row, thin borders round header and data, column widths of pixels / 6.
+// Writes a data set as an .xlsx workbook, through libxlsxwriter, the way
+// the grid's spreadsheet export lays it out: an optional title row, a
+// header row (grey, centred, bold) of the column titles, one row per
+// record, an optional footnote row, thin borders round header and data,
+// column widths of pixels / 6.
 // Floating and money fields take "#,##0.00_ ", texts "@", dates
 // "yyyy-mm-dd". A field "VostrelID" of 3 or more makes its row bold; 3
 // also fills it tan with blue letters. Values go in as numbers, dates or

@@ -1,8 +1,9 @@
-// The open XML workbook (.xlsx): a zip package read with QuaZip, its parts
-// with QXmlStreamReader. Every part that is read is read to its end, so the
-// zip's checksum of it is checked.
+// The open XML workbook (.xlsx): a zip package read with minizip (QzZip),
+// its parts with QXmlStreamReader. Every part that is read is read to its
+// end, so the zip's checksum of it is checked.
 
 #include "framework/data/QzImportSources.h"
+#include "framework/data/QzZip.h"
 
 #include <QDate>
 #include <QDir>
@@ -12,9 +13,7 @@
 #include <QXmlStreamReader>
 #include <cmath>
 #include <functional>
-#include <quazip.h>
-#include <quazipfile.h>
-#include <quazipfileinfo.h>
+#include <memory>
 
 namespace qz::importsource {
 
@@ -90,15 +89,15 @@ QString zipDirectoryFault(QFile &file)
 
 class XlsxPackage {
 public:
-    explicit XlsxPackage(const QString &fileName) : m_fileName(fileName), m_zip(fileName)
+    explicit XlsxPackage(const QString &fileName) : m_fileName(fileName), m_file(fileName)
     {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
-            throw SourceError(QStringLiteral("无法打开文件%1：%2").arg(quotedFileName(fileName), file.errorString()));
-        if (const QString fault = zipDirectoryFault(file); !fault.isEmpty())
+        if (!m_file.open(QIODevice::ReadOnly))
+            throw SourceError(QStringLiteral("无法打开文件%1：%2").arg(quotedFileName(fileName), m_file.errorString()));
+        if (const QString fault = zipDirectoryFault(m_file); !fault.isEmpty())
             damaged(fault);
-        file.close();
-        if (!m_zip.open(QuaZip::mdUnzip))
+        m_file.seek(0);
+        m_zip = std::make_unique<zip::ZipReader>(&m_file);
+        if (!m_zip->isOpen())
             damaged(QStringLiteral("不是完整的压缩包"));
     }
 
@@ -110,17 +109,14 @@ public:
     // Reads the part through `read`; false when the package has no such part.
     bool parse(const QString &partName, const std::function<void(QXmlStreamReader &)> &read)
     {
-        if (!m_zip.setCurrentFile(partName, QuaZip::csInsensitive))
+        if (!m_zip->locate(partName))
             return false;
-        QuaZipFileInfo64 info;
-        if (!m_zip.getCurrentFileInfo(&info))
-            damaged(partName);
-        if (info.uncompressedSize > MaxPartSize)
+        if (m_zip->currentSize() > MaxPartSize)
             throw SourceError(QStringLiteral("文件%1太大，无法读取。").arg(quotedFileName(m_fileName)));
-        QuaZipFile file(&m_zip);
-        if (!file.open(QIODevice::ReadOnly))
+        QIODevice *file = m_zip->openCurrent();
+        if (!file)
             damaged(partName);
-        QXmlStreamReader xml(&file);
+        QXmlStreamReader xml(file);
         read(xml);
         while (!xml.atEnd() && !xml.hasError())
             xml.readNext();
@@ -128,19 +124,19 @@ public:
             damaged(QStringLiteral("%1: %2").arg(partName, xml.errorString()));
         char rest[4096];
         qint64 got;
-        while ((got = file.read(rest, sizeof rest)) > 0) {
+        while ((got = file->read(rest, sizeof rest)) > 0) {
         }
         if (got < 0)
             damaged(partName);
-        file.close();
-        if (file.getZipError() != UNZ_OK)
+        if (!m_zip->closeCurrent())
             damaged(QStringLiteral("%1: 校验错误").arg(partName));
         return true;
     }
 
 private:
     QString m_fileName;
-    QuaZip m_zip;
+    QFile m_file;
+    std::unique_ptr<zip::ZipReader> m_zip;
 };
 
 struct Relationship {

@@ -1,7 +1,7 @@
 // Writes the standard bill and list templates and their index into a
 // folder (db/templates): one .qzr per bill kind and list, index.txt with
 // "class<TAB>name<TAB>file" lines that createAccountSet inserts from. A
-// second folder (app/shell/main/report) gets the card tickets.
+// second folder (app/main/report) gets the card tickets.
 
 #include "app/reports/StandardTemplates.h"
 #include "framework/print/ReportModel.h"

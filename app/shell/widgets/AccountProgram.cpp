@@ -10,11 +10,11 @@
 #include "app/shell/widgets/Startup.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/controls/QzImeSettings.h"
-#include "framework/controls/forms/QzFrameworkLookups.h"
-#include "framework/controls/forms/QzImeForm.h"
 #include "framework/data/QzDataModule.h"
 #include "framework/data/widgets/QzImportWizard.h"
 #include "framework/data/widgets/QzTranOut.h"
+#include "framework/forms/QzFrameworkLookups.h"
+#include "framework/forms/QzImeForm.h"
 #include "framework/print/widgets/QZdbgridChart.h"
 
 #include <QGuiApplication>

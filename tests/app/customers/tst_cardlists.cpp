@@ -398,7 +398,7 @@ void TestCardLists::rechargeTicket()
     QDir().mkpath(AppFilePath(QStringLiteral("report")));
     const QString target = AppFilePath(QStringLiteral("report/CardAddRpt.qzr"));
     QFile::remove(target);
-    QVERIFY(QFile::copy(qEnvironmentVariable("QZ_SOURCE_DIR") + QStringLiteral("/app/shell/main/report/CardAddRpt.qzr"), target));
+    QVERIFY(QFile::copy(qEnvironmentVariable("QZ_SOURCE_DIR") + QStringLiteral("/app/main/report/CardAddRpt.qzr"), target));
     QStringList printed;
     CardTicket::setOutput([&printed](const ReportDocument &doc) {
         printed << reporttest::allLines(doc).join(QLatin1Char('|'));

@@ -4,7 +4,7 @@
 // its row and its totals.
 
 #include "app/reports/AReportDialog.h"
-#include "app/shell/main/ProgramWindows.h"
+#include "app/main/ProgramWindows.h"
 #include "framework/print/widgets/PdfFileChooser.h"
 #include "framework/print/widgets/RptPrintForm.h"
 #include "platform/Clock.h"

@@ -1,7 +1,7 @@
 // Every window the program can open fits the smallest counter screen,
 // 1024 x 768, with all its buttons on the screen.
 
-#include "app/shell/main/ProgramWindows.h"
+#include "app/main/ProgramWindows.h"
 #include "tests/app/shell/ShellWindowSupport.h"
 
 #include <QAbstractButton>

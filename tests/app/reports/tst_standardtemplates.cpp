@@ -354,10 +354,10 @@ void TestStandardTemplates::ticketsShippedAndPrint()
     QVERIFY(ticketTemplateFiles().contains(file));
     Report built;
     QVERIFY(buildTicketTemplate(file, built));
-    QFile f(qEnvironmentVariable("QZ_SOURCE_DIR") + QStringLiteral("/app/shell/main/report/") + file);
+    QFile f(qEnvironmentVariable("QZ_SOURCE_DIR") + QStringLiteral("/app/main/report/") + file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
-    // Regenerate with tools/MakeReportTemplates <db/templates> app/shell/main/report.
+    // Regenerate with tools/MakeReportTemplates <db/templates> app/main/report.
     QVERIFY(bytes == reporttemplate::save(built));
     auto money = [](const char *t) { return QVariant::fromValue(*Money::parse(QString::fromLatin1(t))); };
     auto row = table({{"CardNo", TFieldType::ftString, 30},

@@ -8,8 +8,7 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 
-#include <quazip.h>
-#include <quazipfile.h>
+#include "framework/data/QzZip.h"
 
 namespace qz::test {
 
@@ -18,14 +17,13 @@ namespace qz::test {
 inline QMap<QString, QByteArray> unzip(QByteArray bytes)
 {
     QBuffer buffer(&bytes);
-    QuaZip zip(&buffer);
+    buffer.open(QIODevice::ReadOnly);
+    zip::ZipReader zip(&buffer);
     QMap<QString, QByteArray> out;
-    if (!zip.open(QuaZip::mdUnzip))
-        return out;
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        QuaZipFile f(&zip);
-        f.open(QIODevice::ReadOnly);
-        out.insert(zip.getCurrentFileName(), f.readAll());
+    for (bool more = zip.first(); more; more = zip.next()) {
+        QByteArray data;
+        zip.readCurrent(&data);
+        out.insert(zip.currentName(), data);
     }
     return out;
 }

@@ -6,9 +6,6 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
-#include <quazip.h>
-#include <quazipfile.h>
-
 using namespace qz;
 
 using qz::test::readBody;

@@ -15,7 +15,7 @@
 #include "app/stock/widgets/SalesWindows.h"
 #include "app/stock/widgets/StockListWindows.h"
 #include "app/stock/widgets/StockMasterWindows.h"
-#include "framework/controls/forms/QzCodeBar.h"
+#include "framework/forms/QzCodeBar.h"
 
 namespace qz {
 

@@ -1,4 +1,4 @@
-#include "framework/controls/forms/QzCodeBar.h"
+#include "framework/forms/QzCodeBar.h"
 
 #include "framework/controls/widgets/QzEdits.h"
 #include "framework/data/QzMemTable.h"

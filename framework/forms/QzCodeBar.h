@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/controls/forms/QzCodeBarList.h"
 #include "framework/data/widgets/Base.h"
+#include "framework/forms/QzCodeBarList.h"
 
 #include <memory>
 

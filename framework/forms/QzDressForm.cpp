@@ -1,4 +1,4 @@
-#include "framework/controls/forms/QzDressForm.h"
+#include "framework/forms/QzDressForm.h"
 
 #include "framework/controls/QzLanguage.h"
 #include "framework/controls/widgets/QzDBEdits.h"

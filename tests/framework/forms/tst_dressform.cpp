@@ -1,10 +1,10 @@
 #include "framework/controls/QzLanguage.h"
-#include "framework/controls/forms/QzDressForm.h"
 #include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/controls/widgets/QzStdCtrls.h"
 #include "framework/data/QzDataModule.h"
 #include "framework/data/QzRctStr.h"
 #include "framework/data/widgets/Base.h"
+#include "framework/forms/QzDressForm.h"
 #include "platform/DataSource.h"
 
 #include <QCheckBox>

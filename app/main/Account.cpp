@@ -1,6 +1,6 @@
 // The program Account: the counter system of the shop.
 
-#include "app/shell/main/ProgramWindows.h"
+#include "app/main/ProgramWindows.h"
 #include "app/shell/widgets/AMain.h"
 #include "app/shell/widgets/AccountApplication.h"
 #include "app/shell/widgets/AccountProgram.h"

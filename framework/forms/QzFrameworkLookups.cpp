@@ -1,7 +1,6 @@
-#include "framework/controls/forms/QzFrameworkLookups.h"
+#include "framework/forms/QzFrameworkLookups.h"
 
 #include "framework/controls/QzLanguage.h"
-#include "framework/controls/forms/QzDressForm.h"
 #include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/controls/widgets/QzEdits.h"
 #include "framework/data/QzDataModule.h"
@@ -10,6 +9,7 @@
 #include "framework/data/widgets/QZSelect.h"
 #include "framework/data/widgets/QzDBGrid.h"
 #include "framework/data/widgets/QzDBGridServices.h"
+#include "framework/forms/QzDressForm.h"
 
 namespace qz {
 

@@ -1,9 +1,9 @@
 #include "framework/controls/QzImeSettings.h"
-#include "framework/controls/forms/QzImeForm.h"
 #include "framework/controls/widgets/QzEdits.h"
 #include "framework/controls/widgets/QzStdCtrls.h"
 #include "framework/data/QzMemTable.h"
 #include "framework/data/widgets/QzDBGrid.h"
+#include "framework/forms/QzImeForm.h"
 #include "platform/MessageService.h"
 #include "tests/support/TestSupport.h"
 

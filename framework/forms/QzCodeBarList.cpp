@@ -1,4 +1,4 @@
-#include "framework/controls/forms/QzCodeBarList.h"
+#include "framework/forms/QzCodeBarList.h"
 
 #include "framework/data/QzMemTable.h"
 #include "platform/Field.h"

@@ -1,4 +1,4 @@
-#include "framework/controls/forms/QzImeForm.h"
+#include "framework/forms/QzImeForm.h"
 
 #include "framework/controls/QzImeLookup.h"
 #include "framework/controls/QzInputCodes.h"
