@@ -1,8 +1,8 @@
 // The baseline of bench_excelexport: the same 10,000 x 20 cells (texts,
 // numbers, dates, each with its number format and a thin border) written
-// with libxlsxwriter in a plain loop. A program of its own: libxlsxwriter's
-// zip functions carry the same names as QuaZip's, so the two cannot share
-// one process. Prints the processor seconds per workbook.
+// with libxlsxwriter in a plain loop. A program of its own, so that the
+// loop is timed with nothing of the program loaded beside it. Prints the
+// processor seconds per workbook.
 
 #include <cstdio>
 #include <cstdlib>
