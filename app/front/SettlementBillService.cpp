@@ -46,7 +46,7 @@ auto reportingFailures(DocumentError::Kind kind, const QString &failure, F &&f) 
             throw;
         throw DocumentError(kind, failure, e.message() + QLatin1Char(' ') + e.detail());
     } catch (const DbError &e) {
-        throw DocumentError(kind, failure, e.message());
+        throw databaseFailure(kind, failure, e);
     } catch (const std::exception &e) {
         throw DocumentError(kind, failure, QString::fromUtf8(e.what()));
     }
