@@ -87,6 +87,14 @@ bool CardStore::isOtherStored(const QString &typed, const QString &openingNo)
     return !t.isEmpty() && !sameCode(t, openingNo.trimmed()) && exists(t);
 }
 
+QString CardStore::numberAfterCustomerPick(const QString &held, const QString &recorded, const QString &openingNo)
+{
+    const QString r = recorded.trimmed();
+    if (!openingNo.trimmed().isEmpty() || r.isEmpty() || exists(r))
+        return held;
+    return r;
+}
+
 DocumentRecord CardStore::loadCard(const QString &cardNo)
 {
     SqlQuery q(m_db, QStringLiteral("SELECT * FROM t_Card WHERE ") + cardIs());

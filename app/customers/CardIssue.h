@@ -63,6 +63,13 @@ public:
     // The field rule of 卡号: a number another stored card has (the edited
     // card's own number is accepted).
     bool isOtherStored(const QString &typed, const QString &openingNo);
+    // 卡号 after a customer was picked into the head: the customer's recorded
+    // card number while no stored card has it yet (the card recorded for
+    // the customer is the one being issued); otherwise 卡号 keeps what it
+    // held: a customer who holds a card gets a second one under the number
+    // typed, a customer without a recorded number leaves the typed number,
+    // and a stored card keeps its own.
+    QString numberAfterCustomerPick(const QString &held, const QString &recorded, const QString &openingNo);
     // The stored card's row and its vehicles in ItemIndex order.
     DocumentRecord loadCard(const QString &cardNo);
     QList<DocumentRecord> loadVehicles(const QString &cardNo);

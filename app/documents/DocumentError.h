@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ColumnLimits.h"
+#include "platform/DbError.h"
 
 #include <QString>
 #include <stdexcept>
@@ -38,6 +39,9 @@ public:
     QString billNo() const { return m_billNo; }
     // A check of one line: position of the line (1 = first); otherwise 0.
     int line() const { return m_line; }
+    // The failure came from a database server that cannot be reached (the
+    // connection was lost or cannot be opened), not from the document.
+    bool serverUnreachable() const { return m_serverUnreachable; }
 
     DocumentError &withBillNo(const QString &no)
     {
@@ -47,6 +51,11 @@ public:
     DocumentError &withLine(int line)
     {
         m_line = line;
+        return *this;
+    }
+    DocumentError &withServerUnreachable(bool unreachable = true)
+    {
+        m_serverUnreachable = unreachable;
         return *this;
     }
 
@@ -60,19 +69,26 @@ private:
     QString m_detail;
     QString m_billNo;
     int m_line = 0;
+    bool m_serverUnreachable = false;
 };
+
+// A save or delete that failed on a database error: `failure` as the
+// message, the driver's text as detail, and whether the server could not be
+// reached (a lost connection).
+inline DocumentError databaseFailure(DocumentError::Kind kind, const QString &failure, const DbError &e)
+{
+    return DocumentError(kind, failure, e.message()).withServerUnreachable(e.kind() == DbError::Kind::Connection);
+}
+
+// Whether a failure came from a database server that cannot be reached.
+bool failedForUnreachableServer(const std::exception &e);
 
 // What a window shows when a save failed: a document service's own
 // message (a value it refused is named there), a value refused before it
 // was written (the field and why, the same on both engines), otherwise
-// `otherwise` ("存盘失败！").
-inline QString saveFailureText(const std::exception &e, const QString &otherwise = QStringLiteral("存盘失败！"))
-{
-    if (const auto *document = dynamic_cast<const DocumentError *>(&e); document && !document->message().isEmpty())
-        return document->message();
-    if (const auto *refused = dynamic_cast<const ValueRefused *>(&e))
-        return refused->message();
-    return otherwise;
-}
+// `otherwise` ("存盘失败！"). When the database server could not be reached
+// the connection message the lists show follows on a line of its own, so
+// the cashier tells a lost server from a refused document.
+QString saveFailureText(const std::exception &e, const QString &otherwise = QStringLiteral("存盘失败！"));
 
 } // namespace qz

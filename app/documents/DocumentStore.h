@@ -170,9 +170,10 @@ auto reportFailuresAs(DocumentError::Kind failureKind, const QString &failure, F
     } catch (const DocumentError &e) {
         if (e.isRefusal() || e.kind() == failureKind)
             throw;
-        throw DocumentError(failureKind, failure, e.message() + QLatin1Char(' ') + e.detail());
+        throw DocumentError(failureKind, failure, e.message() + QLatin1Char(' ') + e.detail())
+            .withServerUnreachable(e.serverUnreachable());
     } catch (const DbError &e) {
-        throw DocumentError(failureKind, failure, e.message());
+        throw databaseFailure(failureKind, failure, e);
     } catch (const std::exception &e) {
         throw DocumentError(failureKind, failure, QString::fromUtf8(e.what()));
     }
@@ -191,7 +192,7 @@ auto inOwnUnit(Database &db, DocumentError::Kind failureKind, const QString &fai
     } catch (const DocumentError &) {
         throw;
     } catch (const DbError &e) {
-        throw DocumentError(failureKind, failure, e.message());
+        throw databaseFailure(failureKind, failure, e);
     }
 }
 

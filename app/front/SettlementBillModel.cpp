@@ -196,6 +196,9 @@ void SettlementBillModel::LoadBill()
     const Money fromSet = money(m_head, "STimesAmount");
     m_priceTyped = m_options.quickSet && !OldBillNo.trimmed().isEmpty() &&
                    money(m_head, "TimesAmount") != (zhe > Money() ? fromSet.mul(fractionOf(zhe)) : fromSet);
+    // The stored amounts are priced with the stored discounts.
+    m_labourZhePriced = zhe;
+    m_materialZhePriced = money(m_head, "CZhe");
     materialTotals();
 }
 
@@ -215,6 +218,7 @@ void SettlementBillModel::startNewBill()
     }
     m_headId = 0;
     m_priceTyped = false;
+    m_labourZhePriced = m_materialZhePriced = Money();
     CardWorkDiscount = CardMaterialDiscount = Money();
     m_loading = false;
     m_head->Append();
@@ -581,6 +585,7 @@ void SettlementBillModel::recalcItemTotals()
     m_priceTyped = false;
     setMoney(m_head, QStringLiteral("STimesAmount"), sum);
     const Money zhe = money(m_head, "XZhe");
+    m_labourZhePriced = zhe;
     const Money times = zhe > Money() ? sum.mul(fractionOf(zhe)) : sum;
     setMoney(m_head, QStringLiteral("TimesAmount"), times);
     setMoney(m_head, QStringLiteral("TotalAmount"), times);
@@ -760,6 +765,7 @@ void SettlementBillModel::serviceTotals()
     ensureEdit(m_head);
     setMoney(m_head, QStringLiteral("STimesAmount"), sum);
     const Money zhe = money(m_head, "XZhe");
+    m_labourZhePriced = zhe;
     setMoney(m_head, QStringLiteral("TimesAmount"), zhe.isZero() ? sum : sum.mul(fractionOf(zhe)));
     totalOfHead();
 }
@@ -781,6 +787,7 @@ void SettlementBillModel::materialTotals()
     // Always computed: the right only decides whether it is shown.
     setMoney(m_head, QStringLiteral("CostAmount"), cost);
     const Money zhe = money(m_head, "CZhe");
+    m_materialZhePriced = zhe;
     const Money parts = zhe.isZero() ? sum : sum.mul(fractionOf(zhe));
     setMoney(m_head, QStringLiteral("PartsAmount"), parts);
     setMoney(m_head, QStringLiteral("ManaAmount"), mgmtFee(parts));
@@ -796,10 +803,16 @@ Money SettlementBillModel::mgmtFee(Money parts) const
 
 void SettlementBillModel::leaveDiscount(bool labour)
 {
+    const Money zhe = money(m_head, labour ? "XZhe" : "CZhe");
+    // Passing through 折扣 (Tab) without changing it leaves the amounts
+    // alone: a price typed since they were last priced stays.
+    Money &priced = labour ? m_labourZhePriced : m_materialZhePriced;
+    if (zhe == priced)
+        return;
+    priced = zhe;
     ensureEdit(m_head);
     if (labour)
         m_priceTyped = false;
-    const Money zhe = money(m_head, labour ? "XZhe" : "CZhe");
     const Money sum = money(m_head, labour ? "STimesAmount" : "SPartsAmount");
     const Money after = zhe.isZero() ? sum : sum.mul(fractionOf(zhe));
     setMoney(m_head, labour ? QStringLiteral("TimesAmount") : QStringLiteral("PartsAmount"), after);

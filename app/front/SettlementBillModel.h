@@ -129,8 +129,10 @@ public:
     void serviceTotals();
     void materialTotals();
     // D: leaving the labour (true) or material (false) discount edit: the
-    // discounted amount, the fee of the parts and the total. The head's
-    // discount rule runs it when the typed 折扣 reaches its field.
+    // discounted amount, the fee of the parts and the total, when the
+    // discount differs from the one the amounts were last priced with
+    // (unchanged, a typed price stays). The head's discount rule runs it
+    // when the typed 折扣 reaches its field.
     void leaveDiscount(bool labour);
     // K: the package's service and material lines appended.
     void addPackage(const QString &multiCode);
@@ -182,6 +184,9 @@ private:
     // Quick bill: 折后价 shows a typed price (typed since the set, the card
     // or the discount last recomputed it, or stored so).
     bool m_priceTyped = false;
+    // The discounts (折) the head's labour and material amounts were last
+    // priced with: loaded, totalled, the set's totals or a discount left.
+    Money m_labourZhePriced, m_materialZhePriced;
 };
 
 // P: B1…B4 from the trimmed 手工单号 and D1…D3 from 进厂 of a head in edit

@@ -46,7 +46,7 @@ auto reportingFailures(DocumentError::Kind kind, const QString &failure, F &&f) 
             throw;
         throw DocumentError(kind, failure, e.message() + QLatin1Char(' ') + e.detail());
     } catch (const DbError &e) {
-        throw DocumentError(kind, failure, e.message());
+        throw databaseFailure(kind, failure, e);
     } catch (const std::exception &e) {
         throw DocumentError(kind, failure, QString::fromUtf8(e.what()));
     }
@@ -159,7 +159,9 @@ void SettlementBillService::check(const BillKind &kind, SettlementBill &bill)
         throw BillError(C::EmptyInTime, QStringLiteral("进厂日期不能为空"));
     if (kind.needsBillDate && isEmptyDate(bill.head, QStringLiteral("BillDate")))
         throw BillError(C::EmptyBillDate, QStringLiteral("日期不能为空"));
-    if (kind.needsWarehouse && bill.storageNo.trimmed().isEmpty())
+    // Only a material line takes goods from a warehouse: a bill of services
+    // alone (a gifted use) needs none, also when it is opened again.
+    if (kind.needsWarehouse && !bill.materials.isEmpty() && bill.storageNo.trimmed().isEmpty())
         throw BillError(C::EmptyWarehouse, QStringLiteral("仓库编码不能为空!!"));
     const QString number = bill.head.text(kBillNo);
     if (number.isEmpty())

@@ -44,7 +44,7 @@ struct BillKind : DocumentKind {
     QString receiptTable;       // the bill's receipts (卡付 ones go back to the card on delete); empty: none
     QString dispatchTable;      // the bill's dispatch rows, deleted with it; empty: none
     bool needsBillDate = true;  // "日期不能为空"
-    bool needsWarehouse = true; // "仓库编码不能为空!!"
+    bool needsWarehouse = true; // "仓库编码不能为空!!" when the bill has material lines
     QString emptyMaterialCode = QStringLiteral("材料编码不能为空!");
     // A material line paid other than 客付 (or empty) is stored at price 0.
     bool zeroUnpaidMaterials = false;
@@ -83,7 +83,8 @@ struct BillSaveSettings {
 
 // The save of the settlement bills, in the caller's unit of work.
 //
-// check() refuses in the bill's order (进厂日期, 日期, 仓库编码, number,
+// check() refuses in the bill's order (进厂日期, 日期, 仓库编码 where a
+// material line takes goods, number,
 // "此单已存在!", material codes, service codes) and stamps the lines it
 // passed (ItemIndex, ShopNo, the warehouse on material lines), as the
 // editor shows them afterwards.

@@ -297,6 +297,20 @@ bool EnsureServerConnection()
     return EnsureServerConnection(g_instance);
 }
 
+bool AccountDatabaseReachable()
+{
+    if (!g_instance || appSession().server.isEmbedded() || g_instance->ADOConnection->ConnectionString().isEmpty())
+        return true;
+    try {
+        Database probe;
+        openAccountDatabase(probe, g_instance->ADOConnection->params());
+        return true;
+    } catch (const EDatabaseError &e) {
+        qWarning("database server: %s", qPrintable(e.message()));
+        return false;
+    }
+}
+
 void ShowInfo(const QString &text)
 {
     showMessage(QStringLiteral("信息"), text, MsgKind::Information, MsgOk);

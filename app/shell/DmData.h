@@ -110,6 +110,11 @@ bool EnsureServerConnection();
 // The same over one module (true without one).
 bool EnsureServerConnection(TdmdataUnit *module);
 
+// Whether the account set's database answers now, tried on a connection of
+// its own (the program's may be closed already): always so on the embedded
+// engine and without a data module. Shows nothing; a server away is logged.
+bool AccountDatabaseReachable();
+
 // An information box with the caption "信息" and one OK button.
 void ShowInfo(const QString &text);
 

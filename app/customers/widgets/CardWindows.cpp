@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -457,7 +458,23 @@ void TFrmACardVinEdit::PickClient()
         return;
     if (!isEditState(head()->State()))
         head()->Edit();
-    SelectClient(head(), this);
+    TField *number = head()->FindField(QStringLiteral("CardNo"));
+    const QString held = number ? number->AsString() : QString();
+    {
+        // The picker copies the customer's recorded card number into 卡号;
+        // which number stays is decided once the pick is over.
+        m_pickingCustomer = true;
+        const auto picked = qScopeGuard([this] { m_pickingCustomer = false; });
+        SelectClient(head(), this);
+    }
+    if (!number)
+        return;
+    try {
+        number->setAsString(CardStore(AccountDatabase()).numberAfterCustomerPick(held, number->AsString(), OpeningKey));
+    } catch (const std::exception &e) {
+        number->setAsString(held);
+        showDataError(e);
+    }
 }
 
 bool TFrmACardVinEdit::eventFilter(QObject *watched, QEvent *event)
@@ -477,7 +494,7 @@ void TFrmACardVinEdit::headText(TField *field, const QString &text)
     try {
         Database &db = AccountDatabase();
         if (sameCode(name, QStringLiteral("CardNo"))) {
-            if (CardStore(db).isOtherStored(text, OpeningKey)) {
+            if (!m_pickingCustomer && CardStore(db).isOtherStored(text, OpeningKey)) {
                 info(QStringLiteral("此卡号已存在!"));
                 field->setAsString(QString());
             }

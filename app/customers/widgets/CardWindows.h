@@ -105,6 +105,7 @@ private:
     QCheckBox *m_time;
     QCheckBox *m_date;
     QString m_appliedType; // the type whose presets the head holds
+    bool m_pickingCustomer = false; // the customer picker copies into the head
     Money m_loadedAmount;
 };
 

@@ -177,9 +177,9 @@ bool TBillEntryWindow::SaveBill()
         m_model->saved(result);
         afterSave(bill);
         return true;
-    } catch (const DocumentError &e) {
-        showMessage(QString(), e.message());
     } catch (const std::exception &e) {
+        // A refusal says itself; a failure says 存盘失败！ and names a
+        // server that cannot be reached.
         showMessage(QString(), saveFailureText(e, QStringLiteral("存盘失败！")));
     }
     return false;

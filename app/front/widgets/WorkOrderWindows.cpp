@@ -513,8 +513,18 @@ void TFrmDayListBase::rerun()
 
 void TFrmDayListBase::DateFilter()
 {
+    // The right is read before the list runs: a server out of reach is told
+    // once, by that read, and no list statement follows it (the rows shown
+    // stay).
+    bool mayQuery = false;
+    try {
+        mayQuery = dmdataUnit() && dmdataUnit()->CheckRight(windowTitle(), QStringLiteral("查询"), false);
+    } catch (const EDatabaseError &e) {
+        ShowDatabaseFailure(e);
+        return;
+    }
     const Dialect &d = AccountDatabase().dialect();
-    if (!right(QStringLiteral("查询"), false))
+    if (!mayQuery)
         run(m_queries.emptyList(d));
     else
         run(m_queries.dayList(m_date->date(), d));

@@ -415,9 +415,12 @@ void TFrmAMain::closeEvent(QCloseEvent *event)
             event->ignore();
             return;
         }
+        // The backup needs the account set's server: while it is away the
+        // backup is not offered (the program ends all the same).
+        const bool backup = appOptions().BackupOnExit && AccountDatabaseReachable();
         if (dmdataUnit())
             dmdataUnit()->ADOConnection->Close();
-        if (appOptions().BackupOnExit)
+        if (backup)
             ShowRegisteredDialog(QStringLiteral("TFrmBackupExit"), this);
         m_terminating = true;
     }

@@ -26,6 +26,8 @@ private slots:
     void saveChecks();
     void customerCardNo_data() { addEngineRows(); }
     void customerCardNo();
+    void numberAfterCustomerPick_data();
+    void numberAfterCustomerPick();
     void failedLastStepLeavesAll_data() { addEngineRows(); }
     void failedLastStepLeavesAll();
     void kindBoxes();
@@ -297,6 +299,38 @@ void TestCardIssue::customerCardNo()
     QCOMPARE(unitMessage(db, [&](Transaction &tx) { cards.save(tx, s2); }), QString());
     QCOMPARE(orderedColumn(db, QStringLiteral("SELECT CCode || '=' || COALESCE(CardNo, '') FROM t_Client ORDER BY CCode")),
              QStringLiteral("A=K9,B=K1,C=OTHER"));
+}
+
+// 卡号 after a customer was picked: the customer's recorded number only
+// while no stored card has it; a customer holding a card (in any letter
+// case), one without a number and a stored card keep what 卡号 held.
+void TestCardIssue::numberAfterCustomerPick_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("recorded");
+    QTest::addColumn<QString>("opening");
+    QTest::addColumn<QString>("number");
+    for (const QString &e : engines()) {
+        engineRow(e, "customer holds K1: typed stays") << "K2" << "K1" << "" << "K2";
+        engineRow(e, "customer holds k1 as typed lower") << "K2" << " k1 " << "" << "K2";
+        engineRow(e, "recorded number not issued: taken") << "K2" << " K7 " << "" << "K7";
+        engineRow(e, "recorded number not issued, nothing typed") << "" << "K7" << "" << "K7";
+        engineRow(e, "no recorded number: typed stays") << "K2" << "" << "" << "K2";
+        engineRow(e, "stored card keeps its number") << "K1" << "K7" << "K1" << "K1";
+    }
+}
+
+void TestCardIssue::numberAfterCustomerPick()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, held);
+    QFETCH(QString, recorded);
+    QFETCH(QString, opening);
+    QFETCH(QString, number);
+    ScratchDatabase scratch(engine, true);
+    scratch.db().exec(QStringLiteral("INSERT INTO t_Card (CardNo, CCode, State) VALUES ('K1', 'A', '使用')"));
+    QCOMPARE(CardStore(scratch.db()).numberAfterCustomerPick(held, recorded, opening), number);
 }
 
 // A failure in the last write of the save leaves card, vehicles, counts and

@@ -1,5 +1,6 @@
 #include "app/customers/widgets/CardWindows.h"
 #include "app/customers/widgets/CustomerRegistration.h"
+#include "app/customers/widgets/CustomerWindows.h"
 #include "app/shell/QueryLibrary.h"
 #include "app/shell/widgets/ABase.h"
 #include "app/shell/widgets/AMain.h"
@@ -36,6 +37,8 @@ private slots:
     void opensFromMenu();
     void cardEditorNewCard_data() { addEngineRows(); }
     void cardEditorNewCard();
+    void customerPickKeepsTypedNumber_data();
+    void customerPickKeepsTypedNumber();
     void typeLookupAppliesPresets_data() { addEngineRows(); }
     void typeLookupAppliesPresets();
     void storedCardSurvivesTypeTab_data() { addEngineRows(); }
@@ -155,6 +158,55 @@ void TestCardWindows::cardEditorNewCard()
     QCOMPARE(msgs.texts(), QStringList());
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT STime FROM t_CardTime WHERE CardNo = 'K1'")).toInt(), 2);
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT IsTimeCard FROM t_Card WHERE CardNo = 'K1'")).toInt(), 0);
+}
+
+// 卡号 typed, then the customer picked: a customer who holds a card already
+// gets a second one under the typed number (no "此卡号已存在!"); the number
+// recorded for a customer whose card was not issued yet is taken.
+void TestCardWindows::customerPickKeepsTypedNumber_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("recorded");
+    QTest::addColumn<QString>("number");
+    for (const QString &e : engines()) {
+        engineRow(e, "customer holds card K1") << "K1" << "K2";
+        engineRow(e, "recorded number not issued yet") << "K7" << "K7";
+        engineRow(e, "customer without a number") << "" << "K2";
+    }
+}
+
+void TestCardWindows::customerPickKeepsTypedNumber()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, recorded);
+    QFETCH(QString, number);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = QStringLiteral("01");
+    addType(f.db(), QStringLiteral("金卡"), QStringLiteral("300"), 0);
+    f.db().exec(QStringLiteral("INSERT INTO t_Client (CCode, CName, CardNo) VALUES ('A1', '张三', ?)"), {recorded});
+    f.db().exec(QStringLiteral("INSERT INTO t_Card (CardNo, CCode, CName, CardType, Amount, State) "
+                               "VALUES ('K1', 'A1', '张三', '金卡', 10, '使用')"));
+    ScriptedMessages msgs;
+    TFrmACardVinEdit editor;
+    editor.show();
+    setText(editor.head(), "CardNo", QStringLiteral("K2"));
+    whenShown<TFrmaSelectClient>([](TFrmaSelectClient *picker) {
+        picker->EdtName()->setText(QStringLiteral("张"));
+        QTest::keyClick(picker, Qt::Key_F12);
+        picker->Pick();
+        picker->BtnCloseClick();
+    });
+    editor.PickClient();
+    QCOMPARE(msgs.texts(), QStringList());
+    QCOMPARE(fieldText(editor.head(), "CardNo"), number);
+    QCOMPARE(fieldText(editor.head(), "CCode") + fieldText(editor.head(), "CName"), QStringLiteral("A1张三"));
+    setText(editor.head(), "CardType", QStringLiteral("金卡"));
+    editor.CardTypeExit();
+    QVERIFY(editor.SaveCard());
+    QCOMPARE(msgs.texts(), QStringList());
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT CCode FROM t_Card WHERE CardNo = ?"), {number}).toString(),
+             QStringLiteral("A1"));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT CardNo FROM t_Client WHERE CCode = 'A1'")).toString(), number);
 }
 
 // The lookup button of 卡类型 writes the chosen type and applies it.

@@ -1,6 +1,8 @@
 #include "app/documents/DocumentError.h"
 #include "app/documents/DocumentPayments.h"
 #include "app/documents/DocumentStore.h"
+#include "app/shell/AppSession.h"
+#include "app/shell/DmData.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "tests/support/TestSupport.h"
@@ -19,6 +21,8 @@ private slots:
     void numberTakesTheProgramsDate();
     void drawnNumberTakenInOtherCase_data() { addEngineRows(); }
     void drawnNumberTakenInOtherCase();
+    void failureNamesUnreachableServer_data();
+    void failureNamesUnreachableServer();
 };
 
 namespace {
@@ -152,6 +156,48 @@ void TestDocumentStore::drawnNumberTakenInOtherCase()
     QCOMPARE(db.scalar(QStringLiteral("SELECT BillNo FROM t_InMst WHERE ID = ?"), {saved.headId}).toString(),
              QStringLiteral("GJ240105002"));
     QCOMPARE(count(db, plainKind().lineTable, QStringLiteral("GJ240105002")), 2);
+}
+
+// A save's failure tells a server that cannot be reached from a refused
+// document, through the save's own wrapping (inside the unit, or before it
+// while beginning) to the text the window shows; the embedded engine has
+// no server to name.
+void TestDocumentStore::failureNamesUnreachableServer_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("inUnit");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("named");
+    const int lost = int(DbError::Kind::Connection);
+    const int refused = int(DbError::Kind::Statement);
+    QTest::newRow("connection lost inside the unit") << lost << true << "db.example:5432" << true;
+    QTest::newRow("no connection to begin with") << lost << false << "db.example:5432" << true;
+    QTest::newRow("statement refused") << refused << true << "db.example:5432" << false;
+    QTest::newRow("constraint refused before the unit") << int(DbError::Kind::Constraint) << false << "db.example:5432"
+                                                           << false;
+    QTest::newRow("embedded engine") << lost << true << "" << false;
+}
+
+void TestDocumentStore::failureNamesUnreachableServer()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, inUnit);
+    QFETCH(QString, server);
+    QFETCH(bool, named);
+    const ServerConfig kept = appSession().server;
+    const auto restore = qScopeGuard([kept] { appSession().server = kept; });
+    appSession().server.name = server;
+    const DbError cause(DbError::Kind(kind), QStringLiteral("driver text"));
+    QString shown;
+    try {
+        if (inUnit)
+            reportFailuresAs(DocumentError::Kind::SaveFailed, QStringLiteral("存盘失败！"), [&] { throw cause; });
+        else
+            throw cause;
+    } catch (const std::exception &e) {
+        shown = saveFailureText(e);
+    }
+    QCOMPARE(shown, named ? QStringLiteral("存盘失败！\n") + ServerConnectionMessage() : QStringLiteral("存盘失败！"));
 }
 
 QTEST_GUILESS_MAIN(TestDocumentStore)

@@ -154,8 +154,9 @@ void TestQuickSpecialModel::quickLeavingDiscount()
 }
 
 // 折后价 typed is handed to the save as the bill's total until the set or
-// the discount recompute it, and a stored bill opened again keeps a price
-// typed before. After a save the head shows what the receipts hold now.
+// a changed discount recompute it (leaving 折扣 unchanged keeps it), and a
+// stored bill opened again keeps a price typed before, also when 折扣 is
+// left unchanged. After a save the head shows what the receipts hold now.
 void TestQuickSpecialModel::quickTypedPrice()
 {
     QFETCH(QString, engine);
@@ -174,8 +175,15 @@ void TestQuickSpecialModel::quickTypedPrice()
     QCOMPARE(f.amounts(kQuickTotals), QStringLiteral("180.00/150.00/150.00"));
     QVERIFY(f.model->bill().priceTyped);
     f.model->leaveDiscount(true);
-    QCOMPARE(f.amounts(kQuickTotals), QStringLiteral("180.00/162.00/162.00"));
+    QCOMPARE(f.amounts(kQuickTotals), QStringLiteral("180.00/150.00/150.00"));
+    QVERIFY(f.model->bill().priceTyped);
+    f.type("XZhe", "9");
+    QCOMPARE(f.amounts(kQuickTotals), QStringLiteral("180.00/150.00/150.00"));
+    f.type("XZhe", "8");
+    QCOMPARE(f.amounts(kQuickTotals), QStringLiteral("180.00/144.00/144.00"));
     QVERIFY(!f.model->bill().priceTyped);
+    f.type("XZhe", "9");
+    QCOMPARE(f.amounts(kQuickTotals), QStringLiteral("180.00/162.00/162.00"));
     f.type("TimesAmount", "150");
     QVERIFY(save());
     QCOMPARE(Money::fromVariant(f.db().scalar("SELECT TotalAmount FROM t_ReceptionMst")), m("150"));
@@ -184,6 +192,7 @@ void TestQuickSpecialModel::quickTypedPrice()
     f.db().exec("INSERT INTO t_ReceptionDlt3 (BillNo, Amount) VALUES ('KX240309001', 10)");
     f.model->LoadBill();
     QCOMPARE(f.amounts(kQuickTotals + QStringList{"Received"}), QStringLiteral("180.00/150.00/150.00/0.00"));
+    f.model->leaveDiscount(true);
     QVERIFY(save());
     QCOMPARE(f.amounts(kQuickTotals + QStringList{"Received"}), QStringLiteral("180.00/150.00/150.00/10.00"));
     QCOMPARE(Money::fromVariant(f.db().scalar("SELECT TotalAmount FROM t_ReceptionMst")), m("150"));

@@ -3,6 +3,7 @@
 #include "app/front/widgets/WorkOrderWindows.h"
 #include "app/front/widgets/QuickSpecialWindows.h"
 #include "app/shell/widgets/WindowRegistry.h"
+#include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/QzMemTable.h"
 #include "framework/data/widgets/QzDBGrid.h"
@@ -14,6 +15,7 @@
 #include "tests/app/front/BillTestSupport.h"
 #include "tests/app/shell/ShellWindowSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -45,6 +47,8 @@ private slots:
     void receiptOnlyWhileOwed();
     void quickTypedPriceIsAskedFor_data() { addEngineRows(); }
     void quickTypedPriceIsAskedFor();
+    void quickTypedPriceSurvivesTab_data() { addEngineRows(); }
+    void quickTypedPriceSurvivesTab();
     void specialListReceipt_data() { addEngineRows(); }
     void specialListReceipt();
     void cardTimesView_data() { addEngineRows(); }
@@ -421,6 +425,84 @@ void TestQuickSpecialWindows::quickTypedPriceIsAskedFor()
     QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Received FROM t_ReceptionMst")), m("30"));
     QCOMPARE(Money::fromVariant(f.db().scalar("SELECT TotalAmount FROM t_ReceptionMst")), m("30"));
     QCOMPARE(Money::fromVariant(f.db().scalar("SELECT AddVal FROM t_Card WHERE CardNo = 'C1'")), m("3"));
+}
+
+// 折后价 typed through its edit, then Tab through 折扣 without changing it:
+// the typed price is saved and asked for, and stays when the bill is opened
+// again, passed through 折扣 and saved again. A discount really changed
+// prices the bill again.
+void TestQuickSpecialWindows::quickTypedPriceSurvivesTab()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = kShop;
+    addBillFixture(f.db());
+    f.db().exec("INSERT INTO t_SItemqs (SItemqsCode) VALUES ('全车套')");
+    f.db().exec("INSERT INTO t_SItemqsDlt (SItemqsCode, SItemCode, TimeAmount, ItemIndex) VALUES ('全车套', 'S2', 100.30, 1)");
+    ScriptedMessages messages;
+    FixedClock clock(QDate(2024, 3, 9));
+    const auto focusAndWait = [](QWidget *w) {
+        w->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(w->hasFocus());
+    };
+    const auto tabThroughDiscount = [&](TFrmReceptionRctks &editor) {
+        focusAndWait(editor.headEdit("XZhe"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(!editor.headEdit("XZhe")->hasFocus());
+    };
+    const auto stored = [&] {
+        return Money::fromVariant(f.db().scalar("SELECT TotalAmount FROM t_ReceptionMst WHERE BillNo = 'KX240309001'"))
+            .toFixed(2);
+    };
+    {
+        TFrmReceptionRctks editor;
+        editor.setWorkDate(QDateTime(QDate(2024, 3, 9), QTime()));
+        editor.show();
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        editor.model()->chooseSet(QStringLiteral("全车套"));
+        TQZDBEDIT *price = editor.headEdit("TimesAmount");
+        focusAndWait(price);
+        price->selectAll();
+        QTest::keyClicks(price, "88");
+        tabThroughDiscount(editor);
+        QCOMPARE(editor.model()->head()->FieldByName("TotalAmount")->AsCurrency().toFixed(2), QStringLiteral("88.00"));
+        const auto seen = payWhenShown(QStringLiteral("50"));
+        messages.answer(MsgNo); // 38.00 stays owed
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3); // where the cashier is
+        QCoreApplication::processEvents();
+        QCOMPARE(seen->due, QStringLiteral("88.00"));
+    }
+    QCOMPARE(stored(), QStringLiteral("88.00"));
+    {
+        TFrmReceptionRctks editor;
+        editor.setWorkDate(QDateTime(QDate(2024, 3, 9), QTime()));
+        editor.setOldBillNo(QStringLiteral("KX240309001"));
+        editor.show();
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        tabThroughDiscount(editor);
+        const auto seen = payWhenShown();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3); // where the cashier is
+        QCoreApplication::processEvents();
+        QCOMPARE(seen->due, QStringLiteral("38.00"));
+    }
+    QCOMPARE(stored(), QStringLiteral("88.00"));
+    {
+        // 9 折 typed into 折扣: 100.30 x 0.9.
+        TFrmReceptionRctks editor;
+        editor.setOldBillNo(QStringLiteral("KX240309001"));
+        editor.show();
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        TQZDBEDIT *discount = editor.headEdit("XZhe");
+        focusAndWait(discount);
+        discount->selectAll();
+        QTest::keyClicks(discount, "9");
+        QTest::keyClick(discount, Qt::Key_Tab);
+        QCOMPARE(editor.model()->head()->FieldByName("TotalAmount")->AsCurrency().toFixed(2), QStringLiteral("90.27"));
+        editor.reject();
+    }
 }
 
 // F4 on the special list takes a receipt although its button is hidden;

@@ -31,6 +31,8 @@ private slots:
     void registered();
     void enterAndSaveExit_data() { addEngineRows(); }
     void enterAndSaveExit();
+    void warehouseOnlyForMaterials_data();
+    void warehouseOnlyForMaterials();
     void escAsksFirst_data() { addEngineRows(); }
     void escAsksFirst();
     void headDiscountIsSaved_data();
@@ -105,6 +107,70 @@ void TestReceptionWindows::enterAndSaveExit()
                  .join(','),
              f.db().dialect().isSQLite() ? QStringLiteral("WX240309001|粤A1|45.1") : QStringLiteral("WX240309001|粤A1|45.1000"));
     QCOMPARE(columnOf(f.db(), "SELECT SItemCode FROM t_ReceptionDlt"), QStringList{"S2"});
+}
+
+// 保存退出 asks for 仓库编码 only where a line needs one: a stored bill of
+// services only (a gifted use) is saved again as it was opened, without a
+// warehouse, and books its use once; a material line still needs one.
+void TestReceptionWindows::warehouseOnlyForMaterials_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("material");
+    QTest::addColumn<QString>("message");
+    for (const QString &e : engines()) {
+        engineRow(e, "stored gifted use, services only") << true << false << "";
+        engineRow(e, "new, services only") << false << false << "";
+        engineRow(e, "new, a material line") << false << true << "仓库编码不能为空!!";
+    }
+}
+
+void TestReceptionWindows::warehouseOnlyForMaterials()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, stored);
+    QFETCH(bool, material);
+    QFETCH(QString, message);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = kShop;
+    addBillFixture(f.db());
+    addItem(f.db(), "S2", "抛光", QString(), QString(), "45.10");
+    f.db().exec("INSERT INTO tMaterial (ItemCode, ItemName, UnitCode, Price, CostPrice) "
+                "VALUES ('M1', '机油', '瓶', 15.10, 9.05)");
+    FixedClock clock(QDate(2024, 3, 9));
+    if (stored) {
+        SettlementBillService bills(f.db(), DocumentContext{kShop, [] { return QDate(2024, 3, 9); }},
+                                    BillSaveSettings{});
+        SettlementBill b = newBill(QStringLiteral("C1"), "0");
+        b.services << serviceLine(QStringLiteral("S1"), QStringLiteral("赠送"), "0");
+        bills.save(BillKind::standard(), b);
+    }
+    ScriptedMessages messages;
+    TFrmReceptionRct editor;
+    editor.setWorkDate(QDateTime(QDate(2024, 3, 9), QTime()));
+    editor.setOldBillNo(stored ? QStringLiteral("WX240309001") : QString());
+    editor.show();
+    QCOMPARE(editor.storageNoEdit()->text(), QString());
+    SettlementBillModel *model = editor.model();
+    if (!stored) {
+        model->head()->FieldByName("VIN")->setText("粤A1");
+        model->services()->Append();
+        model->services()->FieldByName("SItemCode")->setText("S2");
+        model->services()->Post();
+    }
+    if (material) {
+        model->materials()->Append();
+        model->materials()->FieldByName("ItemCode")->setText("M1");
+        model->materials()->FieldByName("Qty")->setText("1");
+        model->materials()->Post();
+    }
+    QTest::keyClick(&editor, Qt::Key_F3);
+    QCOMPARE(messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(editor.isVisible(), !message.isEmpty());
+    QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM t_ReceptionMst").toInt(), message.isEmpty() ? 1 : 0);
+    if (stored) // the gifted use taken once, as at the first save
+        QCOMPARE(columnOf(f.db(), "SELECT STime || '/' || SYTime FROM t_CardTime WHERE CardNo = 'C1' AND SItemCode = 'S1'"),
+                 QStringList{"2/1"});
 }
 
 void TestReceptionWindows::escAsksFirst()

@@ -9,6 +9,7 @@
 #include "app/front/widgets/ReceptionWindows.h"
 #include "app/front/widgets/WorkOrderWindows.h"
 #include "app/front/widgets/WorkerWindows.h"
+#include "app/shell/widgets/WindowRegistry.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/QzMemTable.h"
 #include "platform/Clock.h"
@@ -20,6 +21,7 @@
 #include "tests/support/PrivateServer.h"
 
 #include <QDateEdit>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -34,6 +36,7 @@ private slots:
     void cleanupTestCase();
     void idleThroughRestart();
     void actionsWhileServerAway();
+    void leaveWhileServerAway_data();
     void leaveWhileServerAway();
 
 private:
@@ -44,6 +47,8 @@ private:
 namespace {
 
 const QString kConnectionMessage = QStringLiteral("不能连接Sql Server服务器数据库,请先运行下“连接服务器”项!");
+// A save that failed because the server cannot be reached says both.
+const QString kSaveFailedAway = QStringLiteral("存盘失败！\n") + kConnectionMessage;
 
 void clickDay(TFrmDayIn &list, const char *which)
 {
@@ -161,10 +166,11 @@ void TestServerRestart::idleThroughRestart()
     QCOMPARE(messages.texts(), QStringList());
 }
 
-// While the server is away the actions say so and lose nothing: the bill
-// editor keeps what was typed, the master list its edited row. Once it is
-// back, the main menu's connection check, the list's date buttons, 保存 in
-// the master list and 保存 in the editor go through.
+// While the server is away the actions say so, once for each click, and
+// lose nothing: the bill editor names the lost server and keeps what was
+// typed, the master list its edited row. Once it is back, the main menu's
+// connection check, the list's date buttons, 保存 in the master list and
+// 保存 in the editor go through.
 void TestServerRestart::actionsWhileServerAway()
 {
     FixedClock clock(QDate(2024, 3, 9));
@@ -177,18 +183,18 @@ void TestServerRestart::actionsWhileServerAway()
     const int billsBefore = storedBills();
 
     m_server->halt();
-    clickDay(list, "前一天");
-    QVERIFY(!messages.texts().isEmpty());
-    QCOMPARE(messages.texts().last(), kConnectionMessage);
+    clickDay(list, "后一天");
+    QCOMPARE(messages.texts(), QStringList{kConnectionMessage});
+    messages.clear();
     editTel(staff, QStringLiteral("333"));
     staff.SaveClick();
-    QCOMPARE(messages.texts().last(), kConnectionMessage);
+    QCOMPARE(messages.texts(), QStringList{kConnectionMessage});
     QVERIFY(!EnsureServerConnection()); // a main-menu command
     m_server->resume();
     messages.clear();
 
     QVERIFY(EnsureServerConnection());
-    clickDay(list, "后一天");
+    clickDay(list, "前一天");
     QCOMPARE(dayCount(list), shown);
     QVERIFY(isEditState(staff.QryMain()->State())); // the edited row waited
     staff.SaveClick();
@@ -200,7 +206,7 @@ void TestServerRestart::actionsWhileServerAway()
         enterBill(editor);
         m_server->halt();
         QTest::keyClick(editor, Qt::Key_F3);
-        QCOMPARE(messages.texts(), QStringList{QStringLiteral("存盘失败！")});
+        QCOMPARE(messages.texts(), QStringList{kSaveFailedAway});
         QVERIFY(editor->isVisible());
         QCOMPARE(editor->model()->services()->RecordCount(), 1);
         m_server->resume();
@@ -209,7 +215,7 @@ void TestServerRestart::actionsWhileServerAway()
     });
     list.BtnAddClick();
     QVERIFY(savedAfterFailure);
-    QCOMPARE(messages.texts(), QStringList{QStringLiteral("存盘失败！")});
+    QCOMPARE(messages.texts(), QStringList{kSaveFailedAway});
     QCOMPARE(storedBills(), billsBefore + 1);
     QCOMPARE(AccountDatabase()
                  .scalar(QStringLiteral("SELECT COUNT(*) FROM t_ReceptionDlt WHERE BillNo = "
@@ -220,14 +226,41 @@ void TestServerRestart::actionsWhileServerAway()
 }
 
 // 退出系统 while the server is away: the exit question, then the program
-// ends; leaving needs nothing from the server.
+// ends; leaving needs nothing from the server, and the backup on exit,
+// which needs it, is not offered then. With the server there it is.
+void TestServerRestart::leaveWhileServerAway_data()
+{
+    QTest::addColumn<bool>("away");
+    QTest::newRow("server away: no backup offered") << true;
+    QTest::newRow("server there: backup offered") << false;
+}
+
 void TestServerRestart::leaveWhileServerAway()
 {
-    appOptions().BackupOnExit = false;
+    QFETCH(bool, away);
+    appOptions().BackupOnExit = true;
+    int backupOffered = 0;
+    RegisterWindowClass(QStringLiteral("TFrmBackupExit"), [&backupOffered](QWidget *owner) -> QWidget * {
+        ++backupOffered;
+        auto *d = new QDialog(owner);
+        QTimer::singleShot(0, d, &QDialog::accept);
+        return d;
+    });
+    const auto unregister = qScopeGuard([] {
+        UnregisterWindowClass(QStringLiteral("TFrmBackupExit"));
+        appOptions().BackupOnExit = false;
+    });
+    // A row before closed the program's connection on its way out.
+    if (!dmdataUnit()->ADOConnection->Connected())
+        dmdataUnit()->ADOConnection->Open();
     auto main = makeMain(kShop);
     main->show();
-    m_server->halt();
-    const auto resume = qScopeGuard([this] { m_server->resume(); });
+    if (away)
+        m_server->halt();
+    const auto resume = qScopeGuard([this, away] {
+        if (away)
+            m_server->resume();
+    });
     ScriptedMessages messages;
     messages.answer(MsgYes);
     QTimer::singleShot(0, main.get(), [&main] { main->actionOf(QStringLiteral("退出系统"))->trigger(); });
@@ -238,6 +271,7 @@ void TestServerRestart::leaveWhileServerAway()
     QCOMPARE(QCoreApplication::exec(), 0);
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("确定退出晨帆汽车美容快修管理系统？")});
     QVERIFY(!main->isVisible());
+    QCOMPARE(backupOffered, away ? 0 : 1);
 }
 
 QTEST_MAIN(TestServerRestart)

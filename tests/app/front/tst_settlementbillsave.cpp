@@ -13,6 +13,8 @@ private slots:
     void numbers();
     void checks_data();
     void checks();
+    void servicesOnlyWithoutWarehouse_data() { addEngineRows(); }
+    void servicesOnlyWithoutWarehouse();
     void resaveUnchangedKeepsBookings_data() { addEngineRows(); }
     void resaveUnchangedKeepsBookings();
     void cardChangedOnStoredBill_data() { addEngineRows(); }
@@ -112,7 +114,7 @@ void TestSettlementBillSave::checks_data()
     for (const QString &e : engines()) {
         engineRow(e, "no INtime") << "INtime" << "进厂日期不能为空" << 0;
         engineRow(e, "no BillDate") << "BillDate" << "日期不能为空" << 0;
-        engineRow(e, "no warehouse, service lines only") << "warehouse" << "仓库编码不能为空!!" << 0;
+        engineRow(e, "no warehouse, material lines") << "warehouse" << "仓库编码不能为空!!" << 0;
         engineRow(e, "no number: silent") << "BillNo" << "" << 0;
         engineRow(e, "typed number of another bill") << "taken" << "此单已存在!" << 0;
         engineRow(e, "second material without code") << "material" << "材料编码不能为空!" << 2;
@@ -130,7 +132,6 @@ void TestSettlementBillSave::checks()
     f.db().exec(QStringLiteral("INSERT INTO t_ReceptionMst (BillNo) VALUES ('WX240301001')"));
     SettlementBill b = fullBill();
     if (broken == "warehouse") {
-        b.materials.clear();
         b.storageNo = " ";
     } else if (broken == "taken") {
         b.head.set("BillNo", "wx240301001");
@@ -155,6 +156,25 @@ void TestSettlementBillSave::checks()
     QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM t_ReceptionMst").toInt(), 1);
     if (broken == "material") // lines before the refused one keep their position
         QCOMPARE(b.materials[0].value("ItemIndex").toInt(), 1);
+}
+
+// Only a material line needs the warehouse: a bill of services alone (a
+// gifted use) is saved without one, and saved again as it is reopened
+// (no warehouse) with its bookings as they were.
+void TestSettlementBillSave::servicesOnlyWithoutWarehouse()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    SettlementBill b = newBill(QStringLiteral("C1"), "0");
+    b.storageNo.clear();
+    b.storageName.clear();
+    b.services << serviceLine("S1", "赠送", "0");
+    const QString booked = QStringLiteral("C1:2/1,C2:3/0 0.0000 0.0000 | 10.0000 | -");
+    QCOMPARE(f.save(b).billNo, QStringLiteral("WX240309001"));
+    QCOMPARE(bookedState(f.db()), booked);
+    QCOMPARE(f.save(b).billNo, QStringLiteral("WX240309001"));
+    QCOMPARE(bookedState(f.db()), booked);
+    QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM t_ReceptionMst").toInt(), 1);
 }
 
 void TestSettlementBillSave::resaveUnchangedKeepsBookings()
