@@ -13,6 +13,7 @@
     X(PQconsumeInput)                                                                                                  \
     X(PQdescribePrepared)                                                                                              \
     X(PQerrorMessage)                                                                                                  \
+    X(PQexec)                                                                                                          \
     X(PQexecPrepared)                                                                                                  \
     X(PQfmod)                                                                                                          \
     X(PQfname)                                                                                                         \
@@ -22,10 +23,13 @@
     X(PQftype)                                                                                                         \
     X(PQgetisnull)                                                                                                     \
     X(PQgetlength)                                                                                                     \
+    X(PQgetResult)                                                                                                     \
     X(PQgetvalue)                                                                                                      \
     X(PQnfields)                                                                                                       \
     X(PQntuples)                                                                                                       \
     X(PQprepare)                                                                                                       \
+    X(PQputCopyData)                                                                                                   \
+    X(PQputCopyEnd)                                                                                                    \
     X(PQresultErrorField)                                                                                              \
     X(PQresultErrorMessage)                                                                                            \
     X(PQresultStatus)                                                                                                  \

@@ -63,6 +63,34 @@ inline void makeAccountSetWithOperator(const ServerConfig &config, const QString
     db->exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo) VALUES (?,?,?,?)"), operatorRow);
 }
 
+// Roles a test makes on the shared test server; dropped after the fixture
+// dropped the databases they own.
+struct TestRoles {
+    QStringList names;
+    static void superuserExec(const QString &sql)
+    {
+        Database admin;
+        admin.open(postgresParams());
+        admin.exec(sql);
+    }
+    QString add(const QString &name, const QString &options)
+    {
+        superuserExec(QStringLiteral("CREATE ROLE %1 %2").arg(Dialect(Engine::PostgreSQL).quoteIdentifier(name), options));
+        names.prepend(name);
+        return name;
+    }
+    ~TestRoles()
+    {
+        for (const QString &n : std::as_const(names)) {
+            try {
+                superuserExec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(Dialect(Engine::PostgreSQL).quoteIdentifier(n)));
+            } catch (const DbError &e) {
+                qWarning("cleanup: %s", qPrintable(e.message()));
+            }
+        }
+    }
+};
+
 class ShellFixture {
 public:
     explicit ShellFixture(const QString &engine) : config(serverFor(engine))
