@@ -92,8 +92,8 @@ private:
                                       "AND name NOT LIKE 'sqlite%' ORDER BY rowid"));
         q.exec();
         while (q.next())
-            tables.append({q.value(0).toString(), {}, q.value(1).toString(), q.value(2).toString() == QLatin1String("view"),
-                           {}, {}});
+            tables.append({q.value(0).toString(), {}, q.value(1).toString(),
+                           q.value(2).toString() == QLatin1String("view"), {}, {}});
         for (Table &t : tables) {
             SqlQuery c(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?) ORDER BY cid"));
             c.exec({t.name});
@@ -179,7 +179,7 @@ void upgradeToVersion3(Database &db)
 // and its upgrade adds it.
 bool addedAfter(int version, const QString &table, const QString &column)
 {
-    const auto is = [](const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; };
+    const auto is = [](const QString &a, const char *b) { return sameCode(a, QLatin1String(b)); };
     if (column.isEmpty())
         return (version < 1 && is(table, "tSchemaVersion")) || (version < 3 && is(table, "tSetOrigin"));
     return version < 2 && (is(table, "tGsInOutDlt") || is(table, "t_FirstIn"))

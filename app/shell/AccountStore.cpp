@@ -836,7 +836,8 @@ private:
     // The databases restores kept of the database `target`.
     QStringList keptDatabases(const QString &target)
     {
-        const QRegularExpression name(QStringLiteral("^%1_old_\\d{14}(_\\d+)?$").arg(QRegularExpression::escape(target)));
+        const QRegularExpression name(
+            QStringLiteral("^%1_old_\\d{14}(_\\d+)?$").arg(QRegularExpression::escape(target)));
         QStringList out;
         SqlQuery q(admin(), QStringLiteral("SELECT datname FROM pg_database WHERE starts_with(datname, ?) ORDER BY 1"));
         q.exec({target});

@@ -2,6 +2,7 @@
 
 #include "app/shell/AccountStore.h"
 #include "db/AccountSetUpgrade.h"
+#include "platform/CodeRule.h"
 #include "platform/Database.h"
 #include "platform/PgCopyIn.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 bool named(const QString &name, const char *table)
 {
-    return name.compare(QLatin1String(table), Qt::CaseInsensitive) == 0;
+    return sameCode(name, QLatin1String(table));
 }
 
 // ---------------------------------------------------------------------------
@@ -405,7 +406,8 @@ void PostgresBackupRows::loadInto(Database &db)
         };
         try {
             pgCopyIn(db,
-                     QStringLiteral("COPY %1 (%2) FROM STDIN").arg(d.quoteIdentifier(table), names.join(QStringLiteral(", "))),
+                     QStringLiteral("COPY %1 (%2) FROM STDIN")
+                         .arg(d.quoteIdentifier(table), names.join(QStringLiteral(", "))),
                      next);
         } catch (const DbError &e) {
             throw BackupRefused(QStringLiteral("备份中表 %1 的数据不能载入: %2").arg(t.name, e.message()));
@@ -423,7 +425,8 @@ void PostgresBackupRows::loadInto(Database &db)
             identities << QStringList{q.value(0).toString(), q.value(1).toString()};
     }
     for (const QStringList &i : std::as_const(identities))
-        db.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), COALESCE((SELECT MAX(%2) FROM %1), 0) + 1, false)")
+        db.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), "
+                               "COALESCE((SELECT MAX(%2) FROM %1), 0) + 1, false)")
                     .arg(d.quoteIdentifier(i[0]), d.quoteIdentifier(i[1])),
                 {d.quoteIdentifier(i[0]), i[1]});
 }

@@ -67,6 +67,7 @@ inline void makeAccountSetWithOperator(const ServerConfig &config, const QString
 // dropped the databases they own.
 struct TestRoles {
     QStringList names;
+    static QString quoted(const QString &name) { return Dialect(Engine::PostgreSQL).quoteIdentifier(name); }
     static void superuserExec(const QString &sql)
     {
         Database admin;
@@ -75,7 +76,7 @@ struct TestRoles {
     }
     QString add(const QString &name, const QString &options)
     {
-        superuserExec(QStringLiteral("CREATE ROLE %1 %2").arg(Dialect(Engine::PostgreSQL).quoteIdentifier(name), options));
+        superuserExec(QStringLiteral("CREATE ROLE %1 %2").arg(quoted(name), options));
         names.prepend(name);
         return name;
     }
@@ -83,7 +84,7 @@ struct TestRoles {
     {
         for (const QString &n : std::as_const(names)) {
             try {
-                superuserExec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(Dialect(Engine::PostgreSQL).quoteIdentifier(n)));
+                superuserExec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(quoted(n)));
             } catch (const DbError &e) {
                 qWarning("cleanup: %s", qPrintable(e.message()));
             }

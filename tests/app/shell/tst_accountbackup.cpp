@@ -324,6 +324,7 @@ void TestAccountBackup::restoreInputs_data()
         engineRow(e, "backup from a newer schema") << "newer" << "较新的程序";
         engineRow(e, "nobody to log in") << "noAdministrator" << "操作员表中没有主管账户";
         engineRow(e, "older set, passwords as text") << "older" << "";
+        engineRow(e, "backup from before sets said which they are") << "noOrigin" << "";
         engineRow(e, "good backup") << "good" << "";
     }
 }
@@ -353,6 +354,9 @@ void TestAccountBackup::restoreInputs()
         } else if (kind == QLatin1String("noAdministrator")) {
             db.exec(QStringLiteral("DELETE FROM t_UserDB"));
             addOperator(db, QStringLiteral("Op1"));
+        } else if (kind == QLatin1String("noOrigin")) {
+            db.exec(QStringLiteral("DROP TABLE tSetOrigin"));
+            db.exec(QStringLiteral("UPDATE tSchemaVersion SET Version = 2"));
         } else if (kind == QLatin1String("older")) {
             db.exec(QStringLiteral("DROP TABLE tSchemaVersion"));
             db.exec(QStringLiteral("UPDATE t_UserDB SET PassWord = ?"), {QStringLiteral("Boss1")});
@@ -414,7 +418,7 @@ void TestAccountBackup::craftedBackupBringsOnlyRows()
         const QString group = sharedRoleName(s.fixture.config.masterDatabase());
         roles.names << group;
         member.userId = roles.add(s.fixture.config.databasePrefix + QStringLiteral("clerk"),
-                                  QStringLiteral("LOGIN IN ROLE %1").arg(Dialect(Engine::PostgreSQL).quoteIdentifier(group)));
+                                  QStringLiteral("LOGIN IN ROLE %1").arg(TestRoles::quoted(group)));
         store = AccountStore::create(member);
         // The set is the group's, as the member login makes it.
         s.store->remove(kSet)->finish();
