@@ -1,10 +1,12 @@
 #include "db/AccountSetUpgrade.h"
 
 #include "db/Schema.h"
+#include "platform/Clock.h"
 #include "platform/CodeRule.h"
 #include "platform/Database.h"
 #include "platform/PasswordHash.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -61,6 +63,7 @@ public:
         QString name;        // as the script spells it
         QStringList columns; // as the script spells them, in order
         QString create;      // the SQLite CREATE statement
+        bool view = false;
         QStringList indexes; // the SQLite CREATE INDEX statements
         QHash<QString, QString> types; // declared type by lower-case column
     };
@@ -85,11 +88,12 @@ private:
         db.open(p);
         for (const QString &s : scripts(QStringLiteral("schema")))
             db.execScript(scriptText(s));
-        SqlQuery q(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('table', 'view') "
+        SqlQuery q(db, QStringLiteral("SELECT name, sql, type FROM sqlite_master WHERE type IN ('table', 'view') "
                                       "AND name NOT LIKE 'sqlite%' ORDER BY rowid"));
         q.exec();
         while (q.next())
-            tables.append({q.value(0).toString(), {}, q.value(1).toString(), {}, {}});
+            tables.append({q.value(0).toString(), {}, q.value(1).toString(),
+                           q.value(2).toString() == QLatin1String("view"), {}, {}});
         for (Table &t : tables) {
             SqlQuery c(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?) ORDER BY cid"));
             c.exec({t.name});
@@ -159,11 +163,30 @@ void upgradeToVersion2(Database &db)
     addStandardTemplates(db, /*onlyMissing=*/true);
 }
 
-// Version 3: the set gets the standard templates added since (the finance
-// summary's), its own kept as they are.
+// Version 3: the set says which set it is, so that a restore tells a
+// backup of another set apart (a set of before is recorded as of now), and
+// gets the standard templates added since (the finance summary's), its own
+// kept as they are.
 void upgradeToVersion3(Database &db)
 {
     addStandardTemplates(db, /*onlyMissing=*/true);
+    if (!hasTable(db, QStringLiteral("tSetOrigin")))
+        db.execScript(scriptText(QStringLiteral(":/db/schema/002_origin.sql")));
+    bool found = false;
+    db.scalar(QStringLiteral("SELECT 1 FROM tSetOrigin"), {}, &found);
+    if (!found)
+        writeSetOrigin(db);
+}
+
+// What an older version did not have yet: a set of that version lacks it
+// and its upgrade adds it.
+bool addedAfter(int version, const QString &table, const QString &column)
+{
+    const auto is = [](const QString &a, const char *b) { return sameCode(a, QLatin1String(b)); };
+    if (column.isEmpty())
+        return (version < 1 && is(table, "tSchemaVersion")) || (version < 3 && is(table, "tSetOrigin"));
+    return version < 2 && (is(table, "tGsInOutDlt") || is(table, "t_FirstIn"))
+           && (is(column, "CostBefore") || is(column, "CostAfter"));
 }
 
 void writeVersion(Database &db)
@@ -229,7 +252,7 @@ void upgrade(Database &db)
         upgradeToVersion1(db);
     if (now < 2)
         upgradeToVersion2(db);
-    else if (now < 3) // version 2's step adds every missing template already
+    if (now < 3)
         upgradeToVersion3(db);
     if (now < kCurrentVersion)
         writeVersion(db);
@@ -311,25 +334,66 @@ int hashTextPasswords(Database &db)
     return changed;
 }
 
-QString whyNotAnAccountSet(Database &db)
+namespace {
+
+// What of the schema (views with `views`) a set of `version` should have
+// and `have` lacks.
+QString whatIsMissing(const QHash<QString, QSet<QString>> &have, int version, bool views)
 {
-    const QHash<QString, QSet<QString>> have = tableColumns(db);
     QStringList missingTables;
     QStringList missingColumns;
     for (const Reference::Table &t : Reference::instance().tables) {
+        if (t.view && !views)
+            continue;
         const auto it = have.constFind(lower(t.name));
         if (it == have.constEnd()) {
-            missingTables << t.name;
+            if (!addedAfter(version, t.name, QString()))
+                missingTables << t.name;
             continue;
         }
         for (const QString &c : t.columns)
-            if (!it->contains(lower(c)))
+            if (!it->contains(lower(c)) && !addedAfter(version, t.name, c))
                 missingColumns << t.name + QLatin1Char('.') + c;
     }
     if (!missingTables.isEmpty())
         return QStringLiteral("不是本程序的帐套：缺少表 %1").arg(someNames(missingTables));
     if (!missingColumns.isEmpty())
         return QStringLiteral("不是本程序的帐套：缺少列 %1").arg(someNames(missingColumns));
+    return QString();
+}
+
+} // namespace
+
+QList<SchemaTable> schemaTables()
+{
+    QList<SchemaTable> out;
+    for (const Reference::Table &t : Reference::instance().tables)
+        if (!t.view)
+            out.append({t.name, t.columns});
+    return out;
+}
+
+QString whyNotASetOfVersion(const QHash<QString, QSet<QString>> &have, int version)
+{
+    return whatIsMissing(have, version, false);
+}
+
+void writeSetOrigin(Database &db, const QString &name)
+{
+    QString own = name;
+    if (own.isEmpty())
+        own = db.dialect().isSQLite() ? QFileInfo(db.params().database).completeBaseName()
+                                      : db.scalar(QStringLiteral("SELECT current_database()")).toString();
+    db.exec(QStringLiteral("DELETE FROM tSetOrigin"));
+    db.exec(QStringLiteral("INSERT INTO tSetOrigin (DbName, MadeAt) VALUES (?, ?)"),
+            {own, Clock::now().toString(Qt::ISODateWithMs)});
+}
+
+QString whyNotAnAccountSet(Database &db)
+{
+    const QString missing = whatIsMissing(tableColumns(db), kCurrentVersion, true);
+    if (!missing.isEmpty())
+        return missing;
     const int version = storedVersion(db);
     if (version != kCurrentVersion)
         return QStringLiteral("帐套版本为 %1，本程序版本为 %2").arg(version).arg(kCurrentVersion);

@@ -2,7 +2,11 @@
 
 #include "platform/DbError.h"
 
+#include <QHash>
+#include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace qz {
 
@@ -13,6 +17,8 @@ namespace schema {
 // The version of the account-set schema this program makes and reads.
 // 1: tSchemaVersion kept; operator passwords hashed, t_UserDB.PassWord
 //    wide enough for the hash.
+// 2: the stock journal and opening stock keep the cost before and after.
+// 3: tSetOrigin says which set it is (name and when it was made).
 int currentVersion();
 
 // A set made by a newer program: this one would not know what it holds.
@@ -43,6 +49,23 @@ int hashTextPasswords(Database &db);
 // version: a table or column of the schema missing, another version, or
 // no administrator in the operator table. Empty when it is one.
 QString whyNotAnAccountSet(Database &db);
+
+// A table of the current schema (no view), as the scripts spell it.
+struct SchemaTable {
+    QString name;
+    QStringList columns;
+};
+QList<SchemaTable> schemaTables();
+
+// Why a set of `version` whose tables hold these columns (lower-case names
+// by lower-case table) is no account set of this program: a table or column
+// that a set of its version already had is missing. Empty when none is.
+QString whyNotASetOfVersion(const QHash<QString, QSet<QString>> &have, int version);
+
+// Records `name` (by default the database's own name) and the moment as
+// where the set comes from (the one row of tSetOrigin), in the caller's
+// unit of work.
+void writeSetOrigin(Database &db, const QString &name = QString());
 
 } // namespace schema
 } // namespace qz

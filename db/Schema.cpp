@@ -36,12 +36,19 @@ static void runGroup(Database &db, const QString &group)
         db.execScript(scriptText(s));
 }
 
-void createAccountSet(Transaction &tx)
+void createAccountTables(Transaction &tx)
 {
     registerColumnSpellings();
     Database &db = tx.database();
     WorkScope work(tx, db);
     runGroup(db, QStringLiteral("schema"));
+}
+
+void createAccountSet(Transaction &tx)
+{
+    createAccountTables(tx);
+    Database &db = tx.database();
+    WorkScope work(tx, db);
     db.exec(QStringLiteral("INSERT INTO tSchemaVersion (Version) VALUES (?)"), {currentVersion()});
     addAdministrator(db);
     addStandardTemplates(db);

@@ -21,6 +21,9 @@ QString scriptText(const QString &resource);
 // Creates every table and view of an empty account set, in the caller's
 // unit of work.
 void createAccountSet(Transaction &tx);
+// Only the tables, views and indexes of the schema, without a row (a
+// restore fills them from a backup).
+void createAccountTables(Transaction &tx);
 // Adds the sample account set's rows (on a set made by createAccountSet).
 void loadSample(Database &db);
 // Creates the catalogue tables where missing.

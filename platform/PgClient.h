@@ -14,6 +14,7 @@
     X(PQconsumeInput)                                                                                                  \
     X(PQdescribePrepared)                                                                                              \
     X(PQerrorMessage)                                                                                                  \
+    X(PQexec)                                                                                                          \
     X(PQexecParams)                                                                                                    \
     X(PQexecPrepared)                                                                                                  \
     X(PQfmod)                                                                                                          \
@@ -32,6 +33,8 @@
     X(PQnfields)                                                                                                       \
     X(PQntuples)                                                                                                       \
     X(PQprepare)                                                                                                       \
+    X(PQputCopyData)                                                                                                   \
+    X(PQputCopyEnd)                                                                                                    \
     X(PQresultErrorField)                                                                                              \
     X(PQresultErrorMessage)                                                                                            \
     X(PQresultStatus)                                                                                                  \

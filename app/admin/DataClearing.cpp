@@ -48,8 +48,9 @@ bool DataClearing::isSystemTable(const QString &table)
                                        QStringLiteral("tRctReport"),  QStringLiteral("tAccount"),
                                        QStringLiteral("tDictmst"),    QStringLiteral("tDictdlt"),
                                        QStringLiteral("tReportTitle"),
-                                       // Not the set's data: what its schema is.
-                                       QStringLiteral("tSchemaVersion")};
+                                       // Not the set's data: what its schema is and
+                                       // which set it is.
+                                       QStringLiteral("tSchemaVersion"), QStringLiteral("tSetOrigin")};
     return table.startsWith(QLatin1String("V_"), Qt::CaseInsensitive) || system.contains(table, Qt::CaseInsensitive);
 }
 

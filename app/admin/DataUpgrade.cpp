@@ -263,8 +263,9 @@ QStringList DataUpgrade::run(Transaction &tx, UpgradeSource &source)
             continue;
         if (named(table, "tQueryReport") || named(table, "tDictDlt") || named(table, "tDictMst"))
             continue;
-        // The set keeps its own schema version: the copy fills its tables.
-        if (named(table, "tSchemaVersion"))
+        // The set keeps its own schema version and identity: the copy fills
+        // its tables.
+        if (named(table, "tSchemaVersion") || named(table, "tSetOrigin"))
             continue;
         if (m_from2010 && named(table, "tMaterial"))
             continue;

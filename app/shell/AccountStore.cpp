@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/CodeRule.h"
 #include "platform/DriverHandle.h"
+#include "platform/OwnerOnlyFile.h"
 
 #include <cstdio>
 
@@ -21,6 +22,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 
@@ -54,6 +56,29 @@ bool replaceFile(const QString &from, const QString &to)
 QString keptStamp()
 {
     return Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
+}
+
+void makeOwnerOnlyFile(const QString &file)
+{
+    if (!createOwnerOnlyFile(file))
+        fail(QStringLiteral("不能写入 %1").arg(file));
+}
+
+// Copies the bytes of `source` into a new owner-only file `target`.
+bool copyOwnerOnly(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    makeOwnerOnlyFile(target);
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty())
+        if (out.write(chunk) != chunk.size())
+            return false;
+    return in.error() == QFileDevice::NoError && out.flush();
 }
 
 // Proves a restored copy (opened beside the set) before it replaces the
@@ -155,6 +180,53 @@ bool isPostgresBackup(const QString &file)
 }
 
 // ---------------------------------------------------------------------------
+// What every restore does with what a backup holds, whatever the engine.
+
+// Refuses a backup whose rows cannot make an account set of this program:
+// from a newer program, or without a table or column its version had.
+void checkContents(const BackupContents &contents)
+{
+    if (contents.version > schema::currentVersion())
+        throw BackupRefused(schema::SchemaTooNew(contents.version, schema::currentVersion()).message());
+    const QString why = schema::whyNotASetOfVersion(contents.columns, contents.version);
+    if (!why.isEmpty())
+        throw BackupRefused(why);
+}
+
+// The origin a set records, read from the open set; unknown when it keeps
+// none.
+SetOrigin recordedOrigin(Database &db)
+{
+    if (!db.tableExists(QStringLiteral("tSetOrigin")))
+        return {};
+    SqlQuery q(db, QStringLiteral("SELECT DbName, MadeAt FROM tSetOrigin"));
+    q.exec();
+    if (!q.next())
+        return {};
+    return {q.value(0).toString(), q.value(1).toString()};
+}
+
+// Which set the restored one is: the set it replaces, as that recorded it,
+// or as of now. A backup of another set (both recorded and not the same)
+// goes on only when the user says so.
+SetOrigin originFor(const QString &dbName, const SetOrigin &recorded, const SetOrigin &backup,
+                    const OtherSetQuestion &confirm)
+{
+    if (recorded.known()) {
+        if (confirm && backup.known() && backup != recorded && !confirm(backup, recorded))
+            throw RestoreDeclined();
+        return recorded;
+    }
+    return {dbName, Clock::now().toString(Qt::ISODateWithMs)};
+}
+
+void writeOrigin(Database &db, const SetOrigin &origin)
+{
+    db.exec(QStringLiteral("DELETE FROM tSetOrigin"));
+    db.exec(QStringLiteral("INSERT INTO tSetOrigin (DbName, MadeAt) VALUES (?, ?)"), {origin.dbName, origin.madeAt});
+}
+
+// ---------------------------------------------------------------------------
 // Embedded engine: one SQLite file per account set in the Data folder.
 
 void removeDbFiles(const QString &file)
@@ -175,10 +247,10 @@ void copyDbFile(const QString &source, const QString &target, bool replace)
     if (!replace && QFileInfo::exists(target))
         fail(QStringLiteral("文件 %1 已经存在").arg(target));
     const QString part = target + QStringLiteral(".part");
-    QFile::remove(part);
-    if (!QFile::copy(source, part))
+    if (!copyOwnerOnly(source, part)) {
+        QFile::remove(part);
         fail(QStringLiteral("不能复制 %1").arg(source));
-    QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    }
     if (replace)
         removeDbFiles(target);
     if (!QFile::rename(part, target)) {
@@ -296,7 +368,7 @@ bool copyQuietFile(sqlite3 *source, const QString &target)
     // log, not the file.
     if (wal && QFileInfo(file + QStringLiteral("-wal")).size() != 0)
         return false;
-    if (!QFile::copy(file, target)) {
+    if (!copyOwnerOnly(file, target)) {
         QFile::remove(target);
         return false;
     }
@@ -307,9 +379,12 @@ bool copyQuietFile(sqlite3 *source, const QString &target)
 // of the online backup (the set's snapshot while others go on writing).
 void backupPages(sqlite3 *source, const QString &target)
 {
+    // An empty file is an empty database to SQLite: made first, the copy is
+    // the owner's alone.
+    makeOwnerOnlyFile(target);
     sqlite3 *dest = nullptr;
     const QByteArray name = QFile::encodeName(target);
-    if (sqlite3_open_v2(name.constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(name.constData(), &dest, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         const QString why = QString::fromUtf8(sqlite3_errmsg(dest));
         sqlite3_close(dest);
         fail(QStringLiteral("不能写入 %1: %2").arg(target, why));
@@ -360,7 +435,7 @@ void copyPages(Database &db, const QString &target)
 QStringList keptFiles(const QString &file)
 {
     const QFileInfo info(file);
-    const QRegularExpression name(QStringLiteral("^%1\\.replaced-\\d{14}$")
+    const QRegularExpression name(QStringLiteral("^%1\\.replaced-\\d{14}(-\\d+)?$")
                                       .arg(QRegularExpression::escape(info.fileName())));
     QStringList out;
     for (const QString &f : info.dir().entryList({info.fileName() + QStringLiteral(".replaced-*")}, QDir::Files,
@@ -416,12 +491,14 @@ public:
     void createFromTemplate(const QString &dbName) override
     {
         copyDbFile(AppFilePath(QStringLiteral("Ruzidevud.db")), ServerConfig::embeddedFile(dbName), false);
+        recordMade(dbName);
     }
 
     void createSample() override
     {
         copyDbFile(AppFilePath(QStringLiteral("example/Ruzidevud.db")), ServerConfig::embeddedFile(sampleName()),
                    true);
+        recordMade(sampleName());
     }
 
     void dropCreated(const QString &dbName) override
@@ -479,27 +556,54 @@ public:
 
     bool validateBackup(const QString &file) override { return isSqliteBackup(file); }
 
-    void restore(const QString &dbName, const QString &file) override
+    QString restore(const QString &dbName, const QString &file, const OtherSetQuestion &confirm) override
     {
         const QString target = ServerConfig::embeddedFile(dbName);
         if (!isSqliteBackup(file))
             throw BackupRefused(kDamagedBackup);
-        // The backup is copied beside the set and proven there; the set
-        // changes only by the renames, made while nobody else holds it.
+        const SqliteBackupRows rows(file);
+        BackupContents contents;
+        try {
+            contents = rows.contents();
+        } catch (const DbError &e) {
+            throw BackupRefused(kDamagedBackup + QLatin1Char('\n') + e.message());
+        }
+        checkContents(contents);
+        SetOrigin recorded;
+        if (QFileInfo::exists(target)) {
+            Database live;
+            live.open(m_config.requireAccountParams(dbName));
+            recorded = recordedOrigin(live);
+        }
+        const SetOrigin origin = originFor(dbName, recorded, contents.origin, confirm);
+        // The set is made beside the live one from the schema and filled
+        // with the backup's rows, then proven; the live set changes only by
+        // the renames, made while nobody else holds it.
         const QString aside = target + QStringLiteral(".restoring");
         removeDbFiles(aside);
-        if (!QFile::copy(file, aside))
-            fail(QStringLiteral("不能复制 %1").arg(file));
-        QFile::setPermissions(aside, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
         QString kept;
         try {
-            if (!isSqliteBackup(aside))
-                fail(QStringLiteral("不能复制 %1").arg(file));
+            makeOwnerOnlyFile(aside);
+            ConnectionParams p = m_config.requireAccountParams(dbName);
+            p.database = aside;
             {
                 Database copy;
-                ConnectionParams p = m_config.requireAccountParams(dbName);
-                p.database = aside;
                 copy.open(p);
+                Transaction t(copy);
+                schema::createAccountTables(t);
+                t.commit();
+                // One whole file, so that the rows go into it directly.
+                copy.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            }
+            try {
+                rows.loadInto(aside);
+            } catch (const DbError &e) {
+                throw BackupRefused(QStringLiteral("备份中的数据不能载入: %1").arg(e.message()));
+            }
+            {
+                Database copy;
+                copy.open(p);
+                writeOrigin(copy, origin);
                 proveRestoredSet(copy);
                 // One whole file again, without a write-ahead log beside it.
                 copy.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
@@ -509,8 +613,7 @@ public:
             removeDbFiles(aside);
             throw;
         }
-        // Only the set this restore replaced is kept.
-        removeKeptFiles(target, kept);
+        return kept;
     }
 
     QStringList keptSets(const QString &dbName) override { return keptFiles(ServerConfig::embeddedFile(dbName)); }
@@ -526,9 +629,26 @@ public:
     }
 
 private:
+    // A set just copied from the template or the sample records that it
+    // is this set, made now.
+    void recordMade(const QString &dbName)
+    {
+        try {
+            Database db;
+            db.open(m_config.requireAccountParams(dbName));
+            Transaction t(db);
+            schema::writeSetOrigin(db, dbName);
+            t.commit();
+        } catch (...) {
+            dropCreated(dbName);
+            throw;
+        }
+    }
+
     // Puts the proven copy `aside` in the set's place and keeps the set it
-    // replaces under a dated name, which it returns (empty when there was
-    // no set). Fails, changing nothing, while another counter holds the set.
+    // replaces under a dated name never used before, which it returns
+    // (empty when there was no set). Fails, changing nothing, while another
+    // counter holds the set.
     QString swapIn(const QString &dbName, const QString &target, const QString &aside)
     {
         if (!QFileInfo::exists(target)) {
@@ -545,8 +665,12 @@ private:
         // beside it belongs to the old file.
         for (const char *side : {"-wal", "-shm", "-journal"})
             QFile::remove(target + QLatin1String(side));
-        const QString kept = target + QStringLiteral(".replaced-") + keptStamp();
-        removeDbFiles(kept);
+        const QString stamped = target + QStringLiteral(".replaced-") + keptStamp();
+        QString kept = stamped;
+        for (int n = 2; QFileInfo::exists(kept) || QFileInfo::exists(kept + QStringLiteral("-journal"))
+                        || QFileInfo::exists(kept + QStringLiteral("-wal"));
+             ++n)
+            kept = stamped + QLatin1Char('-') + QString::number(n);
         if (!replaceFile(target, kept))
             fail(QStringLiteral("不能保留原帐套 %1").arg(target));
         if (!replaceFile(aside, target)) {
@@ -599,7 +723,8 @@ public:
         const ConnectionParams p = m_config.requireAccountParams(dbName);
         const QString part = file + QStringLiteral(".part");
         QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile::remove(part);
+        // pg_dump writes into the file made for the owner alone.
+        makeOwnerOnlyFile(part);
         const ToolResult r =
             runTool(QStringLiteral("pg_dump"),
                     loginArguments(p) << QStringLiteral("--format=custom") << QStringLiteral("--file=") + part
@@ -617,20 +742,37 @@ public:
 
     bool validateBackup(const QString &file) override { return isPostgresBackup(file); }
 
-    void restore(const QString &dbName, const QString &file) override
+    QString restore(const QString &dbName, const QString &file, const OtherSetQuestion &confirm) override
     {
         if (!isPostgresBackup(file))
             throw BackupRefused(kDamagedBackup);
+        // The archive's data as text, made without a server; only its rows
+        // are read from it.
+        QTemporaryDir work;
+        if (!work.isValid())
+            fail(QStringLiteral("不能建立临时文件夹: %1").arg(work.errorString()));
+        const QString text = work.filePath(QStringLiteral("data.txt"));
+        const ToolResult r = runTool(QStringLiteral("pg_restore"),
+                                     {QStringLiteral("--data-only"), QStringLiteral("--file=") + text, file},
+                                     ConnectionParams());
+        if (!r.ok)
+            throw BackupRefused(kDamagedBackup + QLatin1Char('\n') + r.err);
+        PostgresBackupRows rows(text);
+        checkContents(rows.contents());
+
         const QString target = m_config.accountDatabase(dbName);
         const QString aside = target + QStringLiteral("_restoring");
-        const QString kept = target + QStringLiteral("_old_") + keptStamp();
-        // The server would cut a longer name and the kept set could not be
-        // found again: refused before anything is made.
-        if (kept.toUtf8().size() > kMaxDatabaseName)
-            fail(QStringLiteral("帐套数据库名 %1 过长，不能保留原帐套").arg(target));
+        const QString kept = freeKeptName(target);
+        SetOrigin recorded;
+        if (exists(dbName)) {
+            Database live;
+            live.open(m_config.requireAccountParams(dbName));
+            recorded = recordedOrigin(live);
+        }
+        const SetOrigin origin = originFor(dbName, recorded, rows.contents().origin, confirm);
         const Dialect &d = admin().dialect();
-        // Restored aside into a fresh database and proven there first; the
-        // set itself is touched only once that has worked.
+        // Made aside from the schema, as a new set is, and filled with the
+        // backup's rows; the set itself is touched only once that is proven.
         admin().exec(QStringLiteral("RESET ROLE"));
         admin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(d.quoteIdentifier(aside)));
         actAsOwnerGroup(admin());
@@ -638,28 +780,18 @@ public:
         try {
             ConnectionParams p = m_config.requireAccountParams(dbName);
             p.database = aside;
-            QStringList args = loginArguments(p);
-            args << QStringLiteral("--no-owner") << QStringLiteral("--no-privileges") << QStringLiteral("--exit-on-error")
-                 << QStringLiteral("--single-transaction") << QStringLiteral("--dbname=") + aside;
-            // What is restored belongs to the group that owns the set, as
-            // when the set is made.
-            bool grouped = false;
-            const QString group =
-                admin()
-                    .scalar(QStringLiteral("SELECT r.rolname FROM pg_database d JOIN pg_roles r ON r.oid = d.datdba "
-                                           "WHERE d.datname = ? AND NOT r.rolcanlogin AND pg_has_role(r.oid, 'MEMBER')"),
-                            {aside}, &grouped)
-                    .toString();
-            if (grouped)
-                args << QStringLiteral("--role=") + group;
-            args << file;
-            const ToolResult r = runTool(QStringLiteral("pg_restore"), args, p);
-            if (!r.ok)
-                fail(QStringLiteral("pg_restore: %1").arg(r.err));
             {
                 Database copy;
                 copy.open(p);
+                // What is made belongs to the group that owns the set.
                 actAsOwnerGroup(copy);
+                {
+                    Transaction t(copy);
+                    schema::createAccountTables(t);
+                    rows.loadInto(copy);
+                    writeOrigin(copy, origin);
+                    t.commit();
+                }
                 proveRestoredSet(copy);
             }
             swapIn(target, aside, kept);
@@ -671,8 +803,7 @@ public:
             }
             throw;
         }
-        // Only the set this restore replaced is kept.
-        dropKept(target, kept);
+        return kept;
     }
 
     QStringList keptSets(const QString &dbName) override { return keptDatabases(m_config.accountDatabase(dbName)); }
@@ -705,7 +836,8 @@ private:
     // The databases restores kept of the database `target`.
     QStringList keptDatabases(const QString &target)
     {
-        const QRegularExpression name(QStringLiteral("^%1_old_\\d{14}$").arg(QRegularExpression::escape(target)));
+        const QRegularExpression name(
+            QStringLiteral("^%1_old_\\d{14}(_\\d+)?$").arg(QRegularExpression::escape(target)));
         QStringList out;
         SqlQuery q(admin(), QStringLiteral("SELECT datname FROM pg_database WHERE starts_with(datname, ?) ORDER BY 1"));
         q.exec({target});
@@ -715,15 +847,31 @@ private:
         return out;
     }
 
+    // A name for the set a restore replaces that no database has: dated,
+    // and numbered after a restore within the same second.
+    QString freeKeptName(const QString &target)
+    {
+        const QString stamped = target + QStringLiteral("_old_") + keptStamp();
+        QString name = stamped;
+        for (int n = 2;; ++n) {
+            // The server would cut a longer name and the kept set could not
+            // be found again: refused before anything is made.
+            if (name.toUtf8().size() > kMaxDatabaseName)
+                fail(QStringLiteral("帐套数据库名 %1 过长，不能保留原帐套").arg(target));
+            bool taken = false;
+            admin().scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {name}, &taken);
+            if (!taken)
+                return name;
+            name = stamped + QLatin1Char('_') + QString::number(n);
+        }
+    }
+
     // Ends the other sessions on the set and renames the restored database
-    // into its place; the set it replaces keeps the name `old`.
+    // into its place; the set it replaces takes the name `old`, which no
+    // database has.
     void swapIn(const QString &target, const QString &aside, const QString &old)
     {
         const Dialect &d = admin().dialect();
-        // A restore within the same second kept a set under that name: it
-        // would go at this restore's end anyway.
-        admin().exec(QStringLiteral("RESET ROLE"));
-        admin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(d.quoteIdentifier(old)));
         const auto rename = [&](const QString &from, const QString &to) {
             // Renamed as the group that owns the sets, as they are made.
             actAsOwnerGroup(admin());
@@ -794,6 +942,7 @@ private:
             openAccountDatabase(db, m_config.requireAccountParams(dbName));
             Transaction t(db);
             schema::createAccountSet(t);
+            schema::writeSetOrigin(db, dbName);
             schema::addShippedContent(db);
             if (withSample)
                 schema::loadSample(db);

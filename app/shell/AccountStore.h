@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/shell/BackupRows.h"
 #include "app/shell/ServerConfig.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace qz {
@@ -15,6 +17,17 @@ class BackupRefused : public DbError {
 public:
     explicit BackupRefused(const QString &why) : DbError(DbError::Kind::Usage, why) {}
 };
+
+// A restore the user called off when asked (a backup of another set); the
+// set stays as it was.
+class RestoreDeclined : public DbError {
+public:
+    RestoreDeclined() : DbError(DbError::Kind::Usage, QStringLiteral("恢复已取消")) {}
+};
+
+// Asked before a backup of another account set replaces this one: where the
+// backup comes from and which set this is; true restores it.
+using OtherSetQuestion = std::function<bool(const SetOrigin &backup, const SetOrigin &set)>;
 
 // A removal that can still be undone until the catalogue has committed.
 class PendingRemoval {
@@ -65,21 +78,27 @@ public:
     // Whether `file` is a whole backup of an account set of this engine
     // (read without changing it).
     virtual bool validateBackup(const QString &file) = 0;
-    // Puts the account set back to the state of a backup. The backup is
-    // restored beside the set first and proven there: an account set of
-    // this program (every table and column of the schema, the
-    // administrator among the operators), of this program's version or an
-    // older one, which is brought up to date. Only then does it take the
-    // set's place; the set it replaces is kept beside it under a dated
-    // name until the next restore. Throws BackupRefused for a
-    // file that is not such a backup and DbError when the swap cannot be
-    // made (another connection holds the set on the embedded engine); the
-    // set is then untouched.
-    virtual void restore(const QString &dbName, const QString &file) = 0;
-    // The replaced sets kept for the account set: on the embedded engine
-    // files named as the set's file + ".replaced-" + yyyyMMddHHmmss of the
-    // restore, on PostgreSQL databases named as the set's database +
-    // "_old_" + yyyyMMddHHmmss.
+    // Puts the account set back to the state of a backup. Only the rows
+    // of the tables and columns the program knows are taken from the file,
+    // into a set made beside it from the program's own schema; nothing else
+    // of the file (functions, checks, triggers, views) reaches the engine.
+    // There it is proven: an account set of this program (every table and
+    // column of the schema, the administrator among the operators), of
+    // this program's version or an older one, which is brought up to date.
+    // A backup of another set replaces this one only when `confirm` says so
+    // (RestoreDeclined otherwise). Only then does it take the set's place;
+    // the set it replaces is kept beside it under a name never used before,
+    // which it returns (empty when there was no set). Throws BackupRefused
+    // for a file that is not such a backup and DbError when the swap cannot
+    // be made (another connection holds the set on the embedded engine);
+    // the set is then untouched.
+    virtual QString restore(const QString &dbName, const QString &file, const OtherSetQuestion &confirm = {}) = 0;
+    // The replaced sets kept for the account set, oldest first: on the
+    // embedded engine files named as the set's file + ".replaced-" +
+    // yyyyMMddHHmmss of the restore, on PostgreSQL databases named as the
+    // set's database + "_old_" + yyyyMMddHHmmss; a second restore within the
+    // same second adds "-2", "-3"... (PostgreSQL: "_2", "_3"...). None is
+    // deleted but with the set itself.
     virtual QStringList keptSets(const QString &dbName) = 0;
     // Gives free space back and checks the set's consistency; throws when
     // the check finds damage.

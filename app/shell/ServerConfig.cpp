@@ -6,6 +6,7 @@
 #include "framework/controls/QzFormUtils.h"
 #include "framework/controls/QzIniFile.h"
 #include "platform/MessageService.h"
+#include "platform/OwnerOnlyFile.h"
 #include "platform/ReportReaderRole.h"
 
 #include <QDir>
@@ -239,6 +240,10 @@ void openMasterDatabase(Database &db, const ConnectionParams &params)
 {
     if (params.engine == Engine::SQLite) {
         QDir().mkpath(QFileInfo(params.database).absolutePath());
+        // Made for the program's own account only (an empty file is an
+        // empty database).
+        if (!QFileInfo::exists(params.database))
+            createOwnerOnlyFile(params.database);
         db.open(params);
         return;
     }

@@ -20,6 +20,8 @@ private slots:
     void versionOneSetGetsCostTrailAndTemplates();
     void versionTwoSetGetsNewTemplates_data() { addEngineRows(); }
     void versionTwoSetGetsNewTemplates();
+    void versionTwoSetRecordsWhichSetItIs_data() { addEngineRows(); }
+    void versionTwoSetRecordsWhichSetItIs();
     void newerSetRefused_data() { addEngineRows(); }
     void newerSetRefused();
 };
@@ -194,6 +196,25 @@ void TestAccountSetUpgrade::olderSetBroughtUpToDate()
             {QStringLiteral("Late"), QStringLiteral("Pw")});
     schema::bringUpToDate(db);
     QVERIFY(PasswordHash::matches(passwordsOf(db, QStringLiteral("Late")).value(0), QStringLiteral("pW")));
+}
+
+// A set of before the origin was kept records itself, under its own
+// database's name, and is an account set of this program again.
+void TestAccountSetUpgrade::versionTwoSetRecordsWhichSetItIs()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase s(engine, true);
+    Database &db = s.db();
+    db.exec(QStringLiteral("DROP TABLE tSetOrigin"));
+    db.exec(QStringLiteral("UPDATE tSchemaVersion SET Version = 2"));
+    QVERIFY(schema::whyNotAnAccountSet(db).contains(QStringLiteral("tSetOrigin")));
+
+    schema::bringUpToDate(db);
+
+    QCOMPARE(schema::whyNotAnAccountSet(db), QString());
+    const QString own = db.dialect().isSQLite() ? QFileInfo(s.params().database).completeBaseName() : s.params().database;
+    QCOMPARE(db.scalar(QStringLiteral("SELECT DbName FROM tSetOrigin")).toString(), own);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM tSetOrigin")).toInt(), 1);
 }
 
 void TestAccountSetUpgrade::newerSetRefused()

@@ -125,17 +125,29 @@ void RunRestoreCommand(QWidget *owner)
         return;
     closeAccountConnection();
     auto accounts = store();
+    // A backup of another set replaces this one only when the user says so.
+    const OtherSetQuestion confirm = [](const SetOrigin &backup, const SetOrigin &set) {
+        return askYesNo(QStringLiteral("提示！"),
+                        QStringLiteral("所选备份来自另一个帐套(%1，建于 %2)，不是当前帐套(%3)的备份。\n\n"
+                                       "是否仍用它替换当前帐套？")
+                            .arg(backup.dbName, backup.madeAt, set.dbName),
+                        /*defaultNo=*/true);
+    };
     // Why the set was not replaced (it is as it was then), after the
     // message of the kind of failure.
     QString failure;
+    QString kept;
+    bool declined = false;
     {
         TFrmShowProcMess progress(QStringLiteral("正在恢复数据，请梢候... ..."), owner);
         progress.show();
         progress.setPosition(0);
         try {
             progress.setPosition(40);
-            accounts->restore(appSession().accountDBName, file);
+            kept = accounts->restore(appSession().accountDBName, file, confirm);
             progress.setPosition(100);
+        } catch (const RestoreDeclined &) {
+            declined = true;
         } catch (const BackupRefused &e) {
             failure = QStringLiteral("选择的文件无效,请检查!") + QLatin1Char('\n') + e.message();
         } catch (const DbError &e) {
@@ -146,12 +158,18 @@ void RunRestoreCommand(QWidget *owner)
             failure = QStringLiteral("恢复失败！请确认无人正在使用帐套") + QLatin1Char('\n') + QString::fromUtf8(e.what());
         }
     }
+    if (declined) {
+        reopenAccountConnection();
+        return;
+    }
     if (!failure.isEmpty()) {
         ShowInfo(failure);
         reopenAccountConnection();
         return;
     }
-    ShowInfo(QStringLiteral("恢复成功,请重新进入系统！"));
+    // Where the set it replaced is kept, for the day it is wanted back.
+    ShowInfo(kept.isEmpty() ? QStringLiteral("恢复成功,请重新进入系统！")
+                            : QStringLiteral("恢复成功,请重新进入系统！\n原帐套已保留为 %1").arg(kept));
     // The program ends without the exit question or the backup on exit.
     QCoreApplication::exit(0);
 }

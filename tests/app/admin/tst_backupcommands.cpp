@@ -24,6 +24,8 @@ private slots:
     void backup();
     void restore_data();
     void restore();
+    void anotherSetsBackupAsks_data();
+    void anotherSetsBackupAsks();
     void shrinkSaysWhenDone_data() { addEngineRows(); }
     void shrinkSaysWhenDone();
     void exitBackup_data();
@@ -132,7 +134,8 @@ void TestBackupCommands::restore_data()
     QTest::addColumn<QStringList>("said");
     const QString question = QStringLiteral("恢复前,用户不能进行任何操作,\r\r是否现在恢复数据？");
     for (const QString &e : engines()) {
-        engineRow(e, "restored") << "good" << QStringList{question, "恢复成功,请重新进入系统！"};
+        // The success names where the replaced set was kept.
+        engineRow(e, "restored") << "good" << QStringList{question, "恢复成功,请重新进入系统！\n原帐套已保留为 %1"};
         // The message says why the set was not replaced.
         engineRow(e, "not a backup") << "invalid"
                                      << QStringList{question, "选择的文件无效,请检查!\n不是完整的帐套备份,或文件已损坏"};
@@ -165,6 +168,11 @@ void TestBackupCommands::restore()
     }
     f.messages.answer(MsgOk);
     RunRestoreCommand(nullptr);
+    if (kind == QLatin1String("good")) {
+        const QStringList kept = f.store->keptSets(kSet);
+        QCOMPARE(kept.size(), 1);
+        said.last() = said.last().arg(kept.first());
+    }
     QCOMPARE(f.messages.texts(), said);
     other.reset();
     // Only a restore that worked takes the set back; otherwise the program
@@ -173,6 +181,53 @@ void TestBackupCommands::restore()
     QVERIFY(f.holds(QStringLiteral("Before")));
     if (kind != QLatin1String("good"))
         QVERIFY(f.connected());
+}
+
+void TestBackupCommands::anotherSetsBackupAsks_data()
+{
+    addEngineColumn();
+    QTest::addColumn<int>("answer");
+    for (const QString &e : engines()) {
+        engineRow(e, "no keeps the set") << int(MsgNo);
+        engineRow(e, "yes restores") << int(MsgYes);
+    }
+}
+
+// A backup of another account set replaces this one only when the user says
+// so; the question defaults to 否.
+void TestBackupCommands::anotherSetsBackupAsks()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, answer);
+    CommandFixture f(engine);
+    const QString file = f.file(QStringLiteral("Backup/other.bak"));
+    {
+        const QString other = QStringLiteral("Qel002");
+        f.store->createFromTemplate(other);
+        Database db;
+        openAccountDatabase(db, f.shell.config.requireAccountParams(other));
+        db.exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, ShopNo) VALUES (?, '01')"), {QStringLiteral("Other")});
+        db.close();
+        f.store->backup(other, file);
+    }
+    f.choose(file);
+    f.messages.answer(MsgOk);
+    f.messages.answer(answer);
+    RunRestoreCommand(nullptr);
+    const QList<MessageRequest> &asked = f.messages.requests();
+    QVERIFY(asked.size() >= 2);
+    QVERIFY2(asked[1].text.startsWith(QStringLiteral("所选备份来自另一个帐套")), qPrintable(asked[1].text));
+    QVERIFY(asked[1].text.contains(QStringLiteral("Qel002")));
+    QCOMPARE(asked[1].defaultButton, int(MsgNo));
+    QCOMPARE(f.holds(QStringLiteral("Other")), answer == MsgYes);
+    QCOMPARE(f.holds(QStringLiteral("Before")), answer != MsgYes);
+    if (answer == MsgNo) {
+        QCOMPARE(asked.size(), 2); // nothing more is said
+        QVERIFY(f.connected());
+        QVERIFY(f.store->keptSets(kSet).isEmpty());
+    } else {
+        QVERIFY(f.messages.texts().last().startsWith(QStringLiteral("恢复成功,请重新进入系统！")));
+    }
 }
 
 void TestBackupCommands::shrinkSaysWhenDone()

@@ -63,6 +63,35 @@ inline void makeAccountSetWithOperator(const ServerConfig &config, const QString
     db->exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo) VALUES (?,?,?,?)"), operatorRow);
 }
 
+// Roles a test makes on the shared test server; dropped after the fixture
+// dropped the databases they own.
+struct TestRoles {
+    QStringList names;
+    static QString quoted(const QString &name) { return Dialect(Engine::PostgreSQL).quoteIdentifier(name); }
+    static void superuserExec(const QString &sql)
+    {
+        Database admin;
+        admin.open(postgresParams());
+        admin.exec(sql);
+    }
+    QString add(const QString &name, const QString &options)
+    {
+        superuserExec(QStringLiteral("CREATE ROLE %1 %2").arg(quoted(name), options));
+        names.prepend(name);
+        return name;
+    }
+    ~TestRoles()
+    {
+        for (const QString &n : std::as_const(names)) {
+            try {
+                superuserExec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(quoted(n)));
+            } catch (const DbError &e) {
+                qWarning("cleanup: %s", qPrintable(e.message()));
+            }
+        }
+    }
+};
+
 class ShellFixture {
 public:
     explicit ShellFixture(const QString &engine) : config(serverFor(engine))

@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace qz;
 using namespace qz::test;
 
@@ -25,8 +27,13 @@ private slots:
     void refusedFiles();
     void restoreInputs_data();
     void restoreInputs();
-    void onlyTheLastReplacedSetIsKept_data() { addEngineRows(); }
-    void onlyTheLastReplacedSetIsKept();
+    void craftedBackupBringsOnlyRows_data() { addEngineRows(); }
+    void craftedBackupBringsOnlyRows();
+    void everyReplacedSetIsKept_data() { addEngineRows(); }
+    void everyReplacedSetIsKept();
+    void filesAreTheOwnersOnly_data() { addEngineRows(); }
+    void filesAreTheOwnersOnly();
+    void settingsFileIsTheOwnersOnly();
     void restoreWhileTheSetIsHeld_data() { addEngineRows(); }
     void restoreWhileTheSetIsHeld();
     void shrinkKeepsTheData_data() { addEngineRows(); }
@@ -317,6 +324,7 @@ void TestAccountBackup::restoreInputs_data()
         engineRow(e, "backup from a newer schema") << "newer" << "较新的程序";
         engineRow(e, "nobody to log in") << "noAdministrator" << "操作员表中没有主管账户";
         engineRow(e, "older set, passwords as text") << "older" << "";
+        engineRow(e, "backup from before sets said which they are") << "noOrigin" << "";
         engineRow(e, "good backup") << "good" << "";
     }
 }
@@ -346,6 +354,9 @@ void TestAccountBackup::restoreInputs()
         } else if (kind == QLatin1String("noAdministrator")) {
             db.exec(QStringLiteral("DELETE FROM t_UserDB"));
             addOperator(db, QStringLiteral("Op1"));
+        } else if (kind == QLatin1String("noOrigin")) {
+            db.exec(QStringLiteral("DROP TABLE tSetOrigin"));
+            db.exec(QStringLiteral("UPDATE tSchemaVersion SET Version = 2"));
         } else if (kind == QLatin1String("older")) {
             db.exec(QStringLiteral("DROP TABLE tSchemaVersion"));
             db.exec(QStringLiteral("UPDATE t_UserDB SET PassWord = ?"), {QStringLiteral("Boss1")});
@@ -390,36 +401,186 @@ void TestAccountBackup::restoreInputs()
     QCOMPARE(operatorsOf(*s.openKept(kept.first())), before);
 }
 
-// Each restore keeps the set it replaced, dated, and lets the one an
-// earlier restore kept go.
-void TestAccountBackup::onlyTheLastReplacedSetIsKept()
+// A crafted backup brings its rows and nothing else: its functions, checks,
+// triggers, views and indexes never reach the engine. On the server it is
+// restored by a plain member login of the counters' group, which could
+// otherwise rename the live set away from inside a check.
+void TestAccountBackup::craftedBackupBringsOnlyRows()
+{
+    QFETCH(QString, engine);
+    TestRoles roles; // dropped after the sets they own
+    AccountSetFixture s(engine);
+    std::unique_ptr<AccountStore> store = AccountStore::create(s.fixture.config);
+    ServerConfig member = s.fixture.config;
+    if (!s.embedded()) {
+        AccountSets sets(s.fixture.config);
+        sets.open(); // makes the catalogue and the group
+        const QString group = sharedRoleName(s.fixture.config.masterDatabase());
+        roles.names << group;
+        member.userId = roles.add(s.fixture.config.databasePrefix + QStringLiteral("clerk"),
+                                  QStringLiteral("LOGIN IN ROLE %1").arg(TestRoles::quoted(group)));
+        store = AccountStore::create(member);
+        // The set is the group's, as the member login makes it.
+        s.store->remove(kSet)->finish();
+        store->createFromTemplate(kSet);
+    }
+    const QString file = s.file(QStringLiteral("Backup/crafted.bak"));
+    {
+        ScratchDatabase source(engine, true);
+        Database &db = source.db();
+        addOperator(db, QStringLiteral("FromBackup"));
+        if (s.embedded()) {
+            db.exec(QStringLiteral("CREATE TRIGGER qz_mark AFTER INSERT ON t_UserDB BEGIN "
+                                   "UPDATE t_UserDB SET Remark = 'fired' WHERE Id = NEW.Id; END"));
+            db.exec(QStringLiteral("CREATE VIEW qz_view AS SELECT UserCode FROM t_UserDB"));
+            db.exec(QStringLiteral("CREATE INDEX qz_index ON t_UserDB (Remark)"));
+        } else {
+            // Runs wherever a row of the operator table is checked: leaves a
+            // table behind and renames the set the restore works for.
+            // (Names qualified: a restore runs with an empty search path.)
+            db.exec(QStringLiteral(
+                "CREATE FUNCTION qz_mark(code TEXT) RETURNS BOOLEAN LANGUAGE plpgsql AS $$ BEGIN "
+                "BEGIN CREATE TABLE IF NOT EXISTS public.qz_marker (a INTEGER); "
+                "EXCEPTION WHEN OTHERS THEN NULL; END; "
+                "BEGIN EXECUTE pg_catalog.format('ALTER DATABASE %I RENAME TO %I', "
+                "pg_catalog.regexp_replace(pg_catalog.current_database(), '_restoring$', ''), "
+                "pg_catalog.current_database() || '_gone'); "
+                "EXCEPTION WHEN OTHERS THEN NULL; END; "
+                "RETURN TRUE; END $$"));
+            db.exec(QStringLiteral("ALTER TABLE t_UserDB ADD CONSTRAINT qz_check CHECK (qz_mark(UserCode))"));
+        }
+        writeBackupOf(source, file);
+    }
+    bool refused = false;
+    try {
+        store->restore(kSet, file);
+    } catch (const DbError &e) {
+        qInfo("refused: %s", qPrintable(e.message()));
+        refused = true;
+    }
+    QVERIFY(store->exists(kSet));
+    auto db = s.open();
+    if (!refused)
+        QVERIFY(operatorsOf(*db).contains(QStringLiteral("FromBackup")));
+    // Nothing of the file's own objects is in the set.
+    const QString objects =
+        s.embedded() ? QStringLiteral("SELECT name FROM sqlite_master WHERE name IN ('qz_mark', 'qz_view', 'qz_index')")
+                     : QStringLiteral("SELECT proname FROM pg_proc WHERE proname = 'qz_mark' UNION ALL "
+                                      "SELECT relname FROM pg_class WHERE relname = 'qz_marker' UNION ALL "
+                                      "SELECT conname FROM pg_constraint WHERE conname = 'qz_check'");
+    SqlQuery q(*db, objects);
+    q.exec();
+    QVERIFY2(!q.next(), qPrintable(q.value(0).toString()));
+    // The shop's next save fires nothing.
+    addOperator(*db, QStringLiteral("Next"));
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM t_UserDB WHERE Remark = 'fired'")).toInt(), 0);
+}
+
+// Every restore keeps the set it replaced under a name of its own, two
+// restores within one second included; none is deleted by a later one.
+void TestAccountBackup::everyReplacedSetIsKept()
 {
     QFETCH(QString, engine);
     AccountSetFixture s(engine);
     const QString file = s.file(QStringLiteral("Backup/YY.bak"));
     s.store->backup(kSet, file);
-    {
-        FixedClock clock(QDateTime(QDate(2011, 5, 3), QTime(9, 15, 30)));
+    const QDateTime first(QDate(2011, 5, 3), QTime(9, 15, 30));
+    const QList<std::pair<QDateTime, QString>> restores = {
+        {first, QStringLiteral("First")},
+        {first, QStringLiteral("SameSecond")},
+        {QDateTime(QDate(2011, 5, 4), QTime(18, 0, 1)), QStringLiteral("NextDay")}};
+    for (const auto &[when, code] : restores) {
+        FixedClock clock(when);
         auto db = s.open();
-        addOperator(*db, QStringLiteral("First"));
-        db.reset();
-        s.store->restore(kSet, file);
-    }
-    {
-        FixedClock clock(QDateTime(QDate(2011, 5, 4), QTime(18, 0, 1)));
-        auto db = s.open();
-        addOperator(*db, QStringLiteral("Second"));
+        addOperator(*db, code);
         db.reset();
         s.store->restore(kSet, file);
     }
     const QStringList kept = s.store->keptSets(kSet);
-    QCOMPARE(kept.size(), 1);
-    QVERIFY2(kept.first().endsWith(QStringLiteral("20110504180001")), qPrintable(kept.first()));
-    const QStringList ops = operatorsOf(*s.openKept(kept.first()));
-    QVERIFY(ops.contains(QStringLiteral("Second")) && !ops.contains(QStringLiteral("First")));
+    QCOMPARE(kept.size(), restores.size());
+    QStringList found;
+    for (const QString &k : kept) {
+        const QStringList ops = operatorsOf(*s.openKept(k));
+        for (const auto &r : restores)
+            if (ops.contains(r.second))
+                found << r.second;
+    }
+    found.sort();
+    QCOMPARE(found, (QStringList{QStringLiteral("First"), QStringLiteral("NextDay"), QStringLiteral("SameSecond")}));
+    QVERIFY2(kept.last().contains(QStringLiteral("20110504180001")), qPrintable(kept.last()));
     // Removing the set removes what was kept of it.
     s.store->remove(kSet)->finish();
     QVERIFY(s.store->keptSets(kSet).isEmpty());
+}
+
+namespace {
+
+// The permission bits of a file.
+int modeOf(const QString &file)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 0777);
+}
+
+struct Umask {
+    explicit Umask(mode_t mask) : previous(::umask(mask)) {}
+    ~Umask() { ::umask(previous); }
+    mode_t previous;
+};
+
+} // namespace
+
+// The shop's data is readable by the program's own account only, whatever
+// the umask: backups, the sets' files and the catalogue file.
+void TestAccountBackup::filesAreTheOwnersOnly()
+{
+    QFETCH(QString, engine);
+    Umask mask(022);
+    AccountSetFixture s(engine);
+    const QString file = s.file(QStringLiteral("Backup/modes.bak"));
+    s.store->backup(kSet, file);
+    QCOMPARE(modeOf(file), 0600);
+    if (!s.embedded())
+        return;
+    const QString set = ServerConfig::embeddedFile(kSet);
+    QCOMPARE(modeOf(set), 0600);
+    {
+        // Another counter in WAL mode: the quiet copy is not taken.
+        auto other = s.open();
+        Transaction open(*other);
+        other->exec(QStringLiteral("INSERT INTO t_UserDB (UserCode) VALUES (?)"), {QStringLiteral("Pending")});
+        s.store->backup(kSet, file);
+        QCOMPARE(modeOf(file), 0600);
+    }
+    s.store->restore(kSet, file);
+    QCOMPARE(modeOf(set), 0600);
+    AccountSets sets(s.fixture.config);
+    sets.open();
+    QCOMPARE(modeOf(s.fixture.config.masterDatabase()), 0600);
+}
+
+// ConSQL.ini holds the server's password: the build lays it out for the
+// owner only, and tightens one it finds.
+void TestAccountBackup::settingsFileIsTheOwnersOnly()
+{
+    Umask mask(022);
+    const QString source = qEnvironmentVariable("QZ_SOURCE_DIR") + QStringLiteral("/app/shell/main");
+    QTemporaryDir folder;
+    const auto layOut = [&] {
+        QProcess cmake;
+        cmake.start(QStringLiteral("cmake"), {QStringLiteral("-DSRC=") + source, QStringLiteral("-DDST=") + folder.path(),
+                                              QStringLiteral("-P"), source + QStringLiteral("/ProgramFolder.cmake")});
+        QVERIFY(cmake.waitForFinished(60000));
+        QVERIFY2(cmake.exitCode() == 0, cmake.readAllStandardError().constData());
+    };
+    const QString ini = folder.filePath(QStringLiteral("ConSQL.ini"));
+    layOut();
+    QCOMPARE(modeOf(ini), 0600);
+    QVERIFY(QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    layOut();
+    QCOMPARE(modeOf(ini), 0600);
 }
 
 // The embedded engine cannot end another counter's session: a held set is

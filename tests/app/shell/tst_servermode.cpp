@@ -75,27 +75,7 @@ QString quoted(const QString &name)
     return Dialect(Engine::PostgreSQL).quoteIdentifier(name);
 }
 
-// Roles a test makes on the shared test server; dropped after the fixture
-// dropped the databases they own.
-struct TestRoles {
-    QStringList names;
-    QString add(const QString &name, const QString &options)
-    {
-        superuserExec(QStringLiteral("CREATE ROLE %1 %2").arg(quoted(name), options));
-        names.prepend(name);
-        return name;
-    }
-    ~TestRoles()
-    {
-        for (const QString &n : std::as_const(names)) {
-            try {
-                superuserExec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(quoted(n)));
-            } catch (const DbError &e) {
-                qWarning("cleanup: %s", qPrintable(e.message()));
-            }
-        }
-    }
-};
+using test::TestRoles;
 
 // A session the client closed may linger on the server for a moment;
 // waits (bounded) until no session of a superuser is left on the database.
