@@ -1,6 +1,9 @@
 #include "app/customers/widgets/CustomerRegistration.h"
 
-#include "app/customers/widgets/CardListWindows.h"
+#include "app/customers/widgets/CardListWindow.h"
+#include "app/customers/widgets/GiftCatalogueWindows.h"
+#include "app/customers/widgets/PointsGiftWindows.h"
+#include "app/customers/widgets/RechargeWindows.h"
 #include "app/customers/widgets/CardWindows.h"
 #include "app/customers/widgets/CustomerWindows.h"
 #include "app/customers/widgets/InspectionWindows.h"

@@ -3,7 +3,7 @@
 #include "app/customers/widgets/CardPassword.h"
 #include "app/customers/widgets/CustomerWindows.h"
 #include "app/customers/widgets/VehicleWindows.h"
-#include "app/front/widgets/WorkOrderWindows.h"
+#include "app/front/widgets/ReceiptDialog.h"
 #include "app/shell/AppOptions.h"
 #include "app/shell/AppSession.h"
 #include "app/shell/DmData.h"

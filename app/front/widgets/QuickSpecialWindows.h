@@ -4,7 +4,7 @@
 #include "app/front/SettlementBillModel.h"
 #include "app/front/widgets/BillEntryWindow.h"
 #include "app/front/widgets/ReceptionWindows.h"
-#include "app/front/widgets/WorkOrderWindows.h"
+#include "app/front/widgets/WorkOrderList.h"
 #include "app/shell/widgets/ABase.h"
 
 #include <QDateTime>

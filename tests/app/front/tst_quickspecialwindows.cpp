@@ -1,6 +1,6 @@
 #include "app/customers/widgets/CardWindows.h"
 #include "app/front/widgets/FrontWindows.h"
-#include "app/front/widgets/WorkOrderWindows.h"
+#include "app/front/widgets/ReceiptDialog.h"
 #include "app/front/widgets/QuickSpecialWindows.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/controls/widgets/QzDBEdits.h"

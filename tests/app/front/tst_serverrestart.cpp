@@ -7,7 +7,7 @@
 
 #include "app/front/widgets/FrontWindows.h"
 #include "app/front/widgets/ReceptionWindows.h"
-#include "app/front/widgets/WorkOrderWindows.h"
+#include "app/front/widgets/WorkOrderList.h"
 #include "app/front/widgets/WorkerWindows.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/data/QzADODB.h"
