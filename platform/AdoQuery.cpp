@@ -289,6 +289,8 @@ void TADOQuery::InternalOpen()
     m_rows = std::move(rows);
     m_target = UpdateTarget();
     m_statements.clear();
+    m_lastShape.clear();
+    m_lastStatement = nullptr;
     m_slotTypes.clear();
     m_pos = -1;
     invalidateView();
@@ -302,6 +304,8 @@ void TADOQuery::InternalClose()
     m_columns.clear();
     m_target = UpdateTarget();
     m_statements.clear();
+    m_lastShape.clear();
+    m_lastStatement = nullptr;
     m_slotTypes.clear();
     m_view.clear();
     m_viewValid = false;
@@ -513,10 +517,17 @@ void TADOQuery::fillBufferFromRow(TRecordBuffer &buffer, int rowIndex, int view)
     ensureSlotTypes();
     const int data = std::min(DataSlotCount(), m_rows.width());
     buffer.values.resize(BufferSlotCount());
-    for (int i = 0; i < data; ++i)
-        buffer.values[i] = valueFromDriver(m_rows.at(rowIndex, i), m_slotTypes[i]);
+    QVariant *out = buffer.values.data();
+    for (int i = 0; i < data; ++i) {
+        // A value read or posted before is copied as it is.
+        const QVariant &stored = m_rows.at(rowIndex, i);
+        if (isStoredForm(stored, m_slotTypes[i]))
+            out[i] = stored;
+        else
+            out[i] = valueFromDriver(stored, m_slotTypes[i]);
+    }
     for (int i = data; i < buffer.values.size(); ++i)
-        buffer.values[i] = QVariant();
+        out[i] = QVariant();
     buffer.recNo = view + 1;
     buffer.id = m_rows.id(rowIndex);
 }
@@ -631,6 +642,7 @@ QByteArray TADOQuery::BookmarkIdentity(const TBookmark &bookmark) const
 
 void TADOQuery::InternalPost()
 {
+    m_postedAsActive = false;
     ensureSlotTypes();
     const TRecordBuffer &buf = ActiveBuffer();
     if (State() == TDataSetState::dsInsert) {
@@ -648,11 +660,25 @@ void TADOQuery::InternalPost()
     const int idx = findRowIndex(buf.id, m_pos);
     if (idx < 0)
         DatabaseError(QStringLiteral("Record not found"));
-    writeUpdate(idx);
-    m_rows.replace(idx, buf.values, DataSlotCount());
+    writeUpdate(idx, m_keptSlots);
+    m_rows.replace(idx, buf.values, DataSlotCount(), m_keptSlots);
     invalidateView();
     const int view = viewOfRow(idx);
     m_pos = view >= 0 ? view : std::min(m_pos, viewCount() - 1);
+    // Read back, a row whose every value is stored in its field's own form
+    // gives the buffer's values again; a filter may drop it from view.
+    m_postedAsActive = !filterActive() && view >= 0 && view + 1 == buf.recNo && rowInStoredForm(idx);
+}
+
+bool TADOQuery::rowInStoredForm(int rowIndex) const
+{
+    // The cells the post kept are known to be (see writeUpdate).
+    const int data = std::min(DataSlotCount(), m_rows.width());
+    for (int i = 0; i < data; ++i)
+        if (!(size_t(i) < m_keptSlots.size() && m_keptSlots[size_t(i)])
+            && !isStoredForm(m_rows.at(rowIndex, i), m_slotTypes[i]))
+            return false;
+    return true;
 }
 
 void TADOQuery::InternalDelete()

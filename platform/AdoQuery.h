@@ -26,6 +26,7 @@ namespace qz {
 
 class SqlQuery;
 class ColumnLimits;
+struct ColumnLimit;
 class TDataSource;
 
 class TADOQuery : public TDataSet {
@@ -85,6 +86,7 @@ protected:
     TGetResult GetRecord(TRecordBuffer &buffer, TGetMode mode, bool doCheck) override;
     void InternalSetToRecord(const TRecordBuffer &buffer) override;
     void InternalPost() override;
+    bool PostedRecordIsActive() const override { return m_postedAsActive; }
     void InternalDelete() override;
     void InternalRefresh() override;
     int GetRecordCount() const override;
@@ -106,6 +108,7 @@ private:
         QVector<QString> column;  // per data slot: its quoted column, empty when none
         QVector<int> keySlots;    // the table's key, when all of it is in the result
         const ColumnLimits *limits = nullptr; // the table's, looked up once for a run of posts
+        QVector<const ColumnLimit *> limit;   // per data slot: its column's, null when it has none
     };
     class MasterLink;
     friend class MasterLink;
@@ -145,7 +148,10 @@ private:
     // Writing back (AdoQueryWrite.cpp).
     const UpdateTarget &updateTarget();
     void writeInsert(QVector<QVariant> &values);
-    void writeUpdate(int rowIndex);
+    // Writes the edited row; `kept` gets, per data slot, whether the row
+    // store already holds its value as it is (the post need not store it).
+    void writeUpdate(int rowIndex, std::vector<char> &kept);
+    bool rowInStoredForm(int rowIndex) const;
     void writeDelete(int rowIndex);
     // What finds the stored row: the key, or every comparable column. Its
     // values go to `values`, a letter per slot (null or not) to `shape`.
@@ -174,6 +180,10 @@ private:
     mutable QVector<TFieldType> m_slotTypes;
     UpdateTarget m_target;
     QHash<QByteArray, std::shared_ptr<SqlQuery>> m_statements;
+    QByteArray m_lastShape; // the shape of the statement last used, and it
+    SqlQuery *m_lastStatement = nullptr;
+    std::vector<char> m_keptSlots; // see writeUpdate
+    bool m_postedAsActive = false;  // see PostedRecordIsActive
 };
 
 } // namespace qz

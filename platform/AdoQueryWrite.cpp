@@ -33,9 +33,33 @@ bool sameValue(const QVariant &a, const QVariant &b)
         }
     }
     const QMetaType money = QMetaType::fromType<Money>();
+    if (a.metaType() == money && b.metaType() == money)
+        return *static_cast<const Money *>(a.constData()) == *static_cast<const Money *>(b.constData());
     if (a.metaType() == money || b.metaType() == money)
         return Money::fromVariant(a) == Money::fromVariant(b);
     return a == b;
+}
+
+// Whether `stored` is in its field's own form (text, whole number, money)
+// and `value` a value of the same kind.
+bool bothStoredForm(const QVariant &stored, const QVariant &value, TFieldType type)
+{
+    return stored.metaType() == value.metaType() && isStoredForm(stored, type) && !value.isNull();
+}
+
+// Two such values compared as what they hold.
+bool sameStoredForm(const QVariant &a, const QVariant &b)
+{
+    switch (a.metaType().id()) {
+    case QMetaType::QString:
+        return *static_cast<const QString *>(a.constData()) == *static_cast<const QString *>(b.constData());
+    case QMetaType::Int:
+        return *static_cast<const int *>(a.constData()) == *static_cast<const int *>(b.constData());
+    case QMetaType::LongLong:
+        return *static_cast<const qlonglong *>(a.constData()) == *static_cast<const qlonglong *>(b.constData());
+    default:
+        return *static_cast<const Money *>(a.constData()) == *static_cast<const Money *>(b.constData());
+    }
 }
 
 // Columns that a row cannot be found by (the server compares no blobs).
@@ -68,10 +92,11 @@ QVariant TADOQuery::writableValue(int slot, const QVariant &value) const
     // would keep them in the text column as "\x..." hex text.
     const bool memoBytes = (c.type == TFieldType::ftMemo || c.type == TFieldType::ftFmtMemo)
                            && value.metaType().id() == QMetaType::QByteArray && !value.isNull();
-    const ColumnLimits &limits =
-        m_target.limits ? *m_target.limits : ColumnLimits::of(m_connection->database(), c.baseTable);
-    return limits.check(c.baseColumn, memoBytes ? QVariant(QString::fromUtf8(value.toByteArray())) : value,
-                        f ? f->DisplayName() : c.name);
+    const ColumnLimit *limit = m_target.limits
+        ? m_target.limit.value(slot)
+        : ColumnLimits::of(m_connection->database(), c.baseTable).column(c.baseColumn);
+    return ColumnLimits::check(limit, memoBytes ? QVariant(QString::fromUtf8(value.toByteArray())) : value,
+                               f ? f->DisplayName() : c.name);
 }
 
 bool TADOQuery::sameAsStored(int rowIndex, int slot, const QVariant &value) const
@@ -81,7 +106,10 @@ bool TADOQuery::sameAsStored(int rowIndex, int slot, const QVariant &value) cons
     // Dates and times are always converted: the driver's may carry a zone.
     ensureSlotTypes();
     const QVariant &stored = m_rows.at(rowIndex, slot);
-    const int id = stored.metaType().id();
+    const QMetaType kind = stored.metaType();
+    if (bothStoredForm(stored, value, m_slotTypes.value(slot)))
+        return sameStoredForm(stored, value);
+    const int id = kind.id();
     if (!stored.isNull() && id == value.metaType().id() && id != QMetaType::QDateTime && id != QMetaType::QDate
         && id != QMetaType::QTime && !isBlobType(m_slotTypes.value(slot)))
         return sameValue(value, stored);
@@ -121,6 +149,7 @@ const TADOQuery::UpdateTarget &TADOQuery::updateTarget()
         t.table = db.dialect().quoteIdentifier(table);
         t.limits = &ColumnLimits::of(db, table);
         t.column.resize(m_columns.size());
+        t.limit.resize(m_columns.size());
         QStringList taken;
         for (int i = 0; i < m_columns.size(); ++i) {
             const QString &col = m_columns[i].baseColumn;
@@ -129,6 +158,7 @@ const TADOQuery::UpdateTarget &TADOQuery::updateTarget()
                 continue;
             taken << col;
             t.column[i] = db.dialect().quoteIdentifier(col);
+            t.limit[i] = t.limits->column(col);
         }
         const QSqlIndex key = db.handle().primaryIndex(table);
         for (int k = 0; k < key.count(); ++k) {
@@ -165,6 +195,9 @@ SqlQuery &TADOQuery::statement(const QByteArray &shape, const std::function<QStr
 {
     // The text of a write depends only on its shape (which columns are set,
     // which originals are null), so a run of posts reuses one statement.
+    // A run of posts of one shape asks for the same statement again.
+    if (m_lastStatement && shape == m_lastShape)
+        return *m_lastStatement;
     auto it = m_statements.find(shape);
     if (it == m_statements.end()) {
         Database &db = m_connection->database();
@@ -174,6 +207,8 @@ SqlQuery &TADOQuery::statement(const QByteArray &shape, const std::function<QStr
         q->prepare(text());
         it = m_statements.insert(shape, q);
     }
+    m_lastShape = shape;
+    m_lastStatement = it->get();
     return **it;
 }
 
@@ -191,7 +226,8 @@ QVector<int> TADOQuery::conditionSlots() const
 void TADOQuery::rowCondition(int rowIndex, QVariantList &values, QByteArray &shape) const
 {
     ensureSlotTypes();
-    for (int slot : conditionSlots()) {
+    const QVector<int> where = conditionSlots();
+    for (int slot : where) {
         const QVariant &v = m_rows.at(rowIndex, slot);
         if (v.isNull()) {
             shape += 'n';
@@ -253,7 +289,7 @@ void TADOQuery::execOneRow(SqlQuery &q, const QVariantList &values, bool deletin
     own.commit();
 }
 
-void TADOQuery::writeUpdate(int rowIndex)
+void TADOQuery::writeUpdate(int rowIndex, std::vector<char> &kept)
 {
     const UpdateTarget &t = updateTarget();
     if (!t.refusal.isEmpty())
@@ -265,14 +301,27 @@ void TADOQuery::writeUpdate(int rowIndex)
     shape += 'U';
     QVariantList values;
     values.reserve(slotCount + conditions);
+    ensureSlotTypes();
     const TRecordBuffer &buf = ActiveBuffer();
+    kept.assign(size_t(slotCount), 0);
     bool any = false;
+    const QVariant none;
     for (int slot = 0; slot < slotCount; ++slot) {
-        const bool set = !t.column[slot].isEmpty() && !sameAsStored(rowIndex, slot, buf.values.value(slot));
+        const QVariant &value = slot < buf.values.size() ? buf.values.at(slot) : none;
+        if (t.column[slot].isEmpty()) {
+            shape += '0';
+            continue;
+        }
+        // An unchanged value stored in its field's own form stays as it is.
+        const QVariant &stored = m_rows.at(rowIndex, slot);
+        const bool asIs = bothStoredForm(stored, value, m_slotTypes.value(slot));
+        const bool set = asIs ? !sameStoredForm(stored, value) : !sameAsStored(rowIndex, slot, value);
         shape += set ? '1' : '0';
         if (set) {
-            values << writableValue(slot, buf.values.value(slot));
+            values << writableValue(slot, value);
             any = true;
+        } else {
+            kept[size_t(slot)] = asIs;
         }
     }
     if (!any)

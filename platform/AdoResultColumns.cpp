@@ -322,6 +322,24 @@ TFieldType ValueTypeVote::type() const
     return TFieldType::ftString;
 }
 
+bool isStoredForm(const QVariant &v, TFieldType type)
+{
+    const int id = v.metaType().id();
+    switch (type) {
+    case TFieldType::ftString: case TFieldType::ftFixedChar: case TFieldType::ftWideString:
+        return id == QMetaType::QString && !v.isNull();
+    case TFieldType::ftSmallint: case TFieldType::ftInteger: case TFieldType::ftWord:
+    case TFieldType::ftAutoInc:
+        return id == QMetaType::Int && !v.isNull();
+    case TFieldType::ftLargeint:
+        return id == QMetaType::LongLong && !v.isNull();
+    case TFieldType::ftCurrency: case TFieldType::ftBCD: case TFieldType::ftFMTBcd:
+        return id == QMetaType::fromType<Money>().id() && !v.isNull();
+    default:
+        return false;
+    }
+}
+
 QVariant valueFromDriver(const QVariant &v, TFieldType type)
 {
     if (v.isNull())

@@ -57,5 +57,8 @@ TFieldType fieldTypeOfDeclared(const QString &declared, int *size);
 // The stored form of a value the driver handed back, for a field of the
 // type: dates from their text, money exact, whole numbers as numbers.
 QVariant valueFromDriver(const QVariant &v, TFieldType type);
+// Whether valueFromDriver would hand `v` back as it is: a value of the
+// type's own kind (text, whole number, money) that needs no conversion.
+bool isStoredForm(const QVariant &v, TFieldType type);
 
 } // namespace qz

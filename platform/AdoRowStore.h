@@ -108,12 +108,16 @@ public:
         m_ids.insert(m_ids.begin() + at, m_nextId++);
         ++m_count;
     }
-    // Row `r` takes the first `given` values (the rest of its cells become null).
-    void replace(int r, const QVector<QVariant> &values, int given)
+    // Row `r` takes the first `given` values (the rest of its cells become
+    // null); a cell whose `kept` is set already holds its value.
+    void replace(int r, const QVector<QVariant> &values, int given, const std::vector<char> &kept = {})
     {
         given = std::min(given, int(values.size()));
-        for (int c = 0; c < m_width; ++c)
+        for (int c = 0; c < m_width; ++c) {
+            if (c < given && size_t(c) < kept.size() && kept[size_t(c)])
+                continue;
             cell(r, c) = c < given ? values.at(c) : QVariant();
+        }
     }
     void erase(int r)
     {

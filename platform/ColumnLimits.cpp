@@ -160,7 +160,11 @@ const ColumnLimit *ColumnLimits::column(const QString &name) const
 
 QVariant ColumnLimits::check(const QString &columnName, const QVariant &value, const QString &field) const
 {
-    const ColumnLimit *c = column(columnName);
+    return check(column(columnName), value, field);
+}
+
+QVariant ColumnLimits::check(const ColumnLimit *c, const QVariant &value, const QString &field)
+{
     if (!c || value.isNull() || !value.isValid())
         return value;
     // PostgreSQL reports names folded: the message names the column as the

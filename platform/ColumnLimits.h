@@ -58,6 +58,8 @@ public:
     // Numbers: readable and storable exactly (Money::isStorable). A column
     // the table does not have, and a null, pass unchanged.
     QVariant check(const QString &column, const QVariant &value, const QString &field = QString()) const;
+    // The same for a column found before with column() (null: passes).
+    static QVariant check(const ColumnLimit *column, const QVariant &value, const QString &field = QString());
     // check() of each value against the column at the same position, for a
     // statement written out by hand; `fields` name them in a refusal (the
     // column names where empty). The values as they are to be bound.

@@ -2,6 +2,9 @@
 
 #include "platform/DataSource.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace qz {
 
 TDataSet::TDataSet(QObject *owner) : QObject(owner) {}
@@ -72,7 +75,7 @@ void TDataSet::openCursor()
     // The first record is fetched before the controls hear of the new state,
     // so what they show first is the record.
     InternalFirst();
-    TRecordBuffer b;
+    TRecordBuffer b = spareBuffer();
     m_hasRecord = fetch(b, TGetMode::gmNext) == TGetResult::grOK;
     m_active = m_hasRecord ? std::move(b) : TRecordBuffer();
     m_bof = true;
@@ -88,6 +91,7 @@ void TDataSet::closeCursor()
     m_hasRecord = false;
     m_active = TRecordBuffer();
     m_old = TRecordBuffer();
+    m_spare = TRecordBuffer();
     m_bof = m_eof = true;
     SetState(TDataSetState::dsInactive);
     try {
@@ -205,6 +209,22 @@ void TDataSet::fieldLayoutChanged()
 
 // ------------------------------------------------------------------ cursor
 
+TRecordBuffer TDataSet::spareBuffer()
+{
+    TRecordBuffer b = std::move(m_spare);
+    m_spare = TRecordBuffer();
+    b.values.clear(); // keeps its room unless another buffer shares it
+    b.recNo = -1;
+    b.id = -1;
+    return b;
+}
+
+void TDataSet::makeActive(TRecordBuffer &&fetched)
+{
+    std::swap(m_active, fetched);
+    m_spare = std::move(fetched);
+}
+
 TGetResult TDataSet::fetch(TRecordBuffer &buffer, TGetMode mode)
 {
     TGetResult r = GetRecord(buffer, mode, true);
@@ -231,9 +251,12 @@ void TDataSet::moveToEnd(bool last)
         InternalLast();
     else
         InternalFirst();
-    TRecordBuffer b;
+    TRecordBuffer b = spareBuffer();
     m_hasRecord = fetch(b, last ? TGetMode::gmPrior : TGetMode::gmNext) == TGetResult::grOK;
-    m_active = m_hasRecord ? std::move(b) : TRecordBuffer();
+    if (m_hasRecord)
+        makeActive(std::move(b));
+    else
+        m_active = TRecordBuffer();
     m_bof = last ? !m_hasRecord : true;
     m_eof = last ? true : !m_hasRecord;
     DataEvent(TDataEvent::deDataSetChange);
@@ -250,7 +273,7 @@ int TDataSet::MoveBy(int distance)
         if (m_hasRecord)
             InternalSetToRecord(m_active);
         while (distance != 0) {
-            TRecordBuffer b;
+            TRecordBuffer b = spareBuffer();
             TGetMode mode = distance > 0 ? TGetMode::gmNext : TGetMode::gmPrior;
             if (fetch(b, mode) != TGetResult::grOK) {
                 if (distance > 0)
@@ -261,7 +284,7 @@ int TDataSet::MoveBy(int distance)
                     InternalSetToRecord(m_active);
                 break;
             }
-            m_active = std::move(b);
+            makeActive(std::move(b));
             m_hasRecord = true;
             moved += distance > 0 ? 1 : -1;
             distance += distance > 0 ? -1 : 1;
@@ -316,14 +339,14 @@ void TDataSet::Refresh()
 void TDataSet::Resync()
 {
     invalidateViewCache();
-    TRecordBuffer b;
+    TRecordBuffer b = spareBuffer();
     TGetResult r = fetch(b, TGetMode::gmCurrent);
     if (r != TGetResult::grOK)
         r = fetch(b, TGetMode::gmNext);
     if (r != TGetResult::grOK)
         r = fetch(b, TGetMode::gmPrior);
     if (r == TGetResult::grOK) {
-        m_active = std::move(b);
+        makeActive(std::move(b));
         m_hasRecord = true;
         m_bof = m_eof = false;
     } else {
@@ -425,7 +448,15 @@ void TDataSet::Edit()
     fire(BeforeEdit);
     InternalSetToRecord(m_active);
     checkOperation(OnEditError, [this] { InternalEdit(); });
-    m_old = m_active;
+    // Copied into the old record's own room where it has it, so the active
+    // record stays unshared and its first change does not copy it.
+    if (m_old.values.isDetached() && m_old.values.size() == m_active.values.size()) {
+        std::copy(m_active.values.cbegin(), m_active.values.cend(), m_old.values.begin());
+        m_old.recNo = m_active.recNo;
+        m_old.id = m_active.id;
+    } else {
+        m_old = m_active;
+    }
     m_hasOld = true;
     SetState(TDataSetState::dsEdit);
     DataEvent(TDataEvent::deRecordChange);
@@ -503,7 +534,16 @@ void TDataSet::Post()
     });
     m_hasOld = false;
     SetState(TDataSetState::dsBrowse);
-    Resync();
+    if (PostedRecordIsActive()) {
+        invalidateViewCache();
+        if (m_calcFieldCount > 0)
+            CalculateFields(m_active);
+        m_hasRecord = true;
+        m_bof = m_eof = false;
+        DataEvent(TDataEvent::deDataSetChange);
+    } else {
+        Resync();
+    }
     DoAfterPost();
 }
 

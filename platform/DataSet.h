@@ -179,6 +179,10 @@ protected:
     virtual void InternalEdit() {}
     virtual void InternalInsert() {}
     virtual void InternalPost() = 0;
+    // Whether the record InternalPost just wrote is, value for value, what
+    // the active buffer holds and where it was: Post then keeps the buffer
+    // instead of reading the record back.
+    virtual bool PostedRecordIsActive() const { return false; }
     virtual void InternalCancel() {}
     virtual void InternalDelete() = 0;
     virtual void InternalRefresh() {}
@@ -260,6 +264,11 @@ private:
     void beginInsertAppend(bool append);
     void moveToEnd(bool last);
     TGetResult fetch(TRecordBuffer &buffer, TGetMode mode);
+    // An empty buffer for the next fetch, holding the room of a record
+    // fetched before; and the record a fetch replaced, kept for its room
+    // (scrolling row by row then fills records without allocating).
+    TRecordBuffer spareBuffer();
+    void makeActive(TRecordBuffer &&fetched);
     template <typename Fn> void checkOperation(const TDataSetErrorEvent &handler, Fn &&fn);
     void addField(TField *field);
     void removeField(TField *field);
@@ -275,6 +284,7 @@ private:
     QList<TDataSource *> m_dataSources;
     TRecordBuffer m_active;
     TRecordBuffer m_old;        // the record as it was when editing began
+    TRecordBuffer m_spare;      // room for the next fetch (see spareBuffer)
     bool m_hasOld = false;
     TRecordBuffer m_beforeInsert; // the current record when an insert began
     bool m_hadBeforeInsert = false;

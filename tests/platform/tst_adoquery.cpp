@@ -21,6 +21,8 @@ private slots:
     void quotedParameterValues();
     void editAppendDeleteByKey_data() { engines_data(); }
     void editAppendDeleteByKey();
+    void runOfPosts_data() { engines_data(); }
+    void runOfPosts();
     void rowsWithoutKey_data() { engines_data(); }
     void rowsWithoutKey();
     void refusedWritesChangeNothing_data() { engines_data(); }
@@ -403,6 +405,81 @@ void TestAdoQuery::editAppendDeleteByKey()
     QCOMPARE(q.State(), TDataSetState::dsEdit);
     q.Cancel();
     QCOMPARE(f.names(), QStringLiteral("A3=same,A4=new"));
+}
+
+// Posts one after the other, of one shape and of another: each row keeps
+// what it was given, the calculated field follows the posted values, and
+// cancelling a later edit gives the posted values back.
+void TestAdoQuery::runOfPosts()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    f.row(QStringLiteral("A1"), QStringLiteral("one"), "1");
+    f.row(QStringLiteral("A2"), QStringLiteral("two"), "2");
+    f.row(QStringLiteral("A3"), QStringLiteral("three"), "3");
+    TADOQuery q;
+    q.setConnection(&f.conn);
+    q.SQL().setText(QStringLiteral("SELECT Id, Code, Name, Amount FROM tT ORDER BY Code"));
+    q.Open(); // the result's field definitions, for fields of our own
+    q.Close();
+    for (const char *n : {"Id", "Code", "Name", "Amount"}) {
+        TField *field = TField::create(q.FieldDefs().Find(QString::fromLatin1(n)).DataType, &q);
+        field->setFieldName(QString::fromLatin1(n));
+        field->setDataSet(&q);
+    }
+    TField *doubled = TField::create(TFieldType::ftCurrency, &q);
+    doubled->setFieldName(QStringLiteral("Doubled"));
+    doubled->setFieldKind(TFieldKind::fkCalculated);
+    doubled->setDataSet(&q);
+    q.OnCalcFields = [](TDataSet *d) {
+        d->FieldByName("Doubled")->setAsCurrency(d->FieldByName("Amount")->AsCurrency() * 2);
+    };
+    q.Open();
+    TField *amount = q.FieldByName("Amount");
+    TField *name = q.FieldByName("Name");
+    for (int round = 1; round <= 2; ++round) {
+        for (q.First(); !q.Eof(); q.Next()) {
+            q.Edit();
+            amount->setAsCurrency(Money::fromUnits(10 * round + q.RecNo()));
+            q.Post();
+            QCOMPARE(doubled->AsCurrency(), Money::fromUnits(2 * (10 * round + q.RecNo())));
+        }
+    }
+    // Another shape (the name), then the first again, on the middle row.
+    q.setRecNo(2);
+    q.Edit();
+    name->setAsString(QStringLiteral("renamed"));
+    q.Post();
+    q.Edit();
+    amount->setAsCurrency(Money::fromUnits(99));
+    q.Post();
+    QCOMPARE(name->AsString(), QStringLiteral("renamed"));
+    QCOMPARE(doubled->AsCurrency(), Money::fromUnits(198));
+    q.Edit();
+    amount->setAsCurrency(Money::fromUnits(5));
+    name->setAsString(QStringLiteral("dropped"));
+    q.Cancel();
+    QCOMPARE(amount->AsCurrency(), Money::fromUnits(99));
+    QCOMPARE(name->AsString(), QStringLiteral("renamed"));
+    QCOMPARE(doubled->AsCurrency(), Money::fromUnits(198));
+    QCOMPARE(f.names(), QStringLiteral("A1=one,A2=renamed,A3=three"));
+    QStringList stored, shown;
+    SqlQuery read(f.db(), QStringLiteral("SELECT Amount FROM tT ORDER BY Code"));
+    read.exec();
+    while (read.next())
+        stored << Money::fromVariant(read.value(0)).toString();
+    for (q.First(); !q.Eof(); q.Next())
+        shown << amount->AsCurrency().toString();
+    QCOMPARE(stored, (QStringList{Money::fromUnits(21).toString(), Money::fromUnits(99).toString(),
+                                  Money::fromUnits(23).toString()}));
+    QCOMPARE(shown, stored);
+    q.Requery();
+    shown.clear();
+    for (q.First(); !q.Eof(); q.Next())
+        shown << amount->AsCurrency().toString() + QLatin1Char('/') + doubled->AsCurrency().toString();
+    QCOMPARE(shown, (QStringList{Money::fromUnits(21).toString() + QLatin1Char('/') + Money::fromUnits(42).toString(),
+                                 Money::fromUnits(99).toString() + QLatin1Char('/') + Money::fromUnits(198).toString(),
+                                 Money::fromUnits(23).toString() + QLatin1Char('/') + Money::fromUnits(46).toString()}));
 }
 
 void TestAdoQuery::rowsWithoutKey()
