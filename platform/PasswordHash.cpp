@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QRandomGenerator>
+#include <atomic>
 #include <gcrypt.h>
 #include <stdexcept>
 
@@ -21,6 +22,7 @@ constexpr int kKeyBytes = 32;
 const QLatin1String kScheme("pbkdf2-sha256");
 
 int g_iterations = kIterations;
+std::atomic<quint64> g_roundsRun{0};
 
 constexpr auto kBase64 = QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals;
 
@@ -40,6 +42,7 @@ void prepareGcrypt()
 QByteArray derive(const QString &typed, const QByteArray &salt, int iterations)
 {
     prepareGcrypt();
+    g_roundsRun += quint64(iterations);
     const QByteArray password = foldCodeCase(typed).toUtf8();
     QByteArray key(kKeyBytes, Qt::Uninitialized);
     if (gcry_kdf_derive(password.constData(), size_t(password.size()), GCRY_KDF_PBKDF2, GCRY_MD_SHA256,
@@ -126,6 +129,11 @@ bool isHash(const QString &stored)
 int iterations()
 {
     return g_iterations;
+}
+
+quint64 roundsRun()
+{
+    return g_roundsRun;
 }
 
 void setIterationsForTesting(int iterations)

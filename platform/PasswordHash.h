@@ -33,6 +33,10 @@ bool isHash(const QString &stored);
 // The work factor new hashes get.
 int iterations();
 
+// How many hashing rounds this process has run so far: what an answer
+// cost, for the test programs.
+quint64 roundsRun();
+
 // Lowers the work factor of new hashes, for test programs only (their
 // sets and logins would otherwise spend seconds on hashing). Hashes made
 // before keep their own count.

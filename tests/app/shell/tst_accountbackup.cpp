@@ -566,7 +566,7 @@ void TestAccountBackup::filesAreTheOwnersOnly()
 void TestAccountBackup::settingsFileIsTheOwnersOnly()
 {
     Umask mask(022);
-    const QString source = qEnvironmentVariable("QZ_SOURCE_DIR") + QStringLiteral("/app/shell/main");
+    const QString source = qEnvironmentVariable("QZ_SOURCE_DIR") + QStringLiteral("/app/main");
     QTemporaryDir folder;
     const auto layOut = [&] {
         QProcess cmake;

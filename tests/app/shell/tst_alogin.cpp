@@ -9,13 +9,10 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
-
-#include <limits>
 
 using namespace qz;
 using namespace qz::test;
@@ -277,39 +274,26 @@ void TestALogin::passwordChangeOfRemovedOperator()
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_UserDB WHERE UserCode = ?"), {QStringLiteral("Op1")}).toInt(), 0);
 }
 
-// A login must not tell which operator codes exist by how fast it answers:
+// A login must not tell which operator codes exist by how long it takes:
 // an unknown code, a wrong password and a stored value that is no hash all
-// cost one hashing. The work factor is raised so that the hashing, not the
-// look-up, is what a run takes; the fastest of a few runs is compared.
+// cost the hashing rounds of one stored password.
 void TestALogin::unknownCodeAnswersAsSlowly()
 {
     QFETCH(QString, engine);
     ShellServicesFixture f(engine);
-    const int saved = PasswordHash::iterations();
-    PasswordHash::setIterationsForTesting(100000);
     f.db().exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights) VALUES (?,?,?)"),
                 {"Op1", PasswordHash::make("Abc"), ""});
     f.db().exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights) VALUES (?,?,?)"),
                 {"Op3", "not a hash", ""});
-    auto fastest = [&](const QString &user, LoginCheck expected) {
-        qint64 best = std::numeric_limits<qint64>::max();
-        for (int i = 0; i < 3; ++i) {
-            QElapsedTimer t;
-            t.start();
-            const LoginCheck check = checkLogin(f.db(), user, QStringLiteral("wrong"));
-            best = qMin(best, t.nsecsElapsed());
-            if (check != expected)
-                return qint64(-1);
-        }
-        return best;
+    const auto roundsOf = [&](const QString &user, LoginCheck expected) {
+        const quint64 before = PasswordHash::roundsRun();
+        const LoginCheck check = checkLogin(f.db(), user, QStringLiteral("wrong"));
+        return check == expected ? PasswordHash::roundsRun() - before : quint64(0);
     };
-    const qint64 known = fastest(QStringLiteral("Op1"), LoginCheck::WrongPassword);
-    const qint64 unknown = fastest(QStringLiteral("nobody"), LoginCheck::UnknownUser);
-    const qint64 notAHash = fastest(QStringLiteral("Op3"), LoginCheck::WrongPassword);
-    PasswordHash::setIterationsForTesting(saved);
-    QVERIFY(known > 0 && unknown > 0 && notAHash > 0);
-    QVERIFY2(unknown * 3 > known, qPrintable(QStringLiteral("unknown %1 ns, known %2 ns").arg(unknown).arg(known)));
-    QVERIFY2(notAHash * 3 > known, qPrintable(QStringLiteral("no hash %1 ns, known %2 ns").arg(notAHash).arg(known)));
+    const quint64 known = roundsOf(QStringLiteral("Op1"), LoginCheck::WrongPassword);
+    QCOMPARE(known, quint64(PasswordHash::iterations()));
+    QCOMPARE(roundsOf(QStringLiteral("nobody"), LoginCheck::UnknownUser), known);
+    QCOMPARE(roundsOf(QStringLiteral("Op3"), LoginCheck::WrongPassword), known);
 }
 
 void TestALogin::cancelEndsOnlyWithoutOperator()
