@@ -4,6 +4,7 @@
 #include "platform/DriverHandle.h"
 #include "platform/FormatSettings.h"
 #include "platform/PgClient.h"
+#include "platform/PgParameters.h"
 #include "platform/QueryStatementCheck.h"
 
 #include <QDate>
@@ -70,69 +71,6 @@ QTime isoTime(QByteArrayView t)
     return QTime(h, m, s, ms);
 }
 
-// A bound value Qt's driver sends as NULL: an empty variant, or a null
-// text, bytes, date or time.
-bool boundNull(const QVariant &v)
-{
-    if (v.isNull())
-        return true;
-    switch (v.typeId()) {
-    case QMetaType::QString:
-        return static_cast<const QString *>(v.constData())->isNull();
-    case QMetaType::QByteArray:
-        return static_cast<const QByteArray *>(v.constData())->isNull();
-    case QMetaType::QDate:
-        return static_cast<const QDate *>(v.constData())->isNull();
-    case QMetaType::QTime:
-        return static_cast<const QTime *>(v.constData())->isNull();
-    case QMetaType::QDateTime:
-        return static_cast<const QDateTime *>(v.constData())->isNull();
-    default:
-        return false;
-    }
-}
-
-// The values of a statement in the forms the client library sends: text
-// as PostgreSQL reads it, bytes as binary.
-struct PgParameters {
-    std::vector<QByteArray> data;
-    std::vector<const char *> values;
-    std::vector<int> lengths;
-    std::vector<int> formats;
-
-    PgParameters(const Database &db, const QVariantList &list)
-    {
-        data.reserve(size_t(list.size()));
-        for (const QVariant &original : list) {
-            const QVariant v = db.toSqlValue(original);
-            int format = 0;
-            QByteArray bytes;
-            switch (v.typeId()) {
-            case QMetaType::QByteArray:
-                bytes = v.toByteArray();
-                format = 1;
-                break;
-            case QMetaType::QDate:
-                bytes = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
-                break;
-            case QMetaType::QTime:
-                bytes = v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")).toLatin1();
-                break;
-            case QMetaType::Double:
-                bytes = QByteArray::number(v.toDouble(), 'g', 17);
-                break;
-            default:
-                bytes = v.toString().toUtf8();
-                break;
-            }
-            data.push_back(std::move(bytes));
-            formats.push_back(format);
-            lengths.push_back(int(data.back().size()));
-            values.push_back(boundNull(v) ? nullptr : data.back().constData());
-        }
-    }
-};
-
 DbError::Kind kindOfState(const char *state)
 {
     if (state && qstrncmp(state, "23", 2) == 0)
@@ -169,7 +107,11 @@ std::optional<PgRows> readRows(Database &db, const QString &sql, const QVariantL
     if (!db.dialect().isPostgres() || db.inTransaction())
         return std::nullopt;
     const QByteArray text = dollarParameters(sql).toUtf8();
-    const PgParameters p(db, values);
+    QVariantList sent;
+    sent.reserve(values.size());
+    for (const QVariant &v : values)
+        sent << db.toSqlValue(v);
+    const PgParameters p(sent);
     const PgClient &pg = pq();
     for (int attempt = 1;; ++attempt) {
         // A session the server lost is renewed here.

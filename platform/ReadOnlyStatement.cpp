@@ -3,6 +3,7 @@
 #include "platform/Database.h"
 #include "platform/DriverHandle.h"
 #include "platform/PgClient.h"
+#include "platform/PgParameters.h"
 #include "platform/QueryStatementCheck.h"
 #include "platform/ReportReaderRole.h"
 
@@ -137,46 +138,6 @@ QString pgMessage(PGconn *conn, const PGresult *r)
     const char *text = r ? pq().PQresultErrorMessage(r) : pq().PQerrorMessage(conn);
     return QString::fromUtf8(text).trimmed();
 }
-
-// The text form PostgreSQL reads for a value (bytes go as binary).
-struct PgParameters {
-    std::vector<QByteArray> data;
-    std::vector<const char *> values;
-    std::vector<int> lengths;
-    std::vector<int> formats;
-
-    explicit PgParameters(const QVariantList &list)
-    {
-        data.reserve(size_t(list.size()));
-        for (const QVariant &v : list) {
-            const bool null = v.isNull() || !v.isValid();
-            int format = 0;
-            QByteArray bytes;
-            switch (v.typeId()) {
-            case QMetaType::QByteArray:
-                bytes = v.toByteArray();
-                format = 1;
-                break;
-            case QMetaType::QDate:
-                bytes = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-                break;
-            case QMetaType::QTime:
-                bytes = v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")).toUtf8();
-                break;
-            case QMetaType::Double:
-                bytes = QByteArray::number(v.toDouble(), 'g', 17);
-                break;
-            default:
-                bytes = v.toString().toUtf8();
-                break;
-            }
-            data.push_back(bytes);
-            values.push_back(null ? nullptr : data.back().constData());
-            lengths.push_back(int(data.back().size()));
-            formats.push_back(format);
-        }
-    }
-};
 
 // A value as Qt's driver hands it back, so both engines' rows read alike.
 QVariant pgValue(const PgClient &pg, const PGresult *r, int row, int column)
