@@ -6,6 +6,8 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 
+#include <optional>
+
 // Writing an edited, appended or deleted row of a one-table result back to
 // its table. Values are always bound; names come from the engine's own
 // description of the result and are quoted.
@@ -14,27 +16,34 @@ namespace qz {
 
 namespace {
 
+// Two values of one of the usual kinds (text, whole number, money) compared
+// as what they hold, without the variant's general comparison; nothing for
+// values of different or other kinds.
+std::optional<bool> sameOfOwnKind(const QVariant &a, const QVariant &b)
+{
+    if (a.metaType() != b.metaType())
+        return std::nullopt;
+    switch (a.metaType().id()) {
+    case QMetaType::QString:
+        return *static_cast<const QString *>(a.constData()) == *static_cast<const QString *>(b.constData());
+    case QMetaType::Int:
+        return *static_cast<const int *>(a.constData()) == *static_cast<const int *>(b.constData());
+    case QMetaType::LongLong:
+        return *static_cast<const qlonglong *>(a.constData()) == *static_cast<const qlonglong *>(b.constData());
+    default:
+        if (a.metaType() == QMetaType::fromType<Money>())
+            return *static_cast<const Money *>(a.constData()) == *static_cast<const Money *>(b.constData());
+        return std::nullopt;
+    }
+}
+
 bool sameValue(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull();
-    // The usual kinds compared as what they hold, without the variant's
-    // general comparison.
-    if (a.metaType() == b.metaType()) {
-        switch (a.metaType().id()) {
-        case QMetaType::QString:
-            return *static_cast<const QString *>(a.constData()) == *static_cast<const QString *>(b.constData());
-        case QMetaType::Int:
-            return *static_cast<const int *>(a.constData()) == *static_cast<const int *>(b.constData());
-        case QMetaType::LongLong:
-            return *static_cast<const qlonglong *>(a.constData()) == *static_cast<const qlonglong *>(b.constData());
-        default:
-            break;
-        }
-    }
+    if (const std::optional<bool> same = sameOfOwnKind(a, b))
+        return *same;
     const QMetaType money = QMetaType::fromType<Money>();
-    if (a.metaType() == money && b.metaType() == money)
-        return *static_cast<const Money *>(a.constData()) == *static_cast<const Money *>(b.constData());
     if (a.metaType() == money || b.metaType() == money)
         return Money::fromVariant(a) == Money::fromVariant(b);
     return a == b;
@@ -45,21 +54,6 @@ bool sameValue(const QVariant &a, const QVariant &b)
 bool bothStoredForm(const QVariant &stored, const QVariant &value, TFieldType type)
 {
     return stored.metaType() == value.metaType() && isStoredForm(stored, type) && !value.isNull();
-}
-
-// Two such values compared as what they hold.
-bool sameStoredForm(const QVariant &a, const QVariant &b)
-{
-    switch (a.metaType().id()) {
-    case QMetaType::QString:
-        return *static_cast<const QString *>(a.constData()) == *static_cast<const QString *>(b.constData());
-    case QMetaType::Int:
-        return *static_cast<const int *>(a.constData()) == *static_cast<const int *>(b.constData());
-    case QMetaType::LongLong:
-        return *static_cast<const qlonglong *>(a.constData()) == *static_cast<const qlonglong *>(b.constData());
-    default:
-        return *static_cast<const Money *>(a.constData()) == *static_cast<const Money *>(b.constData());
-    }
 }
 
 // Columns that a row cannot be found by (the server compares no blobs).
@@ -107,11 +101,10 @@ bool TADOQuery::sameAsStored(int rowIndex, int slot, const QVariant &value) cons
     ensureSlotTypes();
     const QVariant &stored = m_rows.at(rowIndex, slot);
     const QMetaType kind = stored.metaType();
-    if (bothStoredForm(stored, value, m_slotTypes.value(slot)))
-        return sameStoredForm(stored, value);
     const int id = kind.id();
-    if (!stored.isNull() && id == value.metaType().id() && id != QMetaType::QDateTime && id != QMetaType::QDate
-        && id != QMetaType::QTime && !isBlobType(m_slotTypes.value(slot)))
+    if (bothStoredForm(stored, value, m_slotTypes.value(slot))
+        || (!stored.isNull() && id == value.metaType().id() && id != QMetaType::QDateTime && id != QMetaType::QDate
+            && id != QMetaType::QTime && !isBlobType(m_slotTypes.value(slot))))
         return sameValue(value, stored);
     return sameValue(value, convertedValue(rowIndex, slot));
 }
@@ -315,7 +308,7 @@ void TADOQuery::writeUpdate(int rowIndex, std::vector<char> &kept)
         // An unchanged value stored in its field's own form stays as it is.
         const QVariant &stored = m_rows.at(rowIndex, slot);
         const bool asIs = bothStoredForm(stored, value, m_slotTypes.value(slot));
-        const bool set = asIs ? !sameStoredForm(stored, value) : !sameAsStored(rowIndex, slot, value);
+        const bool set = asIs ? !sameValue(stored, value) : !sameAsStored(rowIndex, slot, value);
         shape += set ? '1' : '0';
         if (set) {
             values << writableValue(slot, value);
