@@ -4,6 +4,7 @@
 #include "platform/IdentifierSpelling.h"
 #include "platform/Money.h"
 #include "platform/PgRows.h"
+#include "platform/SqliteRows.h"
 
 #include <QSqlQuery>
 #include <QtEndian>
@@ -252,11 +253,26 @@ void TADOQuery::readResult(QList<ResultColumn> &columns, AdoRowStore &rows)
             DatabaseError(QStringLiteral("CommandText does not return a result set"));
         describe(describeResultColumns(db, q.raw()));
         const int n = int(columns.size());
-        while (q.next()) {
+        // The driver fetched the first row as it ran the statement; SQLite's
+        // rows after it are stepped straight through its own interface.
+        SqliteRows rest(q.raw());
+        bool more = q.next();
+        while (more) {
             for (int i = 0; i < n; ++i)
                 rows.appendCell(q.value(i));
             rows.endRow();
             rowRead();
+            if (rest.isValid())
+                break;
+            more = q.next();
+        }
+        if (more) {
+            while (rest.next()) {
+                for (int i = 0; i < n; ++i)
+                    rows.appendCell(rest.value(i));
+                rows.endRow();
+                rowRead();
+            }
         }
     }
     for (int i : std::as_const(untyped)) {

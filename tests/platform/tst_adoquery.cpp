@@ -212,42 +212,52 @@ void TestAdoQuery::readsAsTheDriverDoes()
     QFETCH(QString, memo);
     Fixture f(engine);
     const auto orNull = [](const QString &text) { return text == QLatin1String("<null>") ? QVariant() : QVariant(text); };
-    f.db().exec(QStringLiteral("INSERT INTO tT (Code, Name, Amount, Rate, Flag, BillDate, Memo) "
-                               "VALUES ('A1', ?, COALESCE(CAST(? AS NUMERIC(19,4)), 0), NULL, 1, ?, ?)"),
-                {orNull(name), orNull(amount), billDate.isValid() ? QVariant(billDate) : QVariant(), orNull(memo)});
+    // Two rows: on SQLite the first comes through Qt's driver, the second
+    // straight from SQLite (one with a real number, one without).
+    for (const QString code : {QStringLiteral("A1"), QStringLiteral("A2")})
+        f.db().exec(QStringLiteral("INSERT INTO tT (Code, Name, Amount, Rate, Flag, BillDate, Memo) "
+                                   "VALUES (?, ?, COALESCE(CAST(? AS NUMERIC(19,4)), 0), ?, 1, ?, ?)"),
+                    {code, orNull(name), orNull(amount), code == QLatin1String("A2") ? QVariant(2.5) : QVariant(),
+                     billDate.isValid() ? QVariant(billDate) : QVariant(), orNull(memo)});
     // A null text is bound as NULL, not as an empty text: B1 stays out.
     f.db().exec(QStringLiteral("INSERT INTO tT (Code, Name) VALUES ('B1', '')"));
     const QString sql = QStringLiteral("SELECT Id, Code, Name, Amount, Rate, Flag, BillDate, Memo, Amount - 1 AS Less, "
-                                       "CAST(NULL AS VARCHAR(5)) AS NoValue FROM tT WHERE Code = :code OR Name = :name");
+                                       "CAST(NULL AS VARCHAR(5)) AS NoValue FROM tT WHERE Code = :code OR Code = :code2 OR Name = :name "
+                                       "ORDER BY Id");
     TADOQuery q;
     q.setConnection(&f.conn);
     q.SQL().setText(sql);
     q.Parameters().ParamByName(QStringLiteral("code")).setValue(QStringLiteral("A1"));
+    q.Parameters().ParamByName(QStringLiteral("code2")).setValue(QStringLiteral("A2"));
     q.Parameters().ParamByName(QStringLiteral("name")).setValue(QString());
     q.Open();
-    QCOMPARE(q.RecordCount(), 1);
+    QCOMPARE(q.RecordCount(), 2);
 
     SqlQuery driver(f.db());
     driver.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
     driver.prepare(parseSqlParameters(sql).driverText);
-    driver.exec({QStringLiteral("A1"), QString()});
-    QVERIFY(driver.next());
-    QCOMPARE(q.Fields().size(), driver.raw().record().count());
-    for (int i = 0; i < q.Fields().size(); ++i) {
-        const TField *field = q.Fields().at(i);
-        const QVariant expected = valueFromDriver(driver.value(i), field->DataType());
-        QCOMPARE(field->AsVariant().isNull(), expected.isNull());
-        QVERIFY2(field->AsVariant() == expected,
-                 qPrintable(field->FieldName() + QLatin1String(": ") + field->AsVariant().toString() +
-                            QLatin1String(" / ") + expected.toString()));
+    driver.exec({QStringLiteral("A1"), QStringLiteral("A2"), QString()});
+    for (q.First(); !q.Eof(); q.Next()) {
+        QVERIFY(driver.next());
+        QCOMPARE(q.Fields().size(), driver.raw().record().count());
+        for (int i = 0; i < q.Fields().size(); ++i) {
+            const TField *field = q.Fields().at(i);
+            const QVariant expected = valueFromDriver(driver.value(i), field->DataType());
+            QCOMPARE(field->AsVariant().isNull(), expected.isNull());
+            QVERIFY2(field->AsVariant() == expected,
+                     qPrintable(field->FieldName() + QLatin1String(": ") + field->AsVariant().toString() +
+                                QLatin1String(" / ") + expected.toString()));
+        }
+        QCOMPARE(q.FieldByName(QStringLiteral("Name"))->AsVariant().isNull(), name == QLatin1String("<null>"));
+        if (name != QLatin1String("<null>"))
+            QCOMPARE(q.FieldByName(QStringLiteral("Name"))->AsString(), name);
+        if (amount != QLatin1String("<null>"))
+            QCOMPARE(q.FieldByName(QStringLiteral("Amount"))->AsCurrency(), *Money::parse(amount));
+        const QString second = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+        QCOMPARE(q.FieldByName(QStringLiteral("BillDate"))->AsVariant().toDateTime().toString(second),
+                 billDate.toString(second));
     }
-    QCOMPARE(q.FieldByName(QStringLiteral("Name"))->AsVariant().isNull(), name == QLatin1String("<null>"));
-    if (name != QLatin1String("<null>"))
-        QCOMPARE(q.FieldByName(QStringLiteral("Name"))->AsString(), name);
-    if (amount != QLatin1String("<null>"))
-        QCOMPARE(q.FieldByName(QStringLiteral("Amount"))->AsCurrency(), *Money::parse(amount));
-    const QString second = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-    QCOMPARE(q.FieldByName(QStringLiteral("BillDate"))->AsVariant().toDateTime().toString(second), billDate.toString(second));
+    QVERIFY(!driver.next());
 }
 
 void TestAdoQuery::parameters_data()

@@ -1,0 +1,58 @@
+#include "platform/SqliteRows.h"
+
+#include "platform/DbError.h"
+
+#include <QSqlQuery>
+#include <QSqlResult>
+#include <sqlite3.h>
+
+namespace qz {
+
+SqliteRows::SqliteRows(QSqlQuery &query)
+{
+    const QSqlResult *result = query.result();
+    const QVariant h = result ? result->handle() : QVariant();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
+        m_stmt = *static_cast<sqlite3_stmt *const *>(h.constData());
+    m_sql = query.lastQuery();
+}
+
+bool SqliteRows::next()
+{
+    switch (sqlite3_step(m_stmt)) {
+    case SQLITE_ROW:
+        return true;
+    case SQLITE_DONE:
+        return false;
+    default: {
+        sqlite3 *db = sqlite3_db_handle(m_stmt);
+        const int code = sqlite3_extended_errcode(db);
+        const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+        const bool lost = (code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_CORRUPT
+                          || (code & 0xff) == SQLITE_NOTADB;
+        throw DbError(lost ? DbError::Kind::Connection : DbError::Kind::Statement, text, m_sql);
+    }
+    }
+}
+
+QVariant SqliteRows::value(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(m_stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, column));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB: {
+        const char *bytes = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
+        return QVariant(QByteArray(bytes, sqlite3_column_bytes(m_stmt, column)));
+    }
+    default: {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)));
+    }
+    }
+}
+
+} // namespace qz

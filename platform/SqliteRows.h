@@ -1,0 +1,39 @@
+#pragma once
+
+// The rows of a SQLite read after the first, stepped straight through
+// SQLite's own interface on the statement Qt's driver prepared and ran.
+// The driver turns every text cell into UTF-16 (SQLite stores UTF-8), keeps
+// the row in a cache of its own and hands each cell out as a copy: over a
+// day's list of forty columns that costs as much again as the read itself.
+// The cells come out as the driver makes them, so the rows read alike
+// whichever way they came.
+
+#include <QVariant>
+
+class QSqlQuery;
+struct sqlite3_stmt;
+
+namespace qz {
+
+class SqliteRows {
+public:
+    // The statement of `query`, run and moved by the driver onto its first
+    // row (exec, then one next() that returned true); invalid when `query`
+    // is not a SQLite read.
+    explicit SqliteRows(QSqlQuery &query);
+    bool isValid() const { return m_stmt != nullptr; }
+    // Moves to the next row: false after the last; throws DbError when
+    // SQLite fails (an interrupted or damaged read is never taken as its
+    // end).
+    bool next();
+    // The cell as the driver hands it back: whole numbers as qlonglong,
+    // reals as double, texts as QString, blobs as QByteArray, NULL as a null
+    // string.
+    QVariant value(int column) const;
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+    QString m_sql;
+};
+
+} // namespace qz
