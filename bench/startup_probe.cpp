@@ -5,11 +5,23 @@
 // moment on the steady clock and the process's resident memory, and ends
 // the program there and then; another window painted first (a splash
 // aside) ends it too, saying so. The program itself is run unchanged.
+//
+// With QZ_PROBE_LOGIN set (an operator's code; QZ_PROBE_PASSWORD the
+// password) the probe goes on past the account-set window as a person
+// would, once each window has painted: it presses the set window's 确定
+// (the set listed first), fills the operator login and presses 登陆, closes
+// the daily reminder when it shows, and prints the resident memory once
+// the main form has painted with its desktop and no dialog over it.
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMetaObject>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 #include <chrono>
@@ -60,51 +72,165 @@ void waitForXServer()
     std::free(error);
 }
 
-class FirstPaint : public QObject {
+// "<what> painted <steady-clock ns> rss <kB>", once the picture is on the screen.
+void reportPainted(const char *what)
+{
+    waitForXServer();
+    const auto at = std::chrono::steady_clock::now().time_since_epoch();
+    std::printf("%s painted %lld rss %ld\n", what,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(at).count()),
+                residentKb());
+    std::fflush(nullptr);
+}
+
+[[noreturn]] void endProgram(int code)
+{
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+QWidget *windowNamed(const char *name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name))
+            return w;
+    return nullptr;
+}
+
+// Presses a window's button by its object name; a missing one ends the run.
+void press(QWidget *window, const char *button)
+{
+    auto *b = window->findChild<QAbstractButton *>(QLatin1String(button));
+    if (!b) {
+        std::printf("no button %s in %s\n", button, qPrintable(window->objectName()));
+        endProgram(4);
+    }
+    b->click();
+}
+
+class Probe : public QObject {
 public:
-    explicit FirstPaint(QString title) : m_title(std::move(title)) {}
+    Probe(QString title, QString login, QString password, bool drive)
+        : m_title(std::move(title)), m_login(std::move(login)), m_password(std::move(password)), m_drive(drive)
+    {
+    }
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && object->isWidgetType()) {
-            auto *w = static_cast<QWidget *>(object);
-            if (!w->isWindow() || w->windowType() == Qt::SplashScreen)
-                return false;
-            if (m_title.isEmpty() || w->windowTitle() == m_title) {
-                // After the paint event, once the picture went to the screen.
-                QMetaObject::invokeMethod(
-                    qApp,
-                    [] {
-                        waitForXServer();
-                        const auto at = std::chrono::steady_clock::now().time_since_epoch();
-                        std::printf("window painted %lld rss %ld\n",
-                                    static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(at).count()),
-                                    residentKb());
-                        std::fflush(nullptr);
-                        std::_Exit(0);
-                    },
-                    Qt::QueuedConnection);
-                return false;
-            }
-            // Another window first (a message that the program cannot go
-            // on): it would wait for an answer nobody gives.
+        if (event->type() != QEvent::Paint || !object->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(object);
+        if (m_stage == Stage::MainForm && w->window()->objectName() == QLatin1String("FrmAMain")) {
+            mainFormPainted();
+            return false;
+        }
+        if (!w->isWindow() || w->windowType() == Qt::SplashScreen)
+            return false;
+        if (m_stage == Stage::FirstWindow && (m_title.isEmpty() || w->windowTitle() == m_title)) {
+            m_stage = m_drive ? Stage::MainForm : Stage::Done;
+            // After the paint event, once the picture went to the screen.
+            QPointer<QWidget> window(w);
+            later([this, window] {
+                reportPainted("window");
+                if (!m_drive)
+                    endProgram(0);
+                if (window)
+                    press(window, "BtnOk");
+            });
+            return false;
+        }
+        if (m_stage == Stage::MainForm && answer(w))
+            return false;
+        if (m_stage == Stage::FirstWindow || m_stage == Stage::MainForm) {
+            // Another window (a message that the program cannot go on): it
+            // would wait for an answer nobody gives.
             std::fprintf(stdout, "another window painted first: %s\n", qPrintable(w->windowTitle()));
-            std::fflush(nullptr);
-            std::_Exit(3);
+            endProgram(3);
         }
         return false;
     }
 
 private:
-    QString m_title;
+    enum class Stage { FirstWindow, MainForm, Done };
+
+    template <typename F>
+    void later(F f)
+    {
+        QMetaObject::invokeMethod(qApp, std::move(f), Qt::QueuedConnection);
+    }
+
+    // The windows between the set window and the main form; false for any other.
+    bool answer(QWidget *w)
+    {
+        const QString name = w->objectName();
+        if (name == QLatin1String("FrmAMain"))
+            return true;
+        const bool login = name == QLatin1String("FrmALogin");
+        if (!login && name != QLatin1String("FrmAlerk"))
+            return false;
+        if (m_answered.contains(name))
+            return true;
+        m_answered << name;
+        QPointer<QWidget> window(w);
+        later([this, window, login] {
+            if (!window)
+                return;
+            if (login) {
+                auto *user = window->findChild<QComboBox *>(QStringLiteral("CbxUsercode"));
+                auto *password = window->findChild<QLineEdit *>(QStringLiteral("EdtPassword"));
+                if (!user || !password || user->findText(m_login) < 0) {
+                    std::printf("the login offers no operator %s\n", qPrintable(m_login));
+                    endProgram(4);
+                }
+                user->setCurrentIndex(user->findText(m_login));
+                password->setText(m_password);
+                press(window, "BtnLogin");
+            } else if (auto *dialog = qobject_cast<QDialog *>(window.data())) {
+                dialog->reject();
+            } else {
+                window->close();
+            }
+            // The part of the main form the window covered is painted
+            // again (a display asks for it; offscreen nobody does).
+            later([] {
+                if (QWidget *main = windowNamed("FrmAMain"))
+                    main->update();
+            });
+        });
+        return true;
+    }
+
+    // The main form counts once its desktop shows and no dialog is over it.
+    void mainFormPainted()
+    {
+        QWidget *main = windowNamed("FrmAMain");
+        auto *desktop = main ? main->findChild<QWidget *>(QStringLiteral("FrmADesktop")) : nullptr;
+        if (!desktop || !desktop->isVisible() || QApplication::activeModalWidget())
+            return;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != main && w->isVisible() && w->windowType() != Qt::ToolTip)
+                return;
+        m_stage = Stage::Done;
+        later([] {
+            reportPainted("main");
+            endProgram(0);
+        });
+    }
+
+    QString m_title, m_login, m_password;
+    bool m_drive;
+    Stage m_stage = Stage::FirstWindow;
+    QStringList m_answered;
 };
 
 void installProbe()
 {
     if (!qEnvironmentVariableIsSet("QZ_PROBE_TITLE"))
         return;
-    QCoreApplication::instance()->installEventFilter(new FirstPaint(qEnvironmentVariable("QZ_PROBE_TITLE")));
+    QCoreApplication::instance()->installEventFilter(
+        new Probe(qEnvironmentVariable("QZ_PROBE_TITLE"), qEnvironmentVariable("QZ_PROBE_LOGIN"),
+                  qEnvironmentVariable("QZ_PROBE_PASSWORD"), qEnvironmentVariableIsSet("QZ_PROBE_LOGIN")));
 }
 
 } // namespace

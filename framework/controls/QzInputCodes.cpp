@@ -80,7 +80,10 @@ ImeDictionary::Status ImeDictionary::load(const QString &path)
         m_error = QStringLiteral("不能读输入码字典 %1：%2").arg(path, f.errorString());
         return m_status = Status::Damaged;
     }
-    const Status s = loadBytes(f.read(MaxFileSize + 1));
+    // Read at the file's own size: read(MaxFileSize + 1) would take a buffer
+    // of the largest size allowed first (8 MB for a file of 270 kB), and the
+    // allocator keeps its heap that much larger from then on.
+    const Status s = loadBytes(f.readAll());
     if (s == Status::Damaged)
         m_error = QStringLiteral("输入码字典 %1 已损坏：%2").arg(path, m_error);
     return s;

@@ -129,9 +129,18 @@ void tQZGifButton::PaintContent(QPainter &p)
         DrawGlyph(p, m_down);
         return;
     }
+    // At rest the blend is the up picture itself: drawn from it, with no
+    // blend sources kept (a desktop of twenty buttons would hold two more
+    // copies of every picture for buttons nobody points at).
+    if (m_position <= 0) {
+        m_upBuffer.reset();
+        m_activeBuffer.reset();
+        DrawGlyph(p, TEffectBmp(m_up).Image());
+        return;
+    }
     // Both pictures at the up picture's size (a larger active picture is
     // cut), blended by the fade position. The two sources are made once per
-    // change of a picture, not at every step of a fade.
+    // fade, not at every step of it.
     if (!m_upBuffer) {
         QImage active(m_up.size(), QImage::Format_RGB32);
         active.fill(Qt::white);

@@ -89,7 +89,7 @@ private:
     QImage m_up;
     QImage m_down;
     QImage m_active;
-    // The up and active pictures as pixel buffers, made on first paint.
+    // The up and active pictures as pixel buffers, kept while a fade runs.
     std::shared_ptr<TEffectBmp> m_upBuffer;
     std::shared_ptr<TEffectBmp> m_activeBuffer;
     bool m_glyphsTransparent = false;
