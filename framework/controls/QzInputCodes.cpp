@@ -80,10 +80,10 @@ ImeDictionary::Status ImeDictionary::load(const QString &path)
         m_error = QStringLiteral("不能读输入码字典 %1：%2").arg(path, f.errorString());
         return m_status = Status::Damaged;
     }
-    // Read at the file's own size: read(MaxFileSize + 1) would take a buffer
-    // of the largest size allowed first (8 MB for a file of 270 kB), and the
-    // allocator keeps its heap that much larger from then on.
-    const Status s = loadBytes(f.readAll());
+    // Read at the file's own size (still never past the largest allowed):
+    // read(MaxFileSize + 1) would take a buffer of 8 MB first for a file of
+    // 270 kB, and the allocator keeps its heap that much larger from then on.
+    const Status s = loadBytes(f.read(qMin(f.size(), MaxFileSize) + 1));
     if (s == Status::Damaged)
         m_error = QStringLiteral("输入码字典 %1 已损坏：%2").arg(path, m_error);
     return s;
