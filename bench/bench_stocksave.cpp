@@ -7,7 +7,7 @@
 // - "raw": one prepared statement per row.
 // The account set holds 10,000 materials in stock and 10,000 earlier
 // documents. Target: the service at
-// >= 0.5 of the batched rate, on SQLite and, when QZ_TEST_PGHOST names a
+// >= 0.7 of the batched rate, on SQLite and, when QZ_TEST_PGHOST names a
 // server, on PostgreSQL.
 
 #include "EnginePairMain.h"
@@ -217,7 +217,7 @@ int main(int argc, char **argv)
             const double b = r.standingTime(bench::reportedName(batched, e, options));
             const double w = r.standingTime(bench::reportedName(raw, e, options));
             if (s > 0 && b > 0 && w > 0)
-                std::printf("%-9s save %.0f docs/s, batched raw %.0f docs/s, ratio %.2f (target >= 0.50); "
+                std::printf("%-9s save %.0f docs/s, batched raw %.0f docs/s, ratio %.2f (target >= 0.70); "
                             "row-by-row raw %.0f docs/s, ratio %.2f\n",
                             e.c_str(), 1e6 / s, 1e6 / b, b / s, 1e6 / w, w / s);
         },
