@@ -6,6 +6,7 @@
 #include "platform/Database.h"
 #include "platform/PgRows.h"
 #include "platform/SessionSetting.h"
+#include "platform/SqliteRows.h"
 
 #include <QHash>
 #include <algorithm>
@@ -260,13 +261,15 @@ struct Cells {
     const SqlQuery *q;
     int row;
     bool raw; // PostgreSQL's amounts come as ten-thousandths
+    const SqliteRows *lite = nullptr; // SQLite's rows after the first
 
-    QString text(int column) const { return pg ? pg->string(row, column) : q->value(column).toString(); }
+    QVariant value(int column) const { return lite ? lite->value(column) : q->value(column); }
+    QString text(int column) const { return pg ? pg->string(row, column) : value(column).toString(); }
     Money amount(int column) const
     {
         if (pg)
             return Money::fromRaw(pg->integer(row, column));
-        const QVariant v = q->value(column);
+        const QVariant v = value(column);
         return raw ? Money::fromRaw(v.toLongLong()) : Money::fromVariant(v);
     }
 };
@@ -284,8 +287,19 @@ void readEach(Database &db, const Read &read, Take take)
     }
     SqlQuery q(db, read.sql);
     q.exec(read.values);
-    while (q.next())
-        take(Cells{nullptr, &q, 0, raw});
+    // SQLite's rows after the first are stepped straight through SQLite, as
+    // a list's are (see SqliteRows).
+    SqliteRows rest(q.raw());
+    if (!q.next())
+        return;
+    take(Cells{nullptr, &q, 0, raw});
+    if (!rest.isValid()) {
+        while (q.next())
+            take(Cells{nullptr, &q, 0, raw});
+        return;
+    }
+    while (rest.next())
+        take(Cells{nullptr, &q, 0, raw, &rest});
 }
 
 } // namespace
