@@ -237,9 +237,22 @@ void TADOQuery::readResult(QList<ResultColumn> &columns, AdoRowStore &rows)
             DatabaseError(QStringLiteral("CommandText does not return a result set"));
         describe(describePostgresResult(read->result()));
         const int n = read->columnCount();
+        // Amounts are kept as the exact amounts they are read as every time
+        // (the form a posted amount is kept in), read from the server's
+        // text once; a text of another form stays text, as the driver's.
+        std::vector<char> amount(static_cast<size_t>(n), 0);
+        for (int i = 0; i < n; ++i)
+            amount[size_t(i)] = columns[i].type == TFieldType::ftCurrency;
         for (int r = 0; r < read->rowCount(); ++r) {
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < n; ++i) {
+                if (amount[size_t(i)]) {
+                    if (const std::optional<Money> m = Money::fromDecimalText(read->text(r, i))) {
+                        rows.appendCell(QVariant::fromValue(*m));
+                        continue;
+                    }
+                }
                 rows.appendCell(read->value(r, i));
+            }
             rows.endRow();
             rowRead();
         }
@@ -285,21 +298,47 @@ void TADOQuery::readResult(QList<ResultColumn> &columns, AdoRowStore &rows)
     resolveOrigins(db, columns);
 }
 
+QStringList TADOQuery::fieldNames(const QList<ResultColumn> &columns)
+{
+    // A list opened again over the same statement names its fields as
+    // before: finding each name's spelling in the text costs more than
+    // reading a day's rows.
+    QStringList read;
+    read.reserve(columns.size());
+    for (const ResultColumn &c : columns)
+        read << c.name;
+    if (read == m_namedColumns && m_sql.Text() == m_namedFor)
+        return m_fieldNames;
+    const bool folded = m_connection->dialect().isPostgres();
+    QStringList names;
+    const auto taken = [&](const QString &name) {
+        return std::any_of(names.cbegin(), names.cend(), [&](const QString &n) { return sameFieldName(n, name); });
+    };
+    for (const QString &column : std::as_const(read)) {
+        QString name = folded ? spelledIdentifier(column, m_sql.Text()) : column;
+        // A name the result repeats (two tables' Id) gets a number, as the
+        // platform's query numbers it.
+        const QString base = name;
+        for (int k = 1; taken(name); ++k)
+            name = base + QLatin1Char('_') + QString::number(k);
+        names << name;
+    }
+    m_namedFor = m_sql.Text();
+    m_namedColumns = std::move(read);
+    m_fieldNames = names;
+    return names;
+}
+
 void TADOQuery::InternalOpen()
 {
     QList<ResultColumn> columns;
     AdoRowStore rows;
     readResult(columns, rows);
-    const bool folded = m_connection->dialect().isPostgres();
+    const QStringList names = fieldNames(columns);
     FieldDefs().Clear();
-    for (const ResultColumn &c : std::as_const(columns)) {
-        QString name = folded ? spelledIdentifier(c.name, m_sql.Text()) : c.name;
-        // A name the result repeats (two tables' Id) gets a number, as the
-        // platform's query numbers it.
-        const QString base = name;
-        for (int k = 1; FieldDefs().IndexOf(name) >= 0; ++k)
-            name = base + QLatin1Char('_') + QString::number(k);
-        FieldDefs().Add(name, c.type, isStringType(c.type) ? c.size : 0, false);
+    for (int i = 0; i < int(columns.size()); ++i) {
+        const ResultColumn &c = columns[i];
+        FieldDefs().Add(names[i], c.type, isStringType(c.type) ? c.size : 0, false);
     }
     m_columns = std::move(columns);
     m_rows = std::move(rows);

@@ -162,6 +162,7 @@ private:
     // Runs a write that must change exactly one row.
     void execOneRow(SqlQuery &statement, const QVariantList &values, bool deleting);
     SqlQuery &statement(const QByteArray &shape, const std::function<QString()> &text);
+    QStringList fieldNames(const QList<ResultColumn> &columns);
 
     QPointer<TADOConnection> m_connection;
     TSQLStrings m_sql;
@@ -173,6 +174,9 @@ private:
     bool m_filterChanging = false;
 
     QList<ResultColumn> m_columns;
+    // The fields' names for the columns of a statement (see fieldNames).
+    QString m_namedFor;
+    QStringList m_namedColumns, m_fieldNames;
     AdoRowStore m_rows; // as the driver gave the values, or as posted
     int m_pos = -1; // view position of the cursor
     mutable std::vector<int> m_view;

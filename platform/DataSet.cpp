@@ -166,7 +166,7 @@ void TDataSet::InitFieldDefsFromFields()
 TField *TDataSet::FindField(const QString &name) const
 {
     for (TField *f : m_fields)
-        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+        if (sameFieldName(f->FieldName(), name))
             return f;
     return nullptr;
 }

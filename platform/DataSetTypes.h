@@ -34,6 +34,13 @@ bool isTextType(TFieldType t);       // String, FixedChar, WideString, Memo, Fmt
 bool isStringType(TFieldType t);     // String, FixedChar, WideString
 bool isIntegerType(TFieldType t);    // SmallInt, Integer, Word, AutoInc, LargeInt
 
+// Whether two field names are one, letter case apart. (Names of other
+// lengths never are: the length test spares the comparison of most.)
+inline bool sameFieldName(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 enum class TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };
 
 enum class TDataSetState {

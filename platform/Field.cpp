@@ -88,7 +88,7 @@ TFieldDef &TFieldDefs::Add(const QString &name, TFieldType type, int size, bool 
 int TFieldDefs::IndexOf(const QString &name) const
 {
     for (int i = 0; i < m_defs.size(); ++i)
-        if (m_defs[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (sameFieldName(m_defs[i].Name, name))
             return i;
     return -1;
 }

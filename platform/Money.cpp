@@ -220,6 +220,43 @@ std::optional<Money> Money::parse(const QString &text, QString *why)
     return m;
 }
 
+std::optional<Money> Money::fromDecimalText(QByteArrayView text)
+{
+    qsizetype i = 0;
+    const bool negative = !text.isEmpty() && text[0] == '-';
+    if (negative)
+        ++i;
+    // Twelve whole digits and four decimals stay far inside 64 bits; a
+    // value that long is refused below anyway.
+    int64_t raw = 0;
+    int whole = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++whole) {
+        if (whole == 12)
+            return std::nullopt;
+        raw = raw * 10 + (text[i] - '0');
+    }
+    if (whole == 0)
+        return std::nullopt;
+    int places = 0;
+    if (i < text.size()) {
+        if (text[i] != '.')
+            return std::nullopt;
+        for (++i; i < text.size(); ++i, ++places) {
+            if (places == Scale || text[i] < '0' || text[i] > '9')
+                return std::nullopt;
+            raw = raw * 10 + (text[i] - '0');
+        }
+        if (places == 0)
+            return std::nullopt;
+    }
+    for (; places < Scale; ++places)
+        raw *= 10;
+    const Money m(negative ? -raw : raw);
+    if (!m.isStorable())
+        return std::nullopt;
+    return m;
+}
+
 Money Money::fromVariant(const QVariant &v, bool *ok, QString *why)
 {
     if (ok)

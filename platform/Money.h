@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
@@ -72,6 +73,11 @@ public:
     // isStorable()) sets *ok to false and *why to the reason, or, when no
     // `ok` is given, raises MoneyReadError - it never reads as zero.
     static Money fromVariant(const QVariant &v, bool *ok = nullptr, QString *why = nullptr);
+    // A server's own decimal text ("-12.5000": an optional minus, digits
+    // and at most four decimals, nothing else), read without going through
+    // a string; nullopt for any other form or a value beyond isStorable(),
+    // which the caller then reads as any other text.
+    static std::optional<Money> fromDecimalText(QByteArrayView text);
 
     constexpr int64_t raw() const { return m_raw; }
     double toDouble() const { return double(m_raw) / Unit; }

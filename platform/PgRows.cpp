@@ -141,11 +141,11 @@ std::optional<PgRows> readRows(Database &db, const QString &sql, const QVariantL
     }
 }
 
-PgRows::PgRows(pg_result *result) : m_result(result)
+PgRows::PgRows(pg_result *result) : m_result(result), m_pg(&pq())
 {
     if (!m_result)
         return;
-    const PgClient &pg = pq();
+    const PgClient &pg = *m_pg;
     m_returnsRows = pg.PQresultStatus(m_result) == PGRES_TUPLES_OK;
     if (!m_returnsRows)
         return;
@@ -163,7 +163,7 @@ PgRows::~PgRows()
 }
 
 PgRows::PgRows(PgRows &&other) noexcept
-    : m_result(std::exchange(other.m_result, nullptr)), m_returnsRows(std::exchange(other.m_returnsRows, false)),
+    : m_result(std::exchange(other.m_result, nullptr)), m_pg(other.m_pg), m_returnsRows(std::exchange(other.m_returnsRows, false)),
       m_rows(std::exchange(other.m_rows, 0)), m_columns(std::exchange(other.m_columns, 0)),
       m_types(std::move(other.m_types))
 {
@@ -175,6 +175,7 @@ PgRows &PgRows::operator=(PgRows &&other) noexcept
         if (m_result)
             pq().PQclear(m_result);
         m_result = std::exchange(other.m_result, nullptr);
+        m_pg = other.m_pg;
         m_returnsRows = std::exchange(other.m_returnsRows, false);
         m_rows = std::exchange(other.m_rows, 0);
         m_columns = std::exchange(other.m_columns, 0);
@@ -185,12 +186,12 @@ PgRows &PgRows::operator=(PgRows &&other) noexcept
 
 bool PgRows::isNull(int row, int column) const
 {
-    return pq().PQgetisnull(m_result, row, column);
+    return m_pg->PQgetisnull(m_result, row, column);
 }
 
 QByteArrayView PgRows::text(int row, int column) const
 {
-    const PgClient &pg = pq();
+    const PgClient &pg = *m_pg;
     return QByteArrayView(pg.PQgetvalue(m_result, row, column), pg.PQgetlength(m_result, row, column));
 }
 
@@ -207,7 +208,7 @@ qlonglong PgRows::integer(int row, int column) const
 
 QVariant PgRows::value(int row, int column) const
 {
-    const PgClient &pg = pq();
+    const PgClient &pg = *m_pg;
     if (pg.PQgetisnull(m_result, row, column))
         return QVariant();
     const QByteArrayView raw = text(row, column);

@@ -20,6 +20,7 @@ namespace qz {
 
 class Database;
 class PgRows;
+struct PgClient;
 
 // PostgreSQL: the rows of a read taken straight from the client library,
 // the statement ("?" marks) parsed, bound and run unnamed in one exchange.
@@ -62,6 +63,7 @@ public:
 
 private:
     pg_result *m_result = nullptr;
+    const PgClient *m_pg = nullptr; // the client library's calls, looked up once
     bool m_returnsRows = false;
     int m_rows = 0;
     int m_columns = 0;

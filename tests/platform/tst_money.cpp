@@ -16,6 +16,8 @@ private slots:
     void format();
     void overflow();
     void fromVariant();
+    void decimalText_data();
+    void decimalText();
     void unreadableValues_data();
     void unreadableValues();
     void refusalsSayWhy();
@@ -170,6 +172,37 @@ void TestMoney::fromVariant()
     QCOMPARE(Money::fromVariant(QVariant(QStringLiteral(" ")), &ok), Money());
     QVERIFY(!ok);
     QCOMPARE(Money::fromVariant(QVariant(QStringLiteral(" "))), Money());
+}
+
+// A server's decimal text read straight from its bytes reads as the same
+// text typed would; any other form is left to the general reading.
+void TestMoney::decimalText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("four decimals") << QByteArray("50.1000") << true;
+    QTest::newRow("negative") << QByteArray("-0.0001") << true;
+    QTest::newRow("whole") << QByteArray("12") << true;
+    QTest::newRow("fewer decimals") << QByteArray("7.5") << true;
+    QTest::newRow("largest storable") << QByteArray("99999999999.9999") << true;
+    QTest::newRow("beyond storable") << QByteArray("100000000000.0000") << false;
+    QTest::newRow("fifth decimal") << QByteArray("1.00001") << false;
+    QTest::newRow("exponent") << QByteArray("1e5") << false;
+    QTest::newRow("no digits") << QByteArray("-") << false;
+    QTest::newRow("dot without decimals") << QByteArray("3.") << false;
+    QTest::newRow("not a number") << QByteArray("NaN") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("long leading zeros") << QByteArray("0000000000001.5") << false;
+}
+
+void TestMoney::decimalText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, read);
+    const std::optional<Money> m = Money::fromDecimalText(text);
+    QCOMPARE(m.has_value(), read);
+    if (read)
+        QCOMPARE(*m, *Money::parse(QString::fromLatin1(text)));
 }
 
 // A value SQLite hands back as a double past the exact range, or text that
