@@ -245,13 +245,17 @@ void TADOQuery::readResult(QList<ResultColumn> &columns, AdoRowStore &rows)
             amount[size_t(i)] = columns[i].type == TFieldType::ftCurrency;
         for (int r = 0; r < read->rowCount(); ++r) {
             for (int i = 0; i < n; ++i) {
+                if (read->isNull(r, i)) {
+                    rows.appendCell(QVariant());
+                    continue;
+                }
                 if (amount[size_t(i)]) {
                     if (const std::optional<Money> m = Money::fromDecimalText(read->text(r, i))) {
                         rows.appendCell(QVariant::fromValue(*m));
                         continue;
                     }
                 }
-                rows.appendCell(read->value(r, i));
+                rows.appendCell(read->presentValue(r, i));
             }
             rows.endRow();
             rowRead();

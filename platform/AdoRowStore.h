@@ -32,8 +32,12 @@ public:
     qint64 nextId() const { return m_nextId; }
     void release()
     {
+        // An empty cell (a NULL read) holds nothing to give back: most
+        // cells of a wide table's rows are, and a call each costs as much
+        // as reading them.
         for (size_t i = 0; i < m_size; ++i)
-            cellAt(i).~QVariant();
+            if (QVariant &c = cellAt(i); c.isValid())
+                c.~QVariant();
         for (Block *b : m_blocks)
             giveBlock(b);
         m_blocks.clear();

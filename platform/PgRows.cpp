@@ -208,9 +208,12 @@ qlonglong PgRows::integer(int row, int column) const
 
 QVariant PgRows::value(int row, int column) const
 {
+    return isNull(row, column) ? QVariant() : presentValue(row, column);
+}
+
+QVariant PgRows::presentValue(int row, int column) const
+{
     const PgClient &pg = *m_pg;
-    if (pg.PQgetisnull(m_result, row, column))
-        return QVariant();
     const QByteArrayView raw = text(row, column);
     switch (m_types[size_t(column)]) {
     case PgBool:

@@ -59,6 +59,8 @@ public:
     // timestamp comes as the clock time it holds, without a zone
     // (naiveDateTime), as the values read from it are kept.
     QVariant value(int row, int column) const;
+    // The value of a cell known not to be NULL, as value() gives it.
+    QVariant presentValue(int row, int column) const;
     const pg_result *result() const { return m_result; }
 
 private:
