@@ -13,6 +13,7 @@
 #include <map>
 #include <numeric>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -143,14 +144,19 @@ static std::map<QString, Balance> openings(Database &db, const StockFilter &f)
     return out;
 }
 
-// The net quantity or value a journal row adds to the stock: in less out
-// (neither NULL), each signed as its kind books it; NULL for a row
+// The net quantity or value a journal row adds to the stock, in whole
+// ten-thousandths: in less out (neither NULL), each signed as its kind
+// books it, the two amounts netted as NUMERIC and converted once (the
+// conversions cost PostgreSQL most of the statement); NULL for a row
 // `skipWhen` names.
 static QString netColumn(const QString &in, const QString &out, const QString &skipWhen)
 {
-    return QStringLiteral("CASE WHEN %1 THEN NULL WHEN OpType = %2 THEN -%3 - %4 WHEN OpType = %5 THEN %3 + %4 "
-                          "ELSE %3 - %4 END")
-        .arg(skipWhen, quoted(optype::purchaseReturn()), in, out, quoted(optype::salesReturn()));
+    const QString a = QStringLiteral("COALESCE(%1, 0)").arg(in), b = QStringLiteral("COALESCE(%1, 0)").arg(out);
+    const auto raw = [](const QString &e, qint64 unit) { return QStringLiteral("CAST((%1) * %2 AS BIGINT)").arg(e).arg(unit); };
+    return QStringLiteral("CASE WHEN %1 THEN NULL WHEN OpType = %2 THEN %3 WHEN OpType = %4 THEN %5 ELSE %6 END")
+        .arg(skipWhen, quoted(optype::purchaseReturn()), raw(a + QStringLiteral(" + ") + b, -Money::Unit),
+             quoted(optype::salesReturn()), raw(a + QStringLiteral(" + ") + b, Money::Unit),
+             raw(a + QStringLiteral(" - ") + b, Money::Unit));
 }
 
 // A signed in or out column of a journal row; NULL for a row `skipWhen` names.
@@ -184,8 +190,8 @@ static Read serverJournalRead(Database &db, const StockFilter &f)
         return bigintSum.isEmpty() ? QStringLiteral("CAST(SUM(%1) AS BIGINT)").arg(e)
                                    : QStringLiteral("%1(%2)").arg(bigintSum, e);
     };
-    // Raw amounts are converted once per column, so the signs are worked
-    // out in BIGINT too.
+    // The period's amounts are converted once per column, so their signs
+    // are worked out in BIGINT too.
     const auto field = [](const QString &name) {
         return QStringLiteral("CAST(COALESCE(%1, 0) * %2 AS BIGINT)").arg(name).arg(Money::Unit);
     };
@@ -199,7 +205,8 @@ static Read serverJournalRead(Database &db, const StockFilter &f)
     const QString outQty = field(QStringLiteral("OutQty")), outSum = field(QStringLiteral("OutCostSum"));
     Read pass;
     pass.sql = QStringLiteral("SELECT Itemcode, %1, %2, %3, %4, %5, %6 FROM tGsInOutDlt%7 GROUP BY Itemcode")
-                   .arg(total(netColumn(inQty, outQty, skipBefore)), total(netColumn(inSum, outSum, skipBefore)),
+                   .arg(total(netColumn(QStringLiteral("InQty"), QStringLiteral("OutQty"), skipBefore)),
+                        total(netColumn(QStringLiteral("InCostSum"), QStringLiteral("OutCostSum"), skipBefore)),
                         total(periodColumn(inQty, inWord, skipDuring)), total(periodColumn(inSum, inWord, skipDuring)),
                         total(periodColumn(outQty, outWord, skipDuring)),
                         total(periodColumn(outSum, outWord, skipDuring)), c.where());
@@ -291,7 +298,7 @@ public:
     StockSummaryRow &of(const QString &code)
     {
         QString key = foldCodeCase(code);
-        if (m_keys.isEmpty() || m_keys.constLast() < key)
+        if (m_keys.isEmpty() || keyLess(m_keys.constLast(), key))
             return added(m_keys, m_rows, code, std::move(key));
         if (StockSummaryRow *item = find(key))
             return *item;
@@ -302,7 +309,7 @@ public:
     {
         if (!m_keys.isEmpty() && key == m_keys.constLast())
             return &m_rows.last();
-        const auto at = std::lower_bound(m_keys.cbegin(), m_keys.cend(), key);
+        const auto at = std::lower_bound(m_keys.cbegin(), m_keys.cend(), key, keyLess);
         if (at != m_keys.cend() && *at == key)
             return &m_rows[at - m_keys.cbegin()];
         const auto apart = m_apartOf.constFind(key);
@@ -316,13 +323,13 @@ public:
         std::vector<qsizetype> order(size_t(m_apart.size()));
         std::iota(order.begin(), order.end(), qsizetype(0));
         std::sort(order.begin(), order.end(),
-                  [this](qsizetype a, qsizetype b) { return m_apartKeys.at(a) < m_apartKeys.at(b); });
+                  [this](qsizetype a, qsizetype b) { return keyLess(m_apartKeys.at(a), m_apartKeys.at(b)); });
         // Both lists hold their keys once and none of the other's.
         QList<StockSummaryRow> out;
         out.reserve(m_rows.size() + m_apart.size());
         qsizetype i = 0;
         for (const qsizetype a : order) {
-            for (; i < m_rows.size() && m_keys.at(i) < m_apartKeys.at(a); ++i)
+            for (; i < m_rows.size() && keyLess(m_keys.at(i), m_apartKeys.at(a)); ++i)
                 out << std::move(m_rows[i]);
             out << std::move(m_apart[a]);
         }
@@ -332,6 +339,15 @@ public:
     }
 
 private:
+    // QString's order (by UTF-16 units), compared inline: the library's
+    // general comparison took most of the time of the sort.
+    static bool keyLess(const QString &a, const QString &b)
+    {
+        const auto units = [](const QString &s) {
+            return std::u16string_view(reinterpret_cast<const char16_t *>(s.constData()), size_t(s.size()));
+        };
+        return units(a) < units(b);
+    }
     static StockSummaryRow &added(QStringList &keys, QList<StockSummaryRow> &rows, const QString &code, QString &&key)
     {
         keys << std::move(key);
