@@ -320,18 +320,40 @@ public:
     {
         if (m_apart.isEmpty())
             return std::move(m_rows);
-        std::vector<qsizetype> order(size_t(m_apart.size()));
-        std::iota(order.begin(), order.end(), qsizetype(0));
-        std::sort(order.begin(), order.end(),
-                  [this](qsizetype a, qsizetype b) { return keyLess(m_apartKeys.at(a), m_apartKeys.at(b)); });
+        // Sorted by the keys' first eight units, packed as two numbers (a
+        // shorter key padded with 0 sorts first, as in QString's order),
+        // the whole keys compared only where those are the same.
+        struct Entry {
+            quint64 head, next;
+            qsizetype apart;
+        };
+        std::vector<Entry> order;
+        order.reserve(size_t(m_apart.size()));
+        for (qsizetype i = 0; i < m_apartKeys.size(); ++i) {
+            const QString &key = m_apartKeys.at(i);
+            const auto packed = [&key](qsizetype from) {
+                quint64 v = 0;
+                for (qsizetype u = from; u < from + 4; ++u)
+                    v = v << 16 | (u < key.size() ? key.at(u).unicode() : 0u);
+                return v;
+            };
+            order.push_back({packed(0), packed(4), i});
+        }
+        std::sort(order.begin(), order.end(), [this](const Entry &a, const Entry &b) {
+            if (a.head != b.head)
+                return a.head < b.head;
+            if (a.next != b.next)
+                return a.next < b.next;
+            return keyLess(m_apartKeys.at(a.apart), m_apartKeys.at(b.apart));
+        });
         // Both lists hold their keys once and none of the other's.
         QList<StockSummaryRow> out;
         out.reserve(m_rows.size() + m_apart.size());
         qsizetype i = 0;
-        for (const qsizetype a : order) {
-            for (; i < m_rows.size() && keyLess(m_keys.at(i), m_apartKeys.at(a)); ++i)
+        for (const Entry &e : order) {
+            for (; i < m_rows.size() && keyLess(m_keys.at(i), m_apartKeys.at(e.apart)); ++i)
                 out << std::move(m_rows[i]);
-            out << std::move(m_apart[a]);
+            out << std::move(m_apart[e.apart]);
         }
         for (; i < m_rows.size(); ++i)
             out << std::move(m_rows[i]);
