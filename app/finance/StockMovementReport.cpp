@@ -11,7 +11,6 @@
 #include <QHash>
 #include <algorithm>
 #include <map>
-#include <numeric>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -286,8 +285,46 @@ void readEach(Database &db, const Read &read, Take take)
 
 namespace {
 
+// The order of n keys whose units compare unsigned, one after the other:
+// by their first units packed into two numbers (a shorter key padded with
+// 0 sorts first, as in the keys' own order), by `less` (indices) only on a
+// tie. The library's general comparisons took most of the time of a sort.
+template <typename Unit, typename UnitsOf, typename Less>
+std::vector<qsizetype> lexicalOrder(qsizetype n, UnitsOf unitsOf, Less less)
+{
+    constexpr qsizetype perWord = qsizetype(sizeof(quint64) / sizeof(Unit));
+    struct Entry {
+        quint64 head, next;
+        qsizetype index;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto [data, size] = unitsOf(i);
+        const auto packed = [&, data = data, size = size](qsizetype from) {
+            quint64 v = 0;
+            for (qsizetype u = from; u < from + perWord; ++u)
+                v = v << (8 * sizeof(Unit)) | (u < size ? quint64(data[u]) : 0u);
+            return v;
+        };
+        entries.push_back({packed(0), packed(perWord), i});
+    }
+    std::sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.next != b.next)
+            return a.next < b.next;
+        return less(a.index, b.index);
+    });
+    std::vector<qsizetype> order;
+    order.reserve(size_t(n));
+    for (const Entry &e : entries)
+        order.push_back(e.index);
+    return order;
+}
+
 // The summary's items, one per code key, in the keys' order. Rows that
-// come in that order (as the journal's read gives them) are merged with the
+// come in that order (as the journal's sums are handed over) are merged with the
 // last item; a row that falls behind it (the opening stock's rows, a code
 // with spaces before it) finds its item by a binary search, or starts an
 // item of its own among the few kept apart and merged in at the end. A
@@ -320,40 +357,21 @@ public:
     {
         if (m_apart.isEmpty())
             return std::move(m_rows);
-        // Sorted by the keys' first eight units, packed as two numbers (a
-        // shorter key padded with 0 sorts first, as in QString's order),
-        // the whole keys compared only where those are the same.
-        struct Entry {
-            quint64 head, next;
-            qsizetype apart;
-        };
-        std::vector<Entry> order;
-        order.reserve(size_t(m_apart.size()));
-        for (qsizetype i = 0; i < m_apartKeys.size(); ++i) {
-            const QString &key = m_apartKeys.at(i);
-            const auto packed = [&key](qsizetype from) {
-                quint64 v = 0;
-                for (qsizetype u = from; u < from + 4; ++u)
-                    v = v << 16 | (u < key.size() ? key.at(u).unicode() : 0u);
-                return v;
-            };
-            order.push_back({packed(0), packed(4), i});
-        }
-        std::sort(order.begin(), order.end(), [this](const Entry &a, const Entry &b) {
-            if (a.head != b.head)
-                return a.head < b.head;
-            if (a.next != b.next)
-                return a.next < b.next;
-            return keyLess(m_apartKeys.at(a.apart), m_apartKeys.at(b.apart));
-        });
+        const std::vector<qsizetype> order = lexicalOrder<char16_t>(
+            m_apart.size(),
+            [this](qsizetype i) {
+                const QString &key = m_apartKeys.at(i);
+                return std::pair(reinterpret_cast<const char16_t *>(key.constData()), key.size());
+            },
+            [this](qsizetype a, qsizetype b) { return keyLess(m_apartKeys.at(a), m_apartKeys.at(b)); });
         // Both lists hold their keys once and none of the other's.
         QList<StockSummaryRow> out;
         out.reserve(m_rows.size() + m_apart.size());
         qsizetype i = 0;
-        for (const Entry &e : order) {
-            for (; i < m_rows.size() && keyLess(m_keys.at(i), m_apartKeys.at(e.apart)); ++i)
+        for (const qsizetype a : order) {
+            for (; i < m_rows.size() && keyLess(m_keys.at(i), m_apartKeys.at(a)); ++i)
                 out << std::move(m_rows[i]);
-            out << std::move(m_apart[e.apart]);
+            out << std::move(m_apart[a]);
         }
         for (; i < m_rows.size(); ++i)
             out << std::move(m_rows[i]);
@@ -398,7 +416,9 @@ struct JournalMovement {
     Kind kind = Kind::Other;
     Money inQty, inSum, outQty, outSum;
 
-    void addTo(StockSummaryRow &r) const
+    // Into a StockSummaryRow or JournalSums.
+    template <typename Sums>
+    void addTo(Sums &r) const
     {
         const bool inReturned = kind == Kind::PurchaseReturn, outReturned = kind == Kind::SalesReturn;
         if (when == When::Before) {
@@ -421,18 +441,28 @@ struct JournalMovement {
     }
 };
 
+// The journal's sums of one code as stored.
+struct JournalSums {
+    Money firstQty, firstSum, inQty, inSum, outQty, outSum;
+};
+
 // SQLite's part of the summary from the journal: the rows up to the
-// period's end, in code order (the index on code and date gives them so,
-// without a sort), summed here by item. SQLite worked the signed sums out
-// row by row in its own code: three CASEs per amount took it twice as long
-// as the rows' plain sums, a pass per date range another scan of the index.
+// period's end, read as they lie in the table and summed here per code as
+// stored, then handed to the items in the codes' order. SQLite worked the
+// signed sums out row by row in its own code: three CASEs per amount took it
+// twice as long as the rows' plain sums, a pass per date range another scan
+// of an index. Walking an index in code order fetches each row from another
+// page of the table (the rows lie as they were booked, by date): a plain
+// scan of 100,000 rows took less than half as long.
 // Each amount is read exact (a float rounded to four decimals as read) and
 // summed exact.
 void sumSqliteJournal(Database &db, const StockFilter &f, SummaryItems &items)
 {
     const Dialect &d = db.dialect();
     Conditions c(d);
-    c.add(QStringLiteral("Dates < ?"), {dayStart(f.to.addDays(1))});
+    // "+": not through the index on Dates (see above); the whole journal
+    // up to the end is read in most summaries anyway.
+    c.add(QStringLiteral("+Dates < ?"), {dayStart(f.to.addDays(1))});
     addCounted(c);
     addItemFilters(c, d, f, QStringLiteral("Itemcode"), QStringLiteral("ShopNo"), QStringLiteral("StorageNo"));
     // The second column: 1 in the period, 0 before it, NULL for neither (as
@@ -440,11 +470,11 @@ void sumSqliteJournal(Database &db, const StockFilter &f, SummaryItems &items)
     // stored dates are never number-like texts (it turns those into
     // numbers), so comparing them without its numeric affinity ("+")
     // answers the same, without SQLite trying the bound text as a number on
-    // every row.
+    // every row; so for the end above.
     QVariantList values{dayStart(f.from)};
     values << c.values();
     SqlQuery q(db, QStringLiteral("SELECT Itemcode, +Dates >= ?, OpType, InQty, InCostSum, OutQty, OutCostSum "
-                                  "FROM tGsInOutDlt%1 ORDER BY Itemcode")
+                                  "FROM tGsInOutDlt%1")
                        .arg(c.where()));
     q.exec(values);
     SqliteRows rest(q.raw());
@@ -456,15 +486,23 @@ void sumSqliteJournal(Database &db, const StockFilter &f, SummaryItems &items)
                : opType == outReturn ? JournalMovement::Kind::SalesReturn
                                      : JournalMovement::Kind::Other;
     };
-    // A code's rows come one after the other: its item is looked up once.
-    QByteArray code;
-    StockSummaryRow *item = nullptr;
+    // The sums per code as stored, found by its bytes.
+    std::vector<QByteArray> codes;
+    std::vector<JournalSums> sums;
+    QHash<QByteArray, qsizetype> sumsOf;
     const auto take = [&](QByteArrayView rowCode, JournalMovement &m) {
-        if (!item || rowCode != code) {
-            code = rowCode.toByteArray();
-            item = &items.of(QString::fromUtf8(rowCode).trimmed());
+        // Looked up without a copy of the bytes.
+        const auto found = sumsOf.constFind(QByteArray::fromRawData(rowCode.data(), rowCode.size()));
+        qsizetype at;
+        if (found == sumsOf.cend()) {
+            at = qsizetype(codes.size());
+            codes.push_back(rowCode.toByteArray());
+            sums.emplace_back();
+            sumsOf.insert(codes.back(), at);
+        } else {
+            at = *found;
         }
-        m.addTo(*item);
+        m.addTo(sums[size_t(at)]);
     };
     const auto fromDriver = [&] {
         JournalMovement m;
@@ -479,10 +517,32 @@ void sumSqliteJournal(Database &db, const StockFilter &f, SummaryItems &items)
         m.outSum = moneyOf(q.value(6));
         take(q.value(0).toString().toUtf8(), m);
     };
+    // In the codes' byte order, as SQLite orders them: the items mostly
+    // come in their keys' order, and the first code of a key names it.
+    const auto handOver = [&] {
+        const std::vector<qsizetype> order = lexicalOrder<uchar>(
+            qsizetype(codes.size()),
+            [&](qsizetype i) {
+                const QByteArray &code = codes[size_t(i)];
+                return std::pair(reinterpret_cast<const uchar *>(code.constData()), code.size());
+            },
+            [&](qsizetype a, qsizetype b) { return codes[size_t(a)] < codes[size_t(b)]; });
+        for (const qsizetype i : order) {
+            const JournalSums &t = sums[size_t(i)];
+            StockSummaryRow &r = items.of(QString::fromUtf8(codes[size_t(i)]).trimmed());
+            r.firstQty += t.firstQty;
+            r.firstSum += t.firstSum;
+            r.inQty += t.inQty;
+            r.inSum += t.inSum;
+            r.outQty += t.outQty;
+            r.outSum += t.outSum;
+        }
+    };
     fromDriver();
     if (!rest.isValid()) {
         while (q.next())
             fromDriver();
+        handOver();
         return;
     }
     // The amounts are mostly whole numbers or floats: read without a
@@ -505,6 +565,7 @@ void sumSqliteJournal(Database &db, const StockFilter &f, SummaryItems &items)
         m.outSum = amount(6);
         take(rest.text(0), m);
     }
+    handOver();
 }
 
 bool unnamed(const StockSummaryRow &r)
