@@ -326,9 +326,10 @@ std::vector<qsizetype> lexicalOrder(qsizetype n, UnitsOf unitsOf, Less less)
 // The summary's items, one per code key, in the keys' order. Rows that
 // come in that order (as the journal's sums are handed over) are merged with the
 // last item; a row that falls behind it (the opening stock's rows, a code
-// with spaces before it) finds its item by a binary search, or starts an
-// item of its own among the few kept apart and merged in at the end. A
-// sort of every item at the end cost a sixth of the summary.
+// with spaces before it, PostgreSQL's groups as it hashed them) finds its
+// item by a binary search, or starts an item of its own among those kept
+// apart, sorted and merged in at the end. A sort of every item at the end
+// cost a sixth of the summary on SQLite.
 class SummaryItems {
 public:
     // The item of a code as stored; the first code seen names it.
