@@ -55,4 +55,17 @@ QVariant SqliteRows::value(int column) const
     }
 }
 
+QByteArrayView SqliteRows::text(int column) const
+{
+    const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
+}
+
+std::optional<qint64> SqliteRows::integer(int column) const
+{
+    if (sqlite3_column_type(m_stmt, column) != SQLITE_INTEGER)
+        return std::nullopt;
+    return sqlite3_column_int64(m_stmt, column);
+}
+
 } // namespace qz

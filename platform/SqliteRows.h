@@ -8,7 +8,10 @@
 // The cells come out as the driver makes them, so the rows read alike
 // whichever way they came.
 
+#include <QByteArrayView>
 #include <QVariant>
+
+#include <optional>
 
 class QSqlQuery;
 struct sqlite3_stmt;
@@ -30,6 +33,12 @@ public:
     // reals as double, texts as QString, blobs as QByteArray, NULL as a null
     // string.
     QVariant value(int column) const;
+    // A text cell's UTF-8 bytes, as stored, without a copy: valid until the
+    // next call of next(). Empty for NULL; other cells as SQLite writes them
+    // out as text.
+    QByteArrayView text(int column) const;
+    // A whole-number cell's value; nothing for any other cell.
+    std::optional<qint64> integer(int column) const;
 
 private:
     sqlite3_stmt *m_stmt = nullptr;

@@ -11,8 +11,8 @@
 #include <QHash>
 #include <algorithm>
 #include <map>
-#include <numeric>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -143,14 +143,19 @@ static std::map<QString, Balance> openings(Database &db, const StockFilter &f)
     return out;
 }
 
-// The net quantity or value a journal row adds to the stock: in less out
-// (neither NULL), each signed as its kind books it; NULL for a row
+// The net quantity or value a journal row adds to the stock, in whole
+// ten-thousandths: in less out (neither NULL), each signed as its kind
+// books it, the two amounts netted as NUMERIC and converted once (the
+// conversions cost PostgreSQL most of the statement); NULL for a row
 // `skipWhen` names.
 static QString netColumn(const QString &in, const QString &out, const QString &skipWhen)
 {
-    return QStringLiteral("CASE WHEN %1 THEN NULL WHEN OpType = %2 THEN -%3 - %4 WHEN OpType = %5 THEN %3 + %4 "
-                          "ELSE %3 - %4 END")
-        .arg(skipWhen, quoted(optype::purchaseReturn()), in, out, quoted(optype::salesReturn()));
+    const QString a = QStringLiteral("COALESCE(%1, 0)").arg(in), b = QStringLiteral("COALESCE(%1, 0)").arg(out);
+    const auto raw = [](const QString &e, qint64 unit) { return QStringLiteral("CAST((%1) * %2 AS BIGINT)").arg(e).arg(unit); };
+    return QStringLiteral("CASE WHEN %1 THEN NULL WHEN OpType = %2 THEN %3 WHEN OpType = %4 THEN %5 ELSE %6 END")
+        .arg(skipWhen, quoted(optype::purchaseReturn()), raw(a + QStringLiteral(" + ") + b, -Money::Unit),
+             quoted(optype::salesReturn()), raw(a + QStringLiteral(" + ") + b, Money::Unit),
+             raw(a + QStringLiteral(" - ") + b, Money::Unit));
 }
 
 // A signed in or out column of a journal row; NULL for a row `skipWhen` names.
@@ -166,74 +171,48 @@ struct Read {
     QVariantList values;
 };
 
-// The journal's part of the summary, a row per item code as stored: code,
-// the movements before the period (qty, value), then those in it (in qty,
-// in value, out qty, out value). PostgreSQL scans the journal once and
-// splits the movements by date in the sums; SQLite reads each date range
-// through the index on Dates, so two range passes cost it less (each pass
-// leaves the other's columns 0).
-// PostgreSQL spends most of this in NUMERIC sums: there each sum is taken
-// in exact ten-thousandths (the columns' scale) as BIGINT, several times
+// PostgreSQL's part of the summary from the journal, a row per item code
+// as stored: code, the movements before the period (qty, value), then those
+// in it (in qty, in value, out qty, out value), in one scan of the journal
+// that splits the movements by date in the sums.
+// PostgreSQL spends most of this in NUMERIC sums: each sum is taken in
+// exact ten-thousandths (the columns' scale) as BIGINT, several times
 // cheaper, and the caller reads raw amounts back.
-static QList<Read> journalReads(Database &db, const StockFilter &f)
+static Read serverJournalRead(Database &db, const StockFilter &f)
 {
     const Dialect &d = db.dialect();
-    const bool raw = !d.isSQLite();
     // Summed by the session's 64-bit sum where it has one; SUM takes BIGINT
     // to NUMERIC, and its total goes back to BIGINT, so the caller reads
     // whole numbers, not NUMERIC text.
-    const QString bigintSum = raw ? db.bigintSum() : QString();
+    const QString bigintSum = db.bigintSum();
     const auto total = [&](const QString &e) {
-        // SQLite's sums are rounded to four decimals as they are read
-        // (Money::fromVariant); its ROUND writes every value out as text.
-        if (!raw)
-            return QStringLiteral("SUM(%1)").arg(e);
         return bigintSum.isEmpty() ? QStringLiteral("CAST(SUM(%1) AS BIGINT)").arg(e)
                                    : QStringLiteral("%1(%2)").arg(bigintSum, e);
     };
-    const auto journalPass = [&](Conditions &c, const QString &skipBefore, const QString &skipDuring) {
-        addCounted(c);
-        addItemFilters(c, d, f, QStringLiteral("Itemcode"), QStringLiteral("ShopNo"), QStringLiteral("StorageNo"));
-        const auto nothing = [](const QString &skip) { return skip == QLatin1String("TRUE"); };
-        // Raw amounts are converted once per column, so the signs are
-        // worked out in BIGINT too.
-        const auto field = [raw](const QString &name) {
-            return raw ? QStringLiteral("CAST(COALESCE(%1, 0) * %2 AS BIGINT)").arg(name).arg(Money::Unit) : name;
-        };
-        // The net columns take both sides of a row: a missing one is none.
-        const auto present = [raw](const QString &e) { return raw ? e : QStringLiteral("COALESCE(%1, 0)").arg(e); };
-        const auto column = [&](const QString &skip, const QString &e) {
-            return nothing(skip) ? QStringLiteral("0") : total(e);
-        };
-        const QString inWord = optype::purchaseReturn(), outWord = optype::salesReturn();
-        const QString inQty = field(QStringLiteral("InQty")), inSum = field(QStringLiteral("InCostSum"));
-        const QString outQty = field(QStringLiteral("OutQty")), outSum = field(QStringLiteral("OutCostSum"));
-        return QStringLiteral("SELECT Itemcode, %1, %2, %3, %4, %5, %6 FROM tGsInOutDlt%7 GROUP BY Itemcode")
-            .arg(column(skipBefore, netColumn(present(inQty), present(outQty), skipBefore)),
-                 column(skipBefore, netColumn(present(inSum), present(outSum), skipBefore)),
-                 column(skipDuring, periodColumn(inQty, inWord, skipDuring)),
-                 column(skipDuring, periodColumn(inSum, inWord, skipDuring)),
-                 column(skipDuring, periodColumn(outQty, outWord, skipDuring)),
-                 column(skipDuring, periodColumn(outSum, outWord, skipDuring)), c.where());
+    // The period's amounts are converted once per column, so their signs
+    // are worked out in BIGINT too.
+    const auto field = [](const QString &name) {
+        return QStringLiteral("CAST(COALESCE(%1, 0) * %2 AS BIGINT)").arg(name).arg(Money::Unit);
     };
-    const QVariant start = dayStart(f.from);
-    if (raw) {
-        Conditions upToEnd(d);
-        upToEnd.add(QStringLiteral("Dates < ?"), {dayStart(f.to.addDays(1))});
-        Read pass;
-        pass.sql = journalPass(upToEnd, QStringLiteral("Dates >= ?"), QStringLiteral("Dates < ?"));
-        for (int i = 0; i < 6; ++i)
-            pass.values << start;
-        pass.values << upToEnd.values();
-        return {pass};
-    }
-    Conditions before(d);
-    before.add(QStringLiteral("Dates < ?"), {start});
-    Read beforePass{journalPass(before, QStringLiteral("1 = 0"), QStringLiteral("TRUE")), before.values()};
-    Conditions during(d);
-    during.addDays(QStringLiteral("Dates"), f.from, f.to);
-    Read duringPass{journalPass(during, QStringLiteral("TRUE"), QStringLiteral("1 = 0")), during.values()};
-    return {beforePass, duringPass};
+    Conditions c(d);
+    c.add(QStringLiteral("Dates < ?"), {dayStart(f.to.addDays(1))});
+    addCounted(c);
+    addItemFilters(c, d, f, QStringLiteral("Itemcode"), QStringLiteral("ShopNo"), QStringLiteral("StorageNo"));
+    const QString skipBefore = QStringLiteral("Dates >= ?"), skipDuring = QStringLiteral("Dates < ?");
+    const QString inWord = optype::purchaseReturn(), outWord = optype::salesReturn();
+    const QString inQty = field(QStringLiteral("InQty")), inSum = field(QStringLiteral("InCostSum"));
+    const QString outQty = field(QStringLiteral("OutQty")), outSum = field(QStringLiteral("OutCostSum"));
+    Read pass;
+    pass.sql = QStringLiteral("SELECT Itemcode, %1, %2, %3, %4, %5, %6 FROM tGsInOutDlt%7 GROUP BY Itemcode")
+                   .arg(total(netColumn(QStringLiteral("InQty"), QStringLiteral("OutQty"), skipBefore)),
+                        total(netColumn(QStringLiteral("InCostSum"), QStringLiteral("OutCostSum"), skipBefore)),
+                        total(periodColumn(inQty, inWord, skipDuring)), total(periodColumn(inSum, inWord, skipDuring)),
+                        total(periodColumn(outQty, outWord, skipDuring)),
+                        total(periodColumn(outSum, outWord, skipDuring)), c.where());
+    for (int i = 0; i < 6; ++i)
+        pass.values << dayStart(f.from);
+    pass.values << c.values();
+    return pass;
 }
 
 // The opening stock's rows (code, qty, value), summed by the caller: the
@@ -306,69 +285,289 @@ void readEach(Database &db, const Read &read, Take take)
 
 namespace {
 
+// The order of n keys whose units compare unsigned, one after the other:
+// by their first units packed into two numbers (a shorter key padded with
+// 0 sorts first, as in the keys' own order), by `less` (indices) only on a
+// tie. The library's general comparisons took most of the time of a sort.
+template <typename Unit, typename UnitsOf, typename Less>
+std::vector<qsizetype> lexicalOrder(qsizetype n, UnitsOf unitsOf, Less less)
+{
+    constexpr qsizetype perWord = qsizetype(sizeof(quint64) / sizeof(Unit));
+    struct Entry {
+        quint64 head, next;
+        qsizetype index;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto [data, size] = unitsOf(i);
+        const auto packed = [&, data = data, size = size](qsizetype from) {
+            quint64 v = 0;
+            for (qsizetype u = from; u < from + perWord; ++u)
+                v = v << (8 * sizeof(Unit)) | (u < size ? quint64(data[u]) : 0u);
+            return v;
+        };
+        entries.push_back({packed(0), packed(perWord), i});
+    }
+    std::sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.next != b.next)
+            return a.next < b.next;
+        return less(a.index, b.index);
+    });
+    std::vector<qsizetype> order;
+    order.reserve(size_t(n));
+    for (const Entry &e : entries)
+        order.push_back(e.index);
+    return order;
+}
+
 // The summary's items, one per code key, in the keys' order. Rows that
-// come in that order (as the statement gives them) are merged with the
-// last item; should one come out of order (a code with spaces before or
-// inside it), the items are found by key from then on and sorted at the end.
+// come in that order (as the journal's sums are handed over) are merged with the
+// last item; a row that falls behind it (the opening stock's rows, a code
+// with spaces before it, PostgreSQL's groups as it hashed them) finds its
+// item by a binary search, or starts an item of its own among those kept
+// apart, sorted and merged in at the end. A sort of every item at the end
+// cost a sixth of the summary on SQLite.
 class SummaryItems {
 public:
     // The item of a code as stored; the first code seen names it.
     StockSummaryRow &of(const QString &code)
     {
         QString key = foldCodeCase(code);
-        if (m_ordered) {
-            if (!m_keys.isEmpty() && key == m_keys.constLast())
-                return m_rows.last();
-            if (m_keys.isEmpty() || m_keys.constLast() < key)
-                return added(code, std::move(key));
-            m_ordered = false;
-            for (qsizetype i = 0; i < m_keys.size(); ++i)
-                m_rowOf.insert(m_keys.at(i), i);
-        }
-        const auto found = m_rowOf.constFind(key);
-        if (found != m_rowOf.cend())
-            return m_rows[*found];
-        m_rowOf.insert(key, m_rows.size());
-        return added(code, std::move(key));
+        if (m_keys.isEmpty() || keyLess(m_keys.constLast(), key))
+            return added(m_keys, m_rows, code, std::move(key));
+        if (StockSummaryRow *item = find(key))
+            return *item;
+        m_apartOf.insert(key, m_apart.size());
+        return added(m_apartKeys, m_apart, code, std::move(key));
     }
     StockSummaryRow *find(const QString &key)
     {
-        if (m_ordered) {
-            const auto at = std::lower_bound(m_keys.cbegin(), m_keys.cend(), key);
-            return at != m_keys.cend() && *at == key ? &m_rows[at - m_keys.cbegin()] : nullptr;
-        }
-        const auto found = m_rowOf.constFind(key);
-        return found == m_rowOf.cend() ? nullptr : &m_rows[*found];
+        if (!m_keys.isEmpty() && key == m_keys.constLast())
+            return &m_rows.last();
+        const auto at = std::lower_bound(m_keys.cbegin(), m_keys.cend(), key, keyLess);
+        if (at != m_keys.cend() && *at == key)
+            return &m_rows[at - m_keys.cbegin()];
+        const auto apart = m_apartOf.constFind(key);
+        return apart == m_apartOf.cend() ? nullptr : &m_apart[*apart];
     }
-    const QList<StockSummaryRow> &rows() const { return m_rows; }
+    bool isEmpty() const { return m_rows.isEmpty() && m_apart.isEmpty(); }
     QList<StockSummaryRow> inKeyOrder()
     {
-        if (m_ordered)
+        if (m_apart.isEmpty())
             return std::move(m_rows);
-        std::vector<qsizetype> order(size_t(m_rows.size()));
-        std::iota(order.begin(), order.end(), qsizetype(0));
-        std::sort(order.begin(), order.end(), [this](qsizetype a, qsizetype b) { return m_keys.at(a) < m_keys.at(b); });
+        const std::vector<qsizetype> order = lexicalOrder<char16_t>(
+            m_apart.size(),
+            [this](qsizetype i) {
+                const QString &key = m_apartKeys.at(i);
+                return std::pair(reinterpret_cast<const char16_t *>(key.constData()), key.size());
+            },
+            [this](qsizetype a, qsizetype b) { return keyLess(m_apartKeys.at(a), m_apartKeys.at(b)); });
+        // Both lists hold their keys once and none of the other's.
         QList<StockSummaryRow> out;
-        out.reserve(m_rows.size());
-        for (const qsizetype i : order)
+        out.reserve(m_rows.size() + m_apart.size());
+        qsizetype i = 0;
+        for (const qsizetype a : order) {
+            for (; i < m_rows.size() && keyLess(m_keys.at(i), m_apartKeys.at(a)); ++i)
+                out << std::move(m_rows[i]);
+            out << std::move(m_apart[a]);
+        }
+        for (; i < m_rows.size(); ++i)
             out << std::move(m_rows[i]);
         return out;
     }
 
 private:
-    StockSummaryRow &added(const QString &code, QString &&key)
+    // QString's order (by UTF-16 units), compared inline: the library's
+    // general comparison took most of the time of the sort.
+    static bool keyLess(const QString &a, const QString &b)
     {
-        m_keys << std::move(key);
-        StockSummaryRow &r = m_rows.emplaceBack();
+        const auto units = [](const QString &s) {
+            return std::u16string_view(reinterpret_cast<const char16_t *>(s.constData()), size_t(s.size()));
+        };
+        return units(a) < units(b);
+    }
+    static StockSummaryRow &added(QStringList &keys, QList<StockSummaryRow> &rows, const QString &code, QString &&key)
+    {
+        keys << std::move(key);
+        StockSummaryRow &r = rows.emplaceBack();
         r.itemCode = code;
         return r;
     }
 
+    // In the keys' order.
     QList<StockSummaryRow> m_rows;
     QStringList m_keys;
-    bool m_ordered = true;
-    QHash<QString, qsizetype> m_rowOf; // once out of order
+    // Those that came after a greater key, in the order they came.
+    QList<StockSummaryRow> m_apart;
+    QStringList m_apartKeys;
+    QHash<QString, qsizetype> m_apartOf;
 };
+
+// A journal row as the summary counts it: before the period it adds its
+// net to the opening, in it to the in and out columns, each side signed as
+// its kind books it (a return counts negative in the columns of what it
+// returns); a missing amount counts 0.
+struct JournalMovement {
+    enum class When { Neither, Before, During };
+    enum class Kind { Other, PurchaseReturn, SalesReturn };
+    When when = When::Neither;
+    Kind kind = Kind::Other;
+    Money inQty, inSum, outQty, outSum;
+
+    // Into a StockSummaryRow or JournalSums.
+    template <typename Sums>
+    void addTo(Sums &r) const
+    {
+        const bool inReturned = kind == Kind::PurchaseReturn, outReturned = kind == Kind::SalesReturn;
+        if (when == When::Before) {
+            if (inReturned) {
+                r.firstQty += -inQty - outQty;
+                r.firstSum += -inSum - outSum;
+            } else if (outReturned) {
+                r.firstQty += inQty + outQty;
+                r.firstSum += inSum + outSum;
+            } else {
+                r.firstQty += inQty - outQty;
+                r.firstSum += inSum - outSum;
+            }
+        } else if (when == When::During) {
+            r.inQty += inReturned ? -inQty : inQty;
+            r.inSum += inReturned ? -inSum : inSum;
+            r.outQty += outReturned ? -outQty : outQty;
+            r.outSum += outReturned ? -outSum : outSum;
+        }
+    }
+};
+
+// The journal's sums of one code as stored.
+struct JournalSums {
+    Money firstQty, firstSum, inQty, inSum, outQty, outSum;
+};
+
+// SQLite's part of the summary from the journal: the rows up to the
+// period's end, read as they lie in the table and summed here per code as
+// stored, then handed to the items in the codes' order. SQLite worked the
+// signed sums out row by row in its own code: three CASEs per amount took it
+// twice as long as the rows' plain sums, a pass per date range another scan
+// of an index. Walking an index in code order fetches each row from another
+// page of the table (the rows lie as they were booked, by date): a plain
+// scan of 100,000 rows took less than half as long.
+// Each amount is read exact (a float rounded to four decimals as read) and
+// summed exact.
+void sumSqliteJournal(Database &db, const StockFilter &f, SummaryItems &items)
+{
+    const Dialect &d = db.dialect();
+    Conditions c(d);
+    // "+": not through the index on Dates (see above); the whole journal
+    // up to the end is read in most summaries anyway.
+    c.add(QStringLiteral("+Dates < ?"), {dayStart(f.to.addDays(1))});
+    addCounted(c);
+    addItemFilters(c, d, f, QStringLiteral("Itemcode"), QStringLiteral("ShopNo"), QStringLiteral("StorageNo"));
+    // The second column: 1 in the period, 0 before it, NULL for neither (as
+    // the date conditions would take the row with no start). The column's
+    // stored dates are never number-like texts (it turns those into
+    // numbers), so comparing them without its numeric affinity ("+")
+    // answers the same, without SQLite trying the bound text as a number on
+    // every row; so for the end above.
+    QVariantList values{dayStart(f.from)};
+    values << c.values();
+    SqlQuery q(db, QStringLiteral("SELECT Itemcode, +Dates >= ?, OpType, InQty, InCostSum, OutQty, OutCostSum "
+                                  "FROM tGsInOutDlt%1")
+                       .arg(c.where()));
+    q.exec(values);
+    SqliteRows rest(q.raw());
+    if (!q.next())
+        return;
+    const QByteArray inReturn = optype::purchaseReturn().toUtf8(), outReturn = optype::salesReturn().toUtf8();
+    const auto kindOf = [&](QByteArrayView opType) {
+        return opType == inReturn    ? JournalMovement::Kind::PurchaseReturn
+               : opType == outReturn ? JournalMovement::Kind::SalesReturn
+                                     : JournalMovement::Kind::Other;
+    };
+    // The sums per code as stored, found by its bytes.
+    std::vector<QByteArray> codes;
+    std::vector<JournalSums> sums;
+    QHash<QByteArray, qsizetype> sumsOf;
+    const auto take = [&](QByteArrayView rowCode, JournalMovement &m) {
+        // Looked up without a copy of the bytes.
+        const auto found = sumsOf.constFind(QByteArray::fromRawData(rowCode.data(), rowCode.size()));
+        qsizetype at;
+        if (found == sumsOf.cend()) {
+            at = qsizetype(codes.size());
+            codes.push_back(rowCode.toByteArray());
+            sums.emplace_back();
+            sumsOf.insert(codes.back(), at);
+        } else {
+            at = *found;
+        }
+        m.addTo(sums[size_t(at)]);
+    };
+    const auto fromDriver = [&] {
+        JournalMovement m;
+        const QVariant during = q.value(1);
+        m.when = during.isNull() ? JournalMovement::When::Neither
+                 : during.toLongLong() ? JournalMovement::When::During
+                                       : JournalMovement::When::Before;
+        m.kind = kindOf(q.value(2).toString().toUtf8());
+        m.inQty = moneyOf(q.value(3));
+        m.inSum = moneyOf(q.value(4));
+        m.outQty = moneyOf(q.value(5));
+        m.outSum = moneyOf(q.value(6));
+        take(q.value(0).toString().toUtf8(), m);
+    };
+    // In the codes' byte order, as SQLite orders them: the items mostly
+    // come in their keys' order, and the first code of a key names it.
+    const auto handOver = [&] {
+        const std::vector<qsizetype> order = lexicalOrder<uchar>(
+            qsizetype(codes.size()),
+            [&](qsizetype i) {
+                const QByteArray &code = codes[size_t(i)];
+                return std::pair(reinterpret_cast<const uchar *>(code.constData()), code.size());
+            },
+            [&](qsizetype a, qsizetype b) { return codes[size_t(a)] < codes[size_t(b)]; });
+        for (const qsizetype i : order) {
+            const JournalSums &t = sums[size_t(i)];
+            StockSummaryRow &r = items.of(QString::fromUtf8(codes[size_t(i)]).trimmed());
+            r.firstQty += t.firstQty;
+            r.firstSum += t.firstSum;
+            r.inQty += t.inQty;
+            r.inSum += t.inSum;
+            r.outQty += t.outQty;
+            r.outSum += t.outSum;
+        }
+    };
+    fromDriver();
+    if (!rest.isValid()) {
+        while (q.next())
+            fromDriver();
+        handOver();
+        return;
+    }
+    // The amounts are mostly whole numbers or floats: read without a
+    // QVariant where they are whole.
+    const auto amount = [&rest](int column) {
+        const std::optional<qint64> whole = rest.integer(column);
+        return whole && std::abs(*whole) <= Money::MaxStorableRaw / Money::Unit ? Money::fromUnits(*whole)
+                                                                                : moneyOf(rest.value(column));
+    };
+    while (rest.next()) {
+        JournalMovement m;
+        const std::optional<qint64> during = rest.integer(1);
+        m.when = !during ? JournalMovement::When::Neither
+                 : *during ? JournalMovement::When::During
+                           : JournalMovement::When::Before;
+        m.kind = kindOf(rest.text(2));
+        m.inQty = amount(3);
+        m.inSum = amount(4);
+        m.outQty = amount(5);
+        m.outSum = amount(6);
+        take(rest.text(0), m);
+    }
+    handOver();
+}
 
 bool unnamed(const StockSummaryRow &r)
 {
@@ -380,7 +579,7 @@ bool unnamed(const StockSummaryRow &r)
 // them to the sums in the statement cost a look-up and a sort per item.
 void nameItems(Database &db, SummaryItems &items, const StockFilter &f)
 {
-    if (items.rows().isEmpty())
+    if (items.isEmpty())
         return;
     Conditions c(db.dialect());
     addMaterialFilters(c, db.dialect(), f, QStringLiteral("ItemCode"));
@@ -402,7 +601,9 @@ QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
     if (isReversedPeriod(f.from, f.to))
         return {};
     SummaryItems items;
-    {
+    if (m_db.dialect().isSQLite()) {
+        sumSqliteJournal(m_db, f, items);
+    } else {
         // PostgreSQL hashes the journal's groups, as in a plain GROUP BY.
         // Left to choose, it may instead sort each worker's partial groups
         // and merge them (its estimates of the two ways lie within a
@@ -411,19 +612,18 @@ QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
         // Workers are priced higher too: a journal of a hundred thousand
         // rows took twice as long with one worker as without, a million
         // rows still gain from them.
-        const QList<Read> journal = journalReads(m_db, f);
+        const Read journal = serverJournalRead(m_db, f);
         SessionSetting hashGroups(m_db, QStringLiteral("enable_gathermerge"), QStringLiteral("off"));
         SessionSetting dearerWorkers(m_db, QStringLiteral("parallel_setup_cost"), QStringLiteral("10000"));
-        for (const Read &pass : journal)
-            readEach(m_db, pass, [&](const Cells &row) {
-                StockSummaryRow &r = items.of(row.text(0).trimmed());
-                r.firstQty += row.amount(1);
-                r.firstSum += row.amount(2);
-                r.inQty += row.amount(3);
-                r.inSum += row.amount(4);
-                r.outQty += row.amount(5);
-                r.outSum += row.amount(6);
-            });
+        readEach(m_db, journal, [&](const Cells &row) {
+            StockSummaryRow &r = items.of(row.text(0).trimmed());
+            r.firstQty += row.amount(1);
+            r.firstSum += row.amount(2);
+            r.inQty += row.amount(3);
+            r.inSum += row.amount(4);
+            r.outQty += row.amount(5);
+            r.outSum += row.amount(6);
+        });
     }
     readEach(m_db, openingRead(m_db, f), [&](const Cells &row) {
         StockSummaryRow &r = items.of(row.text(0).trimmed());

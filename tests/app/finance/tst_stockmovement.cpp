@@ -18,6 +18,8 @@ private slots:
     void summaryMatchesDetail();
     void openingOnlyAndCodeCases_data() { addEngineRows(); }
     void openingOnlyAndCodeCases();
+    void openingOnlyAmongMovedItems_data() { addEngineRows(); }
+    void openingOnlyAmongMovedItems();
     void twoCounters_data() { addEngineRows(); }
     void twoCounters();
     void periods_data();
@@ -249,6 +251,30 @@ void TestStockMovement::openingOnlyAndCodeCases()
                                                         "C3:0.00/0.00,2.00/0.20,0.00/0.00,2.00/0.20"));
     QCOMPARE(names, QStringList({QStringLiteral("蜡"), QStringLiteral("布"), QStringLiteral("刷")}));
     QCOMPARE(codes.join(QLatin1Char(',')), QStringLiteral("A1,A2,B1,C1,C2,C3"));
+}
+
+// Items with opening stock only, whose codes sort before, between and after
+// the moved items', take their places in the codes' order with their names.
+void TestStockMovement::openingOnlyAmongMovedItems()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase s(engine, true);
+    seed(s.db());
+    s.db().exec(QStringLiteral("INSERT INTO tMaterial (ItemCode, ItemName) VALUES ('Z9', '漆'), ('A3', '灯'), ('0A', '胶')"));
+    s.db().exec(QStringLiteral("INSERT INTO t_FirstIn (ItemCode, StorageNo, Shopno, Qty, Amount) VALUES "
+                               "('Z9', 'CK1', '01', 3, 4.00), ('A3', 'CK1', '01', 2, 2.50), ('0A', 'CK1', '01', 1, 1.00)"));
+    const QList<StockSummaryRow> rows = StockMovementReport(s.db()).summary(july());
+    QCOMPARE(summaryText(rows), QStringLiteral("0A:1.00/1.00,0.00/0.00,0.00/0.00,1.00/1.00|"
+                                               "A1:11.00/109.00,6.00/60.00,3.00/36.00,14.00/133.00|"
+                                               "A2:0.00/0.00,3.00/30.30,1.00/10.10,2.00/20.20|"
+                                               "A3:2.00/2.50,0.00/0.00,0.00/0.00,2.00/2.50|"
+                                               "B1:2.00/20.00,0.00/0.60,0.00/0.00,2.00/20.60|"
+                                               "Z9:3.00/4.00,0.00/0.00,0.00/0.00,3.00/4.00"));
+    QStringList names;
+    for (const StockSummaryRow &r : rows)
+        names << r.itemName;
+    QCOMPARE(names, QStringList({QStringLiteral("胶"), QStringLiteral("机油"), QStringLiteral("滤芯"), QStringLiteral("灯"),
+                                 QStringLiteral("雨刮"), QStringLiteral("漆")}));
 }
 
 void TestStockMovement::twoCounters()
