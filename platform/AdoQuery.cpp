@@ -307,13 +307,16 @@ QStringList TADOQuery::fieldNames(const QList<ResultColumn> &columns)
     // A list opened again over the same statement names its fields as
     // before: finding each name's spelling in the text costs more than
     // reading a day's rows.
+    // (The engine is part of the key: PostgreSQL's folded names are spelled
+    // from the text or the schema, SQLite's are taken as they come.)
+    const bool folded = m_connection->dialect().isPostgres();
+    const QString key = (folded ? QStringLiteral("folded:") : QStringLiteral("as read:")) + m_sql.Text();
     QStringList read;
     read.reserve(columns.size());
     for (const ResultColumn &c : columns)
         read << c.name;
-    if (read == m_namedColumns && m_sql.Text() == m_namedFor)
+    if (read == m_namedColumns && key == m_namedFor)
         return m_fieldNames;
-    const bool folded = m_connection->dialect().isPostgres();
     QStringList names;
     const auto taken = [&](const QString &name) {
         return std::any_of(names.cbegin(), names.cend(), [&](const QString &n) { return sameFieldName(n, name); });
@@ -327,7 +330,7 @@ QStringList TADOQuery::fieldNames(const QList<ResultColumn> &columns)
             name = base + QLatin1Char('_') + QString::number(k);
         names << name;
     }
-    m_namedFor = m_sql.Text();
+    m_namedFor = key;
     m_namedColumns = std::move(read);
     m_fieldNames = names;
     return names;
