@@ -177,7 +177,7 @@ void TField::setDataSet(TDataSet *ds)
 
 void TField::setFieldName(const QString &name)
 {
-    if (m_dataSet && name.compare(m_fieldName, Qt::CaseInsensitive) != 0) {
+    if (m_dataSet && !sameFieldName(name, m_fieldName)) {
         TField *other = m_dataSet->FindField(name);
         if (other && other != this)
             throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name));

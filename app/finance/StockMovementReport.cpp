@@ -447,6 +447,19 @@ struct JournalSums {
     Money firstQty, firstSum, inQty, inSum, outQty, outSum;
 };
 
+// Adds the opening, in and out sums of `from` (a StockSummaryRow or
+// JournalSums) to `to`.
+template <typename Sums>
+void addMovementSums(StockSummaryRow &to, const Sums &from)
+{
+    to.firstQty += from.firstQty;
+    to.firstSum += from.firstSum;
+    to.inQty += from.inQty;
+    to.inSum += from.inSum;
+    to.outQty += from.outQty;
+    to.outSum += from.outSum;
+}
+
 // SQLite's part of the summary from the journal: the rows up to the
 // period's end, read as they lie in the table and summed here per code as
 // stored, then handed to the items in the codes' order. SQLite worked the
@@ -529,14 +542,7 @@ void sumSqliteJournal(Database &db, const StockFilter &f, SummaryItems &items)
             },
             [&](qsizetype a, qsizetype b) { return codes[size_t(a)] < codes[size_t(b)]; });
         for (const qsizetype i : order) {
-            const JournalSums &t = sums[size_t(i)];
-            StockSummaryRow &r = items.of(QString::fromUtf8(codes[size_t(i)]).trimmed());
-            r.firstQty += t.firstQty;
-            r.firstSum += t.firstSum;
-            r.inQty += t.inQty;
-            r.inSum += t.inSum;
-            r.outQty += t.outQty;
-            r.outSum += t.outSum;
+            addMovementSums(items.of(QString::fromUtf8(codes[size_t(i)]).trimmed()), sums[size_t(i)]);
         }
     };
     fromDriver();
@@ -616,13 +622,9 @@ QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
         SessionSetting hashGroups(m_db, QStringLiteral("enable_gathermerge"), QStringLiteral("off"));
         SessionSetting dearerWorkers(m_db, QStringLiteral("parallel_setup_cost"), QStringLiteral("10000"));
         readEach(m_db, journal, [&](const Cells &row) {
-            StockSummaryRow &r = items.of(row.text(0).trimmed());
-            r.firstQty += row.amount(1);
-            r.firstSum += row.amount(2);
-            r.inQty += row.amount(3);
-            r.inSum += row.amount(4);
-            r.outQty += row.amount(5);
-            r.outSum += row.amount(6);
+            addMovementSums(items.of(row.text(0).trimmed()),
+                            JournalSums{row.amount(1), row.amount(2), row.amount(3), row.amount(4), row.amount(5),
+                                        row.amount(6)});
         });
     }
     readEach(m_db, openingRead(m_db, f), [&](const Cells &row) {
@@ -715,12 +717,7 @@ StockSummaryRow StockMovementReport::totals(const QList<StockSummaryRow> &rows)
 {
     StockSummaryRow t;
     for (const StockSummaryRow &r : rows) {
-        t.firstQty += r.firstQty;
-        t.firstSum += r.firstSum;
-        t.inQty += r.inQty;
-        t.inSum += r.inSum;
-        t.outQty += r.outQty;
-        t.outSum += r.outSum;
+        addMovementSums(t, r);
         t.stkQty += r.stkQty;
         t.stkSum += r.stkSum;
     }
