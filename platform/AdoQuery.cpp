@@ -187,6 +187,49 @@ int textLength(const QVariant &v)
     }
 }
 
+// A PostgreSQL result kept as the server sent it, a cell made when first
+// looked at: a day's list of hundreds of wide rows shows a screenful and
+// its totals read a few columns. Amounts are made the exact amounts they
+// are read as every time (the form a posted amount is kept in); a text of
+// another form stays text, as the driver's.
+class PgResultCells final : public RowSource {
+public:
+    PgResultCells(PgRows rows, const QList<ResultColumn> &columns) : m_rows(std::move(rows))
+    {
+        m_amount.reserve(size_t(columns.size()));
+        for (const ResultColumn &c : columns)
+            m_amount.push_back(c.type == TFieldType::ftCurrency);
+    }
+    QVariant cell(int row, int column) const override
+    {
+        if (m_rows.isNull(row, column))
+            return QVariant();
+        if (m_amount[size_t(column)])
+            if (const std::optional<Money> m = Money::fromDecimalText(m_rows.text(row, column)))
+                return QVariant::fromValue(*m);
+        return m_rows.presentValue(row, column);
+    }
+
+private:
+    PgRows m_rows;
+    std::vector<char> m_amount; // per column
+};
+
+// A SQLite read's rows: the first as the driver fetched it, the rest as
+// SQLite handed them (see SqliteKeptRows).
+class SqliteResultCells final : public RowSource {
+public:
+    SqliteResultCells(QVector<QVariant> first, SqliteKeptRows rest) : m_first(std::move(first)), m_rest(std::move(rest)) {}
+    QVariant cell(int row, int column) const override
+    {
+        return row == 0 ? m_first.at(column) : m_rest.value(row - 1, column);
+    }
+
+private:
+    QVector<QVariant> m_first;
+    SqliteKeptRows m_rest;
+};
+
 } // namespace
 
 void TADOQuery::readResult(QList<ResultColumn> &columns, AdoRowStore &rows)
@@ -218,8 +261,7 @@ void TADOQuery::readResult(QList<ResultColumn> &columns, AdoRowStore &rows)
         longest.fill(0, n);
         rows.reset(n, m_rows.nextId());
     };
-    const auto rowRead = [&] {
-        const int r = rows.count() - 1;
+    const auto rowRead = [&](int r) {
         for (int i : std::as_const(untyped)) {
             const QVariant &v = rows.at(r, i);
             votes[i].add(v);
@@ -236,30 +278,10 @@ void TADOQuery::readResult(QList<ResultColumn> &columns, AdoRowStore &rows)
         if (!read->returnsRows())
             DatabaseError(QStringLiteral("CommandText does not return a result set"));
         describe(describePostgresResult(read->result()));
-        const int n = read->columnCount();
-        // Amounts are kept as the exact amounts they are read as every time
-        // (the form a posted amount is kept in), read from the server's
-        // text once; a text of another form stays text, as the driver's.
-        std::vector<char> amount(static_cast<size_t>(n), 0);
-        for (int i = 0; i < n; ++i)
-            amount[size_t(i)] = columns[i].type == TFieldType::ftCurrency;
-        for (int r = 0; r < read->rowCount(); ++r) {
-            for (int i = 0; i < n; ++i) {
-                if (read->isNull(r, i)) {
-                    rows.appendCell(QVariant());
-                    continue;
-                }
-                if (amount[size_t(i)]) {
-                    if (const std::optional<Money> m = Money::fromDecimalText(read->text(r, i))) {
-                        rows.appendCell(QVariant::fromValue(*m));
-                        continue;
-                    }
-                }
-                rows.appendCell(read->presentValue(r, i));
-            }
-            rows.endRow();
-            rowRead();
-        }
+        const int count = read->rowCount();
+        rows.adopt(std::make_unique<PgResultCells>(std::move(*read), columns), count);
+        for (int r = 0; r < count; ++r)
+            rowRead(r);
     } else {
         SqlQuery q(db);
         if (db.engine() == Engine::PostgreSQL)
@@ -271,25 +293,27 @@ void TADOQuery::readResult(QList<ResultColumn> &columns, AdoRowStore &rows)
         describe(describeResultColumns(db, q.raw()));
         const int n = int(columns.size());
         // The driver fetched the first row as it ran the statement; SQLite's
-        // rows after it are stepped straight through its own interface.
+        // rows after it are stepped straight through its own interface and
+        // kept as SQLite hands them, each cell made when first looked at.
         SqliteRows rest(q.raw());
         bool more = q.next();
-        while (more) {
+        if (more && rest.isValid()) {
+            QVector<QVariant> first(n);
+            for (int i = 0; i < n; ++i)
+                first[i] = q.value(i);
+            SqliteKeptRows kept(n);
+            while (rest.next())
+                kept.keep(rest);
+            const int count = 1 + kept.rowCount();
+            rows.adopt(std::make_unique<SqliteResultCells>(std::move(first), std::move(kept)), count);
+            for (int r = 0; r < count; ++r)
+                rowRead(r);
+        }
+        for (; more && !rest.isValid(); more = q.next()) {
             for (int i = 0; i < n; ++i)
                 rows.appendCell(q.value(i));
             rows.endRow();
-            rowRead();
-            if (rest.isValid())
-                break;
-            more = q.next();
-        }
-        if (more) {
-            while (rest.next()) {
-                for (int i = 0; i < n; ++i)
-                    rows.appendCell(rest.value(i));
-                rows.endRow();
-                rowRead();
-            }
+            rowRead(rows.count() - 1);
         }
     }
     for (int i : std::as_const(untyped)) {

@@ -7,17 +7,28 @@
 // (up to 32 MB): a list opened again and again would otherwise hand its
 // memory back to the system and have it mapped afresh on every opening,
 // which costs more than reading the rows.
+// Rows may also be taken whole from a source (a result kept as it
+// came): each of their cells is made the first time it is looked at, as a
+// list of hundreds of rows shows a screenful and sums a few columns.
 
 #include <QVariant>
 #include <QtGlobal>
 #include <QVector>
 #include <algorithm>
+#include <bit>
 #include <memory>
 #include <new>
 #include <utility>
 #include <vector>
 
 namespace qz {
+
+// Where the cells of rows taken whole come from.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual QVariant cell(int row, int column) const = 0;
+};
 
 class AdoRowStore {
 public:
@@ -35,9 +46,19 @@ public:
         // An empty cell (a NULL read) holds nothing to give back: most
         // cells of a wide table's rows are, and a call each costs as much
         // as reading them.
-        for (size_t i = 0; i < m_size; ++i)
-            if (QVariant &c = cellAt(i); c.isValid())
-                c.~QVariant();
+        if (m_source) {
+            // Only the cells made from the source hold anything.
+            for (size_t w = 0; w < m_made.size(); ++w)
+                for (quint64 bits = m_made[w]; bits; bits &= bits - 1)
+                    if (QVariant &c = cellAt(w * 64 + size_t(std::countr_zero(bits))); c.isValid())
+                        c.~QVariant();
+            m_source.reset();
+            m_made = std::vector<quint64>();
+        } else {
+            for (size_t i = 0; i < m_size; ++i)
+                if (QVariant &c = cellAt(i); c.isValid())
+                    c.~QVariant();
+        }
         for (Block *b : m_blocks)
             giveBlock(b);
         m_blocks.clear();
@@ -64,14 +85,16 @@ public:
             m_count = std::exchange(o.m_count, 0);
             m_firstId = o.m_firstId;
             m_nextId = o.m_nextId;
+            m_source = std::move(o.m_source);
+            m_made = std::move(o.m_made);
         }
         return *this;
     }
     ~AdoRowStore() { release(); }
     int width() const { return m_width; }
     int count() const { return m_count; }
-    const QVariant &at(int row, int column) const { return cellAt(index(row, column)); }
-    QVariant &cell(int row, int column) { return cellAt(index(row, column)); }
+    const QVariant &at(int row, int column) const { return made(row, column); }
+    QVariant &cell(int row, int column) { return made(row, column); }
     qint64 id(int row) const { return m_listed ? m_ids[size_t(row)] : m_firstId + row; }
     QVector<QVariant> row(int r) const
     {
@@ -90,6 +113,19 @@ public:
         new (&cellAt(m_size)) QVariant(std::move(v));
         ++m_size;
     }
+    // Takes `rows` rows whose cells the source makes when first looked at
+    // (the store being empty, as reset leaves it).
+    void adopt(std::unique_ptr<const RowSource> source, int rows)
+    {
+        const size_t cells = size_t(rows) * size_t(m_width);
+        while (m_blocks.size() * BlockSize < cells)
+            m_blocks.push_back(takeBlock());
+        m_size = cells;
+        m_made.assign((cells + 63) / 64, 0);
+        m_source = std::move(source);
+        for (int r = 0; r < rows; ++r)
+            endRow();
+    }
     void endRow()
     {
         if (m_listed)
@@ -100,6 +136,7 @@ public:
     // Stores a whole row at `at` (0..count) under a new identifier.
     void insert(int at, const QVector<QVariant> &values)
     {
+        makeAll();
         listIds();
         for (int c = 0; c < m_width; ++c)
             appendCell(QVariant());
@@ -125,6 +162,7 @@ public:
     }
     void erase(int r)
     {
+        makeAll();
         listIds();
         for (size_t i = index(r, 0); i + size_t(m_width) < m_size; ++i)
             cellAt(i) = std::move(cellAt(i + size_t(m_width)));
@@ -136,6 +174,7 @@ public:
     // Puts the rows into the order of `order` (old row numbers).
     void reorder(const std::vector<int> &order)
     {
+        makeAll();
         AdoRowStore sorted;
         sorted.m_width = m_width;
         sorted.m_nextId = m_nextId;
@@ -164,6 +203,32 @@ private:
     {
         return reinterpret_cast<QVariant *>(m_blocks[i >> BlockBits]->bytes)[i & BlockMask];
     }
+    // The cell, made from the source first if it is yet to be.
+    QVariant &made(int row, int column) const
+    {
+        const size_t i = index(row, column);
+        if (m_source) {
+            quint64 &word = m_made[i >> 6];
+            const quint64 bit = quint64(1) << (i & 63);
+            if (!(word & bit)) {
+                new (&cellAt(i)) QVariant(m_source->cell(row, column));
+                word |= bit;
+            }
+        }
+        return cellAt(i);
+    }
+    // Makes every cell still to be made and lets the source go: rows are
+    // about to move.
+    void makeAll()
+    {
+        if (!m_source)
+            return;
+        for (int r = 0; r < m_count; ++r)
+            for (int c = 0; c < m_width; ++c)
+                made(r, c);
+        m_source.reset();
+        m_made = std::vector<quint64>();
+    }
     // Rows read one after the other have identifiers one after the other,
     // worked out from the first; the list is made when rows come or go.
     void listIds()
@@ -187,6 +252,8 @@ private:
     int m_count = 0;
     qint64 m_firstId = 0;
     qint64 m_nextId = 0;
+    std::unique_ptr<const RowSource> m_source; // while cells are yet to be made
+    mutable std::vector<quint64> m_made; // with a source: a bit per cell made
 };
 
 } // namespace qz

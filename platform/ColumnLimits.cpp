@@ -1,6 +1,7 @@
 #include "platform/ColumnLimits.h"
 
 #include "platform/CodeRule.h"
+#include "platform/DataSetTypes.h"
 #include "platform/Database.h"
 #include "platform/IdentifierSpelling.h"
 
@@ -153,7 +154,7 @@ const ColumnLimits &ColumnLimits::of(Database &db, const QString &table)
 const ColumnLimit *ColumnLimits::column(const QString &name) const
 {
     for (const ColumnLimit &c : m_columns)
-        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (sameFieldName(c.name, name))
             return &c;
     return nullptr;
 }

@@ -6,6 +6,8 @@
 #include <QSqlResult>
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace qz {
 
 SqliteRows::SqliteRows(QSqlQuery &query)
@@ -66,6 +68,55 @@ std::optional<qint64> SqliteRows::integer(int column) const
     if (sqlite3_column_type(m_stmt, column) != SQLITE_INTEGER)
         return std::nullopt;
     return sqlite3_column_int64(m_stmt, column);
+}
+
+void SqliteKeptRows::keep(const SqliteRows &rows)
+{
+    sqlite3_stmt *stmt = rows.m_stmt;
+    for (int c = 0; c < m_width; ++c) {
+        Cell cell{0, 0, sqlite3_column_type(stmt, c)};
+        switch (cell.type) {
+        case SQLITE_INTEGER:
+            cell.data = sqlite3_column_int64(stmt, c);
+            break;
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_column_double(stmt, c);
+            std::memcpy(&cell.data, &d, sizeof d);
+            break;
+        }
+        case SQLITE_NULL:
+            break;
+        default: {
+            const char *bytes = cell.type == SQLITE_BLOB ? static_cast<const char *>(sqlite3_column_blob(stmt, c))
+                                                         : reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+            cell.size = sqlite3_column_bytes(stmt, c);
+            cell.data = m_bytes.size();
+            m_bytes.append(bytes, cell.size);
+            break;
+        }
+        }
+        m_cells.push_back(cell);
+    }
+}
+
+QVariant SqliteKeptRows::value(int row, int column) const
+{
+    const Cell &cell = m_cells[size_t(row) * size_t(m_width) + size_t(column)];
+    switch (cell.type) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(cell.data));
+    case SQLITE_FLOAT: {
+        double d;
+        std::memcpy(&d, &cell.data, sizeof d);
+        return QVariant(d);
+    }
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB: // SQLite gives no bytes for an empty blob
+        return QVariant(cell.size ? QByteArray(m_bytes.constData() + cell.data, cell.size) : QByteArray());
+    default:
+        return QVariant(QString::fromUtf8(m_bytes.constData() + cell.data, cell.size));
+    }
 }
 
 } // namespace qz

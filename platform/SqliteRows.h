@@ -11,7 +11,10 @@
 #include <QByteArrayView>
 #include <QVariant>
 
+#include <QByteArray>
+
 #include <optional>
+#include <vector>
 
 class QSqlQuery;
 struct sqlite3_stmt;
@@ -41,8 +44,32 @@ public:
     std::optional<qint64> integer(int column) const;
 
 private:
+    friend class SqliteKeptRows;
     sqlite3_stmt *m_stmt = nullptr;
     QString m_sql;
+};
+
+// Rows read through SqliteRows kept as SQLite hands them (texts and blobs
+// as their bytes, one after the other), a cell made into its value only
+// when asked for, as SqliteRows::value makes it: most cells of a day's
+// list are never looked at, and a string each costs as much as the read.
+class SqliteKeptRows {
+public:
+    explicit SqliteKeptRows(int width) : m_width(width) {}
+    // Keeps the row `rows` is on.
+    void keep(const SqliteRows &rows);
+    int rowCount() const { return m_width > 0 ? int(m_cells.size() / size_t(m_width)) : 0; }
+    QVariant value(int row, int column) const;
+
+private:
+    struct Cell {
+        qint64 data; // the whole number, the real's bits or the bytes' offset
+        qint32 size; // of the bytes
+        qint32 type; // SQLite's
+    };
+    int m_width;
+    std::vector<Cell> m_cells;
+    QByteArray m_bytes;
 };
 
 } // namespace qz

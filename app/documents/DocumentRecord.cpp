@@ -1,6 +1,7 @@
 #include "app/documents/DocumentRecord.h"
 
 #include "app/documents/TableShape.h"
+#include "platform/DataSetTypes.h"
 #include "platform/DbError.h"
 
 namespace qz {
@@ -27,7 +28,7 @@ DocumentRecord::DocumentRecord(std::initializer_list<QPair<QString, QVariant>> v
 int DocumentRecord::indexOf(const QString &name) const
 {
     for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields.at(i).first.compare(name, Qt::CaseInsensitive) == 0)
+        if (sameFieldName(m_fields.at(i).first, name))
             return i;
     return -1;
 }

@@ -4,6 +4,7 @@
 #include "platform/CodeRule.h"
 #include "platform/ColumnLimits.h"
 #include "platform/IdentifierSpelling.h"
+#include "platform/DataSetTypes.h"
 #include "platform/Database.h"
 #include "platform/Identifier.h"
 
@@ -128,7 +129,7 @@ const TableShape &TableShape::of(Database &db, const QString &table)
 const ColumnShape *TableShape::column(const QString &name) const
 {
     for (const ColumnShape &c : m_columns)
-        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (sameFieldName(c.name, name))
             return &c;
     return nullptr;
 }
