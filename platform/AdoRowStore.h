@@ -1,15 +1,14 @@
 #pragma once
 
 // The rows a query read, kept cell after cell in large blocks (a result of
-// many rows is read without copying what was read before), with an
-// identifier per row that stays with the row when others come or go.
-// Blocks a store gives back are kept for the next result its thread reads
-// (up to 32 MB): a list opened again and again would otherwise hand its
-// memory back to the system and have it mapped afresh on every opening,
-// which costs more than reading the rows.
+// many rows is read without copying what was read before, in blocks the
+// thread keeps: KeptBlocks.h), with an identifier per row that stays with
+// the row when others come or go.
 // Rows may also be taken whole from a source (a result kept as it
 // came): each of their cells is made the first time it is looked at, as a
 // list of hundreds of rows shows a screenful and sums a few columns.
+
+#include "platform/KeptBlocks.h"
 
 #include <QVariant>
 #include <QtGlobal>
@@ -190,7 +189,7 @@ public:
     }
 
 private:
-    static constexpr int BlockBits = 10; // 32 KB blocks: below the size malloc maps separately
+    static constexpr int BlockBits = 10; // 1,024 cells make a kept block
     static constexpr size_t BlockSize = size_t(1) << BlockBits;
     static constexpr size_t BlockMask = BlockSize - 1;
 
@@ -199,6 +198,7 @@ private:
     struct Block {
         alignas(QVariant) unsigned char bytes[BlockSize * sizeof(QVariant)];
     };
+    static_assert(sizeof(Block) == KeptBlockBytes);
     QVariant &cellAt(size_t i) const
     {
         return reinterpret_cast<QVariant *>(m_blocks[i >> BlockBits]->bytes)[i & BlockMask];
@@ -240,9 +240,8 @@ private:
             m_ids[size_t(r)] = m_firstId + r;
         m_listed = true;
     }
-    // A block from the thread's kept ones, else a new one; and back.
-    static Block *takeBlock();
-    static void giveBlock(Block *block);
+    static Block *takeBlock() { return static_cast<Block *>(takeKeptBlock()); }
+    static void giveBlock(Block *block) { giveKeptBlock(block); }
 
     int m_width = 0;
     std::vector<Block *> m_blocks;

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <utility>
 
 namespace qz {
 
@@ -70,52 +71,94 @@ std::optional<qint64> SqliteRows::integer(int column) const
     return sqlite3_column_int64(m_stmt, column);
 }
 
+SqliteKeptRows::~SqliteKeptRows()
+{
+    for (Cell *b : m_cellBlocks)
+        giveKeptBlock(b);
+    for (void *b : m_byteBlocks)
+        giveKeptBlock(b);
+}
+
+SqliteKeptRows::SqliteKeptRows(SqliteKeptRows &&other) noexcept
+    : m_width(other.m_width),
+      m_count(std::exchange(other.m_count, 0)),
+      m_cellBlocks(std::move(other.m_cellBlocks)),
+      m_byteBlocks(std::move(other.m_byteBlocks)),
+      m_free(std::exchange(other.m_free, nullptr)),
+      m_freeSize(std::exchange(other.m_freeSize, 0)),
+      m_long(std::move(other.m_long))
+{
+    other.m_cellBlocks.clear();
+    other.m_byteBlocks.clear();
+}
+
+const char *SqliteKeptRows::copied(const char *bytes, int size)
+{
+    const size_t n = size_t(size);
+    if (n == 0)
+        return ""; // an empty text, not a missing one
+    if (n > KeptBlockBytes) {
+        m_long.push_back(std::make_unique<char[]>(n));
+        std::memcpy(m_long.back().get(), bytes, n);
+        return m_long.back().get();
+    }
+    if (n > m_freeSize) {
+        m_byteBlocks.push_back(takeKeptBlock());
+        m_free = static_cast<char *>(m_byteBlocks.back());
+        m_freeSize = KeptBlockBytes;
+    }
+    char *at = m_free;
+    std::memcpy(at, bytes, n);
+    m_free += n;
+    m_freeSize -= n;
+    return at;
+}
+
 void SqliteKeptRows::keep(const SqliteRows &rows)
 {
     sqlite3_stmt *stmt = rows.m_stmt;
-    for (int c = 0; c < m_width; ++c) {
-        Cell cell{0, 0, sqlite3_column_type(stmt, c)};
+    for (int c = 0; c < m_width; ++c, ++m_count) {
+        if (m_count % CellsPerBlock == 0)
+            m_cellBlocks.push_back(static_cast<Cell *>(takeKeptBlock()));
+        Cell &cell = m_cellBlocks.back()[m_count % CellsPerBlock];
+        cell.type = sqlite3_column_type(stmt, c);
+        cell.size = 0;
         switch (cell.type) {
         case SQLITE_INTEGER:
-            cell.data = sqlite3_column_int64(stmt, c);
+            cell.number = sqlite3_column_int64(stmt, c);
             break;
-        case SQLITE_FLOAT: {
-            const double d = sqlite3_column_double(stmt, c);
-            std::memcpy(&cell.data, &d, sizeof d);
+        case SQLITE_FLOAT:
+            cell.real = sqlite3_column_double(stmt, c);
             break;
-        }
         case SQLITE_NULL:
+            cell.bytes = nullptr;
             break;
         default: {
             const char *bytes = cell.type == SQLITE_BLOB ? static_cast<const char *>(sqlite3_column_blob(stmt, c))
                                                          : reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
             cell.size = sqlite3_column_bytes(stmt, c);
-            cell.data = m_bytes.size();
-            m_bytes.append(bytes, cell.size);
+            // SQLite gives no bytes for an empty blob.
+            cell.bytes = bytes ? copied(bytes, cell.size) : nullptr;
             break;
         }
         }
-        m_cells.push_back(cell);
     }
 }
 
 QVariant SqliteKeptRows::value(int row, int column) const
 {
-    const Cell &cell = m_cells[size_t(row) * size_t(m_width) + size_t(column)];
+    const Cell &cell = cellAt(size_t(row) * size_t(m_width) + size_t(column));
     switch (cell.type) {
     case SQLITE_INTEGER:
-        return QVariant(qlonglong(cell.data));
-    case SQLITE_FLOAT: {
-        double d;
-        std::memcpy(&d, &cell.data, sizeof d);
-        return QVariant(d);
-    }
+        return QVariant(qlonglong(cell.number));
+    case SQLITE_FLOAT:
+        return QVariant(cell.real);
     case SQLITE_NULL:
         return QVariant(QMetaType::fromType<QString>());
-    case SQLITE_BLOB: // SQLite gives no bytes for an empty blob
-        return QVariant(cell.size ? QByteArray(m_bytes.constData() + cell.data, cell.size) : QByteArray());
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(cell.bytes, cell.size));
     default:
-        return QVariant(QString::fromUtf8(m_bytes.constData() + cell.data, cell.size));
+        return QVariant(QString::fromUtf8(cell.bytes, cell.size));
     }
 }
 

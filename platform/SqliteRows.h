@@ -8,11 +8,12 @@
 // The cells come out as the driver makes them, so the rows read alike
 // whichever way they came.
 
+#include "platform/KeptBlocks.h"
+
 #include <QByteArrayView>
 #include <QVariant>
 
-#include <QByteArray>
-
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -50,26 +51,46 @@ private:
 };
 
 // Rows read through SqliteRows kept as SQLite hands them (texts and blobs
-// as their bytes, one after the other), a cell made into its value only
-// when asked for, as SqliteRows::value makes it: most cells of a day's
-// list are never looked at, and a string each costs as much as the read.
+// as their bytes), in blocks the thread keeps (KeptBlocks.h), a cell made
+// into its value only when asked for, as SqliteRows::value makes it: most
+// cells of a day's list are never looked at, and a string each costs as
+// much as the read.
 class SqliteKeptRows {
 public:
     explicit SqliteKeptRows(int width) : m_width(width) {}
+    ~SqliteKeptRows();
+    SqliteKeptRows(SqliteKeptRows &&other) noexcept;
+    SqliteKeptRows &operator=(SqliteKeptRows &&) = delete;
+    SqliteKeptRows(const SqliteKeptRows &) = delete;
+    SqliteKeptRows &operator=(const SqliteKeptRows &) = delete;
+
     // Keeps the row `rows` is on.
     void keep(const SqliteRows &rows);
-    int rowCount() const { return m_width > 0 ? int(m_cells.size() / size_t(m_width)) : 0; }
+    int rowCount() const { return m_width > 0 ? int(m_count / size_t(m_width)) : 0; }
     QVariant value(int row, int column) const;
 
 private:
     struct Cell {
-        qint64 data; // the whole number, the real's bits or the bytes' offset
+        union {
+            qint64 number;
+            double real;
+            const char *bytes;
+        };
         qint32 size; // of the bytes
         qint32 type; // SQLite's
     };
+    static constexpr size_t CellsPerBlock = KeptBlockBytes / sizeof(Cell);
+    const Cell &cellAt(size_t i) const { return m_cellBlocks[i / CellsPerBlock][i % CellsPerBlock]; }
+    // A copy of a text's or blob's bytes that lives as long as the rows.
+    const char *copied(const char *bytes, int size);
+
     int m_width;
-    std::vector<Cell> m_cells;
-    QByteArray m_bytes;
+    size_t m_count = 0; // cells kept
+    std::vector<Cell *> m_cellBlocks;
+    std::vector<void *> m_byteBlocks;
+    char *m_free = nullptr; // in the last byte block
+    size_t m_freeSize = 0;
+    std::vector<std::unique_ptr<char[]>> m_long; // bytes longer than a block
 };
 
 } // namespace qz

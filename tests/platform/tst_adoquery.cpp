@@ -41,6 +41,8 @@ private slots:
     void unreadableStoredAmount();
     void readsAsTheDriverDoes_data();
     void readsAsTheDriverDoes();
+    void manyRowsReadBack_data() { engines_data(); }
+    void manyRowsReadBack();
 
 private:
     void engines_data();
@@ -258,6 +260,52 @@ void TestAdoQuery::readsAsTheDriverDoes()
                  billDate.toString(second));
     }
     QVERIFY(!driver.next());
+}
+
+// A result of thousands of rows, its cells kept as the engine handed them
+// and made when looked at, reads back every value: texts longer than the
+// blocks rows are kept in, empty texts apart from NULLs, rows looked at
+// out of order and after the set was sorted.
+void TestAdoQuery::manyRowsReadBack()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    const int rows = 3000;
+    const QString longMemo = QString(40000, QLatin1Char('x')) + QStringLiteral("尾");
+    const auto memoOf = [&](int i) {
+        return i == 1500 ? QVariant(longMemo) : i % 3 == 0 ? QVariant() : QVariant(i % 3 == 1 ? QString() : QStringLiteral("备注%1").arg(i));
+    };
+    {
+        Transaction t(f.db());
+        SqlQuery insert(f.db(), QStringLiteral("INSERT INTO tT (Code, Name, Amount, Memo) VALUES (?, ?, ?, ?)"));
+        for (int i = 0; i < rows; ++i) {
+            const QVariant memo = memoOf(i);
+            // An empty text is bound as one, not as NULL.
+            insert.exec({QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("名%1").arg(i),
+                         Money::fromRaw(i * 125).toVariant(),
+                         memo.isValid() && memo.toString().isNull() ? QVariant(QLatin1String("")) : memo});
+        }
+        t.commit();
+    }
+    TADOQuery q;
+    openOn(q, f.conn, QStringLiteral("SELECT Code, Name, Amount, Memo FROM tT ORDER BY Code"));
+    QCOMPARE(q.RecordCount(), rows);
+    TField *memo = q.FieldByName(QStringLiteral("Memo"));
+    TField *amount = q.FieldByName(QStringLiteral("Amount"));
+    for (const int row : {2999, 0, 1500, 1501, 1502, 2048, 1}) {
+        q.setRecNo(row + 1);
+        QCOMPARE(q.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("名%1").arg(row));
+        QCOMPARE(amount->AsCurrency(), Money::fromRaw(row * 125));
+        const QVariant expected = memoOf(row);
+        QCOMPARE(memo->IsNull(), !expected.isValid());
+        if (expected.isValid())
+            QCOMPARE(memo->AsString(), expected.toString().isNull() ? QString() : expected.toString());
+    }
+    q.setSort(QStringLiteral("Code DESC"));
+    q.First();
+    QCOMPARE(q.FieldByName(QStringLiteral("Code"))->AsString(), QStringLiteral("C02999"));
+    q.setRecNo(rows - 1500);
+    QCOMPARE(memo->AsString(), longMemo);
 }
 
 void TestAdoQuery::parameters_data()

@@ -1,4 +1,7 @@
-#include "platform/AdoRowStore.h"
+#include "platform/KeptBlocks.h"
+
+#include <new>
+#include <vector>
 
 namespace qz {
 
@@ -25,17 +28,17 @@ thread_local KeptBlocks t_kept;
 
 } // namespace
 
-AdoRowStore::Block *AdoRowStore::takeBlock()
+void *takeKeptBlock()
 {
     if (!t_keptGone && !t_kept.blocks.empty()) {
         void *b = t_kept.blocks.back();
         t_kept.blocks.pop_back();
-        return static_cast<Block *>(b);
+        return b;
     }
-    return static_cast<Block *>(::operator new(sizeof(Block)));
+    return ::operator new(KeptBlockBytes);
 }
 
-void AdoRowStore::giveBlock(Block *block)
+void giveKeptBlock(void *block)
 {
     if (!t_keptGone && t_kept.blocks.size() < MaxKeptBlocks) {
         t_kept.blocks.push_back(block);
