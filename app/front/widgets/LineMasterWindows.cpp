@@ -37,11 +37,6 @@ namespace {
 
 const QString kSaveFailed = QStringLiteral("存盘失败！");
 
-QString codeWhere()
-{
-    return QStringLiteral(" WHERE %1 = ?");
-}
-
 DocumentRecord recordOf(TDataSet *ds)
 {
     DocumentRecord r;
