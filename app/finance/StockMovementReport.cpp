@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -143,6 +144,15 @@ static std::map<QString, Balance> openings(Database &db, const StockFilter &f)
     return out;
 }
 
+// A journal row's kind compared with a word on the server. Under "C" the
+// comparison answers as under the database's own collation (equality is by
+// bytes under every collation a column here has) without looking that
+// collation up on every row and comparison.
+static QString isKind(const QString &word)
+{
+    return QStringLiteral("OpType = %1 COLLATE \"C\"").arg(quoted(word));
+}
+
 // The net quantity or value a journal row adds to the stock, in whole
 // ten-thousandths: in less out (neither NULL), each signed as its kind
 // books it, the two amounts netted as NUMERIC and converted once (the
@@ -152,17 +162,16 @@ static QString netColumn(const QString &in, const QString &out, const QString &s
 {
     const QString a = QStringLiteral("COALESCE(%1, 0)").arg(in), b = QStringLiteral("COALESCE(%1, 0)").arg(out);
     const auto raw = [](const QString &e, qint64 unit) { return QStringLiteral("CAST((%1) * %2 AS BIGINT)").arg(e).arg(unit); };
-    return QStringLiteral("CASE WHEN %1 THEN NULL WHEN OpType = %2 THEN %3 WHEN OpType = %4 THEN %5 ELSE %6 END")
-        .arg(skipWhen, quoted(optype::purchaseReturn()), raw(a + QStringLiteral(" + ") + b, -Money::Unit),
-             quoted(optype::salesReturn()), raw(a + QStringLiteral(" + ") + b, Money::Unit),
+    return QStringLiteral("CASE WHEN %1 THEN NULL WHEN %2 THEN %3 WHEN %4 THEN %5 ELSE %6 END")
+        .arg(skipWhen, isKind(optype::purchaseReturn()), raw(a + QStringLiteral(" + ") + b, -Money::Unit),
+             isKind(optype::salesReturn()), raw(a + QStringLiteral(" + ") + b, Money::Unit),
              raw(a + QStringLiteral(" - ") + b, Money::Unit));
 }
 
 // A signed in or out column of a journal row; NULL for a row `skipWhen` names.
 static QString periodColumn(const QString &column, const QString &returnWord, const QString &skipWhen)
 {
-    return QStringLiteral("CASE WHEN %1 THEN NULL WHEN OpType = %2 THEN -%3 ELSE %3 END")
-        .arg(skipWhen, quoted(returnWord), column);
+    return QStringLiteral("CASE WHEN %1 THEN NULL WHEN %2 THEN -%3 ELSE %3 END").arg(skipWhen, isKind(returnWord), column);
 }
 
 // A statement with its values.
@@ -217,18 +226,53 @@ static Read serverJournalRead(Database &db, const StockFilter &f)
 
 // The opening stock's rows (code, qty, value), summed by the caller: the
 // rows are about as many as the items, and summing them there costs less
-// than the engine's grouping. PostgreSQL's amounts in ten-thousandths.
+// than the engine's grouping. The amounts come as stored (PostgreSQL's as
+// its decimal text, read exact by the caller): turning each into
+// ten-thousandths cost PostgreSQL three times the rest of the read.
 static Read openingRead(const Database &db, const StockFilter &f)
 {
     const Dialect &d = db.dialect();
     Conditions c(d);
     addItemFilters(c, d, f, QStringLiteral("ItemCode"), QStringLiteral("Shopno"), QStringLiteral("StorageNo"));
-    const auto amount = [&d](const char *column) {
-        return d.isSQLite() ? QStringLiteral("COALESCE(%1, 0)").arg(QLatin1String(column))
-                            : QStringLiteral("CAST(COALESCE(%1, 0) * %2 AS BIGINT)").arg(QLatin1String(column)).arg(Money::Unit);
-    };
-    return {QStringLiteral("SELECT ItemCode, %1, %2 FROM t_FirstIn%3").arg(amount("Qty"), amount("Amount"), c.where()),
+    return {QStringLiteral("SELECT ItemCode, COALESCE(Qty, 0), COALESCE(Amount, 0) FROM t_FirstIn%1").arg(c.where()),
             c.values()};
+}
+
+// A server's decimal text ("-12.5000": digits, at most four of them after
+// the point) in ten-thousandths; nothing for any other form or past 64
+// bits.
+static std::optional<qint64> decimalRaw(QByteArrayView text)
+{
+    qsizetype i = !text.isEmpty() && text[0] == '-' ? 1 : 0;
+    const bool negative = i == 1;
+    qint64 raw = 0;
+    int digits = 0, places = -1;
+    const auto shift = [&raw](int digit) {
+        return !__builtin_mul_overflow(raw, qint64(10), &raw) && !__builtin_sub_overflow(raw, qint64(digit), &raw);
+    };
+    // Summed negative: the most negative value has no positive twin.
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' && places < 0) {
+            places = 0;
+            continue;
+        }
+        if (c < '0' || c > '9' || places == Money::Scale || !shift(c - '0'))
+            return std::nullopt;
+        ++digits;
+        if (places >= 0)
+            ++places;
+    }
+    if (digits == 0 || places == 0)
+        return std::nullopt;
+    for (int p = std::max(places, 0); p < Money::Scale; ++p)
+        if (!shift(0))
+            return std::nullopt;
+    if (negative)
+        return raw;
+    if (raw == std::numeric_limits<qint64>::min())
+        return std::nullopt;
+    return -raw;
 }
 
 namespace {
@@ -244,6 +288,22 @@ struct Cells {
 
     QVariant value(int column) const { return lite ? lite->value(column) : q->value(column); }
     QString text(int column) const { return pg ? pg->string(row, column) : value(column).toString(); }
+    // A text cell's UTF-8 bytes, without a copy where the rows hold them.
+    QByteArray bytes(int column) const
+    {
+        const auto raw = [](QByteArrayView v) { return QByteArray::fromRawData(v.data(), v.size()); };
+        return pg ? raw(pg->text(row, column)) : lite ? raw(lite->text(column)) : q->value(column).toString().toUtf8();
+    }
+    // An amount as stored: PostgreSQL's decimal text read exact.
+    Money decimal(int column) const
+    {
+        if (pg) {
+            if (const std::optional<qint64> raw = decimalRaw(pg->text(row, column)))
+                return Money::fromRaw(*raw);
+            return Money::fromVariant(pg->value(row, column));
+        }
+        return Money::fromVariant(value(column));
+    }
     Money amount(int column) const
     {
         if (pg)
@@ -323,58 +383,116 @@ std::vector<qsizetype> lexicalOrder(qsizetype n, UnitsOf unitsOf, Less less)
     return order;
 }
 
-// The summary's items, one per code key, in the keys' order. Rows that
-// come in that order (as the journal's sums are handed over) are merged with the
-// last item; a row that falls behind it (the opening stock's rows, a code
-// with spaces before it, PostgreSQL's groups as it hashed them) finds its
-// item by a binary search, or starts an item of its own among those kept
-// apart, sorted and merged in at the end. A sort of every item at the end
-// cost a sixth of the summary on SQLite.
+// A code's key as UTF-8 bytes: the code trimmed and its ASCII letters
+// folded, as codeKey gives it. A code of plain ASCII (most are) is keyed
+// from its bytes without a copy where it needs no folding; any other goes
+// through codeKey, so two codes share a key exactly when their codeKeys
+// are equal.
+class CodeKeyBytes {
+public:
+    CodeKeyBytes(const CodeKeyBytes &) = delete;
+    CodeKeyBytes &operator=(const CodeKeyBytes &) = delete;
+    explicit CodeKeyBytes(QByteArrayView code)
+    {
+        bool ascii = true, lower = false;
+        for (const char c : code) {
+            if (uchar(c) >= 0x80) {
+                ascii = false;
+                break;
+            }
+            lower = lower || (c >= 'a' && c <= 'z');
+        }
+        if (!ascii) {
+            m_owned = codeKey(QString::fromUtf8(code)).toUtf8();
+            m_key = m_owned;
+            return;
+        }
+        // What QString::trimmed takes off an ASCII text.
+        const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        qsizetype from = 0, to = code.size();
+        while (from < to && space(code[from]))
+            ++from;
+        while (to > from && space(code[to - 1]))
+            --to;
+        m_trimmed = code.sliced(from, to - from);
+        m_key = m_trimmed;
+        if (lower) {
+            m_owned = m_trimmed.toByteArray();
+            for (char &c : m_owned)
+                if (c >= 'a' && c <= 'z')
+                    c = char(c - 'a' + 'A');
+            m_key = m_owned;
+        }
+        m_ascii = true;
+    }
+    // Valid while the code's bytes are.
+    QByteArrayView bytes() const { return m_key; }
+    // The code as stored, trimmed, as the item shows it.
+    static QString shownCode(QByteArrayView code)
+    {
+        return QString::fromUtf8(code).trimmed();
+    }
+    QString shown(QByteArrayView code) const
+    {
+        return m_ascii ? QString::fromLatin1(m_trimmed) : shownCode(code);
+    }
+    // The key as a string; `shown` when the two are alike (shared, not copied).
+    QString key(const QString &shown) const
+    {
+        if (m_ascii && m_key.data() == m_trimmed.data())
+            return shown;
+        return m_ascii ? QString::fromLatin1(m_key) : QString::fromUtf8(m_key);
+    }
+
+private:
+    QByteArrayView m_key, m_trimmed;
+    QByteArray m_owned;
+    bool m_ascii = false;
+};
+
+// The summary's items, one per code key, found by the key's bytes: the
+// reads hand over codes as bytes, and turning each row's code into a string
+// to find its item cost more than reading the row (PostgreSQL's groups come
+// in the order it hashed them, and the opening stock and the materials
+// bring a row per item again). An item's texts are made once, when it is
+// first seen; the first code seen names it.
 class SummaryItems {
 public:
-    // The item of a code as stored; the first code seen names it.
-    StockSummaryRow &of(const QString &code)
+    StockSummaryRow &of(QByteArrayView code)
     {
-        QString key = foldCodeCase(code);
-        if (m_keys.isEmpty() || keyLess(m_keys.constLast(), key))
-            return added(m_keys, m_rows, code, std::move(key));
-        if (StockSummaryRow *item = find(key))
-            return *item;
-        m_apartOf.insert(key, m_apart.size());
-        return added(m_apartKeys, m_apart, code, std::move(key));
+        const CodeKeyBytes key(code);
+        const auto found = m_index.constFind(QByteArray::fromRawData(key.bytes().data(), key.bytes().size()));
+        if (found != m_index.cend())
+            return m_rows[*found];
+        m_index.insert(key.bytes().toByteArray(), m_rows.size());
+        StockSummaryRow &r = m_rows.emplaceBack();
+        r.itemCode = key.shown(code);
+        m_keys << key.key(r.itemCode);
+        return r;
     }
-    StockSummaryRow *find(const QString &key)
+    StockSummaryRow *find(QByteArrayView code)
     {
-        if (!m_keys.isEmpty() && key == m_keys.constLast())
-            return &m_rows.last();
-        const auto at = std::lower_bound(m_keys.cbegin(), m_keys.cend(), key, keyLess);
-        if (at != m_keys.cend() && *at == key)
-            return &m_rows[at - m_keys.cbegin()];
-        const auto apart = m_apartOf.constFind(key);
-        return apart == m_apartOf.cend() ? nullptr : &m_apart[*apart];
+        const CodeKeyBytes key(code);
+        const auto found = m_index.constFind(QByteArray::fromRawData(key.bytes().data(), key.bytes().size()));
+        return found == m_index.cend() ? nullptr : &m_rows[*found];
     }
-    bool isEmpty() const { return m_rows.isEmpty() && m_apart.isEmpty(); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    // In the keys' order (QString's, by UTF-16 units). Items that came in
+    // that order (SQLite's journal hands them over so) are not sorted.
     QList<StockSummaryRow> inKeyOrder()
     {
-        if (m_apart.isEmpty())
+        if (std::is_sorted(m_keys.cbegin(), m_keys.cend(), keyLess))
             return std::move(m_rows);
         const std::vector<qsizetype> order = lexicalOrder<char16_t>(
-            m_apart.size(),
+            m_keys.size(),
             [this](qsizetype i) {
-                const QString &key = m_apartKeys.at(i);
+                const QString &key = m_keys.at(i);
                 return std::pair(reinterpret_cast<const char16_t *>(key.constData()), key.size());
             },
-            [this](qsizetype a, qsizetype b) { return keyLess(m_apartKeys.at(a), m_apartKeys.at(b)); });
-        // Both lists hold their keys once and none of the other's.
+            [this](qsizetype a, qsizetype b) { return keyLess(m_keys.at(a), m_keys.at(b)); });
         QList<StockSummaryRow> out;
-        out.reserve(m_rows.size() + m_apart.size());
-        qsizetype i = 0;
-        for (const qsizetype a : order) {
-            for (; i < m_rows.size() && keyLess(m_keys.at(i), m_apartKeys.at(a)); ++i)
-                out << std::move(m_rows[i]);
-            out << std::move(m_apart[a]);
-        }
-        for (; i < m_rows.size(); ++i)
+        out.reserve(m_rows.size());
+        for (const qsizetype i : order)
             out << std::move(m_rows[i]);
         return out;
     }
@@ -389,21 +507,11 @@ private:
         };
         return units(a) < units(b);
     }
-    static StockSummaryRow &added(QStringList &keys, QList<StockSummaryRow> &rows, const QString &code, QString &&key)
-    {
-        keys << std::move(key);
-        StockSummaryRow &r = rows.emplaceBack();
-        r.itemCode = code;
-        return r;
-    }
 
-    // In the keys' order.
+    // In the order first seen.
     QList<StockSummaryRow> m_rows;
     QStringList m_keys;
-    // Those that came after a greater key, in the order they came.
-    QList<StockSummaryRow> m_apart;
-    QStringList m_apartKeys;
-    QHash<QString, qsizetype> m_apartOf;
+    QHash<QByteArray, qsizetype> m_index;
 };
 
 // A journal row as the summary counts it: before the period it adds its
@@ -542,7 +650,7 @@ void sumSqliteJournal(Database &db, const StockFilter &f, SummaryItems &items)
             },
             [&](qsizetype a, qsizetype b) { return codes[size_t(a)] < codes[size_t(b)]; });
         for (const qsizetype i : order) {
-            addMovementSums(items.of(QString::fromUtf8(codes[size_t(i)]).trimmed()), sums[size_t(i)]);
+            addMovementSums(items.of(codes[size_t(i)]), sums[size_t(i)]);
         }
     };
     fromDriver();
@@ -580,6 +688,30 @@ bool unnamed(const StockSummaryRow &r)
     return r.itemName.isEmpty() && r.unitCode.isEmpty() && r.model.isEmpty();
 }
 
+// The text of a column whose cells mostly repeat the last row's (a unit,
+// a model): PostgreSQL's last text is shared when the bytes are the same,
+// not made again.
+class RepeatedText {
+public:
+    QString of(const Cells &row, int column)
+    {
+        if (!row.pg)
+            return row.text(column);
+        const QByteArrayView bytes = row.pg->text(row.row, column);
+        if (!m_made || bytes != QByteArrayView(m_bytes)) {
+            m_text = row.pg->string(row.row, column);
+            m_bytes.assign(bytes.data(), size_t(bytes.size()));
+            m_made = true;
+        }
+        return m_text;
+    }
+
+private:
+    QString m_text;
+    std::string m_bytes;
+    bool m_made = false;
+};
+
 // Names the items from their materials, matched by the code rule. The
 // materials the filter allows are read once, as they are stored: joining
 // them to the sums in the statement cost a look-up and a sort per item.
@@ -589,14 +721,15 @@ void nameItems(Database &db, SummaryItems &items, const StockFilter &f)
         return;
     Conditions c(db.dialect());
     addMaterialFilters(c, db.dialect(), f, QStringLiteral("ItemCode"));
+    RepeatedText unit, model;
     readEach(db, {QStringLiteral("SELECT ItemCode, ItemName, UnitCode, Model FROM tMaterial%1").arg(c.where()), c.values()},
              [&](const Cells &row) {
-                 StockSummaryRow *item = items.find(foldCodeCase(row.text(0).trimmed()));
+                 StockSummaryRow *item = items.find(row.bytes(0));
                  if (!item || !unnamed(*item))
                      return;
                  item->itemName = row.text(1);
-                 item->unitCode = row.text(2);
-                 item->model = row.text(3);
+                 item->unitCode = unit.of(row, 2);
+                 item->model = model.of(row, 3);
              });
 }
 
@@ -622,15 +755,15 @@ QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
         SessionSetting hashGroups(m_db, QStringLiteral("enable_gathermerge"), QStringLiteral("off"));
         SessionSetting dearerWorkers(m_db, QStringLiteral("parallel_setup_cost"), QStringLiteral("10000"));
         readEach(m_db, journal, [&](const Cells &row) {
-            addMovementSums(items.of(row.text(0).trimmed()),
+            addMovementSums(items.of(row.bytes(0)),
                             JournalSums{row.amount(1), row.amount(2), row.amount(3), row.amount(4), row.amount(5),
                                         row.amount(6)});
         });
     }
     readEach(m_db, openingRead(m_db, f), [&](const Cells &row) {
-        StockSummaryRow &r = items.of(row.text(0).trimmed());
-        r.firstQty += row.amount(1);
-        r.firstSum += row.amount(2);
+        StockSummaryRow &r = items.of(row.bytes(0));
+        r.firstQty += row.decimal(1);
+        r.firstSum += row.decimal(2);
     });
     nameItems(m_db, items, f);
     QList<StockSummaryRow> rows = items.inKeyOrder();
