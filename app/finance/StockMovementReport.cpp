@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <optional>
 #include <string>
@@ -383,6 +384,75 @@ std::vector<qsizetype> lexicalOrder(qsizetype n, UnitsOf unitsOf, Less less)
     return order;
 }
 
+// Byte strings numbered in the order they were added, found by their
+// bytes. The bytes are kept end to end in one buffer and the table holds
+// numbers: a string of its own per code, and the library's hash of them,
+// cost a summary more than finding its items.
+class ByteKeys {
+public:
+    qsizetype size() const { return qsizetype(m_spans.size()); }
+    void reserve(qsizetype n)
+    {
+        m_spans.reserve(size_t(n));
+        if (size_t(n) * 2 > m_slots.size())
+            rehash(std::bit_ceil(size_t(n) * 2));
+    }
+    // The number of `key`, or -1.
+    qsizetype find(QByteArrayView key) const
+    {
+        if (m_slots.empty())
+            return -1;
+        const size_t h = hashOf(key);
+        for (size_t at = h & (m_slots.size() - 1);; at = (at + 1) & (m_slots.size() - 1)) {
+            const qsizetype i = m_slots[at];
+            if (i < 0)
+                return -1;
+            if (m_spans[size_t(i)].hash == h && bytes(i) == key)
+                return i;
+        }
+    }
+    // Adds a key not there yet; its number.
+    qsizetype add(QByteArrayView key)
+    {
+        if ((m_spans.size() + 1) * 2 > m_slots.size())
+            rehash(std::max<size_t>(64, m_slots.size() * 2));
+        const qsizetype i = size();
+        m_spans.push_back({hashOf(key), m_bytes.size(), size_t(key.size())});
+        m_bytes.append(key.data(), size_t(key.size()));
+        place(i);
+        return i;
+    }
+    // Valid until the next add().
+    QByteArrayView bytes(qsizetype i) const
+    {
+        const Span &s = m_spans[size_t(i)];
+        return QByteArrayView(m_bytes.data() + s.offset, qsizetype(s.size));
+    }
+
+private:
+    struct Span {
+        size_t hash, offset, size;
+    };
+    static size_t hashOf(QByteArrayView key) { return qHash(key); }
+    void place(qsizetype i)
+    {
+        size_t at = m_spans[size_t(i)].hash & (m_slots.size() - 1);
+        while (m_slots[at] >= 0)
+            at = (at + 1) & (m_slots.size() - 1);
+        m_slots[at] = i;
+    }
+    void rehash(size_t slotCount)
+    {
+        m_slots.assign(slotCount, -1);
+        for (qsizetype i = 0; i < size(); ++i)
+            place(i);
+    }
+
+    std::vector<Span> m_spans;
+    std::string m_bytes;
+    std::vector<qsizetype> m_slots; // a power of two of them, at most half used
+};
+
 // A code's key as UTF-8 bytes: the code trimmed and its ASCII letters
 // folded, as codeKey gives it. A code of plain ASCII (most are) is keyed
 // from its bytes without a copy where it needs no folding; any other goes
@@ -458,13 +528,19 @@ private:
 // first seen; the first code seen names it.
 class SummaryItems {
 public:
+    // Room for about `n` items.
+    void reserve(qsizetype n)
+    {
+        m_index.reserve(n);
+        m_rows.reserve(n);
+        m_keys.reserve(n);
+    }
     StockSummaryRow &of(QByteArrayView code)
     {
         const CodeKeyBytes key(code);
-        const auto found = m_index.constFind(QByteArray::fromRawData(key.bytes().data(), key.bytes().size()));
-        if (found != m_index.cend())
-            return m_rows[*found];
-        m_index.insert(key.bytes().toByteArray(), m_rows.size());
+        if (const qsizetype found = m_index.find(key.bytes()); found >= 0)
+            return m_rows[found];
+        m_index.add(key.bytes());
         StockSummaryRow &r = m_rows.emplaceBack();
         r.itemCode = key.shown(code);
         m_keys << key.key(r.itemCode);
@@ -473,8 +549,8 @@ public:
     StockSummaryRow *find(QByteArrayView code)
     {
         const CodeKeyBytes key(code);
-        const auto found = m_index.constFind(QByteArray::fromRawData(key.bytes().data(), key.bytes().size()));
-        return found == m_index.cend() ? nullptr : &m_rows[*found];
+        const qsizetype found = m_index.find(key.bytes());
+        return found < 0 ? nullptr : &m_rows[found];
     }
     bool isEmpty() const { return m_rows.isEmpty(); }
     // In the keys' order (QString's, by UTF-16 units). Items that came in
@@ -511,7 +587,7 @@ private:
     // In the order first seen.
     QList<StockSummaryRow> m_rows;
     QStringList m_keys;
-    QHash<QByteArray, qsizetype> m_index;
+    ByteKeys m_index; // numbered as m_rows
 };
 
 // A journal row as the summary counts it: before the period it adds its
@@ -609,20 +685,13 @@ void sumSqliteJournal(Database &db, const StockFilter &f, SummaryItems &items)
                                      : JournalMovement::Kind::Other;
     };
     // The sums per code as stored, found by its bytes.
-    std::vector<QByteArray> codes;
-    std::vector<JournalSums> sums;
-    QHash<QByteArray, qsizetype> sumsOf;
+    ByteKeys codes;
+    std::vector<JournalSums> sums; // numbered as the codes
     const auto take = [&](QByteArrayView rowCode, JournalMovement &m) {
-        // Looked up without a copy of the bytes.
-        const auto found = sumsOf.constFind(QByteArray::fromRawData(rowCode.data(), rowCode.size()));
-        qsizetype at;
-        if (found == sumsOf.cend()) {
-            at = qsizetype(codes.size());
-            codes.push_back(rowCode.toByteArray());
+        qsizetype at = codes.find(rowCode);
+        if (at < 0) {
+            at = codes.add(rowCode);
             sums.emplace_back();
-            sumsOf.insert(codes.back(), at);
-        } else {
-            at = *found;
         }
         m.addTo(sums[size_t(at)]);
     };
@@ -643,15 +712,15 @@ void sumSqliteJournal(Database &db, const StockFilter &f, SummaryItems &items)
     // come in their keys' order, and the first code of a key names it.
     const auto handOver = [&] {
         const std::vector<qsizetype> order = lexicalOrder<uchar>(
-            qsizetype(codes.size()),
+            codes.size(),
             [&](qsizetype i) {
-                const QByteArray &code = codes[size_t(i)];
-                return std::pair(reinterpret_cast<const uchar *>(code.constData()), code.size());
+                const QByteArrayView code = codes.bytes(i);
+                return std::pair(reinterpret_cast<const uchar *>(code.data()), code.size());
             },
-            [&](qsizetype a, qsizetype b) { return codes[size_t(a)] < codes[size_t(b)]; });
-        for (const qsizetype i : order) {
-            addMovementSums(items.of(codes[size_t(i)]), sums[size_t(i)]);
-        }
+            [&](qsizetype a, qsizetype b) { return codes.bytes(a) < codes.bytes(b); });
+        items.reserve(codes.size());
+        for (const qsizetype i : order)
+            addMovementSums(items.of(codes.bytes(i)), sums[size_t(i)]);
     };
     fromDriver();
     if (!rest.isValid()) {
@@ -755,6 +824,8 @@ QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
         SessionSetting hashGroups(m_db, QStringLiteral("enable_gathermerge"), QStringLiteral("off"));
         SessionSetting dearerWorkers(m_db, QStringLiteral("parallel_setup_cost"), QStringLiteral("10000"));
         readEach(m_db, journal, [&](const Cells &row) {
+            if (row.pg && row.row == 0)
+                items.reserve(row.pg->rowCount());
             addMovementSums(items.of(row.bytes(0)),
                             JournalSums{row.amount(1), row.amount(2), row.amount(3), row.amount(4), row.amount(5),
                                         row.amount(6)});
