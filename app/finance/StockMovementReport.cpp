@@ -404,11 +404,11 @@ public:
             return -1;
         const size_t h = hashOf(key);
         for (size_t at = h & (m_slots.size() - 1);; at = (at + 1) & (m_slots.size() - 1)) {
-            const qsizetype i = m_slots[at];
-            if (i < 0)
+            const Slot &slot = m_slots[at];
+            if (slot.index < 0)
                 return -1;
-            if (m_spans[size_t(i)].hash == h && bytes(i) == key)
-                return i;
+            if (slot.hash == quint32(h) && bytes(slot.index) == key)
+                return slot.index;
         }
     }
     // Adds a key not there yet; its number.
@@ -433,24 +433,31 @@ private:
     struct Span {
         size_t hash, offset, size;
     };
+    // A key's number with its hash's low half, so a probe that meets
+    // another key rarely looks at the key itself.
+    struct Slot {
+        quint32 hash = 0;
+        qint32 index = -1;
+    };
     static size_t hashOf(QByteArrayView key) { return qHash(key); }
     void place(qsizetype i)
     {
-        size_t at = m_spans[size_t(i)].hash & (m_slots.size() - 1);
-        while (m_slots[at] >= 0)
+        const size_t h = m_spans[size_t(i)].hash;
+        size_t at = h & (m_slots.size() - 1);
+        while (m_slots[at].index >= 0)
             at = (at + 1) & (m_slots.size() - 1);
-        m_slots[at] = i;
+        m_slots[at] = {quint32(h), qint32(i)};
     }
     void rehash(size_t slotCount)
     {
-        m_slots.assign(slotCount, -1);
+        m_slots.assign(slotCount, Slot());
         for (qsizetype i = 0; i < size(); ++i)
             place(i);
     }
 
     std::vector<Span> m_spans;
     std::string m_bytes;
-    std::vector<qsizetype> m_slots; // a power of two of them, at most half used
+    std::vector<Slot> m_slots; // a power of two of them, at most half used
 };
 
 // A code's key as UTF-8 bytes: the code trimmed and its ASCII letters
