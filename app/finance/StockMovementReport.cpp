@@ -10,8 +10,10 @@
 
 #include <QHash>
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -143,6 +145,15 @@ static std::map<QString, Balance> openings(Database &db, const StockFilter &f)
     return out;
 }
 
+// A journal row's kind compared with a word on the server. Under "C" the
+// comparison answers as under the database's own collation (equality is by
+// bytes under every collation a column here has) without looking that
+// collation up on every row and comparison.
+static QString isKind(const QString &word)
+{
+    return QStringLiteral("OpType = %1 COLLATE \"C\"").arg(quoted(word));
+}
+
 // The net quantity or value a journal row adds to the stock, in whole
 // ten-thousandths: in less out (neither NULL), each signed as its kind
 // books it, the two amounts netted as NUMERIC and converted once (the
@@ -152,17 +163,16 @@ static QString netColumn(const QString &in, const QString &out, const QString &s
 {
     const QString a = QStringLiteral("COALESCE(%1, 0)").arg(in), b = QStringLiteral("COALESCE(%1, 0)").arg(out);
     const auto raw = [](const QString &e, qint64 unit) { return QStringLiteral("CAST((%1) * %2 AS BIGINT)").arg(e).arg(unit); };
-    return QStringLiteral("CASE WHEN %1 THEN NULL WHEN OpType = %2 THEN %3 WHEN OpType = %4 THEN %5 ELSE %6 END")
-        .arg(skipWhen, quoted(optype::purchaseReturn()), raw(a + QStringLiteral(" + ") + b, -Money::Unit),
-             quoted(optype::salesReturn()), raw(a + QStringLiteral(" + ") + b, Money::Unit),
+    return QStringLiteral("CASE WHEN %1 THEN NULL WHEN %2 THEN %3 WHEN %4 THEN %5 ELSE %6 END")
+        .arg(skipWhen, isKind(optype::purchaseReturn()), raw(a + QStringLiteral(" + ") + b, -Money::Unit),
+             isKind(optype::salesReturn()), raw(a + QStringLiteral(" + ") + b, Money::Unit),
              raw(a + QStringLiteral(" - ") + b, Money::Unit));
 }
 
 // A signed in or out column of a journal row; NULL for a row `skipWhen` names.
 static QString periodColumn(const QString &column, const QString &returnWord, const QString &skipWhen)
 {
-    return QStringLiteral("CASE WHEN %1 THEN NULL WHEN OpType = %2 THEN -%3 ELSE %3 END")
-        .arg(skipWhen, quoted(returnWord), column);
+    return QStringLiteral("CASE WHEN %1 THEN NULL WHEN %2 THEN -%3 ELSE %3 END").arg(skipWhen, isKind(returnWord), column);
 }
 
 // A statement with its values.
@@ -217,18 +227,53 @@ static Read serverJournalRead(Database &db, const StockFilter &f)
 
 // The opening stock's rows (code, qty, value), summed by the caller: the
 // rows are about as many as the items, and summing them there costs less
-// than the engine's grouping. PostgreSQL's amounts in ten-thousandths.
+// than the engine's grouping. The amounts come as stored (PostgreSQL's as
+// its decimal text, read exact by the caller): turning each into
+// ten-thousandths cost PostgreSQL three times the rest of the read.
 static Read openingRead(const Database &db, const StockFilter &f)
 {
     const Dialect &d = db.dialect();
     Conditions c(d);
     addItemFilters(c, d, f, QStringLiteral("ItemCode"), QStringLiteral("Shopno"), QStringLiteral("StorageNo"));
-    const auto amount = [&d](const char *column) {
-        return d.isSQLite() ? QStringLiteral("COALESCE(%1, 0)").arg(QLatin1String(column))
-                            : QStringLiteral("CAST(COALESCE(%1, 0) * %2 AS BIGINT)").arg(QLatin1String(column)).arg(Money::Unit);
-    };
-    return {QStringLiteral("SELECT ItemCode, %1, %2 FROM t_FirstIn%3").arg(amount("Qty"), amount("Amount"), c.where()),
+    return {QStringLiteral("SELECT ItemCode, COALESCE(Qty, 0), COALESCE(Amount, 0) FROM t_FirstIn%1").arg(c.where()),
             c.values()};
+}
+
+// A server's decimal text ("-12.5000": digits, at most four of them after
+// the point) in ten-thousandths; nothing for any other form or past 64
+// bits.
+static std::optional<qint64> decimalRaw(QByteArrayView text)
+{
+    qsizetype i = !text.isEmpty() && text[0] == '-' ? 1 : 0;
+    const bool negative = i == 1;
+    qint64 raw = 0;
+    int digits = 0, places = -1;
+    const auto shift = [&raw](int digit) {
+        return !__builtin_mul_overflow(raw, qint64(10), &raw) && !__builtin_sub_overflow(raw, qint64(digit), &raw);
+    };
+    // Summed negative: the most negative value has no positive twin.
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' && places < 0) {
+            places = 0;
+            continue;
+        }
+        if (c < '0' || c > '9' || places == Money::Scale || !shift(c - '0'))
+            return std::nullopt;
+        ++digits;
+        if (places >= 0)
+            ++places;
+    }
+    if (digits == 0 || places == 0)
+        return std::nullopt;
+    for (int p = std::max(places, 0); p < Money::Scale; ++p)
+        if (!shift(0))
+            return std::nullopt;
+    if (negative)
+        return raw;
+    if (raw == std::numeric_limits<qint64>::min())
+        return std::nullopt;
+    return -raw;
 }
 
 namespace {
@@ -244,6 +289,22 @@ struct Cells {
 
     QVariant value(int column) const { return lite ? lite->value(column) : q->value(column); }
     QString text(int column) const { return pg ? pg->string(row, column) : value(column).toString(); }
+    // A text cell's UTF-8 bytes, without a copy where the rows hold them.
+    QByteArray bytes(int column) const
+    {
+        const auto raw = [](QByteArrayView v) { return QByteArray::fromRawData(v.data(), v.size()); };
+        return pg ? raw(pg->text(row, column)) : lite ? raw(lite->text(column)) : q->value(column).toString().toUtf8();
+    }
+    // An amount as stored: PostgreSQL's decimal text read exact.
+    Money decimal(int column) const
+    {
+        if (pg) {
+            if (const std::optional<qint64> raw = decimalRaw(pg->text(row, column)))
+                return Money::fromRaw(*raw);
+            return Money::fromVariant(pg->value(row, column));
+        }
+        return Money::fromVariant(value(column));
+    }
     Money amount(int column) const
     {
         if (pg)
@@ -323,58 +384,198 @@ std::vector<qsizetype> lexicalOrder(qsizetype n, UnitsOf unitsOf, Less less)
     return order;
 }
 
-// The summary's items, one per code key, in the keys' order. Rows that
-// come in that order (as the journal's sums are handed over) are merged with the
-// last item; a row that falls behind it (the opening stock's rows, a code
-// with spaces before it, PostgreSQL's groups as it hashed them) finds its
-// item by a binary search, or starts an item of its own among those kept
-// apart, sorted and merged in at the end. A sort of every item at the end
-// cost a sixth of the summary on SQLite.
+// Byte strings numbered in the order they were added, found by their
+// bytes. The bytes are kept end to end in one buffer and the table holds
+// numbers: a string of its own per code, and the library's hash of them,
+// cost a summary more than finding its items.
+class ByteKeys {
+public:
+    qsizetype size() const { return qsizetype(m_spans.size()); }
+    void reserve(qsizetype n)
+    {
+        m_spans.reserve(size_t(n));
+        if (size_t(n) * 2 > m_slots.size())
+            rehash(std::bit_ceil(size_t(n) * 2));
+    }
+    // The number of `key`, or -1.
+    qsizetype find(QByteArrayView key) const
+    {
+        if (m_slots.empty())
+            return -1;
+        const size_t h = hashOf(key);
+        for (size_t at = h & (m_slots.size() - 1);; at = (at + 1) & (m_slots.size() - 1)) {
+            const Slot &slot = m_slots[at];
+            if (slot.index < 0)
+                return -1;
+            if (slot.hash == quint32(h) && bytes(slot.index) == key)
+                return slot.index;
+        }
+    }
+    // Adds a key not there yet; its number.
+    qsizetype add(QByteArrayView key)
+    {
+        if ((m_spans.size() + 1) * 2 > m_slots.size())
+            rehash(std::max<size_t>(64, m_slots.size() * 2));
+        const qsizetype i = size();
+        m_spans.push_back({hashOf(key), m_bytes.size(), size_t(key.size())});
+        m_bytes.append(key.data(), size_t(key.size()));
+        place(i);
+        return i;
+    }
+    // Valid until the next add().
+    QByteArrayView bytes(qsizetype i) const
+    {
+        const Span &s = m_spans[size_t(i)];
+        return QByteArrayView(m_bytes.data() + s.offset, qsizetype(s.size));
+    }
+
+private:
+    struct Span {
+        size_t hash, offset, size;
+    };
+    // A key's number with its hash's low half, so a probe that meets
+    // another key rarely looks at the key itself.
+    struct Slot {
+        quint32 hash = 0;
+        qint32 index = -1;
+    };
+    static size_t hashOf(QByteArrayView key) { return qHash(key); }
+    void place(qsizetype i)
+    {
+        const size_t h = m_spans[size_t(i)].hash;
+        size_t at = h & (m_slots.size() - 1);
+        while (m_slots[at].index >= 0)
+            at = (at + 1) & (m_slots.size() - 1);
+        m_slots[at] = {quint32(h), qint32(i)};
+    }
+    void rehash(size_t slotCount)
+    {
+        m_slots.assign(slotCount, Slot());
+        for (qsizetype i = 0; i < size(); ++i)
+            place(i);
+    }
+
+    std::vector<Span> m_spans;
+    std::string m_bytes;
+    std::vector<Slot> m_slots; // a power of two of them, at most half used
+};
+
+// A code's key as UTF-8 bytes: the code trimmed and its ASCII letters
+// folded, as codeKey gives it. A code of plain ASCII (most are) is keyed
+// from its bytes without a copy where it needs no folding; any other goes
+// through codeKey, so two codes share a key exactly when their codeKeys
+// are equal.
+class CodeKeyBytes {
+public:
+    CodeKeyBytes(const CodeKeyBytes &) = delete;
+    CodeKeyBytes &operator=(const CodeKeyBytes &) = delete;
+    explicit CodeKeyBytes(QByteArrayView code)
+    {
+        bool ascii = true, lower = false;
+        for (const char c : code) {
+            if (uchar(c) >= 0x80) {
+                ascii = false;
+                break;
+            }
+            lower = lower || (c >= 'a' && c <= 'z');
+        }
+        if (!ascii) {
+            m_owned = codeKey(QString::fromUtf8(code)).toUtf8();
+            m_key = m_owned;
+            return;
+        }
+        // What QString::trimmed takes off an ASCII text.
+        const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        qsizetype from = 0, to = code.size();
+        while (from < to && space(code[from]))
+            ++from;
+        while (to > from && space(code[to - 1]))
+            --to;
+        m_trimmed = code.sliced(from, to - from);
+        m_key = m_trimmed;
+        if (lower) {
+            m_owned = m_trimmed.toByteArray();
+            for (char &c : m_owned)
+                if (c >= 'a' && c <= 'z')
+                    c = char(c - 'a' + 'A');
+            m_key = m_owned;
+        }
+        m_ascii = true;
+    }
+    // Valid while the code's bytes are.
+    QByteArrayView bytes() const { return m_key; }
+    // The code as stored, trimmed, as the item shows it.
+    static QString shownCode(QByteArrayView code)
+    {
+        return QString::fromUtf8(code).trimmed();
+    }
+    QString shown(QByteArrayView code) const
+    {
+        return m_ascii ? QString::fromLatin1(m_trimmed) : shownCode(code);
+    }
+    // The key as a string; `shown` when the two are alike (shared, not copied).
+    QString key(const QString &shown) const
+    {
+        if (m_ascii && m_key.data() == m_trimmed.data())
+            return shown;
+        return m_ascii ? QString::fromLatin1(m_key) : QString::fromUtf8(m_key);
+    }
+
+private:
+    QByteArrayView m_key, m_trimmed;
+    QByteArray m_owned;
+    bool m_ascii = false;
+};
+
+// The summary's items, one per code key, found by the key's bytes: the
+// reads hand over codes as bytes, and turning each row's code into a string
+// to find its item cost more than reading the row (PostgreSQL's groups come
+// in the order it hashed them, and the opening stock and the materials
+// bring a row per item again). An item's texts are made once, when it is
+// first seen; the first code seen names it.
 class SummaryItems {
 public:
-    // The item of a code as stored; the first code seen names it.
-    StockSummaryRow &of(const QString &code)
+    // Room for about `n` items.
+    void reserve(qsizetype n)
     {
-        QString key = foldCodeCase(code);
-        if (m_keys.isEmpty() || keyLess(m_keys.constLast(), key))
-            return added(m_keys, m_rows, code, std::move(key));
-        if (StockSummaryRow *item = find(key))
-            return *item;
-        m_apartOf.insert(key, m_apart.size());
-        return added(m_apartKeys, m_apart, code, std::move(key));
+        m_index.reserve(n);
+        m_rows.reserve(n);
+        m_keys.reserve(n);
     }
-    StockSummaryRow *find(const QString &key)
+    StockSummaryRow &of(QByteArrayView code)
     {
-        if (!m_keys.isEmpty() && key == m_keys.constLast())
-            return &m_rows.last();
-        const auto at = std::lower_bound(m_keys.cbegin(), m_keys.cend(), key, keyLess);
-        if (at != m_keys.cend() && *at == key)
-            return &m_rows[at - m_keys.cbegin()];
-        const auto apart = m_apartOf.constFind(key);
-        return apart == m_apartOf.cend() ? nullptr : &m_apart[*apart];
+        const CodeKeyBytes key(code);
+        if (const qsizetype found = m_index.find(key.bytes()); found >= 0)
+            return m_rows[found];
+        m_index.add(key.bytes());
+        StockSummaryRow &r = m_rows.emplaceBack();
+        r.itemCode = key.shown(code);
+        m_keys << key.key(r.itemCode);
+        return r;
     }
-    bool isEmpty() const { return m_rows.isEmpty() && m_apart.isEmpty(); }
+    StockSummaryRow *find(QByteArrayView code)
+    {
+        const CodeKeyBytes key(code);
+        const qsizetype found = m_index.find(key.bytes());
+        return found < 0 ? nullptr : &m_rows[found];
+    }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    // In the keys' order (QString's, by UTF-16 units). Items that came in
+    // that order (SQLite's journal hands them over so) are not sorted.
     QList<StockSummaryRow> inKeyOrder()
     {
-        if (m_apart.isEmpty())
+        if (std::is_sorted(m_keys.cbegin(), m_keys.cend(), keyLess))
             return std::move(m_rows);
         const std::vector<qsizetype> order = lexicalOrder<char16_t>(
-            m_apart.size(),
+            m_keys.size(),
             [this](qsizetype i) {
-                const QString &key = m_apartKeys.at(i);
+                const QString &key = m_keys.at(i);
                 return std::pair(reinterpret_cast<const char16_t *>(key.constData()), key.size());
             },
-            [this](qsizetype a, qsizetype b) { return keyLess(m_apartKeys.at(a), m_apartKeys.at(b)); });
-        // Both lists hold their keys once and none of the other's.
+            [this](qsizetype a, qsizetype b) { return keyLess(m_keys.at(a), m_keys.at(b)); });
         QList<StockSummaryRow> out;
-        out.reserve(m_rows.size() + m_apart.size());
-        qsizetype i = 0;
-        for (const qsizetype a : order) {
-            for (; i < m_rows.size() && keyLess(m_keys.at(i), m_apartKeys.at(a)); ++i)
-                out << std::move(m_rows[i]);
-            out << std::move(m_apart[a]);
-        }
-        for (; i < m_rows.size(); ++i)
+        out.reserve(m_rows.size());
+        for (const qsizetype i : order)
             out << std::move(m_rows[i]);
         return out;
     }
@@ -389,21 +590,11 @@ private:
         };
         return units(a) < units(b);
     }
-    static StockSummaryRow &added(QStringList &keys, QList<StockSummaryRow> &rows, const QString &code, QString &&key)
-    {
-        keys << std::move(key);
-        StockSummaryRow &r = rows.emplaceBack();
-        r.itemCode = code;
-        return r;
-    }
 
-    // In the keys' order.
+    // In the order first seen.
     QList<StockSummaryRow> m_rows;
     QStringList m_keys;
-    // Those that came after a greater key, in the order they came.
-    QList<StockSummaryRow> m_apart;
-    QStringList m_apartKeys;
-    QHash<QString, qsizetype> m_apartOf;
+    ByteKeys m_index; // numbered as m_rows
 };
 
 // A journal row as the summary counts it: before the period it adds its
@@ -501,20 +692,13 @@ void sumSqliteJournal(Database &db, const StockFilter &f, SummaryItems &items)
                                      : JournalMovement::Kind::Other;
     };
     // The sums per code as stored, found by its bytes.
-    std::vector<QByteArray> codes;
-    std::vector<JournalSums> sums;
-    QHash<QByteArray, qsizetype> sumsOf;
+    ByteKeys codes;
+    std::vector<JournalSums> sums; // numbered as the codes
     const auto take = [&](QByteArrayView rowCode, JournalMovement &m) {
-        // Looked up without a copy of the bytes.
-        const auto found = sumsOf.constFind(QByteArray::fromRawData(rowCode.data(), rowCode.size()));
-        qsizetype at;
-        if (found == sumsOf.cend()) {
-            at = qsizetype(codes.size());
-            codes.push_back(rowCode.toByteArray());
+        qsizetype at = codes.find(rowCode);
+        if (at < 0) {
+            at = codes.add(rowCode);
             sums.emplace_back();
-            sumsOf.insert(codes.back(), at);
-        } else {
-            at = *found;
         }
         m.addTo(sums[size_t(at)]);
     };
@@ -535,15 +719,15 @@ void sumSqliteJournal(Database &db, const StockFilter &f, SummaryItems &items)
     // come in their keys' order, and the first code of a key names it.
     const auto handOver = [&] {
         const std::vector<qsizetype> order = lexicalOrder<uchar>(
-            qsizetype(codes.size()),
+            codes.size(),
             [&](qsizetype i) {
-                const QByteArray &code = codes[size_t(i)];
-                return std::pair(reinterpret_cast<const uchar *>(code.constData()), code.size());
+                const QByteArrayView code = codes.bytes(i);
+                return std::pair(reinterpret_cast<const uchar *>(code.data()), code.size());
             },
-            [&](qsizetype a, qsizetype b) { return codes[size_t(a)] < codes[size_t(b)]; });
-        for (const qsizetype i : order) {
-            addMovementSums(items.of(QString::fromUtf8(codes[size_t(i)]).trimmed()), sums[size_t(i)]);
-        }
+            [&](qsizetype a, qsizetype b) { return codes.bytes(a) < codes.bytes(b); });
+        items.reserve(codes.size());
+        for (const qsizetype i : order)
+            addMovementSums(items.of(codes.bytes(i)), sums[size_t(i)]);
     };
     fromDriver();
     if (!rest.isValid()) {
@@ -580,6 +764,30 @@ bool unnamed(const StockSummaryRow &r)
     return r.itemName.isEmpty() && r.unitCode.isEmpty() && r.model.isEmpty();
 }
 
+// The text of a column whose cells mostly repeat the last row's (a unit,
+// a model): PostgreSQL's last text is shared when the bytes are the same,
+// not made again.
+class RepeatedText {
+public:
+    QString of(const Cells &row, int column)
+    {
+        if (!row.pg)
+            return row.text(column);
+        const QByteArrayView bytes = row.pg->text(row.row, column);
+        if (!m_made || bytes != QByteArrayView(m_bytes)) {
+            m_text = row.pg->string(row.row, column);
+            m_bytes.assign(bytes.data(), size_t(bytes.size()));
+            m_made = true;
+        }
+        return m_text;
+    }
+
+private:
+    QString m_text;
+    std::string m_bytes;
+    bool m_made = false;
+};
+
 // Names the items from their materials, matched by the code rule. The
 // materials the filter allows are read once, as they are stored: joining
 // them to the sums in the statement cost a look-up and a sort per item.
@@ -589,14 +797,15 @@ void nameItems(Database &db, SummaryItems &items, const StockFilter &f)
         return;
     Conditions c(db.dialect());
     addMaterialFilters(c, db.dialect(), f, QStringLiteral("ItemCode"));
+    RepeatedText unit, model;
     readEach(db, {QStringLiteral("SELECT ItemCode, ItemName, UnitCode, Model FROM tMaterial%1").arg(c.where()), c.values()},
              [&](const Cells &row) {
-                 StockSummaryRow *item = items.find(foldCodeCase(row.text(0).trimmed()));
+                 StockSummaryRow *item = items.find(row.bytes(0));
                  if (!item || !unnamed(*item))
                      return;
                  item->itemName = row.text(1);
-                 item->unitCode = row.text(2);
-                 item->model = row.text(3);
+                 item->unitCode = unit.of(row, 2);
+                 item->model = model.of(row, 3);
              });
 }
 
@@ -622,15 +831,17 @@ QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
         SessionSetting hashGroups(m_db, QStringLiteral("enable_gathermerge"), QStringLiteral("off"));
         SessionSetting dearerWorkers(m_db, QStringLiteral("parallel_setup_cost"), QStringLiteral("10000"));
         readEach(m_db, journal, [&](const Cells &row) {
-            addMovementSums(items.of(row.text(0).trimmed()),
+            if (row.pg && row.row == 0)
+                items.reserve(row.pg->rowCount());
+            addMovementSums(items.of(row.bytes(0)),
                             JournalSums{row.amount(1), row.amount(2), row.amount(3), row.amount(4), row.amount(5),
                                         row.amount(6)});
         });
     }
     readEach(m_db, openingRead(m_db, f), [&](const Cells &row) {
-        StockSummaryRow &r = items.of(row.text(0).trimmed());
-        r.firstQty += row.amount(1);
-        r.firstSum += row.amount(2);
+        StockSummaryRow &r = items.of(row.bytes(0));
+        r.firstQty += row.decimal(1);
+        r.firstSum += row.decimal(2);
     });
     nameItems(m_db, items, f);
     QList<StockSummaryRow> rows = items.inKeyOrder();
