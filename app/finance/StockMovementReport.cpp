@@ -239,43 +239,6 @@ static Read openingRead(const Database &db, const StockFilter &f)
             c.values()};
 }
 
-// A server's decimal text ("-12.5000": digits, at most four of them after
-// the point) in ten-thousandths; nothing for any other form or past 64
-// bits.
-static std::optional<qint64> decimalRaw(QByteArrayView text)
-{
-    qsizetype i = !text.isEmpty() && text[0] == '-' ? 1 : 0;
-    const bool negative = i == 1;
-    qint64 raw = 0;
-    int digits = 0, places = -1;
-    const auto shift = [&raw](int digit) {
-        return !__builtin_mul_overflow(raw, qint64(10), &raw) && !__builtin_sub_overflow(raw, qint64(digit), &raw);
-    };
-    // Summed negative: the most negative value has no positive twin.
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '.' && places < 0) {
-            places = 0;
-            continue;
-        }
-        if (c < '0' || c > '9' || places == Money::Scale || !shift(c - '0'))
-            return std::nullopt;
-        ++digits;
-        if (places >= 0)
-            ++places;
-    }
-    if (digits == 0 || places == 0)
-        return std::nullopt;
-    for (int p = std::max(places, 0); p < Money::Scale; ++p)
-        if (!shift(0))
-            return std::nullopt;
-    if (negative)
-        return raw;
-    if (raw == std::numeric_limits<qint64>::min())
-        return std::nullopt;
-    return -raw;
-}
-
 namespace {
 
 // The cells of a row being read, from PostgreSQL's client library or from
@@ -299,8 +262,8 @@ struct Cells {
     Money decimal(int column) const
     {
         if (pg) {
-            if (const std::optional<qint64> raw = decimalRaw(pg->text(row, column)))
-                return Money::fromRaw(*raw);
+            if (const std::optional<Money> m = Money::fromDecimalText(pg->text(row, column)))
+                return *m;
             return Money::fromVariant(pg->value(row, column));
         }
         return Money::fromVariant(value(column));
