@@ -40,21 +40,48 @@ bool SqliteRows::next()
 
 QVariant SqliteRows::value(int column) const
 {
-    switch (sqlite3_column_type(m_stmt, column)) {
+    return valueOf(cell(column));
+}
+
+SqliteRows::Cell SqliteRows::cell(int column) const
+{
+    Cell cell;
+    cell.type = sqlite3_column_type(m_stmt, column);
+    cell.size = 0;
+    switch (cell.type) {
     case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(m_stmt, column)));
+        cell.number = sqlite3_column_int64(m_stmt, column);
+        break;
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_stmt, column));
+        cell.real = sqlite3_column_double(m_stmt, column);
+        break;
+    case SQLITE_NULL:
+        cell.bytes = nullptr;
+        break;
+    default:
+        // SQLite gives no bytes for an empty blob; the bytes' length is
+        // asked for after them, as SQLite wants.
+        cell.bytes = cell.type == SQLITE_BLOB ? static_cast<const char *>(sqlite3_column_blob(m_stmt, column))
+                                              : reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        cell.size = sqlite3_column_bytes(m_stmt, column);
+        break;
+    }
+    return cell;
+}
+
+QVariant SqliteRows::valueOf(const Cell &cell)
+{
+    switch (cell.type) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(cell.number));
+    case SQLITE_FLOAT:
+        return QVariant(cell.real);
     case SQLITE_NULL:
         return QVariant(QMetaType::fromType<QString>());
-    case SQLITE_BLOB: {
-        const char *bytes = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
-        return QVariant(QByteArray(bytes, sqlite3_column_bytes(m_stmt, column)));
-    }
-    default: {
-        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)));
-    }
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(cell.bytes, cell.size));
+    default:
+        return QVariant(QString::fromUtf8(cell.bytes, cell.size));
     }
 }
 
@@ -116,50 +143,19 @@ const char *SqliteKeptRows::copied(const char *bytes, int size)
 
 void SqliteKeptRows::keep(const SqliteRows &rows)
 {
-    sqlite3_stmt *stmt = rows.m_stmt;
     for (int c = 0; c < m_width; ++c, ++m_count) {
         if (m_count % CellsPerBlock == 0)
             m_cellBlocks.push_back(static_cast<Cell *>(takeKeptBlock()));
         Cell &cell = m_cellBlocks.back()[m_count % CellsPerBlock];
-        cell.type = sqlite3_column_type(stmt, c);
-        cell.size = 0;
-        switch (cell.type) {
-        case SQLITE_INTEGER:
-            cell.number = sqlite3_column_int64(stmt, c);
-            break;
-        case SQLITE_FLOAT:
-            cell.real = sqlite3_column_double(stmt, c);
-            break;
-        case SQLITE_NULL:
-            cell.bytes = nullptr;
-            break;
-        default: {
-            const char *bytes = cell.type == SQLITE_BLOB ? static_cast<const char *>(sqlite3_column_blob(stmt, c))
-                                                         : reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-            cell.size = sqlite3_column_bytes(stmt, c);
-            // SQLite gives no bytes for an empty blob.
-            cell.bytes = bytes ? copied(bytes, cell.size) : nullptr;
-            break;
-        }
-        }
+        cell = rows.cell(c);
+        if (cell.type != SQLITE_INTEGER && cell.type != SQLITE_FLOAT && cell.bytes)
+            cell.bytes = copied(cell.bytes, cell.size);
     }
 }
 
 QVariant SqliteKeptRows::value(int row, int column) const
 {
-    const Cell &cell = cellAt(size_t(row) * size_t(m_width) + size_t(column));
-    switch (cell.type) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(cell.number));
-    case SQLITE_FLOAT:
-        return QVariant(cell.real);
-    case SQLITE_NULL:
-        return QVariant(QMetaType::fromType<QString>());
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(cell.bytes, cell.size));
-    default:
-        return QVariant(QString::fromUtf8(cell.bytes, cell.size));
-    }
+    return SqliteRows::valueOf(cellAt(size_t(row) * size_t(m_width) + size_t(column)));
 }
 
 } // namespace qz

@@ -46,6 +46,21 @@ public:
 
 private:
     friend class SqliteKeptRows;
+    // A cell as SQLite hands it: its type and number, or its bytes (valid
+    // until the next call of next(); none for NULL or an empty blob).
+    struct Cell {
+        union {
+            qint64 number;
+            double real;
+            const char *bytes;
+        };
+        qint32 size; // of the bytes
+        qint32 type; // SQLite's
+    };
+    Cell cell(int column) const;
+    // The cell's value as value() gives it.
+    static QVariant valueOf(const Cell &cell);
+
     sqlite3_stmt *m_stmt = nullptr;
     QString m_sql;
 };
@@ -70,15 +85,7 @@ public:
     QVariant value(int row, int column) const;
 
 private:
-    struct Cell {
-        union {
-            qint64 number;
-            double real;
-            const char *bytes;
-        };
-        qint32 size; // of the bytes
-        qint32 type; // SQLite's
-    };
+    using Cell = SqliteRows::Cell;
     static constexpr size_t CellsPerBlock = KeptBlockBytes / sizeof(Cell);
     const Cell &cellAt(size_t i) const { return m_cellBlocks[i / CellsPerBlock][i % CellsPerBlock]; }
     // A copy of a text's or blob's bytes that lives as long as the rows.
