@@ -82,6 +82,11 @@ bool isWritableText(const QString &text)
     return !text.contains(QChar(0)) && !hasUnpairedSurrogate(text);
 }
 
+bool isTextWrittenAsIs(const QString &text, int maxLength)
+{
+    return isWritableText(text) && (maxLength <= 0 || characters(text) <= maxLength);
+}
+
 QString checkedText(const QString &field, const QString &text, int maxLength)
 {
     if (text.contains(QChar(0)))
@@ -112,6 +117,15 @@ Money checkedMoney(const QString &field, const QVariant &value)
     return checkedMoney(field, m);
 }
 
+std::optional<Money> storableMoney(const QVariant &value)
+{
+    bool ok = false;
+    const Money m = Money::fromVariant(value, &ok);
+    if (ok && m.isStorable())
+        return m;
+    return std::nullopt;
+}
+
 Money checkedMoney(const QString &field, Money value)
 {
     if (!value.isStorable())
@@ -119,11 +133,16 @@ Money checkedMoney(const QString &field, Money value)
     return value;
 }
 
-Money checkedProduct(const QString &field, Money a, Money b)
+bool isStorableProduct(Money a, Money b)
 {
     const __int128 exact = __int128(a.raw()) * b.raw();
     const __int128 limit = __int128(Money::MaxStorableRaw) * Money::Unit;
-    if (exact > limit || exact < -limit)
+    return exact <= limit && exact >= -limit;
+}
+
+Money checkedProduct(const QString &field, Money a, Money b)
+{
+    if (!isStorableProduct(a, b))
         throw ValueRefused(field, QStringLiteral("“%1”(%2 × %3) ").arg(field, a.toString(), b.toString()) +
                                       Money::storableRangeText());
     return a.mul(b);
@@ -168,19 +187,22 @@ QVariant ColumnLimits::check(const ColumnLimit *c, const QVariant &value, const 
 {
     if (!c || value.isNull() || !value.isValid())
         return value;
-    // PostgreSQL reports names folded: the message names the column as the
+    // PostgreSQL reports names folded: a message names the column as the
     // schema spells it, the same on both engines.
-    const QString name = field.isEmpty() ? spelledIdentifier(c->name) : field;
+    const auto name = [&] { return field.isEmpty() ? spelledIdentifier(c->name) : field; };
     switch (c->kind) {
     case ColumnLimit::Kind::Text:
         if (value.metaType().id() == QMetaType::QString) {
             const QString text = value.toString();
-            const QString written = checkedText(name, text, c->maxLength);
+            if (isTextWrittenAsIs(text, c->maxLength))
+                return value;
+            const QString written = checkedText(name(), text, c->maxLength);
             return written.size() == text.size() ? value : QVariant(written);
         }
         break;
     case ColumnLimit::Kind::Number:
-        checkedMoney(name, value);
+        if (!storableMoney(value))
+            checkedMoney(name(), value);
         break;
     case ColumnLimit::Kind::Other:
         break;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 namespace qz {
 
 class Database;
@@ -76,6 +78,9 @@ private:
 // and, when maxLength > 0, more characters (counted as PostgreSQL counts
 // them: code points); returns the text to write.
 QString checkedText(const QString &field, const QString &text, int maxLength = 0);
+// Whether checkedText() hands the text back as it is. A writer asks this
+// first and works out the field's name for a message only when it does not.
+bool isTextWrittenAsIs(const QString &text, int maxLength = 0);
 // Whether a text can be written at all: no NUL character, no half of a
 // surrogate pair. Nothing stored
 // holds one, so a look-up by a text that cannot be written finds nothing;
@@ -85,6 +90,8 @@ bool isWritableText(const QString &text);
 // Money or a quantity from any value (Money, number, typed text); refuses
 // what cannot be read exactly or stored exactly on both engines.
 Money checkedMoney(const QString &field, const QVariant &value);
+// The amount checkedMoney() would give, when it gives one without refusing.
+std::optional<Money> storableMoney(const QVariant &value);
 // A value a save computed (a stock quantity, a total, a balance): refused
 // unless both engines store it exactly, the message naming the field and
 // the limit.
@@ -92,5 +99,7 @@ Money checkedMoney(const QString &field, Money value);
 // The product a x b (a stock row's value) the same way; a product past
 // even the 64-bit range is refused too.
 Money checkedProduct(const QString &field, Money a, Money b);
+// Whether checkedProduct() takes a x b without refusing it.
+bool isStorableProduct(Money a, Money b);
 
 } // namespace qz

@@ -35,10 +35,27 @@ bool isStringType(TFieldType t);     // String, FixedChar, WideString
 bool isIntegerType(TFieldType t);    // SmallInt, Integer, Word, AutoInc, LargeInt
 
 // Whether two field names are one, letter case apart. (Names of other
-// lengths never are: the length test spares the comparison of most.)
+// lengths never are: the length test spares the comparison of most.) Names
+// are nearly always ASCII: those are compared here, a pair of letters by
+// one bit; a name with any other character gets Qt's Unicode comparison.
 inline bool sameFieldName(const QString &a, const QString &b)
 {
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+    const qsizetype n = a.size();
+    if (n != b.size())
+        return false;
+    const QChar *p = a.constData();
+    const QChar *q = b.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = p[i].unicode(), y = q[i].unicode();
+        if (x == y)
+            continue;
+        if ((x | y) >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        const char16_t lower = x | 0x20;
+        if ((x ^ y) != 0x20 || lower < u'a' || lower > u'z')
+            return false;
+    }
+    return true;
 }
 
 enum class TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };

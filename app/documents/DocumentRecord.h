@@ -56,6 +56,12 @@ public:
     QStringList names() const;
     int size() const { return int(m_fields.size()); }
     const QList<QPair<QString, QVariant>> &fields() const { return m_fields; }
+    // Whether this is a copy of `other` that neither has changed since (they
+    // still share their fields): then it holds what `other` holds.
+    bool isUnchangedCopyOf(const DocumentRecord &other) const
+    {
+        return m_shape == other.m_shape && m_fields.isSharedWith(other.m_fields);
+    }
 
     // Whether a value counts as not given: invalid, null or empty text.
     static bool isEmptyValue(const QVariant &v);

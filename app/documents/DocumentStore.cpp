@@ -161,13 +161,15 @@ DocumentSaveResult DocumentStore::save(Transaction &tx, const DocumentKind &kind
         throw taken;
 
     QList<DocumentRecord> lines;
+    QList<RowWriter::Checked> checked;
+    RowWriter &lineWriter = writer(kind.lineTable);
     const TableShape &lineShape = TableShape::of(m_db, kind.lineTable);
     for (const DocumentRecord &l : doc.lines) {
         DocumentRecord line = DocumentRecord::of(lineShape, l);
         line.set(kBillNo, number);
         // A typed value the line cannot keep is named before the booking
         // computes anything from it.
-        writer(kind.lineTable).check(line);
+        checked << lineWriter.check(line);
         lines << line;
     }
     if (book)
@@ -175,7 +177,8 @@ DocumentSaveResult DocumentStore::save(Transaction &tx, const DocumentKind &kind
 
     if (!open.isEmpty())
         query(deleteOf(kind.lineTable)).exec({open});
-    writer(kind.lineTable).insertAll(lines);
+    // A line the booking left as it was is written as it was checked.
+    lineWriter.insertAll(lines, checked);
     return {number, payed, headId};
 }
 

@@ -54,6 +54,7 @@ QList<ColumnShape> readColumns(Database &db, const QString &table)
         while (q.next()) {
             ColumnShape c;
             c.name = q.value(0).toString();
+            c.code = isCodeColumn(c.name);
             c.kind = kindOfSqliteType(q.value(1).toString());
             c.required = q.value(2).toInt() != 0;
             c.hasDefault = !q.value(3).isNull();
@@ -70,6 +71,7 @@ QList<ColumnShape> readColumns(Database &db, const QString &table)
         while (q.next()) {
             ColumnShape c;
             c.name = q.value(0).toString();
+            c.code = isCodeColumn(c.name);
             c.kind = kindOfPostgresType(q.value(1).toString());
             c.required = q.value(2).toString() == QLatin1String("NO");
             c.hasDefault = !q.value(3).isNull();
@@ -136,21 +138,19 @@ const ColumnShape *TableShape::column(const QString &name) const
 
 QVariant columnValue(const ColumnShape &column, const QVariant &value)
 {
-    // Messages name the column as the schema spells it, on both engines.
-    const QString field = spelledIdentifier(column.name);
+    // Messages name the column as the schema spells it, on both engines;
+    // the spelling is looked up for a value refused only.
+    const auto field = [&] { return spelledIdentifier(column.name); };
     auto bad = [&] {
         return DocumentError(DocumentError::Kind::BadValue, QStringLiteral("数据格式错误"),
-                          QStringLiteral("%1: %2").arg(field, value.toString()));
+                          QStringLiteral("%1: %2").arg(field(), value.toString()));
     };
     switch (column.kind) {
-    case ColumnShape::Kind::Number: {
-        checkedMoney(field, value);
-        bool ok = false;
-        const Money m = Money::fromVariant(value, &ok);
-        if (!ok)
-            throw bad();
-        return m.toVariant();
-    }
+    case ColumnShape::Kind::Number:
+        if (const std::optional<Money> m = storableMoney(value))
+            return m->toVariant();
+        checkedMoney(field(), value); // refuses with its reason what it can read
+        throw bad();
     case ColumnShape::Kind::Integer: {
         if (value.metaType() == QMetaType::fromType<Money>())
             return QVariant::fromValue<qlonglong>(value.value<Money>().rounded(0).raw() / Money::Unit);
@@ -167,11 +167,13 @@ QVariant columnValue(const ColumnShape &column, const QVariant &value)
         return d;
     }
     case ColumnShape::Kind::Text:
-        if (value.metaType() == QMetaType::fromType<Money>())
-            return value.value<Money>().toString();
+    {
         // Codes are stored trimmed, as the journal and the stock hold them.
-        return checkedText(field, isCodeColumn(column.name) ? storedCode(value.toString()) : value.toString(),
-                           column.maxLength);
+        const QString text = value.metaType() == QMetaType::fromType<Money>() ? value.value<Money>().toString()
+                             : column.code                                  ? storedCode(value.toString())
+                                                                            : value.toString();
+        return isTextWrittenAsIs(text, column.maxLength) ? text : checkedText(field(), text, column.maxLength);
+    }
     case ColumnShape::Kind::Other:
         break;
     }
@@ -181,6 +183,16 @@ QVariant columnValue(const ColumnShape &column, const QVariant &value)
 RowWriter::RowWriter(Database &db, const QString &table, const QString &suffix)
     : m_db(db), m_shape(TableShape::of(db, table)), m_suffix(suffix)
 {
+    // columnValue() already holds texts and amounts to the same limits;
+    // a column of another kind is checked as its declared type says.
+    const ColumnLimits &limits = ColumnLimits::of(m_db, m_shape.table());
+    for (const ColumnShape &c : m_shape.columns()) {
+        const ColumnLimit *l = limits.column(c.name);
+        const bool checkedByShape = l && ((l->kind == ColumnLimit::Kind::Text && c.kind == ColumnShape::Kind::Text)
+                                          || (l->kind == ColumnLimit::Kind::Number
+                                              && c.kind == ColumnShape::Kind::Number));
+        m_limits << (checkedByShape ? nullptr : l);
+    }
 }
 
 RowWriter::~RowWriter() = default;
@@ -188,8 +200,9 @@ RowWriter::~RowWriter() = default;
 RowWriter::Values RowWriter::valuesOf(const DocumentRecord &row, const QVariant &identity) const
 {
     Values out;
-    const ColumnLimits &limits = ColumnLimits::of(m_db, m_shape.table());
     const QList<ColumnShape> &columns = m_shape.columns();
+    out.columns.reserve(columns.size());
+    out.values.reserve(columns.size());
     for (int i = 0; i < columns.size(); ++i) {
         const ColumnShape &c = columns.at(i);
         if (c.identity) {
@@ -202,7 +215,7 @@ RowWriter::Values RowWriter::valuesOf(const DocumentRecord &row, const QVariant 
         const QVariant v = row.valueIfSet(c.name);
         if (!DocumentRecord::isEmptyValue(v)) {
             out.columns << i;
-            out.values << limits.check(c.name, columnValue(c, v));
+            out.values << ColumnLimits::check(m_limits.at(i), columnValue(c, v));
         } else if (c.required && !c.hasDefault && c.kind == ColumnShape::Kind::Text) {
             out.columns << i;
             out.values << QStringLiteral(" ");
@@ -259,17 +272,21 @@ std::optional<qint64> RowWriter::insertUnlessTaken(const DocumentRecord &row, co
     return written;
 }
 
-int RowWriter::insertAll(const QList<DocumentRecord> &rows)
+int RowWriter::insertAll(const QList<DocumentRecord> &rows, const QList<Checked> &checked)
 {
+    const auto valuesAt = [&](qsizetype i) {
+        return i < checked.size() && rows.at(i).isUnchangedCopyOf(checked.at(i).row) ? checked.at(i).values
+                                                                                       : valuesOf(rows.at(i));
+    };
     // Consecutive rows with the same columns go into one statement.
     constexpr int kBatch = 50;
     int affected = 0;
     for (int i = 0; i < rows.size();) {
-        const Values first = valuesOf(rows.at(i));
+        const Values first = valuesAt(i);
         QVariantList values = first.values;
         int n = 1;
         for (; i + n < rows.size() && n < kBatch && !first.columns.isEmpty(); ++n) {
-            Values next = valuesOf(rows.at(i + n));
+            Values next = valuesAt(i + n);
             if (next.columns != first.columns)
                 break;
             values << next.values;

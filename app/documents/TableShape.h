@@ -12,6 +12,7 @@ namespace qz {
 
 class Database;
 class SqlQuery;
+struct ColumnLimit;
 
 // The columns of one table as the account set declares them, read once per
 // connection. The document saves copy "every column except ID that the
@@ -25,6 +26,7 @@ struct ColumnShape {
     bool hasDefault = false;
     bool identity = false;   // the row's ID: never written by the program
     int maxLength = 0;       // characters of a sized text column (ColumnLimits); 0: no size
+    bool code = false;       // a code column (isCodeColumn): its texts are stored trimmed
 };
 
 class TableShape {
@@ -68,23 +70,37 @@ public:
     // A valid `identity` is written into the identity column: a re-saved
     // head keeps the ID of the row it replaces.
     std::optional<qint64> insertUnlessTaken(const DocumentRecord &row, const QVariant &identity = QVariant());
-    // Several rows, with one statement for each run of rows that give the
-    // same columns. Returns the rows written.
-    int insertAll(const QList<DocumentRecord> &rows);
-    // The checks an insert makes of each value (ColumnLimits), without
-    // writing: a save refuses a bad line before it books anything.
-    void check(const DocumentRecord &row) const { valuesOf(row); }
-    const TableShape &shape() const { return m_shape; }
-
 private:
     struct Values {
         QList<int> columns;
         QVariantList values;
     };
+
+public:
+    // A row with its values as an insert writes them, checked.
+    class Checked {
+        friend class RowWriter;
+        Checked(DocumentRecord r, Values v) : row(std::move(r)), values(std::move(v)) {}
+        DocumentRecord row;
+        Values values;
+    };
+    // The checks an insert makes of each value (ColumnLimits), without
+    // writing: a save refuses a bad line before it books anything. The
+    // values are kept for insertAll().
+    Checked check(const DocumentRecord &row) const { return {row, valuesOf(row)}; }
+    // Several rows, with one statement for each run of rows that give the
+    // same columns. Returns the rows written. A row that is still the one
+    // checked at the same place of `checked` (a copy nothing has changed
+    // since) is written with the values checked then.
+    int insertAll(const QList<DocumentRecord> &rows, const QList<Checked> &checked = {});
+    const TableShape &shape() const { return m_shape; }
+
+private:
     Values valuesOf(const DocumentRecord &row, const QVariant &identity = QVariant()) const;
     SqlQuery &statement(const QList<int> &columns, int rows, const QString &tail = QString());
     Database &m_db;
     const TableShape &m_shape;
+    QList<const ColumnLimit *> m_limits; // of each column of the shape, found once
     QString m_suffix;
     QHash<QString, std::shared_ptr<SqlQuery>> m_prepared;
 };

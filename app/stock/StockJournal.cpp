@@ -33,12 +33,23 @@ const QList<MovementType> &movementTypes()
 // cost amount past them could be written and never read (nor deleted).
 void checkAmounts(const JournalEntry &e)
 {
-    const QString item = QStringLiteral("(%1)").arg(e.itemCode);
-    checkedMoney(QStringLiteral("数量") + item, e.qty);
-    checkedMoney(QStringLiteral("单价") + item, e.price);
-    checkedMoney(QStringLiteral("成本金额") + item, e.costSum);
-    checkedMoney(QStringLiteral("金额") + item, e.sum);
+    const std::pair<const char16_t *, Money> amounts[] = {
+        {u"数量", e.qty}, {u"单价", e.price}, {u"成本金额", e.costSum}, {u"金额", e.sum}};
+    for (const auto &[label, amount] : amounts)
+        if (!amount.isStorable())
+            checkedMoney(QString::fromUtf16(label) + QStringLiteral("(%1)").arg(e.itemCode), amount);
 }
+
+// The texts a journal row writes, each with its column's limits.
+struct JournalTextLimits {
+    explicit JournalTextLimits(const ColumnLimits &l)
+        : billNo(l.column(QStringLiteral("billNo"))), itemCode(l.column(QStringLiteral("Itemcode"))),
+          brief(l.column(QStringLiteral("Brief"))), shopNo(l.column(QStringLiteral("ShopNo"))),
+          storageNo(l.column(QStringLiteral("StorageNo"))), storageName(l.column(QStringLiteral("StorageName")))
+    {
+    }
+    const ColumnLimit *billNo, *itemCode, *brief, *shopNo, *storageNo, *storageName;
+};
 
 QVariant nullable(const QDateTime &d)
 {
@@ -227,34 +238,50 @@ void StockJournal::erase(const QString &billNo, const QStringList &opTypes)
 void StockJournal::append(const QString &billNo, const QList<JournalEntry> &rows, bool bookStock)
 {
     // Texts are checked like every written text: both engines keep them as typed.
-    const ColumnLimits &limits = ColumnLimits::of(m_db, QStringLiteral("tGsInOutDlt"));
-    // Up to 50 rows a statement.
+    const JournalTextLimits limits(ColumnLimits::of(m_db, QStringLiteral("tGsInOutDlt")));
+    const auto text = [](const ColumnLimit *column, const QString &value) { return ColumnLimits::check(column, value); };
+    const auto isOut = [](const JournalEntry &e) {
+        const MovementType *t = movementType(e.opType);
+        return t && t->side == Side::Out;
+    };
+    // Up to 50 rows a statement. A batch whose rows are all on one side
+    // leaves the other side's four amounts out: they stay NULL either way.
     constexpr int kBatch = 50;
-    constexpr int kColumns = 19;
     for (int first = 0; first < rows.size(); first += kBatch) {
         const int n = int(std::min<qsizetype>(kBatch, rows.size() - first));
-        SqlQuery &q = statement(QStringLiteral("append%1").arg(n),
-                                QStringLiteral("INSERT INTO tGsInOutDlt (billNo, Itemcode, Dates, OpType, InQty, Inprice, "
-                                               "InCostSum, InSum, OutQty, Outprice, OutCostSum, OutSum, Brief, ShopNo, "
-                                               "StorageNo, StorageName, StockMoved, CostBefore, CostAfter) VALUES %1")
-                                    .arg(rowMarks(n, kColumns)));
+        const bool out = isOut(rows.at(first));
+        const bool oneSide = std::all_of(rows.cbegin() + first, rows.cbegin() + first + n,
+                                         [&](const JournalEntry &e) { return isOut(e) == out; });
+        const QString in = QStringLiteral("InQty, Inprice, InCostSum, InSum");
+        const QString outs = QStringLiteral("OutQty, Outprice, OutCostSum, OutSum");
+        const QString amounts = !oneSide ? in + QStringLiteral(", ") + outs : out ? outs : in;
+        const int columns = oneSide ? 15 : 19;
+        SqlQuery &q = statement(QStringLiteral("append%1 %2").arg(n).arg(amounts),
+                                QStringLiteral("INSERT INTO tGsInOutDlt (billNo, Itemcode, Dates, OpType, %1, Brief, "
+                                               "ShopNo, StorageNo, StorageName, StockMoved, CostBefore, CostAfter) "
+                                               "VALUES %2")
+                                    .arg(amounts, rowMarks(n, columns)));
+        const QVariantList empty{QVariant(), QVariant(), QVariant(), QVariant()};
         QVariantList values;
+        values.reserve(n * columns);
         for (int i = first; i < first + n; ++i) {
             const JournalEntry &e = rows.at(i);
             const MovementType *t = movementType(e.opType);
-            const bool out = t && t->side == Side::Out;
+            const bool rowOut = t && t->side == Side::Out;
             checkAmounts(e);
-            const QVariantList amounts{e.qty.toVariant(), e.price.toVariant(), e.costSum.toVariant(),
-                                       e.sum.toVariant()};
+            const QVariantList rowAmounts{e.qty.toVariant(), e.price.toVariant(), e.costSum.toVariant(),
+                                          e.sum.toVariant()};
             const bool moved = bookStock && t;
-            const QVariantList empty{QVariant(), QVariant(), QVariant(), QVariant()};
-            const auto text = [&](const char *column, const QString &value) {
-                return limits.check(QLatin1String(column), value);
-            };
-            values << text("billNo", billNo) << text("Itemcode", e.itemCode) << nullable(e.dates) << e.opType;
-            values << (out ? empty : amounts) << (out ? amounts : empty);
-            values << text("Brief", e.brief) << text("ShopNo", e.shopNo.isNull() ? QStringLiteral("") : e.shopNo)
-                   << text("StorageNo", e.storageNo) << text("StorageName", e.storageName) << (moved ? 1 : 0);
+            values << text(limits.billNo, billNo) << text(limits.itemCode, e.itemCode) << nullable(e.dates)
+                   << e.opType;
+            if (oneSide)
+                values << rowAmounts;
+            else
+                values << (rowOut ? empty : rowAmounts) << (rowOut ? rowAmounts : empty);
+            values << text(limits.brief, e.brief)
+                   << text(limits.shopNo, e.shopNo.isNull() ? QStringLiteral("") : e.shopNo)
+                   << text(limits.storageNo, e.storageNo) << text(limits.storageName, e.storageName)
+                   << (moved ? 1 : 0);
             values << (moved && e.trail ? e.trail->before.toVariant() : QVariant())
                    << (moved && e.trail ? e.trail->after.toVariant() : QVariant());
         }

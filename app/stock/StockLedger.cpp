@@ -6,6 +6,8 @@
 #include "platform/Database.h"
 
 #include <QSqlQuery>
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -56,6 +58,8 @@ struct Slot {
 // them) a row is left with must be values both engines give back.
 void checkStorable(const QString &itemCode, const QString &storageNo, const StockBalance &b)
 {
+    if (b.qty.isStorable() && b.costPrice.isStorable() && isStorableProduct(b.qty, b.costPrice))
+        return;
     const QString row = QStringLiteral("(%1, %2)").arg(itemCode, storageNo);
     checkedMoney(QStringLiteral("库存数量") + row, b.qty);
     checkedMoney(QStringLiteral("库存成本价") + row, b.costPrice);
@@ -79,8 +83,21 @@ struct StockLedger::Prepared {
     SqlQuery read;
     Database &db;
     RowWriter create;
-    std::map<int, std::unique_ptr<SqlQuery>> updates; // by number of rows
-    std::map<int, std::unique_ptr<SqlQuery>> locks;   // by number of rows
+    std::map<int, std::unique_ptr<SqlQuery>> updates;   // by number of rows
+    std::map<int, std::unique_ptr<SqlQuery>> locks;     // by number of rows
+    std::map<int, std::unique_ptr<SqlQuery>> itemLocks; // by number of items
+
+    SqlQuery &lockStatement(std::unique_ptr<SqlQuery> &q, const QString &where)
+    {
+        if (!q) {
+            q = std::make_unique<SqlQuery>(db, QStringLiteral("SELECT ID, Qty, CostPrice, ItemCode, StorageNo, ShopNo "
+                                                              "FROM t_Stock WHERE %1 ORDER BY ID")
+                                                       .arg(where)
+                                                   + db.dialect().forUpdate());
+            q->raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+        }
+        return *q;
+    }
 
     // The stored rows of n keys (item, warehouse, shop), locked in one
     // statement. Every booking locks its rows in the order of their IDs,
@@ -88,22 +105,34 @@ struct StockLedger::Prepared {
     SqlQuery &lockRows(int n)
     {
         std::unique_ptr<SqlQuery> &q = locks[n];
-        if (!q) {
-            const Dialect &d = db.dialect();
-            const QString one = QStringLiteral("(%1 AND %2 AND %3)")
-                                    .arg(d.equalsNoCase(QStringLiteral("ItemCode"), QStringLiteral("?")),
+        if (q)
+            return *q;
+        const Dialect &d = db.dialect();
+        const QString one = QStringLiteral("(%1 AND %2 AND %3)")
+                                .arg(d.equalsNoCase(QStringLiteral("ItemCode"), QStringLiteral("?")),
+                                     d.equalsNoCase(QStringLiteral("StorageNo"), QStringLiteral("?")),
+                                     d.equalsNoCase(QStringLiteral("ShopNo"), QStringLiteral("?")));
+        QStringList any;
+        for (int i = 0; i < n; ++i)
+            any << one;
+        return lockStatement(q, any.join(QStringLiteral(" OR ")));
+    }
+
+    // The same for n items of one warehouse and shop (a document's usual
+    // case): one range of the key's index instead of n.
+    SqlQuery &lockItems(int n)
+    {
+        std::unique_ptr<SqlQuery> &q = itemLocks[n];
+        if (q)
+            return *q;
+        const Dialect &d = db.dialect();
+        QStringList items;
+        for (int i = 0; i < n; ++i)
+            items << d.codeKey(QStringLiteral("?"));
+        return lockStatement(q, QStringLiteral("%1 IN (%2) AND %3 AND %4")
+                                    .arg(d.codeKey(QStringLiteral("ItemCode")), items.join(QLatin1Char(',')),
                                          d.equalsNoCase(QStringLiteral("StorageNo"), QStringLiteral("?")),
-                                         d.equalsNoCase(QStringLiteral("ShopNo"), QStringLiteral("?")));
-            QStringList any;
-            for (int i = 0; i < n; ++i)
-                any << one;
-            q = std::make_unique<SqlQuery>(db, QStringLiteral("SELECT ID, Qty, CostPrice, ItemCode, StorageNo, ShopNo "
-                                                              "FROM t_Stock WHERE %1 ORDER BY ID")
-                                                       .arg(any.join(QStringLiteral(" OR ")))
-                                                   + d.forUpdate());
-            q->raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
-        }
-        return *q;
+                                         d.equalsNoCase(QStringLiteral("ShopNo"), QStringLiteral("?"))));
     }
 
     // Qty = Qty + delta and the new cost of n rows by ID, in one statement.
@@ -179,11 +208,22 @@ QList<std::optional<CostTrail>> StockLedger::Book(Transaction &tx, const QList<S
     constexpr int kLockBatch = 500;
     std::map<Key, LockedRow> stored;
     for (auto from = touched.cbegin(); from != touched.cend();) {
+        const auto batchEnd = std::next(from, std::min<std::ptrdiff_t>(kLockBatch, std::distance(from, touched.cend())));
+        const auto &[firstKey, firstSlot] = *from;
+        const bool oneWarehouse = std::all_of(from, batchEnd, [&](const auto &entry) {
+            return std::get<1>(entry.first) == std::get<1>(firstKey) && std::get<2>(entry.first) == std::get<2>(firstKey);
+        });
+        const int n = int(std::distance(from, batchEnd));
         QVariantList keys;
-        int n = 0;
-        for (; from != touched.cend() && n < kLockBatch; ++from, ++n)
-            keys << notNull(from->second.itemCode) << notNull(from->second.storageNo) << notNull(from->second.shopNo);
-        SqlQuery &q = m_q->lockRows(n);
+        for (auto it = from; it != batchEnd; ++it) {
+            keys << notNull(it->second.itemCode);
+            if (!oneWarehouse)
+                keys << notNull(it->second.storageNo) << notNull(it->second.shopNo);
+        }
+        if (oneWarehouse)
+            keys << notNull(firstSlot.storageNo) << notNull(firstSlot.shopNo);
+        from = batchEnd;
+        SqlQuery &q = oneWarehouse ? m_q->lockItems(n) : m_q->lockRows(n);
         q.exec(keys);
         while (q.next()) {
             LockedRow r;

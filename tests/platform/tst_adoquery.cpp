@@ -216,7 +216,7 @@ void TestAdoQuery::readsAsTheDriverDoes()
     const auto orNull = [](const QString &text) { return text == QLatin1String("<null>") ? QVariant() : QVariant(text); };
     // Two rows: on SQLite the first comes through Qt's driver, the second
     // straight from SQLite (one with a real number, one without).
-    for (const QString code : {QStringLiteral("A1"), QStringLiteral("A2")})
+    for (const QString &code : {QStringLiteral("A1"), QStringLiteral("A2")})
         f.db().exec(QStringLiteral("INSERT INTO tT (Code, Name, Amount, Rate, Flag, BillDate, Memo) "
                                    "VALUES (?, ?, COALESCE(CAST(? AS NUMERIC(19,4)), 0), ?, 1, ?, ?)"),
                     {code, orNull(name), orNull(amount), code == QLatin1String("A2") ? QVariant(2.5) : QVariant(),

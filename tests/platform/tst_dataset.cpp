@@ -151,6 +151,8 @@ private slots:
     void fieldConversions();
     void fieldAccessors_data();
     void fieldAccessors();
+    void fieldNamesMatch_data();
+    void fieldNamesMatch();
     void fieldProperties();
     void displayTextAndHooks();
     void calculatedAndLookupFields();
@@ -541,6 +543,40 @@ void TestDataSet::fieldConversions()
     QCOMPARE(f->AsString(), asString);
     QCOMPARE(f->DisplayText(), display);
     QCOMPARE(f->IsNull(), text.isEmpty());
+}
+
+void TestDataSet::fieldNamesMatch_data()
+{
+    // FieldByName and the writers find a column by its name, letter case
+    // apart: ASCII names by their letters only, others by Unicode's cases.
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("same") << "BillNo" << "BillNo" << true;
+    QTest::newRow("case apart") << "BillNo" << "billno" << true;
+    QTest::newRow("all upper") << "ITEMCODE" << "ItemCode" << true;
+    QTest::newRow("other letter") << "BillNo" << "BillNa" << false;
+    QTest::newRow("shorter") << "BillNo" << "BillN" << false;
+    QTest::newRow("digits and underscore") << "Qty_2" << "QTY_2" << true;
+    // Pairs one bit apart that are no letters.
+    QTest::newRow("@ and `") << "a@" << "a`" << false;
+    QTest::newRow("[ and {") << "x[" << "x{" << false;
+    QTest::newRow("^ and ~") << "^" << "~" << false;
+    QTest::newRow("1 and ctrl") << "1" << QString(QChar(0x11)) << false;
+    QTest::newRow("chinese") << "金额" << "金额" << true;
+    QTest::newRow("chinese differs") << "金额" << "余额" << false;
+    QTest::newRow("greek case") << "Σum" << "σUM" << true;
+    QTest::newRow("latin-1 case") << "ÄnderungNo" << "äNDERUNGno" << true;
+    QTest::newRow("ascii then other") << "Ab金" << "aB余" << false;
+}
+
+void TestDataSet::fieldNamesMatch()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, same);
+    QCOMPARE(sameFieldName(a, b), same);
+    QCOMPARE(sameFieldName(b, a), same);
 }
 
 void TestDataSet::fieldAccessors_data()

@@ -14,6 +14,8 @@ class TestDocumentRecord : public QObject {
 private slots:
     void readsOnlyTheTablesColumns_data();
     void readsOnlyTheTablesColumns();
+    void writesLinesAsTheyAreWhenWritten_data();
+    void writesLinesAsTheyAreWhenWritten();
 };
 
 void TestDocumentRecord::readsOnlyTheTablesColumns_data()
@@ -63,6 +65,47 @@ void TestDocumentRecord::readsOnlyTheTablesColumns()
     t.commit();
     QCOMPARE(Money::fromVariant(db.scalar(QStringLiteral("SELECT Qty FROM t_Indlt WHERE BillNo = 'GJ1'"))),
              Money::fromRaw(103000));
+}
+
+void TestDocumentRecord::writesLinesAsTheyAreWhenWritten_data()
+{
+    addEngineColumn();
+    for (const QString &e : engines())
+        QTest::newRow(qPrintable(e)) << e;
+}
+
+// A save checks its lines before the booking and writes them after: a line
+// changed in between is written as it is then, the others as checked.
+void TestDocumentRecord::writesLinesAsTheyAreWhenWritten()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase s(engine, true);
+    Database &db = s.db();
+    const TableShape &shape = TableShape::of(db, QStringLiteral("t_Indlt"));
+    RowWriter writer(db, QStringLiteral("t_Indlt"));
+    QList<DocumentRecord> lines;
+    QList<RowWriter::Checked> checked;
+    for (int i = 1; i <= 3; ++i) {
+        const DocumentRecord line = DocumentRecord::of(
+            shape, {{QStringLiteral("BillNo"), QStringLiteral("GJ1")},
+                    {QStringLiteral("ItemIndex"), i},
+                    {QStringLiteral("ItemCode"), QStringLiteral("M%1").arg(i)},
+                    {QStringLiteral("Qty"), Money::fromRaw(10000 * i).toVariant()}});
+        checked << writer.check(line);
+        lines << line;
+    }
+    lines[1].set(QStringLiteral("Qty"), Money::fromRaw(77000).toVariant());
+    lines[1].set(QStringLiteral("ItemName"), QStringLiteral("改过的"));
+    Transaction t(db);
+    QCOMPARE(writer.insertAll(lines, checked), 3);
+    t.commit();
+    SqlQuery q(db, QStringLiteral("SELECT ItemCode, Qty, ItemName FROM t_Indlt ORDER BY ItemIndex"));
+    q.exec();
+    QStringList read;
+    while (q.next())
+        read << QStringLiteral("%1 %2 %3").arg(q.value(0).toString(), Money::fromVariant(q.value(1)).toString(),
+                                                q.value(2).toString());
+    QCOMPARE(read, (QStringList{QStringLiteral("M1 1.0000 "), QStringLiteral("M2 7.7000 改过的"), QStringLiteral("M3 3.0000 ")}));
 }
 
 QTEST_GUILESS_MAIN(TestDocumentRecord)
