@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QPointer>
+#include <QVarLengthArray>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -156,12 +157,16 @@ private:
     // What finds the stored row: the key, or every comparable column. Its
     // values go to `values`, a letter per slot (null or not) to `shape`.
     QVector<int> conditionSlots() const;
-    void rowCondition(int rowIndex, QVariantList &values, QByteArray &shape) const;
-    QString conditionText(const QByteArray &shape) const;
+    // A write's shape: a letter for its kind, then one per slot (see writeUpdate).
+    using WriteShape = QVarLengthArray<char, 64>;
+    void rowCondition(int rowIndex, QVariantList &values, WriteShape &shape) const;
+    QString conditionText(const WriteShape &shape) const;
     bool byKey() const { return !m_target.keySlots.isEmpty(); }
     // Runs a write that must change exactly one row.
     void execOneRow(SqlQuery &statement, const QVariantList &values, bool deleting);
-    SqlQuery &statement(const QByteArray &shape, const std::function<QString()> &text);
+    // The prepared statement of a shape; `text` makes its text the first time.
+    template <typename MakeText>
+    SqlQuery &statement(const WriteShape &shape, const MakeText &text);
     QStringList fieldNames(const QList<ResultColumn> &columns);
 
     QPointer<TADOConnection> m_connection;

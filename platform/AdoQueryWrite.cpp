@@ -184,23 +184,25 @@ QString TADOQuery::UpdateRefusal()
     return Active() ? updateTarget().refusal : QString();
 }
 
-SqlQuery &TADOQuery::statement(const QByteArray &shape, const std::function<QString()> &text)
+template <typename MakeText>
+SqlQuery &TADOQuery::statement(const WriteShape &shape, const MakeText &text)
 {
     // The text of a write depends only on its shape (which columns are set,
     // which originals are null), so a run of posts reuses one statement.
     // A run of posts of one shape asks for the same statement again.
-    if (m_lastStatement && shape == m_lastShape)
+    const QByteArrayView key(shape.constData(), shape.size());
+    if (m_lastStatement && key == m_lastShape)
         return *m_lastStatement;
-    auto it = m_statements.find(shape);
+    auto it = m_statements.find(QByteArray::fromRawData(shape.constData(), shape.size()));
     if (it == m_statements.end()) {
         Database &db = m_connection->database();
         auto q = std::make_shared<SqlQuery>(db);
         if (db.engine() == Engine::PostgreSQL)
             q->raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
         q->prepare(text());
-        it = m_statements.insert(shape, q);
+        it = m_statements.insert(key.toByteArray(), q);
     }
-    m_lastShape = shape;
+    m_lastShape = key.toByteArray();
     m_lastStatement = it->get();
     return **it;
 }
@@ -216,22 +218,22 @@ QVector<int> TADOQuery::conditionSlots() const
     return out;
 }
 
-void TADOQuery::rowCondition(int rowIndex, QVariantList &values, QByteArray &shape) const
+void TADOQuery::rowCondition(int rowIndex, QVariantList &values, WriteShape &shape) const
 {
     ensureSlotTypes();
     const QVector<int> where = conditionSlots();
     for (int slot : where) {
         const QVariant &v = m_rows.at(rowIndex, slot);
         if (v.isNull()) {
-            shape += 'n';
+            shape.append('n');
         } else {
-            shape += 'v';
+            shape.append('v');
             values << v;
         }
     }
 }
 
-QString TADOQuery::conditionText(const QByteArray &shape) const
+QString TADOQuery::conditionText(const WriteShape &shape) const
 {
     // `shape` ends with one letter per condition slot.
     const QVector<int> where = conditionSlots();
@@ -288,10 +290,9 @@ void TADOQuery::writeUpdate(int rowIndex, std::vector<char> &kept)
     if (!t.refusal.isEmpty())
         DatabaseError(t.refusal);
     const int slotCount = int(t.column.size());
-    QByteArray shape;
     const int conditions = byKey() ? int(t.keySlots.size()) : slotCount;
-    shape.reserve(1 + slotCount + conditions);
-    shape += 'U';
+    WriteShape shape;
+    shape.append('U');
     QVariantList values;
     values.reserve(slotCount + conditions);
     ensureSlotTypes();
@@ -302,14 +303,16 @@ void TADOQuery::writeUpdate(int rowIndex, std::vector<char> &kept)
     for (int slot = 0; slot < slotCount; ++slot) {
         const QVariant &value = slot < buf.values.size() ? buf.values.at(slot) : none;
         if (t.column[slot].isEmpty()) {
-            shape += '0';
+            shape.append('0');
             continue;
         }
         // An unchanged value stored in its field's own form stays as it is.
+        // Both in that form, they are of one of the kinds sameOfOwnKind
+        // compares, and neither is null.
         const QVariant &stored = m_rows.at(rowIndex, slot);
         const bool asIs = bothStoredForm(stored, value, m_slotTypes.value(slot));
-        const bool set = asIs ? !sameValue(stored, value) : !sameAsStored(rowIndex, slot, value);
-        shape += set ? '1' : '0';
+        const bool set = asIs ? !*sameOfOwnKind(stored, value) : !sameAsStored(rowIndex, slot, value);
+        shape.append(set ? '1' : '0');
         if (set) {
             values << writableValue(slot, value);
             any = true;
@@ -336,7 +339,8 @@ void TADOQuery::writeDelete(int rowIndex)
     const UpdateTarget &t = updateTarget();
     if (!t.refusal.isEmpty())
         DatabaseError(t.refusal);
-    QByteArray shape("D");
+    WriteShape shape;
+    shape.append('D');
     QVariantList values;
     rowCondition(rowIndex, values, shape);
     SqlQuery &q = statement(shape, [&] {
@@ -350,12 +354,13 @@ void TADOQuery::writeInsert(QVector<QVariant> &row)
     const UpdateTarget &t = updateTarget();
     if (!t.refusal.isEmpty())
         DatabaseError(t.refusal);
-    QByteArray shape("I");
+    WriteShape shape;
+    shape.append('I');
     QVariantList values;
     for (int slot = 0; slot < t.column.size(); ++slot) {
         // Columns left empty take the table's defaults (the key of a new row).
         const bool given = !t.column[slot].isEmpty() && !row.value(slot).isNull();
-        shape += given ? '1' : '0';
+        shape.append(given ? '1' : '0');
         if (given)
             values << writableValue(slot, row[slot]);
     }

@@ -65,18 +65,6 @@ private:
     std::unique_ptr<TempAppDir> m_appDir;
 };
 
-namespace {
-
-QToolButton *toolButton(QWidget *w, const QString &text)
-{
-    for (QToolButton *b : w->findChildren<QToolButton *>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
-
-} // namespace
-
 void TestCardLists::initTestCase()
 {
     m_appDir = std::make_unique<TempAppDir>();
