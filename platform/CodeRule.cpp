@@ -55,4 +55,38 @@ bool isCodeColumn(const QString &columnName)
            || name.endsWith(QLatin1String("Code"), Qt::CaseInsensitive);
 }
 
+CodeKeyBytes::CodeKeyBytes(QByteArrayView code)
+{
+    bool ascii = true, lower = false;
+    for (const char c : code) {
+        if (uchar(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+        lower = lower || (c >= 'a' && c <= 'z');
+    }
+    if (!ascii) {
+        m_owned = codeKey(QString::fromUtf8(code)).toUtf8();
+        m_key = m_owned;
+        return;
+    }
+    // What QString::trimmed takes off an ASCII text.
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    qsizetype from = 0, to = code.size();
+    while (from < to && space(code[from]))
+        ++from;
+    while (to > from && space(code[to - 1]))
+        --to;
+    m_trimmed = code.sliced(from, to - from);
+    m_key = m_trimmed;
+    if (lower) {
+        m_owned = m_trimmed.toByteArray();
+        for (char &c : m_owned)
+            if (c >= 'a' && c <= 'z')
+                c = char(c - 'a' + 'A');
+        m_key = m_owned;
+    }
+    m_ascii = true;
+}
+
 } // namespace qz

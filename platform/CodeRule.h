@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace qz {
@@ -39,5 +41,36 @@ bool hasUnpairedSurrogate(const QString &text);
 // its name ends in "No" or "Code", optionally followed by one digit
 // (BillNo, ShopNo, StorageNo2, ItemCode, SCode ...), in any letter case.
 bool isCodeColumn(const QString &columnName);
+
+// A code's key as UTF-8 bytes: the code trimmed and its ASCII letters
+// folded, as codeKey gives it, for readers that get codes as the engine's
+// bytes. A code of plain ASCII (most are) is keyed from its bytes without a
+// copy where it needs no folding; any other goes through codeKey, so two
+// codes share a key exactly when their codeKeys are equal.
+class CodeKeyBytes {
+public:
+    CodeKeyBytes(const CodeKeyBytes &) = delete;
+    CodeKeyBytes &operator=(const CodeKeyBytes &) = delete;
+    explicit CodeKeyBytes(QByteArrayView code);
+    // Valid while the code's bytes are.
+    QByteArrayView bytes() const { return m_key; }
+    // The code as stored, trimmed.
+    QString shown(QByteArrayView code) const
+    {
+        return m_ascii ? QString::fromLatin1(m_trimmed) : QString::fromUtf8(code).trimmed();
+    }
+    // The key as a string; `shown` when the two are alike (shared, not copied).
+    QString key(const QString &shown) const
+    {
+        if (m_ascii && m_key.data() == m_trimmed.data())
+            return shown;
+        return m_ascii ? QString::fromLatin1(m_key) : QString::fromUtf8(m_key);
+    }
+
+private:
+    QByteArrayView m_key, m_trimmed;
+    QByteArray m_owned;
+    bool m_ascii = false;
+};
 
 } // namespace qz

@@ -100,6 +100,10 @@ void TestCodeRule::keyTrimsThenFolds_data()
     QTest::newRow("tab and new line") << QStringLiteral("\tgj01\n") << QStringLiteral("GJ01");
     QTest::newRow("inner blank kept") << QStringLiteral("a b") << QStringLiteral("A B");
     QTest::newRow("full-width kept") << QStringLiteral(" ａ01") << QStringLiteral("ａ01");
+    QTest::newRow("no-break blank") << QStringLiteral("\u00a0gj01") << QStringLiteral("GJ01");
+    QTest::newRow("chinese") << QStringLiteral("机油a ") << QStringLiteral("机油A");
+    QTest::newRow("as stored") << QStringLiteral("GJ01") << QStringLiteral("GJ01");
+    QTest::newRow("empty") << QString() << QString();
 }
 
 void TestCodeRule::keyTrimsThenFolds()
@@ -109,6 +113,13 @@ void TestCodeRule::keyTrimsThenFolds()
     QCOMPARE(codeKey(code), key);
     QVERIFY(sameCode(code, key));
     QCOMPARE(storedCode(code), code.trimmed());
+    // The same rule on the code's UTF-8 bytes, as a reader gets them.
+    const QByteArray bytes = code.toUtf8();
+    const CodeKeyBytes fromBytes(bytes);
+    QCOMPARE(fromBytes.bytes().toByteArray(), key.toUtf8());
+    const QString shown = fromBytes.shown(bytes);
+    QCOMPARE(shown, code.trimmed());
+    QCOMPARE(fromBytes.key(shown), key);
 }
 
 void TestCodeRule::codeColumns_data()
