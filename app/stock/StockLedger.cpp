@@ -209,7 +209,8 @@ QList<std::optional<CostTrail>> StockLedger::Book(Transaction &tx, const QList<S
     std::map<Key, LockedRow> stored;
     for (auto from = touched.cbegin(); from != touched.cend();) {
         const auto batchEnd = std::next(from, std::min<std::ptrdiff_t>(kLockBatch, std::distance(from, touched.cend())));
-        const auto &[firstKey, firstSlot] = *from;
+        const Key &firstKey = from->first;
+        const Slot &firstSlot = from->second;
         const bool oneWarehouse = std::all_of(from, batchEnd, [&](const auto &entry) {
             return std::get<1>(entry.first) == std::get<1>(firstKey) && std::get<2>(entry.first) == std::get<2>(firstKey);
         });
