@@ -202,7 +202,7 @@ SqlQuery &TADOQuery::statement(const WriteShape &shape, const MakeText &text)
         q->prepare(text());
         it = m_statements.insert(key.toByteArray(), q);
     }
-    m_lastShape = key.toByteArray();
+    m_lastShape = it.key();
     m_lastStatement = it->get();
     return **it;
 }

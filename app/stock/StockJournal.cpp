@@ -240,18 +240,16 @@ void StockJournal::append(const QString &billNo, const QList<JournalEntry> &rows
     // Texts are checked like every written text: both engines keep them as typed.
     const JournalTextLimits limits(ColumnLimits::of(m_db, QStringLiteral("tGsInOutDlt")));
     const auto text = [](const ColumnLimit *column, const QString &value) { return ColumnLimits::check(column, value); };
-    const auto isOut = [](const JournalEntry &e) {
-        const MovementType *t = movementType(e.opType);
-        return t && t->side == Side::Out;
-    };
+    const auto isOut = [](const MovementType *t) { return t && t->side == Side::Out; };
+    const auto entryIsOut = [&](const JournalEntry &e) { return isOut(movementType(e.opType)); };
     // Up to 50 rows a statement. A batch whose rows are all on one side
     // leaves the other side's four amounts out: they stay NULL either way.
     constexpr int kBatch = 50;
     for (int first = 0; first < rows.size(); first += kBatch) {
         const int n = int(std::min<qsizetype>(kBatch, rows.size() - first));
-        const bool out = isOut(rows.at(first));
+        const bool out = entryIsOut(rows.at(first));
         const bool oneSide = std::all_of(rows.cbegin() + first, rows.cbegin() + first + n,
-                                         [&](const JournalEntry &e) { return isOut(e) == out; });
+                                         [&](const JournalEntry &e) { return entryIsOut(e) == out; });
         const QString in = QStringLiteral("InQty, Inprice, InCostSum, InSum");
         const QString outs = QStringLiteral("OutQty, Outprice, OutCostSum, OutSum");
         const QString amounts = !oneSide ? in + QStringLiteral(", ") + outs : out ? outs : in;
@@ -267,7 +265,7 @@ void StockJournal::append(const QString &billNo, const QList<JournalEntry> &rows
         for (int i = first; i < first + n; ++i) {
             const JournalEntry &e = rows.at(i);
             const MovementType *t = movementType(e.opType);
-            const bool rowOut = t && t->side == Side::Out;
+            const bool rowOut = isOut(t);
             checkAmounts(e);
             const QVariantList rowAmounts{e.qty.toVariant(), e.price.toVariant(), e.costSum.toVariant(),
                                           e.sum.toVariant()};
