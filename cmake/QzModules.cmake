@@ -49,6 +49,9 @@ function(qz_module NAME DIR)
       endforeach()
       target_link_libraries(${QZ_MODULE_TARGET} PUBLIC ${_qt} ${_uses})
       target_link_libraries(qz PRIVATE ${QZ_MODULE_TARGET})
+      # Nothing outside replaces the library's own functions, so the
+      # compiler may inline and call them directly (see qz's link options).
+      target_compile_options(${QZ_MODULE_TARGET} PRIVATE -fno-semantic-interposition)
       add_library(${NAME} INTERFACE)
       target_link_libraries(${NAME} INTERFACE qz ${_qt} ${M_LINK})
       target_include_directories(${NAME} INTERFACE ${CMAKE_SOURCE_DIR})

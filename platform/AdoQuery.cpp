@@ -378,6 +378,7 @@ void TADOQuery::InternalOpen()
     m_lastShape.clear();
     m_lastStatement = nullptr;
     m_slotTypes.clear();
+    m_slotForms.clear();
     m_pos = -1;
     invalidateView();
     if (!m_sort.isEmpty())
@@ -393,6 +394,7 @@ void TADOQuery::InternalClose()
     m_lastShape.clear();
     m_lastStatement = nullptr;
     m_slotTypes.clear();
+    m_slotForms.clear();
     m_view.clear();
     m_viewValid = false;
     m_pos = -1;
@@ -526,6 +528,9 @@ void TADOQuery::ensureSlotTypes() const
     for (TField *f : Fields())
         if (f->FieldKind() == TFieldKind::fkData && f->FieldNo() >= 0 && f->FieldNo() < m_slotTypes.size())
             m_slotTypes[f->FieldNo()] = f->DataType();
+    m_slotForms.resize(m_slotTypes.size());
+    for (int i = 0; i < m_slotTypes.size(); ++i)
+        m_slotForms[i] = storedFormId(m_slotTypes[i]);
 }
 
 QVariant TADOQuery::convertedValue(int rowIndex, int slot) const
@@ -602,18 +607,20 @@ void TADOQuery::fillBufferFromRow(TRecordBuffer &buffer, int rowIndex, int view)
 {
     ensureSlotTypes();
     const int data = std::min(DataSlotCount(), m_rows.width());
-    buffer.values.resize(BufferSlotCount());
-    QVariant *out = buffer.values.data();
+    // Values are made in place in the buffer's room (a spare buffer comes
+    // empty), not made empty and then assigned.
+    QVector<QVariant> &values = buffer.values;
+    values.clear();
+    values.reserve(BufferSlotCount());
     for (int i = 0; i < data; ++i) {
         // A value read or posted before is copied as it is.
         const QVariant &stored = m_rows.at(rowIndex, i);
-        if (isStoredForm(stored, m_slotTypes[i]))
-            out[i] = stored;
+        if (isInStoredForm(stored, m_slotForms[i]))
+            values.append(stored);
         else
-            out[i] = valueFromDriver(stored, m_slotTypes[i]);
+            values.append(valueFromDriver(stored, m_slotTypes[i]));
     }
-    for (int i = data; i < buffer.values.size(); ++i)
-        out[i] = QVariant();
+    values.resize(BufferSlotCount());
     buffer.recNo = view + 1;
     buffer.id = m_rows.id(rowIndex);
 }
@@ -762,7 +769,7 @@ bool TADOQuery::rowInStoredForm(int rowIndex) const
     const int data = std::min(DataSlotCount(), m_rows.width());
     for (int i = 0; i < data; ++i)
         if (!(size_t(i) < m_keptSlots.size() && m_keptSlots[size_t(i)])
-            && !isStoredForm(m_rows.at(rowIndex, i), m_slotTypes[i]))
+            && !isInStoredForm(m_rows.at(rowIndex, i), m_slotForms[i]))
             return false;
     return true;
 }

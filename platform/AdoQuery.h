@@ -187,6 +187,7 @@ private:
     mutable std::vector<int> m_view;
     mutable bool m_viewValid = false;
     mutable QVector<TFieldType> m_slotTypes;
+    mutable QVector<int> m_slotForms; // storedFormId of each slot's type
     UpdateTarget m_target;
     QHash<QByteArray, std::shared_ptr<SqlQuery>> m_statements;
     QByteArray m_lastShape; // the shape of the statement last used, and it

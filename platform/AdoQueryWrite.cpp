@@ -49,17 +49,26 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
-// Whether `stored` is in its field's own form (text, whole number, money)
-// and `value` a value of the same kind.
-bool bothStoredForm(const QVariant &stored, const QVariant &value, TFieldType type)
+// Whether `stored` and `value` are both in their field's own form (text,
+// whole number, money: `formId`, see storedFormId).
+bool bothStoredForm(const QVariant &stored, const QVariant &value, int formId)
 {
-    return stored.metaType() == value.metaType() && isStoredForm(stored, type) && !value.isNull();
+    return isInStoredForm(stored, formId) && value.metaType().id() == formId && !value.isNull();
 }
 
 // Columns that a row cannot be found by (the server compares no blobs).
 bool comparable(TFieldType t)
 {
     return !isBlobType(t);
+}
+
+// Lets go of a write's result. A write that reads no rows holds nothing
+// once it has run (SQLite resets its statement at the end) and is left as
+// it is: the next post of its shape runs it again.
+void letGoOfResult(SqlQuery &q)
+{
+    if (q.raw().isSelect())
+        q.raw().finish();
 }
 
 QString notFoundText(bool deleting)
@@ -102,7 +111,7 @@ bool TADOQuery::sameAsStored(int rowIndex, int slot, const QVariant &value) cons
     const QVariant &stored = m_rows.at(rowIndex, slot);
     const QMetaType kind = stored.metaType();
     const int id = kind.id();
-    if (bothStoredForm(stored, value, m_slotTypes.value(slot))
+    if (bothStoredForm(stored, value, m_slotForms.value(slot))
         || (!stored.isNull() && id == value.metaType().id() && id != QMetaType::QDateTime && id != QMetaType::QDate
             && id != QMetaType::QTime && !isBlobType(m_slotTypes.value(slot))))
         return sameValue(value, stored);
@@ -251,7 +260,7 @@ void TADOQuery::execOneRow(SqlQuery &q, const QVariantList &values, bool deletin
     if (byKey()) {
         q.exec(values);
         const int n = q.numRowsAffected();
-        q.raw().finish();
+        letGoOfResult(q);
         if (n == 0)
             DatabaseError(notFoundText(deleting));
         return;
@@ -262,7 +271,7 @@ void TADOQuery::execOneRow(SqlQuery &q, const QVariantList &values, bool deletin
     auto changeOne = [&] {
         q.exec(values);
         const int n = q.numRowsAffected();
-        q.raw().finish();
+        letGoOfResult(q);
         return n;
     };
     // A refusal or a failed statement in the caller's unit of work is undone
@@ -310,7 +319,7 @@ void TADOQuery::writeUpdate(int rowIndex, std::vector<char> &kept)
         // Both in that form, they are of one of the kinds sameOfOwnKind
         // compares, and neither is null.
         const QVariant &stored = m_rows.at(rowIndex, slot);
-        const bool asIs = bothStoredForm(stored, value, m_slotTypes.value(slot));
+        const bool asIs = bothStoredForm(stored, value, m_slotForms.value(slot));
         const bool set = asIs ? !*sameOfOwnKind(stored, value) : !sameAsStored(rowIndex, slot, value);
         shape.append(set ? '1' : '0');
         if (set) {

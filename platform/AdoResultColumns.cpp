@@ -322,21 +322,20 @@ TFieldType ValueTypeVote::type() const
     return TFieldType::ftString;
 }
 
-bool isStoredForm(const QVariant &v, TFieldType type)
+int storedFormId(TFieldType type)
 {
-    const int id = v.metaType().id();
     switch (type) {
     case TFieldType::ftString: case TFieldType::ftFixedChar: case TFieldType::ftWideString:
-        return id == QMetaType::QString && !v.isNull();
+        return QMetaType::QString;
     case TFieldType::ftSmallint: case TFieldType::ftInteger: case TFieldType::ftWord:
     case TFieldType::ftAutoInc:
-        return id == QMetaType::Int && !v.isNull();
+        return QMetaType::Int;
     case TFieldType::ftLargeint:
-        return id == QMetaType::LongLong && !v.isNull();
+        return QMetaType::LongLong;
     case TFieldType::ftCurrency: case TFieldType::ftBCD: case TFieldType::ftFMTBcd:
-        return id == QMetaType::fromType<Money>().id() && !v.isNull();
+        return QMetaType::fromType<Money>().id();
     default:
-        return false;
+        return QMetaType::UnknownType;
     }
 }
 

@@ -57,8 +57,20 @@ TFieldType fieldTypeOfDeclared(const QString &declared, int *size);
 // The stored form of a value the driver handed back, for a field of the
 // type: dates from their text, money exact, whole numbers as numbers.
 QVariant valueFromDriver(const QVariant &v, TFieldType type);
-// Whether valueFromDriver would hand `v` back as it is: a value of the
-// type's own kind (text, whole number, money) that needs no conversion.
-bool isStoredForm(const QVariant &v, TFieldType type);
+// The kind (a meta type's id) of the values valueFromDriver hands back as
+// they are for a field of the type: text, whole number or money; 0 for the
+// types whose values it always converts.
+int storedFormId(TFieldType type);
+// Whether `v` is a value of that kind, not null: one valueFromDriver would
+// hand back as it is. Asked for every cell a post or a move copies, so the
+// kind is looked up once per column, not per value.
+inline bool isInStoredForm(const QVariant &v, int formId)
+{
+    return formId != QMetaType::UnknownType && v.metaType().id() == formId && !v.isNull();
+}
+inline bool isStoredForm(const QVariant &v, TFieldType type)
+{
+    return isInStoredForm(v, storedFormId(type));
+}
 
 } // namespace qz

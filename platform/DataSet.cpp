@@ -450,8 +450,9 @@ void TDataSet::Edit()
     checkOperation(OnEditError, [this] { InternalEdit(); });
     // Copied into the old record's own room where it has it, so the active
     // record stays unshared and its first change does not copy it.
-    if (m_old.values.isDetached() && m_old.values.size() == m_active.values.size()) {
-        std::copy(m_active.values.cbegin(), m_active.values.cend(), m_old.values.begin());
+    if (m_old.values.isDetached() && m_old.values.capacity() >= m_active.values.size()) {
+        m_old.values.clear();
+        m_old.values.append(m_active.values);
         m_old.recNo = m_active.recNo;
         m_old.id = m_active.id;
     } else {

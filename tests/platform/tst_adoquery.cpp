@@ -503,6 +503,9 @@ void TestAdoQuery::runOfPosts()
             QCOMPARE(doubled->AsCurrency(), Money::fromUnits(2 * (10 * round + q.RecNo())));
         }
     }
+    // The statements the posts keep for the next post hold no lock: another
+    // connection writes the table at once.
+    f.db().exec(QStringLiteral("UPDATE tT SET Flag = 2"));
     // Another shape (the name), then the first again, on the middle row.
     q.setRecNo(2);
     q.Edit();
