@@ -751,12 +751,14 @@ void Transaction::fail(const QString &why)
         m_failure = why;
 }
 
-void Transaction::holdLock(const QString &name)
+void Transaction::requireOpen() const
 {
     if (!m_open)
         throw DbError(DbError::Kind::Usage, QStringLiteral("没有开始的事务"));
-    if (m_db.engine() != Engine::PostgreSQL)
-        return;
+}
+
+qint64 Transaction::lockKey(const QString &name)
+{
     // The server's locks are named by a number: the name's FNV-1a hash,
     // the same in every program (two names sharing one only wait longer).
     quint64 key = 14695981039346656037ULL;
@@ -764,7 +766,15 @@ void Transaction::holdLock(const QString &name)
         key ^= static_cast<unsigned char>(c);
         key *= 1099511628211ULL;
     }
-    m_db.takeTransactionLock(static_cast<qint64>(key));
+    return static_cast<qint64>(key);
+}
+
+void Transaction::holdLock(const QString &name)
+{
+    requireOpen();
+    if (m_db.engine() != Engine::PostgreSQL)
+        return;
+    m_db.takeTransactionLock(lockKey(name));
 }
 
 void Transaction::commit()

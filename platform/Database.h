@@ -3,6 +3,7 @@
 #include "platform/DbError.h"
 #include "platform/Dialect.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -30,6 +32,7 @@ struct ConnectionParams {
     int busyTimeoutMs = 10000;
 };
 
+class PgRows;
 class SqlQuery;
 class Transaction;
 class Savepoint;
@@ -180,6 +183,10 @@ private:
     bool m_bigintSumWanted = false;  // made again on every renewed session
     QString m_bigintSumSession;      // the session that has it
     QString m_bigintSumRefused;      // the session that refused it
+    // Statements a unit's lock and read prepared (see
+    // Transaction::holdLockThenRead), by text, and the session they are on.
+    QHash<QByteArray, QByteArray> m_pipelinedStatements;
+    QString m_pipelinedSession;
     Transaction *m_transaction = nullptr;
 };
 
@@ -282,6 +289,12 @@ public:
     // number. SQLite needs none: its write transaction already keeps every
     // other writer out.
     void holdLock(const QString &name);
+    // Holds the lock of that name as holdLock does and, on PostgreSQL, runs
+    // the read `sql` right after it in the same exchange with the server:
+    // the rows it read once the lock was held. Where the two cannot go
+    // together (SQLite, an older client library) the lock is held all the
+    // same and nothing is returned: the caller reads as usual.
+    std::optional<PgRows> holdLockThenRead(const QString &name, const QString &sql, const QVariantList &values);
 
     bool isOpen() const { return m_open; }
     bool failed() const { return m_failedLevel >= 0; }
@@ -296,6 +309,9 @@ private:
     friend class Database;
     friend class Savepoint;
     void end();
+    void requireOpen() const;
+    // The server's number for a lock's name.
+    static qint64 lockKey(const QString &name);
     Database &m_db;
     bool m_open = false;
     int m_depth = 0;        // savepoints open

@@ -30,6 +30,9 @@ LoadedClient load()
         out.failure = QStringLiteral("%1: %2").arg(QLatin1String(kLibrary), QLatin1String(#name));
     QZ_PG_CLIENT_FUNCTIONS(QZ_PG_CLIENT_RESOLVE)
 #undef QZ_PG_CLIENT_RESOLVE
+#define QZ_PG_CLIENT_RESOLVE_NEWER(name) out.functions.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name));
+    QZ_PG_CLIENT_NEWER_FUNCTIONS(QZ_PG_CLIENT_RESOLVE_NEWER)
+#undef QZ_PG_CLIENT_RESOLVE_NEWER
     return out;
 }
 

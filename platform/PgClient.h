@@ -46,12 +46,23 @@
     X(PQunescapeBytea)                                                                                                 \
     X(PQuser)
 
+// Functions of newer client libraries (14 and later), null with an older
+// one: their callers then do without.
+#define QZ_PG_CLIENT_NEWER_FUNCTIONS(X)                                                                                \
+    X(PQenterPipelineMode)                                                                                             \
+    X(PQexitPipelineMode)                                                                                              \
+    X(PQpipelineSync)                                                                                                  \
+    X(PQsendPrepare)
+
 namespace qz {
 
 struct PgClient {
 #define QZ_PG_CLIENT_MEMBER(name) decltype(&::name) name = nullptr;
     QZ_PG_CLIENT_FUNCTIONS(QZ_PG_CLIENT_MEMBER)
+    QZ_PG_CLIENT_NEWER_FUNCTIONS(QZ_PG_CLIENT_MEMBER)
 #undef QZ_PG_CLIENT_MEMBER
+    // Whether several statements can go to the server in one exchange.
+    bool hasPipelines() const { return PQenterPipelineMode && PQexitPipelineMode && PQpipelineSync && PQsendPrepare; }
 };
 
 // The client library's functions; throws DbError (a connection error)

@@ -141,6 +141,146 @@ std::optional<PgRows> readRows(Database &db, const QString &sql, const QVariantL
     }
 }
 
+namespace {
+
+// What a statement of a pipeline gave: its last result (the rows, or why
+// it failed). Rows that came one per result (the driver may leave the
+// single-row mode of its last read set for the statement sent first) are
+// not all in it: `split` says so.
+struct StatementResult {
+    PgRows rows;
+    bool split = false;
+};
+
+StatementResult takeResult(const PgClient &pg, PGconn *conn)
+{
+    StatementResult out;
+    while (PGresult *r = pg.PQgetResult(conn)) {
+        out.split = out.split || pg.PQresultStatus(r) == PGRES_SINGLE_TUPLE;
+        out.rows = PgRows(r);
+    }
+    return out;
+}
+
+// Reads up to the pipeline's end and leaves it; false when the connection
+// failed on the way.
+bool endPipeline(const PgClient &pg, PGconn *conn)
+{
+    for (int tries = 0; tries < 4; ++tries) {
+        if (pg.PQexitPipelineMode(conn))
+            return true;
+        PGresult *r = pg.PQgetResult(conn);
+        if (!r && pg.PQstatus(conn) == CONNECTION_BAD)
+            return false;
+        pg.PQclear(r);
+    }
+    return pg.PQexitPipelineMode(conn);
+}
+
+} // namespace
+
+std::optional<PgRows> Transaction::holdLockThenRead(const QString &name, const QString &sql, const QVariantList &values)
+{
+    requireOpen();
+    if (m_db.engine() != Engine::PostgreSQL)
+        return std::nullopt;
+    const PgClient &pg = pq();
+    PGconn *conn = pgHandle(m_db.handle());
+    // Only in a unit still sound: one a statement failed in refuses both,
+    // which the connection's own statements report.
+    if (!pg.hasPipelines() || !conn || pg.PQtransactionStatus(conn) != PQTRANS_INTRANS
+        || !pg.PQenterPipelineMode(conn)) {
+        holdLock(name);
+        return std::nullopt;
+    }
+    const QByteArray key = QByteArray::number(lockKey(name));
+    QVariantList sent;
+    sent.reserve(values.size());
+    for (const QVariant &v : values)
+        sent << m_db.toSqlValue(v);
+    const PgParameters p(sent);
+    // Both are prepared once a session (a read planned anew each time took
+    // longer on the server than the exchange it saves), under names the
+    // driver never gives its own.
+    Database &db = m_db;
+    if (db.m_pipelinedSession != db.m_name) {
+        db.m_pipelinedSession = db.m_name;
+        db.m_pipelinedStatements.clear();
+    }
+    struct Step {
+        QByteArray text, name;
+        int parameters;
+        bool prepare;
+    };
+    const auto stepOf = [&db](const QByteArray &text, int parameters) {
+        if (const auto it = db.m_pipelinedStatements.constFind(text); it != db.m_pipelinedStatements.cend())
+            return Step{text, *it, parameters, false};
+        return Step{text, "qz_pipelined_" + QByteArray::number(qHash(text), 16), parameters, true};
+    };
+    const Step lockStep = stepOf(QByteArrayLiteral("SELECT pg_advisory_xact_lock(CAST($1 AS BIGINT))"), 1);
+    const Step readStep = stepOf(dollarParameters(sql).toUtf8(), int(p.values.size()));
+    const char *keyValue = key.constData();
+    // The server runs the read after the lock, and (in its own snapshot)
+    // sees every unit that held the lock before and has committed.
+    bool queued = true;
+    for (const Step *s : {&lockStep, &readStep})
+        if (s->prepare)
+            queued = queued && pg.PQsendPrepare(conn, s->name.constData(), s->text.constData(), s->parameters, nullptr);
+    queued = queued
+             && pg.PQsendQueryPrepared(conn, lockStep.name.constData(), 1, &keyValue, nullptr, nullptr, 0)
+             && pg.PQsendQueryPrepared(conn, readStep.name.constData(), int(p.values.size()), p.values.data(),
+                                       p.lengths.data(), p.formats.data(), 0)
+             && pg.PQpipelineSync(conn);
+    StatementResult prepared[2];
+    if (queued) {
+        int at = 0;
+        for (const Step *s : {&lockStep, &readStep}) {
+            if (!s->prepare)
+                continue;
+            prepared[at] = takeResult(pg, conn);
+            if (const PGresult *r = prepared[at].rows.result(); r && pg.PQresultStatus(r) == PGRES_COMMAND_OK)
+                db.m_pipelinedStatements.insert(s->text, s->name);
+            ++at;
+        }
+    }
+    StatementResult lock, read;
+    if (queued) {
+        lock = takeResult(pg, conn);
+        read = takeResult(pg, conn);
+    }
+    const bool ended = endPipeline(pg, conn);
+    // The first statement that failed says why; the one after it was not run.
+    const PGresult *failed = nullptr;
+    for (const StatementResult *r : {&prepared[0], &prepared[1], &lock, &read}) {
+        if (r != &lock && r != &read && !r->rows.result())
+            continue; // nothing prepared there
+        const PGresult *result = r->rows.result();
+        const ExecStatusType status = result ? pg.PQresultStatus(result) : PGRES_FATAL_ERROR;
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            failed = result;
+            break;
+        }
+    }
+    if (!failed && queued && ended) {
+        // The lock is held; rows that came apart are read again as usual.
+        if (read.split)
+            return std::nullopt;
+        return std::move(read.rows);
+    }
+    const QString message =
+        QString::fromUtf8(failed ? pg.PQresultErrorMessage(failed) : pg.PQerrorMessage(conn)).trimmed();
+    const char *state = failed ? pg.PQresultErrorField(failed, PG_DIAG_SQLSTATE) : nullptr;
+    m_db.noteFailure(message);
+    if (!ended || pg.PQstatus(conn) == CONNECTION_BAD || sessionEndedState(state))
+        throw DbError(DbError::Kind::Connection, message, sql);
+    DbError error(kindOfState(state), message, sql);
+    if (state && (qstrcmp(state, "40P01") == 0 || qstrcmp(state, "40001") == 0)) {
+        error.asConflict();
+        m_db.m_unitConflicted = true;
+    }
+    throw error;
+}
+
 PgRows::PgRows(pg_result *result) : m_result(result), m_pg(&pq())
 {
     if (!m_result)

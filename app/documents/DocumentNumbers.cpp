@@ -2,9 +2,11 @@
 
 #include "app/documents/TableShape.h"
 #include "platform/Database.h"
+#include "platform/PgRows.h"
 
 #include <QSqlQuery>
 #include <optional>
+#include <utility>
 
 namespace qz {
 
@@ -39,42 +41,53 @@ QString DocumentNumbers::compose(const QString &prefix, const QDate &day, qlongl
     return dayPart(prefix, day) + QString::number(serial).rightJustified(3, QLatin1Char('0'));
 }
 
-qlonglong DocumentNumbers::largestSerial(const QString &prefix, const QString &headTable, const QDate &day)
+QString DocumentNumbers::serialsQuery(const QString &headTable, const QString &dayHead, int limit) const
+{
+    // Longest first, then the largest text: the first all-digit tail is the
+    // day's largest serial. The first rows nearly always hold it; only a day
+    // with many typed numbers needs the whole list.
+    return QStringLiteral("SELECT BillNo FROM %1 WHERE SUBSTR(BillNo, 1, %2) = ? "
+                          "ORDER BY LENGTH(BillNo) DESC, BillNo DESC%3")
+        .arg(headTable)
+        .arg(dayHead.size())
+        .arg(limit > 0 ? m_db.dialect().limit(limit) : QString());
+}
+
+qlonglong DocumentNumbers::largestSerial(const QString &prefix, const QString &headTable, const QDate &day,
+                                         const PgRows *firstRows)
 {
     if (!isPlainIdentifier(headTable))
         throw DbError(DbError::Kind::Usage, QStringLiteral("表名不合法: %1").arg(headTable));
     const QString head = dayPart(prefix, day);
-    // Longest first, then the largest text: the first all-digit tail is the
-    // day's largest serial. The first rows nearly always hold it; only a day
-    // with many typed numbers needs the whole list.
-    auto query = [&](int limit) {
-        return QStringLiteral("SELECT BillNo FROM %1 WHERE SUBSTR(BillNo, 1, %2) = ? "
-                              "ORDER BY LENGTH(BillNo) DESC, BillNo DESC%3")
-            .arg(headTable)
-            .arg(head.size())
-            .arg(limit > 0 ? m_db.dialect().limit(limit) : QString());
+    const auto serialOf = [&](const QString &number) -> std::optional<qlonglong> {
+        const QString tail = number.trimmed().mid(head.size());
+        return allDigits(tail) ? std::optional<qlonglong>(tail.toLongLong()) : std::nullopt;
     };
     auto scan = [&](SqlQuery &q, int *rows) -> std::optional<qlonglong> {
         q.exec({head});
         std::optional<qlonglong> found;
         while (!found && q.next()) {
             ++*rows;
-            const QString tail = q.value(0).toString().trimmed().mid(head.size());
-            if (allDigits(tail))
-                found = tail.toLongLong();
+            found = serialOf(q.value(0).toString());
         }
         q.raw().finish();
         return found;
     };
-    std::unique_ptr<SqlQuery> &first = m_queries[headTable.toLower()];
-    if (!first)
-        first = std::make_unique<SqlQuery>(m_db, query(kFirstRows));
     int rows = 0;
-    if (auto serial = scan(*first, &rows))
-        return *serial;
+    if (firstRows) {
+        for (; rows < firstRows->rowCount(); ++rows)
+            if (const std::optional<qlonglong> serial = serialOf(firstRows->string(rows, 0)))
+                return *serial;
+    } else {
+        std::unique_ptr<SqlQuery> &first = m_queries[headTable.toLower()];
+        if (!first)
+            first = std::make_unique<SqlQuery>(m_db, serialsQuery(headTable, head, kFirstRows));
+        if (auto serial = scan(*first, &rows))
+            return *serial;
+    }
     if (rows < kFirstRows)
         return 0;
-    SqlQuery all(m_db, query(-1));
+    SqlQuery all(m_db, serialsQuery(headTable, head, -1));
     rows = 0;
     return scan(all, &rows).value_or(0);
 }
@@ -111,11 +124,20 @@ QString DocumentNumbers::insertWithNewNumber(Transaction &tx, const QString &pre
     // write the next: one of them waits for the other's commit only to be
     // refused, again and again with four counters. Held, the largest serial
     // read below includes every number drawn before.
-    tx.holdLock(QStringLiteral("document number %1 %2").arg(headTable.toLower(), dayPart(prefix, day)));
+    // On a server the lock and the day's first numbers are asked for in one
+    // exchange; the numbers are read once the lock is held.
+    if (!isPlainIdentifier(headTable))
+        throw DbError(DbError::Kind::Usage, QStringLiteral("表名不合法: %1").arg(headTable));
+    std::optional<PgRows> firstRows =
+        tx.holdLockThenRead(QStringLiteral("document number %1 %2").arg(headTable.toLower(), dayPart(prefix, day)),
+                            serialsQuery(headTable, dayPart(prefix, day), kFirstRows), {dayPart(prefix, day)});
     qlonglong tried = 0;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         // A typed number the day's lookup does not count is stepped over.
-        const qlonglong serial = std::max(largestSerial(prefix, headTable, day), tried) + 1;
+        // The rows read with the lock serve the first attempt only.
+        const std::optional<PgRows> first = std::exchange(firstRows, std::nullopt);
+        const qlonglong serial =
+            std::max(largestSerial(prefix, headTable, day, first ? &*first : nullptr), tried) + 1;
         const QString number = compose(prefix, day, serial);
         if (tryInsert(tx, headTable, number, writeHead))
             return number;

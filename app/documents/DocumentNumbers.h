@@ -9,6 +9,7 @@
 namespace qz {
 
 class Database;
+class PgRows;
 class SqlQuery;
 class Transaction;
 
@@ -54,7 +55,12 @@ public:
     static QString compose(const QString &prefix, const QDate &day, qlonglong serial);
 
 private:
-    qlonglong largestSerial(const QString &prefix, const QString &headTable, const QDate &day);
+    // The day's largest serial; from `firstRows` where the day's first
+    // numbers were read already (see serialsQuery).
+    qlonglong largestSerial(const QString &prefix, const QString &headTable, const QDate &day,
+                            const PgRows *firstRows = nullptr);
+    // The day's numbers, largest first; `limit` of them, or all.
+    QString serialsQuery(const QString &headTable, const QString &dayHead, int limit) const;
     Database &m_db;
     std::map<QString, std::unique_ptr<SqlQuery>> m_queries; // per head table
 };

@@ -1,5 +1,6 @@
 #include "platform/Database.h"
 #include "platform/Money.h"
+#include "platform/PgRows.h"
 #include "platform/SessionSetting.h"
 #include "tests/support/TestSupport.h"
 
@@ -40,6 +41,8 @@ private slots:
     void rowsOfLostSession();
     void bigintSum_data();
     void bigintSum();
+    void lockThenRead_data() { engines_data(); }
+    void lockThenRead();
 };
 
 void TestDatabase::engines_data()
@@ -318,6 +321,51 @@ void TestDatabase::sessionSettingGivenBack()
 // Statements kept for re-use belong to the session they were prepared on:
 // once the connection was opened again they are prepared anew on the new
 // one, never run on the old one.
+// A unit's lock and a read asked for in one exchange (PostgreSQL): the
+// read's rows, again on a renewed session; a lock that cannot be had fails
+// the unit and leaves the session fit for the next one. SQLite reads apart.
+void TestDatabase::lockThenRead()
+{
+    QFETCH(QString, engine);
+    test::ScratchDatabase s(engine);
+    Database &db = s.db();
+    makeTable(db);
+    db.exec(QStringLiteral("INSERT INTO tT (Code, Name) VALUES ('A1', 'a'), ('B1', 'b')"));
+    const QString read = QStringLiteral("SELECT Name FROM tT WHERE Code = ?");
+    const auto readUnderLock = [&](const QString &code) -> std::optional<QString> {
+        Transaction t(db);
+        const std::optional<PgRows> rows = t.holdLockThenRead(QStringLiteral("codes"), read, {code});
+        t.commit();
+        if (!rows)
+            return std::nullopt;
+        return rows->rowCount() == 1 ? rows->string(0, 0) : QStringLiteral("rows: %1").arg(rows->rowCount());
+    };
+    const bool server = engine == QLatin1String("postgres");
+    // Prepared on the first unit, reused by the second, prepared again on a
+    // new session.
+    QCOMPARE(readUnderLock(QStringLiteral("A1")), server ? std::optional(QStringLiteral("a")) : std::nullopt);
+    QCOMPARE(readUnderLock(QStringLiteral("B1")), server ? std::optional(QStringLiteral("b")) : std::nullopt);
+    db.close();
+    db.open(s.params());
+    QCOMPARE(readUnderLock(QStringLiteral("A1")), server ? std::optional(QStringLiteral("a")) : std::nullopt);
+    if (!server)
+        return;
+    // Another counter holds the lock past this session's patience.
+    Database other;
+    other.open(s.params());
+    Transaction held(other);
+    held.holdLock(QStringLiteral("codes"));
+    db.exec(QStringLiteral("SET lock_timeout = '100ms'"));
+    {
+        Transaction t(db);
+        QVERIFY_THROWS_EXCEPTION(DbError, t.holdLockThenRead(QStringLiteral("codes"), read, {QStringLiteral("A1")}));
+        QVERIFY(t.failed());
+        QVERIFY_THROWS_EXCEPTION(DbError, t.commit());
+    }
+    held.commit();
+    QCOMPARE(readUnderLock(QStringLiteral("B1")), std::optional(QStringLiteral("b")));
+}
+
 void TestDatabase::statementsOnReopenedConnection()
 {
     QFETCH(QString, engine);
