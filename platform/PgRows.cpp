@@ -11,7 +11,9 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTime>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace qz {
 
@@ -100,6 +102,51 @@ bool readsOnly(const QString &sql)
     return !writes.match(sql).hasMatch();
 }
 
+// The values bound to a statement, as the server takes them.
+QVariantList sentValues(const Database &db, const QVariantList &values)
+{
+    QVariantList sent;
+    sent.reserve(values.size());
+    for (const QVariant &v : values)
+        sent << db.toSqlValue(v);
+    return sent;
+}
+
+bool succeeded(const PgClient &pg, const PGresult *r)
+{
+    const ExecStatusType status = r ? pg.PQresultStatus(r) : PGRES_FATAL_ERROR;
+    return status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
+}
+
+// Why a statement failed: its result's message and state, or the
+// connection's message where no result came.
+struct Failure {
+    QString message;
+    const char *state = nullptr;
+};
+
+Failure failureOf(const PgClient &pg, const PGresult *r, const PGconn *conn)
+{
+    return {QString::fromUtf8(r ? pg.PQresultErrorMessage(r) : pg.PQerrorMessage(conn)).trimmed(),
+            r ? pg.PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr};
+}
+
+// Whether the failure ended the session (or the connection failed).
+bool sessionEnded(const PgClient &pg, const PGconn *conn, const Failure &f)
+{
+    return pg.PQstatus(conn) == CONNECTION_BAD || sessionEndedState(f.state);
+}
+
+// A statement's failure as SqlQuery reports it, with the login where a
+// right was missing.
+DbError statementError(const Database &db, const Failure &f, const QString &sql)
+{
+    DbError error(kindOfState(f.state), f.message, sql);
+    if (error.kind() == DbError::Kind::Permission)
+        error.withLogin(db.loginName());
+    return error;
+}
+
 } // namespace
 
 std::optional<PgRows> readRows(Database &db, const QString &sql, const QVariantList &values)
@@ -107,11 +154,7 @@ std::optional<PgRows> readRows(Database &db, const QString &sql, const QVariantL
     if (!db.dialect().isPostgres() || db.inTransaction())
         return std::nullopt;
     const QByteArray text = dollarParameters(sql).toUtf8();
-    QVariantList sent;
-    sent.reserve(values.size());
-    for (const QVariant &v : values)
-        sent << db.toSqlValue(v);
-    const PgParameters p(sent);
+    const PgParameters p(sentValues(db, values));
     const PgClient &pg = pq();
     for (int attempt = 1;; ++attempt) {
         // A session the server lost is renewed here.
@@ -122,22 +165,16 @@ std::optional<PgRows> readRows(Database &db, const QString &sql, const QVariantL
             return std::nullopt;
         PgRows rows(pg.PQexecParams(conn, text.constData(), int(p.values.size()), nullptr, p.values.data(),
                                     p.lengths.data(), p.formats.data(), 0));
-        const PGresult *r = rows.result();
-        const ExecStatusType status = r ? pg.PQresultStatus(r) : PGRES_FATAL_ERROR;
-        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
+        if (succeeded(pg, rows.result()))
             return rows;
-        const QString message = QString::fromUtf8(r ? pg.PQresultErrorMessage(r) : pg.PQerrorMessage(conn)).trimmed();
-        const char *state = r ? pg.PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-        if (pg.PQstatus(conn) == CONNECTION_BAD || sessionEndedState(state)) {
+        const Failure f = failureOf(pg, rows.result(), conn);
+        if (sessionEnded(pg, conn, f)) {
             // The next statement finds the session gone and opens a new one.
             if (attempt == 1 && readsOnly(sql))
                 continue;
-            throw DbError(DbError::Kind::Connection, message, sql);
+            throw DbError(DbError::Kind::Connection, f.message, sql);
         }
-        DbError error(kindOfState(state), message, sql);
-        if (error.kind() == DbError::Kind::Permission)
-            error.withLogin(db.loginName());
-        throw error;
+        throw statementError(db, f, sql);
     }
 }
 
@@ -194,11 +231,8 @@ std::optional<PgRows> Transaction::holdLockThenRead(const QString &name, const Q
         return std::nullopt;
     }
     const QByteArray key = QByteArray::number(lockKey(name));
-    QVariantList sent;
-    sent.reserve(values.size());
-    for (const QVariant &v : values)
-        sent << m_db.toSqlValue(v);
-    const PgParameters p(sent);
+    const char *keyValue = key.constData();
+    const PgParameters p(sentValues(m_db, values));
     // Both are prepared once a session (a read planned anew each time took
     // longer on the server than the exchange it saves), under names the
     // driver never gives its own.
@@ -207,74 +241,55 @@ std::optional<PgRows> Transaction::holdLockThenRead(const QString &name, const Q
         db.m_pipelinedSession = db.m_name;
         db.m_pipelinedStatements.clear();
     }
-    struct Step {
+    struct Statement {
         QByteArray text, name;
-        int parameters;
-        bool prepare;
+        bool prepared;
     };
-    const auto stepOf = [&db](const QByteArray &text, int parameters) {
+    const auto statementOf = [&db](const QByteArray &text) {
         if (const auto it = db.m_pipelinedStatements.constFind(text); it != db.m_pipelinedStatements.cend())
-            return Step{text, *it, parameters, false};
-        return Step{text, "qz_pipelined_" + QByteArray::number(qHash(text), 16), parameters, true};
+            return Statement{text, *it, true};
+        return Statement{text, "qz_pipelined_" + QByteArray::number(qHash(text), 16), false};
     };
-    const Step lockStep = stepOf(QByteArrayLiteral("SELECT pg_advisory_xact_lock(CAST($1 AS BIGINT))"), 1);
-    const Step readStep = stepOf(dollarParameters(sql).toUtf8(), int(p.values.size()));
-    const char *keyValue = key.constData();
-    // The server runs the read after the lock, and (in its own snapshot)
+    const Statement lock = statementOf(QByteArrayLiteral("SELECT pg_advisory_xact_lock(CAST($1 AS BIGINT))"));
+    const Statement read = statementOf(dollarParameters(sql).toUtf8());
+    // Queued in this order: the preparations still owed, the lock, the read.
+    // The server runs the read after the lock and (in its own snapshot)
     // sees every unit that held the lock before and has committed.
+    std::vector<const Statement *> preparing;
+    for (const Statement *s : {&lock, &read})
+        if (!s->prepared)
+            preparing.push_back(s);
     bool queued = true;
-    for (const Step *s : {&lockStep, &readStep})
-        if (s->prepare)
-            queued = queued && pg.PQsendPrepare(conn, s->name.constData(), s->text.constData(), s->parameters, nullptr);
-    queued = queued
-             && pg.PQsendQueryPrepared(conn, lockStep.name.constData(), 1, &keyValue, nullptr, nullptr, 0)
-             && pg.PQsendQueryPrepared(conn, readStep.name.constData(), int(p.values.size()), p.values.data(),
+    for (const Statement *s : preparing)
+        queued = queued && pg.PQsendPrepare(conn, s->name.constData(), s->text.constData(), 0, nullptr);
+    queued = queued && pg.PQsendQueryPrepared(conn, lock.name.constData(), 1, &keyValue, nullptr, nullptr, 0)
+             && pg.PQsendQueryPrepared(conn, read.name.constData(), int(p.values.size()), p.values.data(),
                                        p.lengths.data(), p.formats.data(), 0)
              && pg.PQpipelineSync(conn);
-    StatementResult prepared[2];
-    if (queued) {
-        int at = 0;
-        for (const Step *s : {&lockStep, &readStep}) {
-            if (!s->prepare)
-                continue;
-            prepared[at] = takeResult(pg, conn);
-            if (const PGresult *r = prepared[at].rows.result(); r && pg.PQresultStatus(r) == PGRES_COMMAND_OK)
-                db.m_pipelinedStatements.insert(s->text, s->name);
-            ++at;
-        }
-    }
-    StatementResult lock, read;
-    if (queued) {
-        lock = takeResult(pg, conn);
-        read = takeResult(pg, conn);
-    }
+    std::vector<StatementResult> results;
+    if (queued)
+        for (size_t i = 0; i < preparing.size() + 2; ++i)
+            results.push_back(takeResult(pg, conn));
     const bool ended = endPipeline(pg, conn);
-    // The first statement that failed says why; the one after it was not run.
-    const PGresult *failed = nullptr;
-    for (const StatementResult *r : {&prepared[0], &prepared[1], &lock, &read}) {
-        if (r != &lock && r != &read && !r->rows.result())
-            continue; // nothing prepared there
-        const PGresult *result = r->rows.result();
-        const ExecStatusType status = result ? pg.PQresultStatus(result) : PGRES_FATAL_ERROR;
-        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-            failed = result;
-            break;
-        }
-    }
-    if (!failed && queued && ended) {
+    for (size_t i = 0; i < preparing.size() && i < results.size(); ++i)
+        if (succeeded(pg, results[i].rows.result()))
+            db.m_pipelinedStatements.insert(preparing[i]->text, preparing[i]->name);
+    // The first statement that failed says why; those after it were not run.
+    const auto failed = std::find_if(results.cbegin(), results.cend(),
+                                     [&pg](const StatementResult &r) { return !succeeded(pg, r.rows.result()); });
+    if (queued && ended && failed == results.cend()) {
         // The lock is held; rows that came apart are read again as usual.
-        if (read.split)
+        StatementResult &rows = results.back();
+        if (rows.split)
             return std::nullopt;
-        return std::move(read.rows);
+        return std::move(rows.rows);
     }
-    const QString message =
-        QString::fromUtf8(failed ? pg.PQresultErrorMessage(failed) : pg.PQerrorMessage(conn)).trimmed();
-    const char *state = failed ? pg.PQresultErrorField(failed, PG_DIAG_SQLSTATE) : nullptr;
-    m_db.noteFailure(message);
-    if (!ended || pg.PQstatus(conn) == CONNECTION_BAD || sessionEndedState(state))
-        throw DbError(DbError::Kind::Connection, message, sql);
-    DbError error(kindOfState(state), message, sql);
-    if (state && (qstrcmp(state, "40P01") == 0 || qstrcmp(state, "40001") == 0)) {
+    const Failure f = failureOf(pg, failed == results.cend() ? nullptr : failed->rows.result(), conn);
+    m_db.noteFailure(f.message);
+    if (!ended || sessionEnded(pg, conn, f))
+        throw DbError(DbError::Kind::Connection, f.message, sql);
+    DbError error = statementError(m_db, f, sql);
+    if (f.state && (qstrcmp(f.state, "40P01") == 0 || qstrcmp(f.state, "40001") == 0)) {
         error.asConflict();
         m_db.m_unitConflicted = true;
     }

@@ -128,9 +128,10 @@ QString DocumentNumbers::insertWithNewNumber(Transaction &tx, const QString &pre
     // exchange; the numbers are read once the lock is held.
     if (!isPlainIdentifier(headTable))
         throw DbError(DbError::Kind::Usage, QStringLiteral("表名不合法: %1").arg(headTable));
+    const QString head = dayPart(prefix, day);
     std::optional<PgRows> firstRows =
-        tx.holdLockThenRead(QStringLiteral("document number %1 %2").arg(headTable.toLower(), dayPart(prefix, day)),
-                            serialsQuery(headTable, dayPart(prefix, day), kFirstRows), {dayPart(prefix, day)});
+        tx.holdLockThenRead(QStringLiteral("document number %1 %2").arg(headTable.toLower(), head),
+                            serialsQuery(headTable, head, kFirstRows), {head});
     qlonglong tried = 0;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         // A typed number the day's lookup does not count is stepped over.
