@@ -38,6 +38,7 @@
     X(PQresultErrorField)                                                                                              \
     X(PQresultErrorMessage)                                                                                            \
     X(PQresultStatus)                                                                                                  \
+    X(PQsendQueryParams)                                                                                               \
     X(PQsendQueryPrepared)                                                                                             \
     X(PQsetSingleRowMode)                                                                                              \
     X(PQsocket)                                                                                                        \
@@ -52,6 +53,7 @@
     X(PQenterPipelineMode)                                                                                             \
     X(PQexitPipelineMode)                                                                                              \
     X(PQpipelineSync)                                                                                                  \
+    X(PQsendFlushRequest)                                                                                              \
     X(PQsendPrepare)
 
 namespace qz {

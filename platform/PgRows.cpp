@@ -296,6 +296,132 @@ std::optional<PgRows> Transaction::holdLockThenRead(const QString &name, const Q
     throw error;
 }
 
+namespace {
+
+// A pipeline's results still owed, read and let go, and the pipeline left,
+// when its reader ends early (a caller's step threw): the driver finds the
+// connection as it left it.
+class PipelineEnd {
+public:
+    PipelineEnd(const PgClient &pg, PGconn *conn, int owed) : m_pg(pg), m_conn(conn), m_owed(owed) {}
+    ~PipelineEnd()
+    {
+        if (!m_ended)
+            end();
+    }
+    PipelineEnd(const PipelineEnd &) = delete;
+    PipelineEnd &operator=(const PipelineEnd &) = delete;
+
+    StatementResult next()
+    {
+        --m_owed;
+        return takeResult(m_pg, m_conn);
+    }
+    // False when the connection failed on the way.
+    bool end()
+    {
+        m_ended = true;
+        for (; m_owed > 0; --m_owed)
+            takeResult(m_pg, m_conn);
+        return endPipeline(m_pg, m_conn);
+    }
+
+private:
+    const PgClient &m_pg;
+    PGconn *m_conn;
+    int m_owed;
+    bool m_ended = false;
+};
+
+// The first statement of a pipeline: the settings for the reads after it
+// (each set for the pipeline's transaction alone), or none. It is sent in
+// any case: the driver may leave the single-row mode of its last read set
+// for the first statement of a pipeline, and this one's rows are not read.
+PgRead settingsStatement(const QList<std::pair<QString, QString>> &settings)
+{
+    PgRead set{QStringLiteral("SELECT NULL"), {}};
+    QStringList calls;
+    for (const auto &[name, value] : settings) {
+        calls << QStringLiteral("set_config(?, ?, true)");
+        set.values << name << value;
+    }
+    if (!calls.isEmpty())
+        set.sql = QStringLiteral("SELECT ") + calls.join(QStringLiteral(", "));
+    return set;
+}
+
+} // namespace
+
+bool readRowsInTurn(Database &db, const QList<PgRead> &reads, const std::function<void(int, const PgRows &)> &take,
+                    const QList<std::pair<QString, QString>> &settings)
+{
+    if (!db.dialect().isPostgres() || db.inTransaction() || reads.isEmpty())
+        return false;
+    const PgClient &pg = pq();
+    if (!pg.hasPipelines())
+        return false;
+    QList<PgRead> statements{settingsStatement(settings)};
+    statements << reads;
+    std::vector<QByteArray> texts;
+    std::vector<PgParameters> values;
+    bool rerunnable = true;
+    for (const PgRead &s : statements) {
+        texts.push_back(dollarParameters(s.sql).toUtf8());
+        values.emplace_back(sentValues(db, s.values));
+        rerunnable = rerunnable && readsOnly(s.sql);
+    }
+    for (int attempt = 1;; ++attempt) {
+        // A session the server lost is renewed here.
+        PGconn *conn = pgHandle(db.handle());
+        // A forward-only result of the driver still being fetched keeps the
+        // connection busy.
+        if (!conn || pg.PQtransactionStatus(conn) != PQTRANS_IDLE || !pg.PQenterPipelineMode(conn))
+            return false;
+        bool queued = true;
+        for (size_t i = 0; i < texts.size() && queued; ++i) {
+            const PgParameters &p = values[i];
+            // The server sends each read's rows once it is run, not all at
+            // the end.
+            queued = pg.PQsendQueryParams(conn, texts[i].constData(), int(p.values.size()), nullptr, p.values.data(),
+                                          p.lengths.data(), p.formats.data(), 0)
+                     && (!pg.PQsendFlushRequest || pg.PQsendFlushRequest(conn));
+        }
+        queued = queued && pg.PQpipelineSync(conn);
+        PipelineEnd pipeline(pg, conn, queued ? int(statements.size()) : 0);
+        // Rows are handed over until a statement fails; those after it were
+        // not run.
+        StatementResult failed; // kept: the failure's state lives in it
+        qsizetype at = 0;
+        int taken = 0;
+        for (; queued && at < statements.size(); ++at) {
+            StatementResult r = pipeline.next();
+            // Only the first statement's rows may come apart (see above).
+            if (!succeeded(pg, r.rows.result()) || (at > 0 && r.split)) {
+                failed = std::move(r);
+                break;
+            }
+            if (at > 0) {
+                take(int(at - 1), r.rows);
+                ++taken;
+            }
+        }
+        const bool ended = pipeline.end();
+        if (queued && ended && at == statements.size())
+            return true;
+        const QString &sql = statements.at(std::min(at, statements.size() - 1)).sql;
+        const Failure f = failed.split && succeeded(pg, failed.rows.result())
+                              ? Failure{QStringLiteral("the rows of a read came apart"), nullptr}
+                              : failureOf(pg, failed.rows.result(), conn);
+        if (!ended || sessionEnded(pg, conn, f)) {
+            // The next statement finds the session gone and opens a new one.
+            if (attempt == 1 && taken == 0 && rerunnable)
+                continue;
+            throw DbError(DbError::Kind::Connection, f.message, sql);
+        }
+        throw statementError(db, f, sql);
+    }
+}
+
 PgRows::PgRows(pg_result *result) : m_result(result), m_pg(&pq())
 {
     if (!m_result)

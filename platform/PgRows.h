@@ -11,7 +11,9 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct pg_result;
@@ -31,6 +33,24 @@ struct PgClient;
 // result of the driver is still being fetched on the session: the caller
 // reads through SqlQuery then.
 std::optional<PgRows> readRows(Database &db, const QString &sql, const QVariantList &values = {});
+
+// A read: its statement ("?" marks) and the values bound to them.
+struct PgRead {
+    QString sql;
+    QVariantList values;
+};
+
+// PostgreSQL: reads sent to the server in one exchange (one transaction of
+// their own), each read's rows handed to `take` (its place in `reads`, its
+// rows) as soon as they have come, in turn: the caller works on one read's
+// rows while the server runs the next. `settings` (name, value) hold for
+// these reads alone. False, with nothing sent, where readRows reads
+// nothing, or with a client library that cannot send several statements at
+// once: the caller reads one by one then. A failure throws DbError as
+// readRows does; a session lost before the first rows were taken is renewed
+// and the reads sent once more.
+bool readRowsInTurn(Database &db, const QList<PgRead> &reads, const std::function<void(int, const PgRows &)> &take,
+                    const QList<std::pair<QString, QString>> &settings = {});
 
 class PgRows {
 public:

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -175,12 +176,6 @@ static QString periodColumn(const QString &column, const QString &returnWord, co
     return QStringLiteral("CASE WHEN %1 THEN NULL WHEN %2 THEN -%3 ELSE %3 END").arg(skipWhen, isKind(returnWord), column);
 }
 
-// A statement with its values.
-struct Read {
-    QString sql;
-    QVariantList values;
-};
-
 // PostgreSQL's part of the summary from the journal, a row per item code
 // as stored: code, the movements before the period (qty, value), then those
 // in it (in qty, in value, out qty, out value), in one scan of the journal
@@ -188,7 +183,7 @@ struct Read {
 // PostgreSQL spends most of this in NUMERIC sums: each sum is taken in
 // exact ten-thousandths (the columns' scale) as BIGINT, several times
 // cheaper, and the caller reads raw amounts back.
-static Read serverJournalRead(Database &db, const StockFilter &f)
+static PgRead serverJournalRead(Database &db, const StockFilter &f)
 {
     const Dialect &d = db.dialect();
     // Summed by the session's 64-bit sum where it has one; SUM takes BIGINT
@@ -212,7 +207,7 @@ static Read serverJournalRead(Database &db, const StockFilter &f)
     const QString inWord = optype::purchaseReturn(), outWord = optype::salesReturn();
     const QString inQty = field(QStringLiteral("InQty")), inSum = field(QStringLiteral("InCostSum"));
     const QString outQty = field(QStringLiteral("OutQty")), outSum = field(QStringLiteral("OutCostSum"));
-    Read pass;
+    PgRead pass;
     pass.sql = QStringLiteral("SELECT Itemcode, %1, %2, %3, %4, %5, %6 FROM tGsInOutDlt%7 GROUP BY Itemcode")
                    .arg(total(netColumn(QStringLiteral("InQty"), QStringLiteral("OutQty"), skipBefore)),
                         total(netColumn(QStringLiteral("InCostSum"), QStringLiteral("OutCostSum"), skipBefore)),
@@ -230,7 +225,7 @@ static Read serverJournalRead(Database &db, const StockFilter &f)
 // than the engine's grouping. The amounts come as stored (PostgreSQL's as
 // its decimal text, read exact by the caller): turning each into
 // ten-thousandths cost PostgreSQL three times the rest of the read.
-static Read openingRead(const Database &db, const StockFilter &f)
+static PgRead openingRead(const Database &db, const StockFilter &f)
 {
     const Dialect &d = db.dialect();
     Conditions c(d);
@@ -280,7 +275,7 @@ struct Cells {
 // Hands each row of a read to `take`: on PostgreSQL the whole result comes
 // from the client library in one exchange.
 template <typename Take>
-void readEach(Database &db, const Read &read, Take take)
+void readEach(Database &db, const PgRead &read, Take take)
 {
     const bool raw = !db.dialect().isSQLite();
     if (const std::optional<PgRows> rows = readRows(db, read.sql, read.values)) {
@@ -684,25 +679,108 @@ private:
     bool m_made = false;
 };
 
-// Names the items from their materials, matched by the code rule. The
-// materials the filter allows are read once, as they are stored: joining
+// The materials the filter allows, read once, as they are stored: joining
 // them to the sums in the statement cost a look-up and a sort per item.
-void nameItems(Database &db, SummaryItems &items, const StockFilter &f)
+PgRead materialsRead(const Database &db, const StockFilter &f)
 {
-    if (items.isEmpty())
-        return;
     Conditions c(db.dialect());
     addMaterialFilters(c, db.dialect(), f, QStringLiteral("ItemCode"));
-    RepeatedText unit, model;
-    readEach(db, {QStringLiteral("SELECT ItemCode, ItemName, UnitCode, Model FROM tMaterial%1").arg(c.where()), c.values()},
-             [&](const Cells &row) {
-                 StockSummaryRow *item = items.find(row.bytes(0));
-                 if (!item || !unnamed(*item))
-                     return;
-                 item->itemName = row.text(1);
-                 item->unitCode = unit.of(row, 2);
-                 item->model = model.of(row, 3);
-             });
+    return {QStringLiteral("SELECT ItemCode, ItemName, UnitCode, Model FROM tMaterial%1").arg(c.where()), c.values()};
+}
+
+// Names the items from their materials' rows, matched by the code rule:
+// the first material with a text names an item.
+class ItemNaming {
+public:
+    explicit ItemNaming(SummaryItems &items) : m_items(items) {}
+    void add(const Cells &row)
+    {
+        StockSummaryRow *item = m_items.find(row.bytes(0));
+        if (!item || !unnamed(*item))
+            return;
+        item->itemName = row.text(1);
+        item->unitCode = m_unit.of(row, 2);
+        item->model = m_model.of(row, 3);
+    }
+
+private:
+    SummaryItems &m_items;
+    RepeatedText m_unit, m_model;
+};
+
+void addOpening(SummaryItems &items, const Cells &row)
+{
+    StockSummaryRow &r = items.of(row.bytes(0));
+    r.firstQty += row.decimal(1);
+    r.firstSum += row.decimal(2);
+}
+
+// A row of PostgreSQL's journal sums (see serverJournalRead).
+void addServerJournal(SummaryItems &items, const Cells &row)
+{
+    addMovementSums(items.of(row.bytes(0)), JournalSums{row.amount(1), row.amount(2), row.amount(3),
+                                                             row.amount(4), row.amount(5), row.amount(6)});
+}
+
+// PostgreSQL hashes the journal's groups, as in a plain GROUP BY. Left to
+// choose, it may instead sort each worker's partial groups and merge them
+// (its estimates of the two ways lie within a percent of each other): a
+// tenth slower over a year's journal. Workers are priced higher too: a
+// journal of a hundred thousand rows took twice as long with one worker as
+// without, a million rows still gain from them.
+QList<std::pair<QString, QString>> serverJournalSettings()
+{
+    return {{QStringLiteral("enable_gathermerge"), QStringLiteral("off")},
+            {QStringLiteral("parallel_setup_cost"), QStringLiteral("10000")}};
+}
+
+// PostgreSQL: the opening stock, the journal and the materials sent at
+// once, each read's rows counted while the server runs the next (the
+// opening's while it sums the journal, the journal's while it reads the
+// materials). False where the session reads one by one.
+bool readServerSummary(Database &db, const StockFilter &f, SummaryItems &items)
+{
+    ItemNaming naming(items);
+    return readRowsInTurn(
+        db, {openingRead(db, f), serverJournalRead(db, f), materialsRead(db, f)},
+        [&](int read, const PgRows &rows) {
+            if (read < 2)
+                items.reserve(rows.rowCount());
+            for (int r = 0; r < rows.rowCount(); ++r) {
+                const Cells row{&rows, nullptr, r, true};
+                if (read == 0)
+                    addOpening(items, row);
+                else if (read == 1)
+                    addServerJournal(items, row);
+                else
+                    naming.add(row);
+            }
+        },
+        serverJournalSettings());
+}
+
+// The summary read by one statement after the other: the journal, the
+// opening stock, then the materials' names.
+void readSummaryInSteps(Database &db, const StockFilter &f, SummaryItems &items)
+{
+    if (db.dialect().isSQLite()) {
+        sumSqliteJournal(db, f, items);
+    } else {
+        // The settings are given back once the rows have been read.
+        std::vector<std::unique_ptr<SessionSetting>> settings;
+        for (const auto &[name, value] : serverJournalSettings())
+            settings.push_back(std::make_unique<SessionSetting>(db, name, value));
+        readEach(db, serverJournalRead(db, f), [&](const Cells &row) {
+            if (row.pg && row.row == 0)
+                items.reserve(row.pg->rowCount());
+            addServerJournal(items, row);
+        });
+    }
+    readEach(db, openingRead(db, f), [&](const Cells &row) { addOpening(items, row); });
+    if (items.isEmpty())
+        return;
+    ItemNaming naming(items);
+    readEach(db, materialsRead(db, f), [&](const Cells &row) { naming.add(row); });
 }
 
 } // namespace
@@ -712,34 +790,8 @@ QList<StockSummaryRow> StockMovementReport::summary(const StockFilter &f)
     if (isReversedPeriod(f.from, f.to))
         return {};
     SummaryItems items;
-    if (m_db.dialect().isSQLite()) {
-        sumSqliteJournal(m_db, f, items);
-    } else {
-        // PostgreSQL hashes the journal's groups, as in a plain GROUP BY.
-        // Left to choose, it may instead sort each worker's partial groups
-        // and merge them (its estimates of the two ways lie within a
-        // percent of each other): a tenth slower over a year's journal. The
-        // setting is given back once the rows have been read.
-        // Workers are priced higher too: a journal of a hundred thousand
-        // rows took twice as long with one worker as without, a million
-        // rows still gain from them.
-        const Read journal = serverJournalRead(m_db, f);
-        SessionSetting hashGroups(m_db, QStringLiteral("enable_gathermerge"), QStringLiteral("off"));
-        SessionSetting dearerWorkers(m_db, QStringLiteral("parallel_setup_cost"), QStringLiteral("10000"));
-        readEach(m_db, journal, [&](const Cells &row) {
-            if (row.pg && row.row == 0)
-                items.reserve(row.pg->rowCount());
-            addMovementSums(items.of(row.bytes(0)),
-                            JournalSums{row.amount(1), row.amount(2), row.amount(3), row.amount(4), row.amount(5),
-                                        row.amount(6)});
-        });
-    }
-    readEach(m_db, openingRead(m_db, f), [&](const Cells &row) {
-        StockSummaryRow &r = items.of(row.bytes(0));
-        r.firstQty += row.decimal(1);
-        r.firstSum += row.decimal(2);
-    });
-    nameItems(m_db, items, f);
+    if (m_db.dialect().isSQLite() || !readServerSummary(m_db, f, items))
+        readSummaryInSteps(m_db, f, items);
     QList<StockSummaryRow> rows = items.inKeyOrder();
     for (StockSummaryRow &r : rows) {
         r.stkQty = r.firstQty + r.inQty - r.outQty;

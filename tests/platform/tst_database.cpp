@@ -43,6 +43,8 @@ private slots:
     void bigintSum();
     void lockThenRead_data() { engines_data(); }
     void lockThenRead();
+    void readsInTurn_data() { engines_data(); }
+    void readsInTurn();
 };
 
 void TestDatabase::engines_data()
@@ -520,6 +522,73 @@ void TestDatabase::rowsOfLostSession()
     rows.exec();
     QVERIFY(rows.next() && rows.next());
     QVERIFY(!rows.next());
+}
+
+// Reads sent at once come back in turn, each under the settings given for
+// them alone; a read that fails, a caller that stops on the way or a lost
+// session leave the session fit for the next statement. SQLite, and a unit
+// of work, read one by one (nothing sent).
+void TestDatabase::readsInTurn()
+{
+    QFETCH(QString, engine);
+    test::ScratchDatabase s(engine);
+    Database &db = s.db();
+    makeTable(db);
+    db.exec(QStringLiteral("INSERT INTO tT (Code, Name) VALUES ('A1', 'a'), ('B1', 'b'), ('C1', 'c')"));
+    const QList<PgRead> reads{{QStringLiteral("SELECT Name FROM tT WHERE Code > ? ORDER BY Code"), {QStringLiteral("A1")}},
+                              {QStringLiteral("SELECT current_setting('parallel_setup_cost')"), {}},
+                              {QStringLiteral("SELECT COUNT(*) FROM tT WHERE Name = ?"), {QStringLiteral("c")}}};
+    const QList<std::pair<QString, QString>> settings{{QStringLiteral("parallel_setup_cost"), QStringLiteral("12345")}};
+    const auto readAll = [&](const QList<PgRead> &list) -> std::optional<QStringList> {
+        QStringList got;
+        const bool sent = readRowsInTurn(
+            db, list,
+            [&](int read, const PgRows &rows) {
+                QStringList cells;
+                for (int r = 0; r < rows.rowCount(); ++r)
+                    cells << rows.string(r, 0);
+                got << QStringLiteral("%1: %2").arg(read).arg(cells.join(QLatin1Char(' ')));
+            },
+            settings);
+        if (!sent)
+            return std::nullopt;
+        return got;
+    };
+    if (engine == QLatin1String("sqlite")) {
+        QCOMPARE(readAll(reads), std::nullopt);
+        return;
+    }
+    const QString before = db.scalar(QStringLiteral("SELECT current_setting('parallel_setup_cost')")).toString();
+    QVERIFY(before != QLatin1String("12345"));
+    const QStringList expected{QStringLiteral("0: b c"), QStringLiteral("1: 12345"), QStringLiteral("2: 1")};
+    QCOMPARE(readAll(reads), expected);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT current_setting('parallel_setup_cost')")).toString(), before);
+
+    // A failing read: the ones before it were taken, the session goes on.
+    QList<PgRead> failing = reads;
+    failing.insert(1, {QStringLiteral("SELECT NoSuchColumn FROM tT"), {}});
+    QStringList taken;
+    QVERIFY_THROWS_EXCEPTION(DbError, readRowsInTurn(db, failing, [&](int read, const PgRows &) {
+                                 taken << QString::number(read);
+                             }));
+    QCOMPARE(taken, QStringList{QStringLiteral("0")});
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM tT")).toInt(), 3);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT current_setting('parallel_setup_cost')")).toString(), before);
+
+    // The caller stops at the first rows.
+    struct Stop {};
+    QVERIFY_THROWS_EXCEPTION(Stop, readRowsInTurn(db, reads, [](int, const PgRows &) { throw Stop(); }, settings));
+    QCOMPARE(readAll(reads), expected);
+
+    // A session the server ended is renewed before anything was taken.
+    loseSession(db);
+    QCOMPARE(readAll(reads), expected);
+
+    {
+        Transaction t(db);
+        QCOMPARE(readAll(reads), std::nullopt);
+        t.commit();
+    }
 }
 
 // The session's 64-bit sum adds exactly past what a double or a 32-bit

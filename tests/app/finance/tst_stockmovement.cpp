@@ -156,6 +156,15 @@ void TestStockMovement::summary()
              QStringLiteral("on"));
     QCOMPARE(s.db().scalar(QStringLiteral("SELECT current_setting('parallel_setup_cost')")).toString(),
              QStringLiteral("2500"));
+    {
+        // Inside a unit of work the reads go one after the other, to the
+        // same figures.
+        Transaction t(s.db());
+        QCOMPARE(summaryText(StockMovementReport(s.db()).summary(f)), expected);
+        t.commit();
+    }
+    QCOMPARE(s.db().scalar(QStringLiteral("SELECT current_setting('parallel_setup_cost')")).toString(),
+             QStringLiteral("2500"));
     // A session that cannot make its own sum (a read-only login) sums with
     // SUM, to the same figures.
     Database readOnly;
