@@ -98,6 +98,24 @@ bool DocumentRecord::isEmptyValue(const QVariant &v)
     return false;
 }
 
+namespace {
+
+// The start of a day in local clock time. Working it out asks the C library
+// for the time zone, which looks at the zone's file each time; a
+// document's rows ask for the same day over and over.
+QDateTime startOfDay(QDate day)
+{
+    thread_local QDate lastDay;
+    thread_local QDateTime lastStart;
+    if (day != lastDay) {
+        lastStart = day.startOfDay();
+        lastDay = day;
+    }
+    return lastStart;
+}
+
+} // namespace
+
 QDateTime dateTimeOf(const QVariant &v)
 {
     if (DocumentRecord::isEmptyValue(v))
@@ -106,7 +124,7 @@ QDateTime dateTimeOf(const QVariant &v)
     case QMetaType::QDateTime:
         return v.toDateTime();
     case QMetaType::QDate:
-        return v.toDate().startOfDay();
+        return startOfDay(v.toDate());
     default:
         break;
     }
