@@ -161,6 +161,7 @@ void Database::openSession()
 
 void Database::endSession()
 {
+    m_laterWrites.clear();
     releaseKeptStatements();
     // Every statement is freed on its own session while that still exists:
     // run later on another session's driver it would crash.
@@ -313,7 +314,11 @@ void Database::commit()
     if (!m_inTransaction)
         throw DbError(DbError::Kind::Transaction, QStringLiteral("没有开始的事务"));
     try {
-        exec(QStringLiteral("COMMIT"));
+        // Writes still waiting go with the COMMIT, in one exchange.
+        if (!m_laterWrites.empty())
+            sendLaterWrites(true);
+        else
+            exec(QStringLiteral("COMMIT"));
     } catch (...) {
         // A failed commit leaves nothing half done: roll back and report.
         // A session that is gone took its transaction along.
@@ -333,6 +338,7 @@ void Database::commit()
 
 void Database::rollback()
 {
+    m_laterWrites.clear();
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
@@ -661,6 +667,9 @@ void SqlQuery::exec()
 {
     if (!m_db)
         throw DbError(DbError::Kind::Usage, QStringLiteral("数据库未连接"), m_sql);
+    // What the unit wrote before goes first.
+    if (!m_db->m_laterWrites.empty())
+        m_db->sendLaterWrites(false);
     m_rowsLost = false;
     for (int attempt = 1;; ++attempt) {
         m_db->ensureSession();

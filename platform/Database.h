@@ -164,6 +164,26 @@ private:
     void releaseKeptStatements();
     // Takes the server's transaction lock of that number (PostgreSQL).
     void takeTransactionLock(qint64 key);
+    // A write of the open unit waiting for the unit's next exchange with
+    // the server (see SqlQuery::execLater).
+    struct LaterWrite {
+        QString sql;
+        QByteArray text; // as the client library takes it ($n marks)
+        QVariantList values;
+    };
+    // Whether a write may wait for the unit's next exchange: PostgreSQL, a
+    // unit of work open and sound that lets its writes wait for its commit,
+    // no savepoint open.
+    bool canWriteLater() const;
+    // Sends the writes waiting, and then COMMIT when `commit`, in one
+    // exchange. A failure fails the unit (as a whole) and throws DbError.
+    void sendLaterWrites(bool commit);
+    // A statement of ours sent in a pipeline, prepared once a session.
+    struct PipelinedStatement {
+        QByteArray text, name;
+        bool prepared;
+    };
+    PipelinedStatement pipelined(const QByteArray &text);
     bool makeBigintSum();
 
     std::vector<QSqlQuery> m_keptStatements;
@@ -187,6 +207,7 @@ private:
     // Transaction::holdLockThenRead), by text, and the session they are on.
     QHash<QByteArray, QByteArray> m_pipelinedStatements;
     QString m_pipelinedSession;
+    std::vector<LaterWrite> m_laterWrites;
     Transaction *m_transaction = nullptr;
 };
 
@@ -212,6 +233,13 @@ public:
         bind(values);
         exec();
     }
+    // A write whose result nobody reads (no rows, no count), sent with the
+    // unit's next exchange with the server instead of now: the next
+    // statement on the connection, or the commit, carries it. Its failure
+    // fails the unit as a whole then. Where a write cannot wait (SQLite,
+    // outside a unit, a unit that does not send its writes with its commit,
+    // in a savepoint) it runs now.
+    void execLater(const QVariantList &values);
     bool next()
     {
         if (m_rowsLost)
@@ -249,6 +277,7 @@ private:
     QSqlQuery m_q;
     QString m_session; // the connection m_q belongs to; empty: none yet
     QString m_sql;
+    QByteArray m_laterText; // m_sql with $n marks, made for the first write sent later
     QVariantList m_values;
     bool m_prepared = false;
     bool m_failedInTransaction = false;
@@ -296,6 +325,12 @@ public:
     // same and nothing is returned: the caller reads as usual.
     std::optional<PgRows> holdLockThenRead(const QString &name, const QString &sql, const QVariantList &values);
 
+    // Lets writes that can wait (SqlQuery::execLater) wait for the unit's
+    // commit, for a unit committed right after its work (see runUnit): a
+    // unit handed to a service hears of the service's failures from the
+    // service itself.
+    void sendWritesWithCommit() { m_writesWithCommit = true; }
+
     bool isOpen() const { return m_open; }
     bool failed() const { return m_failedLevel >= 0; }
     // Why it failed (the first error), for a log or a detail line.
@@ -317,6 +352,7 @@ private:
     int m_depth = 0;        // savepoints open
     int m_savepoints = 0;   // savepoints made, for their names
     int m_failedLevel = -1; // the outermost level (0 = the unit, k = k-th savepoint) that failed
+    bool m_writesWithCommit = false;
     QString m_failure;
 };
 
@@ -386,6 +422,7 @@ auto runUnit(Database &db, F &&work) -> decltype(work(std::declval<Transaction &
     for (int attempt = 1;; ++attempt) {
         try {
             Transaction tx(db);
+            tx.sendWritesWithCommit();
             if constexpr (std::is_void_v<decltype(work(tx))>) {
                 work(tx);
                 tx.commit();

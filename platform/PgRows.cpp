@@ -221,6 +221,8 @@ std::optional<PgRows> Transaction::holdLockThenRead(const QString &name, const Q
     requireOpen();
     if (m_db.engine() != Engine::PostgreSQL)
         return std::nullopt;
+    if (!m_db.m_laterWrites.empty())
+        m_db.sendLaterWrites(false);
     const PgClient &pg = pq();
     PGconn *conn = pgHandle(m_db.handle());
     // Only in a unit still sound: one a statement failed in refuses both,
@@ -234,24 +236,11 @@ std::optional<PgRows> Transaction::holdLockThenRead(const QString &name, const Q
     const char *keyValue = key.constData();
     const PgParameters p(sentValues(m_db, values));
     // Both are prepared once a session (a read planned anew each time took
-    // longer on the server than the exchange it saves), under names the
-    // driver never gives its own.
+    // longer on the server than the exchange it saves).
     Database &db = m_db;
-    if (db.m_pipelinedSession != db.m_name) {
-        db.m_pipelinedSession = db.m_name;
-        db.m_pipelinedStatements.clear();
-    }
-    struct Statement {
-        QByteArray text, name;
-        bool prepared;
-    };
-    const auto statementOf = [&db](const QByteArray &text) {
-        if (const auto it = db.m_pipelinedStatements.constFind(text); it != db.m_pipelinedStatements.cend())
-            return Statement{text, *it, true};
-        return Statement{text, "qz_pipelined_" + QByteArray::number(qHash(text), 16), false};
-    };
-    const Statement lock = statementOf(QByteArrayLiteral("SELECT pg_advisory_xact_lock(CAST($1 AS BIGINT))"));
-    const Statement read = statementOf(dollarParameters(sql).toUtf8());
+    using Statement = Database::PipelinedStatement;
+    const Statement lock = db.pipelined(QByteArrayLiteral("SELECT pg_advisory_xact_lock(CAST($1 AS BIGINT))"));
+    const Statement read = db.pipelined(dollarParameters(sql).toUtf8());
     // Queued in this order: the preparations still owed, the lock, the read.
     // The server runs the read after the lock and (in its own snapshot)
     // sees every unit that held the lock before and has committed.
@@ -292,6 +281,119 @@ std::optional<PgRows> Transaction::holdLockThenRead(const QString &name, const Q
     if (f.state && (qstrcmp(f.state, "40P01") == 0 || qstrcmp(f.state, "40001") == 0)) {
         error.asConflict();
         m_db.m_unitConflicted = true;
+    }
+    throw error;
+}
+
+Database::PipelinedStatement Database::pipelined(const QByteArray &text)
+{
+    if (m_pipelinedSession != m_name) {
+        m_pipelinedSession = m_name;
+        m_pipelinedStatements.clear();
+    }
+    if (const auto it = m_pipelinedStatements.constFind(text); it != m_pipelinedStatements.cend())
+        return {text, *it, true};
+    // A name the driver never gives its own.
+    return {text, "qz_pipelined_" + QByteArray::number(qHash(text), 16), false};
+}
+
+bool Database::canWriteLater() const
+{
+    return m_params.engine == Engine::PostgreSQL && m_transaction && m_transaction->m_open
+           && m_transaction->m_writesWithCommit && m_transaction->m_depth == 0 && !m_transaction->failed() && m_pgConn && !m_lost && pq().hasPipelines();
+}
+
+void SqlQuery::execLater(const QVariantList &values)
+{
+    if (!m_db || !m_db->canWriteLater()) {
+        exec(values);
+        return;
+    }
+    if (m_laterText.isEmpty())
+        m_laterText = dollarParameters(m_sql).toUtf8();
+    m_db->m_laterWrites.push_back({m_sql, m_laterText, values});
+}
+
+void Database::sendLaterWrites(bool commit)
+{
+    std::vector<LaterWrite> writes;
+    writes.swap(m_laterWrites);
+    const PgClient &pg = pq();
+    PGconn *conn = m_pgConn;
+    const QString commitText = QStringLiteral("COMMIT");
+    const QString &firstSql = writes.empty() ? commitText : writes.front().sql;
+    // The driver leaves the end of its last read to its next statement (the
+    // client library counts the connection busy till then): taken here as
+    // that statement would take it.
+    if (conn && pg.PQtransactionStatus(conn) == PQTRANS_ACTIVE)
+        while (PGresult *r = pg.PQgetResult(conn))
+            pg.PQclear(r);
+    if (!conn || sessionGone() || !pg.PQenterPipelineMode(conn)) {
+        const QString why = conn ? QString::fromUtf8(pg.PQerrorMessage(conn)).trimmed() : QStringLiteral("连接已断开");
+        noteFailure(why);
+        throw DbError(DbError::Kind::Connection, why, firstSql);
+    }
+    // Each statement is prepared once a session: a write planned anew each
+    // time took the server longer than the exchange saves.
+    struct Step {
+        qsizetype write; // -1: COMMIT
+        bool preparing;
+    };
+    std::vector<Step> steps;
+    std::vector<PipelinedStatement> statements;
+    std::vector<PgParameters> values;
+    statements.reserve(writes.size());
+    values.reserve(writes.size());
+    bool queued = true;
+    for (qsizetype i = 0; i < qsizetype(writes.size()) && queued; ++i) {
+        const LaterWrite &w = writes[size_t(i)];
+        statements.push_back(pipelined(w.text));
+        PipelinedStatement &st = statements.back();
+        // A text met before in this exchange was prepared there.
+        for (qsizetype j = 0; j < i && !st.prepared; ++j)
+            if (statements[size_t(j)].text == st.text)
+                st.prepared = true;
+        if (!st.prepared) {
+            queued = pg.PQsendPrepare(conn, st.name.constData(), st.text.constData(), 0, nullptr);
+            steps.push_back({i, true});
+        }
+        values.emplace_back(sentValues(*this, w.values));
+        const PgParameters &p = values.back();
+        queued = queued && pg.PQsendQueryPrepared(conn, st.name.constData(), int(p.values.size()), p.values.data(),
+                                                   p.lengths.data(), p.formats.data(), 0);
+        steps.push_back({i, false});
+    }
+    if (commit && queued) {
+        queued = pg.PQsendQueryParams(conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        steps.push_back({-1, false});
+    }
+    queued = queued && pg.PQpipelineSync(conn);
+    std::vector<StatementResult> results;
+    if (queued)
+        for (size_t i = 0; i < steps.size(); ++i)
+            results.push_back(takeResult(pg, conn));
+    const bool ended = endPipeline(pg, conn);
+    for (size_t i = 0; i < results.size(); ++i)
+        if (steps[i].preparing && succeeded(pg, results[i].rows.result()))
+            m_pipelinedStatements.insert(statements[size_t(steps[i].write)].text,
+                                         statements[size_t(steps[i].write)].name);
+    // The first step that failed says why; those after it were not run.
+    const auto failed = std::find_if(results.cbegin(), results.cend(),
+                                     [&pg](const StatementResult &r) { return !succeeded(pg, r.rows.result()); });
+    if (queued && ended && failed == results.cend())
+        return;
+    const size_t at = failed == results.cend() ? 0 : size_t(failed - results.cbegin());
+    QString sql = firstSql;
+    if (at < steps.size())
+        sql = steps[at].write >= 0 ? writes[size_t(steps[at].write)].sql : commitText;
+    const Failure f = failureOf(pg, failed == results.cend() ? nullptr : failed->rows.result(), conn);
+    noteFailure(f.message);
+    if (!ended || qz::sessionEnded(pg, conn, f))
+        throw DbError(DbError::Kind::Connection, f.message, sql);
+    DbError error = statementError(*this, f, sql);
+    if (f.state && (qstrcmp(f.state, "40P01") == 0 || qstrcmp(f.state, "40001") == 0)) {
+        error.asConflict();
+        m_unitConflicted = true;
     }
     throw error;
 }

@@ -177,8 +177,10 @@ DocumentSaveResult DocumentStore::save(Transaction &tx, const DocumentKind &kind
 
     if (!open.isEmpty())
         query(deleteOf(kind.lineTable)).exec({open});
-    // A line the booking left as it was is written as it was checked.
-    lineWriter.insertAll(lines, checked);
+    // A line the booking left as it was is written as it was checked. The
+    // lines go with the unit's next exchange (on PostgreSQL, mostly the
+    // commit).
+    lineWriter.insertAllLater(lines, checked);
     return {number, payed, headId};
 }
 

@@ -274,6 +274,16 @@ std::optional<qint64> RowWriter::insertUnlessTaken(const DocumentRecord &row, co
 
 int RowWriter::insertAll(const QList<DocumentRecord> &rows, const QList<Checked> &checked)
 {
+    return insertRows(rows, checked, false);
+}
+
+void RowWriter::insertAllLater(const QList<DocumentRecord> &rows, const QList<Checked> &checked)
+{
+    insertRows(rows, checked, true);
+}
+
+int RowWriter::insertRows(const QList<DocumentRecord> &rows, const QList<Checked> &checked, bool later)
+{
     const auto valuesAt = [&](qsizetype i) {
         return i < checked.size() && rows.at(i).isUnchangedCopyOf(checked.at(i).row) ? checked.at(i).values
                                                                                        : valuesOf(rows.at(i));
@@ -292,8 +302,12 @@ int RowWriter::insertAll(const QList<DocumentRecord> &rows, const QList<Checked>
             values << next.values;
         }
         SqlQuery &q = statement(first.columns, n);
-        q.exec(values);
-        affected += q.numRowsAffected();
+        if (later) {
+            q.execLater(values);
+        } else {
+            q.exec(values);
+            affected += q.numRowsAffected();
+        }
         i += n;
     }
     return affected;

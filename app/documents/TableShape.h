@@ -93,9 +93,14 @@ public:
     // checked at the same place of `checked` (a copy nothing has changed
     // since) is written with the values checked then.
     int insertAll(const QList<DocumentRecord> &rows, const QList<Checked> &checked = {});
+    // The same, sent with the unit's next exchange with the server where it
+    // can wait (see SqlQuery::execLater): for rows nothing reads back before
+    // the unit goes on.
+    void insertAllLater(const QList<DocumentRecord> &rows, const QList<Checked> &checked = {});
     const TableShape &shape() const { return m_shape; }
 
 private:
+    int insertRows(const QList<DocumentRecord> &rows, const QList<Checked> &checked, bool later);
     Values valuesOf(const DocumentRecord &row, const QVariant &identity = QVariant()) const;
     SqlQuery &statement(const QList<int> &columns, int rows, const QString &tail = QString());
     Database &m_db;

@@ -283,7 +283,8 @@ void StockJournal::append(const QString &billNo, const QList<JournalEntry> &rows
             values << (moved && e.trail ? e.trail->before.toVariant() : QVariant())
                    << (moved && e.trail ? e.trail->after.toVariant() : QVariant());
         }
-        q.exec(values);
+        // Nothing reads the rows back before the unit goes on.
+        q.execLater(values);
     }
 }
 

@@ -297,7 +297,7 @@ QList<std::optional<CostTrail>> StockLedger::Book(Transaction &tx, const QList<S
         ids << s.id;
     }
     if (!ids.isEmpty())
-        m_q->update(int(ids.size())).exec(qtys + costs + ids);
+        m_q->update(int(ids.size())).execLater(qtys + costs + ids);
     return trails;
 }
 

@@ -45,6 +45,8 @@ private slots:
     void lockThenRead();
     void readsInTurn_data() { engines_data(); }
     void readsInTurn();
+    void writesLater_data() { engines_data(); }
+    void writesLater();
 };
 
 void TestDatabase::engines_data()
@@ -589,6 +591,96 @@ void TestDatabase::readsInTurn()
         QCOMPARE(readAll(reads), std::nullopt);
         t.commit();
     }
+}
+
+// A write sent later is in the unit for every statement after it and is
+// committed with it; one that fails fails the unit as a whole, where it
+// is found (the next statement or the commit), and leaves the session fit.
+// Rolled back, it was never written. SQLite, a unit that does not send its
+// writes with its commit, and a savepoint write now.
+void TestDatabase::writesLater()
+{
+    QFETCH(QString, engine);
+    test::ScratchDatabase s(engine);
+    Database &db = s.db();
+    makeTable(db);
+    db.exec(QStringLiteral("INSERT INTO tT (Code, Name) VALUES ('A1', 'a')"));
+    SqlQuery insert(db, QStringLiteral("INSERT INTO tT (Code, Name) VALUES (?, ?)"));
+    const auto count = [&] { return db.scalar(QStringLiteral("SELECT COUNT(*) FROM tT")).toInt(); };
+    const bool server = engine == QLatin1String("postgres");
+    {
+        Transaction t(db);
+        t.sendWritesWithCommit();
+        insert.execLater({QStringLiteral("B1"), QStringLiteral("b")});
+        QCOMPARE(count(), 2);
+        insert.execLater({QStringLiteral("C1"), QStringLiteral("c")});
+        insert.execLater({QStringLiteral("D1"), QStringLiteral("d")});
+        t.commit();
+    }
+    std::unique_ptr<Database> other = s.connectAgain();
+    QCOMPARE(other->scalar(QStringLiteral("SELECT COUNT(*) FROM tT")).toInt(), 4);
+    {
+        Transaction t(db);
+        t.sendWritesWithCommit();
+        insert.execLater({QStringLiteral("E1"), QStringLiteral("e")});
+        t.rollback();
+    }
+    QCOMPARE(count(), 4);
+
+    // A taken code, found by the commit (on SQLite at once).
+    {
+        Transaction t(db);
+        t.sendWritesWithCommit();
+        db.exec(QStringLiteral("UPDATE tT SET Name = 'x'"));
+        try {
+            insert.execLater({QStringLiteral("F1"), QStringLiteral("f")});
+            insert.execLater({QStringLiteral("A1"), QStringLiteral("again")});
+            QVERIFY(server);
+            t.commit();
+            QFAIL("a unit with a failed write committed");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), DbError::Kind::Constraint);
+        }
+    }
+    QCOMPARE(count(), 4);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM tT WHERE Name = 'x'")).toInt(), 0);
+
+    // Found by the next statement: the unit is failed whatever catches it.
+    {
+        Transaction t(db);
+        t.sendWritesWithCommit();
+        try {
+            insert.execLater({QStringLiteral("A1"), QStringLiteral("again")});
+            QVERIFY(server);
+            db.scalar(QStringLiteral("SELECT 1"));
+            QFAIL("a failed write went unnoticed");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), DbError::Kind::Constraint);
+        }
+        QVERIFY(t.failed());
+        QVERIFY_THROWS_EXCEPTION(DbError, t.commit());
+    }
+
+    // A unit handed to a service hears of its failures from it: the write
+    // is made at once.
+    {
+        Transaction t(db);
+        QVERIFY_THROWS_EXCEPTION(DbError, insert.execLater({QStringLiteral("A1"), QStringLiteral("again")}));
+    }
+
+    // In a savepoint the write is made at once, its failure undone with it.
+    {
+        Transaction t(db);
+        t.sendWritesWithCommit();
+        {
+            Savepoint sp(t);
+            QVERIFY_THROWS_EXCEPTION(DbError, insert.execLater({QStringLiteral("A1"), QStringLiteral("again")}));
+            sp.rollback();
+        }
+        insert.execLater({QStringLiteral("G1"), QStringLiteral("g")});
+        t.commit();
+    }
+    QCOMPARE(count(), 5);
 }
 
 // The session's 64-bit sum adds exactly past what a double or a 32-bit
