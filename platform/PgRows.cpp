@@ -214,6 +214,20 @@ bool endPipeline(const PgClient &pg, PGconn *conn)
     return pg.PQexitPipelineMode(conn);
 }
 
+// How an exchange inside a unit of work failed: the session lost (or the
+// pipeline not left), or the statement's error, a deadlock or a
+// serialization failure counting as a conflict.
+DbError unitExchangeError(const Database &db, const PgClient &pg, const PGconn *conn, bool ended, const Failure &f,
+                          const QString &sql)
+{
+    if (!ended || sessionEnded(pg, conn, f))
+        return DbError(DbError::Kind::Connection, f.message, sql);
+    DbError error = statementError(db, f, sql);
+    if (f.state && (qstrcmp(f.state, "40P01") == 0 || qstrcmp(f.state, "40001") == 0))
+        error.asConflict();
+    return error;
+}
+
 } // namespace
 
 std::optional<PgRows> Transaction::holdLockThenRead(const QString &name, const QString &sql, const QVariantList &values)
@@ -275,13 +289,8 @@ std::optional<PgRows> Transaction::holdLockThenRead(const QString &name, const Q
     }
     const Failure f = failureOf(pg, failed == results.cend() ? nullptr : failed->rows.result(), conn);
     m_db.noteFailure(f.message);
-    if (!ended || sessionEnded(pg, conn, f))
-        throw DbError(DbError::Kind::Connection, f.message, sql);
-    DbError error = statementError(m_db, f, sql);
-    if (f.state && (qstrcmp(f.state, "40P01") == 0 || qstrcmp(f.state, "40001") == 0)) {
-        error.asConflict();
-        m_db.m_unitConflicted = true;
-    }
+    DbError error = unitExchangeError(m_db, pg, conn, ended, f, sql);
+    m_db.m_unitConflicted = m_db.m_unitConflicted || error.isConflict();
     throw error;
 }
 
@@ -300,7 +309,8 @@ Database::PipelinedStatement Database::pipelined(const QByteArray &text)
 bool Database::canWriteLater() const
 {
     return m_params.engine == Engine::PostgreSQL && m_transaction && m_transaction->m_open
-           && m_transaction->m_writesWithCommit && m_transaction->m_depth == 0 && !m_transaction->failed() && m_pgConn && !m_lost && pq().hasPipelines();
+           && m_transaction->m_writesWithCommit && m_transaction->m_depth == 0 && !m_transaction->failed()
+           && m_pgConn && !m_lost && pq().hasPipelines();
 }
 
 void SqlQuery::execLater(const QVariantList &values)
@@ -388,13 +398,8 @@ void Database::sendLaterWrites(bool commit)
         sql = steps[at].write >= 0 ? writes[size_t(steps[at].write)].sql : commitText;
     const Failure f = failureOf(pg, failed == results.cend() ? nullptr : failed->rows.result(), conn);
     noteFailure(f.message);
-    if (!ended || qz::sessionEnded(pg, conn, f))
-        throw DbError(DbError::Kind::Connection, f.message, sql);
-    DbError error = statementError(*this, f, sql);
-    if (f.state && (qstrcmp(f.state, "40P01") == 0 || qstrcmp(f.state, "40001") == 0)) {
-        error.asConflict();
-        m_unitConflicted = true;
-    }
+    DbError error = unitExchangeError(*this, pg, conn, ended, f, sql);
+    m_unitConflicted = m_unitConflicted || error.isConflict();
     throw error;
 }
 
