@@ -38,6 +38,8 @@ public:
         for (const Run &r : runs) {
             m_cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
             m_wall[r.benchmark_name()] = r.GetAdjustedRealTime();
+            for (const auto &[key, counter] : r.counters)
+                m_counters[r.benchmark_name()][key] = counter.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -63,9 +65,25 @@ public:
             std::printf("%s: %.2f%s\n", what, ta / tb, note);
     }
 
+    // Prints "<what>: <counter>" of a benchmark (the median of its
+    // repetitions when they were asked for) when it ran.
+    void printCounter(const char *what, const std::string &name, const std::string &key, const char *note = "") const
+    {
+        for (const std::string &run : {name + "_median", name}) {
+            const auto it = m_counters.find(run);
+            if (it == m_counters.end())
+                continue;
+            if (const auto c = it->second.find(key); c != it->second.end()) {
+                std::printf("%s: %.2f%s\n", what, c->second, note);
+                return;
+            }
+        }
+    }
+
 private:
     bool m_wallTime;
     std::map<std::string, double> m_cpu, m_wall;
+    std::map<std::string, std::map<std::string, double>> m_counters;
 };
 
 } // namespace qz::bench

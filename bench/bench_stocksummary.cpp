@@ -9,11 +9,16 @@
 // aggregate, Database::bigintSum, the plain query with SUM as any statement
 // would). Target: at most 1.5 times the plain query at every size, on
 // SQLite and, when QZ_TEST_PGHOST names a server, on PostgreSQL.
+// The figure held to the target is "in turn": the two run one right after
+// the other, the ratio of each pair, the median of those (see inTurn).
+// "run apart" divides the medians of the two benchmarks run on their own.
 
 #include "GeneratedRowsBench.h"
 #include "app/finance/StockMovementReport.h"
 #include "platform/PgRows.h"
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <utility>
@@ -85,26 +90,18 @@ void summary(benchmark::State &state, const std::string &engine, int journalRows
     }
 }
 
-void plainGroupBy(benchmark::State &state, const std::string &engine, int journalRows)
-{
-    Database &db = journalOf(engine, journalRows);
-    const bool scaled = !db.dialect().isSQLite();
-    const auto sum = [scaled](const char *column) {
-        return scaled ? QStringLiteral("CAST(SUM(CAST(%1 * %2 AS BIGINT)) AS BIGINT)")
-                            .arg(QLatin1String(column))
-                            .arg(Money::Unit)
-                      : QStringLiteral("SUM(%1)").arg(QLatin1String(column));
-    };
-    const QString sql = QStringLiteral("SELECT Itemcode, %1, %2, %3, %4 FROM tGsInOutDlt WHERE Dates < ? GROUP BY Itemcode")
-                            .arg(sum("InQty"), sum("InCostSum"), sum("OutQty"), sum("OutCostSum"));
-    const QVariantList values{QDateTime(QDate(2005, 1, 1), QTime(0, 0))};
-    SqlQuery q(db, sql);
-    for (auto _ : state) {
+// The plain query over the same rows as the summary reads them.
+class PlainGroupBy {
+public:
+    explicit PlainGroupBy(Database &db) : m_db(db), m_sql(sqlFor(db)), m_query(db, m_sql) {}
+
+    void run()
+    {
         // The sums are read, as any caller of the plain query would, the
         // way the summary reads its own: on PostgreSQL straight from the
         // client library.
         int rows = 0;
-        if (const std::optional<PgRows> read = readRows(db, sql, values)) {
+        if (const std::optional<PgRows> read = readRows(m_db, m_sql, m_values)) {
             for (int row = 0; row < read->rowCount(); ++row) {
                 benchmark::DoNotOptimize(read->string(row, 0));
                 for (int column = 1; column < 5; ++column)
@@ -112,15 +109,88 @@ void plainGroupBy(benchmark::State &state, const std::string &engine, int journa
                 ++rows;
             }
         } else {
-            q.exec(values);
-            while (q.next()) {
+            m_query.exec(m_values);
+            while (m_query.next()) {
                 for (int column = 0; column < 5; ++column)
-                    benchmark::DoNotOptimize(q.value(column));
+                    benchmark::DoNotOptimize(m_query.value(column));
                 ++rows;
             }
         }
         benchmark::DoNotOptimize(rows);
     }
+
+private:
+    static QString sqlFor(const Database &db)
+    {
+        const bool scaled = !db.dialect().isSQLite();
+        const auto sum = [scaled](const char *column) {
+            return scaled ? QStringLiteral("CAST(SUM(CAST(%1 * %2 AS BIGINT)) AS BIGINT)")
+                                .arg(QLatin1String(column))
+                                .arg(Money::Unit)
+                          : QStringLiteral("SUM(%1)").arg(QLatin1String(column));
+        };
+        return QStringLiteral("SELECT Itemcode, %1, %2, %3, %4 FROM tGsInOutDlt WHERE Dates < ? GROUP BY Itemcode")
+            .arg(sum("InQty"), sum("InCostSum"), sum("OutQty"), sum("OutCostSum"));
+    }
+
+    Database &m_db;
+    const QString m_sql;
+    const QVariantList m_values{QDateTime(QDate(2005, 1, 1), QTime(0, 0))};
+    SqlQuery m_query;
+};
+
+void plainGroupBy(benchmark::State &state, const std::string &engine, int journalRows)
+{
+    PlainGroupBy plain(journalOf(engine, journalRows));
+    for (auto _ : state)
+        plain.run();
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    const auto middle = v.begin() + std::ptrdiff_t(v.size() / 2);
+    std::nth_element(v.begin(), middle, v.end());
+    return *middle;
+}
+
+// The summary and the plain query one right after the other, which of
+// them first changing every time, each timed on its own: the ratio of each
+// pair, then their median. The test server shares its machine, whose
+// speed changes from one spell of seconds to the next; two benchmarks run
+// apart may each meet another spell, a pair almost always meets one.
+void inTurn(benchmark::State &state, const std::string &engine, int journalRows)
+{
+    Database &db = journalOf(engine, journalRows);
+    StockMovementReport report(db);
+    PlainGroupBy plain(db);
+    const auto timed = [](const auto &work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    const auto runSummary = [&] { benchmark::DoNotOptimize(report.summary(year2004()).size()); };
+    const auto runPlain = [&] { plain.run(); };
+    std::vector<double> summaries, plains, ratios;
+    bool summaryFirst = true;
+    for (auto _ : state) {
+        double s = 0, p = 0;
+        if (summaryFirst) {
+            s = timed(runSummary);
+            p = timed(runPlain);
+        } else {
+            p = timed(runPlain);
+            s = timed(runSummary);
+        }
+        summaryFirst = !summaryFirst;
+        summaries.push_back(s);
+        plains.push_back(p);
+        ratios.push_back(s / p);
+    }
+    state.counters["summary_ms"] = median(summaries);
+    state.counters["groupby_ms"] = median(plains);
+    state.counters["ratio"] = median(ratios);
 }
 
 } // namespace
@@ -139,14 +209,18 @@ int main(int argc, char **argv)
             benchmark::RegisterBenchmark(name("summary", e, rows).c_str(), summary, e, rows)->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(name("groupby", e, rows).c_str(), plainGroupBy, e, rows)
                 ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(name("in_turn", e, rows).c_str(), inTurn, e, rows)
+                ->Unit(benchmark::kMillisecond);
         }
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const std::string &e : engines)
-        for (const int rows : journalSizes())
-            reporter.printRatio(("stock summary / plain GROUP BY, " + e + ", " + std::to_string(rows) + " journal rows").c_str(),
-                                name("summary", e, rows), name("groupby", e, rows), " (target <= 1.50)");
+        for (const int rows : journalSizes()) {
+            const std::string what = "stock summary / plain GROUP BY, " + e + ", " + std::to_string(rows) + " journal rows";
+            reporter.printCounter((what + ", in turn").c_str(), name("in_turn", e, rows), "ratio", " (target <= 1.50)");
+            reporter.printRatio((what + ", run apart").c_str(), name("summary", e, rows), name("groupby", e, rows));
+        }
     benchmark::Shutdown();
     g_journals.clear();
     return 0;
