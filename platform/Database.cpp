@@ -55,12 +55,12 @@ DbError::Kind kindOf(const QSqlError &e)
     return DbError::Kind::Statement;
 }
 
-// PostgreSQL: deadlock_detected (40P01) and serialization_failure (40001);
-// SQLite: SQLITE_BUSY (5) and SQLITE_LOCKED (6), extended codes included.
+// PostgreSQL: see isConflictState; SQLite: SQLITE_BUSY (5) and
+// SQLITE_LOCKED (6), extended codes included.
 bool isConflict(const QSqlError &e)
 {
     const QString code = e.nativeErrorCode();
-    if (code == QLatin1String("40P01") || code == QLatin1String("40001"))
+    if (isConflictState(code.toLatin1()))
         return true;
     bool ok = false;
     const int n = code.toInt(&ok);

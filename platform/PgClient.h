@@ -6,6 +6,7 @@
 // works in embedded account sets never loads the client library and the
 // dozen libraries it stands on.
 
+#include <QByteArrayView>
 #include <libpq-fe.h>
 
 #define QZ_PG_CLIENT_FUNCTIONS(X)                                                                                      \
@@ -66,6 +67,14 @@ struct PgClient {
     // Whether several statements can go to the server in one exchange.
     bool hasPipelines() const { return PQenterPipelineMode && PQexitPipelineMode && PQpipelineSync && PQsendPrepare; }
 };
+
+// Whether an error's state says another session's work got in the way,
+// so the unit of work may run again: deadlock_detected (40P01) or
+// serialization_failure (40001).
+inline bool isConflictState(QByteArrayView state)
+{
+    return state == "40P01" || state == "40001";
+}
 
 // The client library's functions; throws DbError (a connection error)
 // when the library cannot be loaded.

@@ -223,7 +223,7 @@ DbError unitExchangeError(const Database &db, const PgClient &pg, const PGconn *
     if (!ended || sessionEnded(pg, conn, f))
         return DbError(DbError::Kind::Connection, f.message, sql);
     DbError error = statementError(db, f, sql);
-    if (f.state && (qstrcmp(f.state, "40P01") == 0 || qstrcmp(f.state, "40001") == 0))
+    if (f.state && isConflictState(f.state))
         error.asConflict();
     return error;
 }
