@@ -17,6 +17,7 @@
 #include <vector>
 
 struct pg_conn;
+struct pg_result;
 
 namespace qz {
 
@@ -178,6 +179,12 @@ private:
     // Sends the writes waiting, and then COMMIT when `commit`, in one
     // exchange. A failure fails the unit (as a whole) and throws DbError.
     void sendLaterWrites(bool commit);
+    // Fails the open unit for one of our pipelined exchanges that failed
+    // (`failed`: the first failing result, or none when the connection
+    // failed; `ended`: whether the pipeline was left): notes why, counts a
+    // deadlock or serialization failure as a conflict and throws DbError,
+    // a connection error when the session was lost.
+    [[noreturn]] void failUnitExchange(pg_conn *conn, bool ended, const pg_result *failed, const QString &sql);
     // A statement of ours sent in a pipeline, prepared once a session.
     struct PipelinedStatement {
         QByteArray text, name;

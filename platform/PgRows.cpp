@@ -214,20 +214,6 @@ bool endPipeline(const PgClient &pg, PGconn *conn)
     return pg.PQexitPipelineMode(conn);
 }
 
-// How an exchange inside a unit of work failed: the session lost (or the
-// pipeline not left), or the statement's error, a deadlock or a
-// serialization failure counting as a conflict.
-DbError unitExchangeError(const Database &db, const PgClient &pg, const PGconn *conn, bool ended, const Failure &f,
-                          const QString &sql)
-{
-    if (!ended || sessionEnded(pg, conn, f))
-        return DbError(DbError::Kind::Connection, f.message, sql);
-    DbError error = statementError(db, f, sql);
-    if (f.state && isConflictState(f.state))
-        error.asConflict();
-    return error;
-}
-
 } // namespace
 
 std::optional<PgRows> Transaction::holdLockThenRead(const QString &name, const QString &sql, const QVariantList &values)
@@ -287,11 +273,7 @@ std::optional<PgRows> Transaction::holdLockThenRead(const QString &name, const Q
             return std::nullopt;
         return std::move(rows.rows);
     }
-    const Failure f = failureOf(pg, failed == results.cend() ? nullptr : failed->rows.result(), conn);
-    m_db.noteFailure(f.message);
-    DbError error = unitExchangeError(m_db, pg, conn, ended, f, sql);
-    m_db.m_unitConflicted = m_db.m_unitConflicted || error.isConflict();
-    throw error;
+    m_db.failUnitExchange(conn, ended, failed == results.cend() ? nullptr : failed->rows.result(), sql);
 }
 
 Database::PipelinedStatement Database::pipelined(const QByteArray &text)
@@ -396,10 +378,22 @@ void Database::sendLaterWrites(bool commit)
     QString sql = firstSql;
     if (at < steps.size())
         sql = steps[at].write >= 0 ? writes[size_t(steps[at].write)].sql : commitText;
-    const Failure f = failureOf(pg, failed == results.cend() ? nullptr : failed->rows.result(), conn);
+    failUnitExchange(conn, ended, failed == results.cend() ? nullptr : failed->rows.result(), sql);
+}
+
+void Database::failUnitExchange(pg_conn *conn, bool ended, const pg_result *failed, const QString &sql)
+{
+    const PgClient &pg = pq();
+    const Failure f = failureOf(pg, failed, conn);
     noteFailure(f.message);
-    DbError error = unitExchangeError(*this, pg, conn, ended, f, sql);
-    m_unitConflicted = m_unitConflicted || error.isConflict();
+    // qz::: the check of a failure, not the member of the same name.
+    if (!ended || qz::sessionEnded(pg, conn, f))
+        throw DbError(DbError::Kind::Connection, f.message, sql);
+    DbError error = statementError(*this, f, sql);
+    if (f.state && isConflictState(f.state)) {
+        error.asConflict();
+        m_unitConflicted = true;
+    }
     throw error;
 }
 
