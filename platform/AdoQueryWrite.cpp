@@ -98,8 +98,10 @@ QVariant TADOQuery::writableValue(int slot, const QVariant &value) const
     const ColumnLimit *limit = m_target.limits
         ? m_target.limit.value(slot)
         : ColumnLimits::of(m_connection->database(), c.baseTable).column(c.baseColumn);
+    // A field without a label of its own is named by its column's caption.
+    const bool labelled = f && f->DisplayLabel() != f->FieldName();
     return ColumnLimits::check(limit, memoBytes ? QVariant(QString::fromUtf8(value.toByteArray())) : value,
-                               f ? f->DisplayName() : c.name);
+                               labelled ? f->DisplayName() : QString());
 }
 
 bool TADOQuery::sameAsStored(int rowIndex, int slot, const QVariant &value) const
