@@ -1,6 +1,7 @@
 #include "db/Schema.h"
 
 #include "db/AccountSetUpgrade.h"
+#include "platform/ColumnCaptions.h"
 #include "platform/Database.h"
 #include "platform/IdentifierSpelling.h"
 #include "platform/PasswordHash.h"
@@ -38,7 +39,7 @@ static void runGroup(Database &db, const QString &group)
 
 void createAccountTables(Transaction &tx)
 {
-    registerColumnSpellings();
+    registerColumnNames();
     Database &db = tx.database();
     WorkScope work(tx, db);
     runGroup(db, QStringLiteral("schema"));
@@ -174,7 +175,7 @@ void addShippedReports(Database &db)
     }
 }
 
-void registerColumnSpellings()
+void registerColumnNames()
 {
     static const bool done = [] {
         // Every name of the scripts written in mixed case ("UserCode",
@@ -195,6 +196,7 @@ void registerColumnSpellings()
             }
         }
         registerIdentifierSpellings(names);
+        registerColumnCaptions(scriptText(QStringLiteral(":/db/captions/columns.txt")));
         return true;
     }();
     (void)done;

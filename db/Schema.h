@@ -58,8 +58,9 @@ void addShippedContent(Database &db);
 // its index), with the administrator's right to run each.
 void addShippedReports(Database &db);
 // Tells the query layer how the schema spells its names (PostgreSQL hands
-// them back in lower case). Cheap after the first call.
-void registerColumnSpellings();
+// them back in lower case) and the captions the windows give the columns
+// (db/captions), which messages name fields by. Cheap after the first call.
+void registerColumnNames();
 
 } // namespace schema
 } // namespace qz

@@ -1,5 +1,6 @@
 #include "platform/AdoQuery.h"
 
+#include "platform/ColumnCaptions.h"
 #include "platform/ColumnLimits.h"
 #include "platform/Money.h"
 
@@ -98,8 +99,11 @@ QVariant TADOQuery::writableValue(int slot, const QVariant &value) const
     const ColumnLimit *limit = m_target.limits
         ? m_target.limit.value(slot)
         : ColumnLimits::of(m_connection->database(), c.baseTable).column(c.baseColumn);
+    // A field without a label of its own is named by its column's caption.
+    const QString name = f ? f->FieldName() : c.name;
+    const bool labelled = f && f->DisplayLabel() != name;
     return ColumnLimits::check(limit, memoBytes ? QVariant(QString::fromUtf8(value.toByteArray())) : value,
-                               f ? f->DisplayName() : c.name);
+                               labelled ? f->DisplayName() : columnCaption(c.baseTable, name));
 }
 
 bool TADOQuery::sameAsStored(int rowIndex, int slot, const QVariant &value) const

@@ -1,9 +1,9 @@
 #include "platform/ColumnLimits.h"
 
 #include "platform/CodeRule.h"
+#include "platform/ColumnCaptions.h"
 #include "platform/DataSetTypes.h"
 #include "platform/Database.h"
-#include "platform/IdentifierSpelling.h"
 
 #include <QMutex>
 #include <QRegularExpression>
@@ -89,10 +89,11 @@ bool isTextWrittenAsIs(const QString &text, int maxLength)
 
 QString checkedText(const QString &field, const QString &text, int maxLength)
 {
+    const QString shown = shownFieldName(field);
     if (text.contains(QChar(0)))
-        throw ValueRefused(field, QStringLiteral("“%1”含有不能保存的空字符(NUL)").arg(field));
+        throw ValueRefused(shown, QStringLiteral("“%1”含有不能保存的空字符(NUL)").arg(shown));
     if (hasUnpairedSurrogate(text))
-        throw ValueRefused(field, QStringLiteral("“%1”含有不能保存的无效字符(不成对的代理项)").arg(field));
+        throw ValueRefused(shown, QStringLiteral("“%1”含有不能保存的无效字符(不成对的代理项)").arg(shown));
     if (maxLength <= 0 || characters(text) <= maxLength)
         return text;
     // PostgreSQL cuts excess blanks silently and refuses anything else.
@@ -101,8 +102,8 @@ QString checkedText(const QString &field, const QString &text, int maxLength)
         cut.chop(1);
     if (characters(cut) <= maxLength)
         return cut;
-    throw ValueRefused(field, QStringLiteral("“%1”太长: 最多 %2 个字符,现有 %3 个")
-                                  .arg(field)
+    throw ValueRefused(shown, QStringLiteral("“%1”太长: 最多 %2 个字符,现有 %3 个")
+                                  .arg(shown)
                                   .arg(maxLength)
                                   .arg(characters(text)));
 }
@@ -112,8 +113,10 @@ Money checkedMoney(const QString &field, const QVariant &value)
     bool ok = true;
     QString why;
     const Money m = Money::fromVariant(value, &ok, &why);
-    if (!ok && !value.isNull() && !value.toString().trimmed().isEmpty())
-        throw ValueRefused(field, QStringLiteral("“%1”: %2").arg(field, why));
+    if (!ok && !value.isNull() && !value.toString().trimmed().isEmpty()) {
+        const QString shown = shownFieldName(field);
+        throw ValueRefused(shown, QStringLiteral("“%1”: %2").arg(shown, why));
+    }
     return checkedMoney(field, m);
 }
 
@@ -128,8 +131,10 @@ std::optional<Money> storableMoney(const QVariant &value)
 
 Money checkedMoney(const QString &field, Money value)
 {
-    if (!value.isStorable())
-        throw ValueRefused(field, QStringLiteral("“%1”的值 %2 ").arg(field, value.toString()) + Money::storableRangeText());
+    if (!value.isStorable()) {
+        const QString shown = shownFieldName(field);
+        throw ValueRefused(shown, QStringLiteral("“%1”的值 %2 ").arg(shown, value.toString()) + Money::storableRangeText());
+    }
     return value;
 }
 
@@ -142,9 +147,11 @@ bool isStorableProduct(Money a, Money b)
 
 Money checkedProduct(const QString &field, Money a, Money b)
 {
-    if (!isStorableProduct(a, b))
-        throw ValueRefused(field, QStringLiteral("“%1”(%2 × %3) ").arg(field, a.toString(), b.toString()) +
+    if (!isStorableProduct(a, b)) {
+        const QString shown = shownFieldName(field);
+        throw ValueRefused(shown, QStringLiteral("“%1”(%2 × %3) ").arg(shown, a.toString(), b.toString()) +
                                       Money::storableRangeText());
+    }
     return a.mul(b);
 }
 
@@ -163,6 +170,8 @@ const ColumnLimits &ColumnLimits::of(Database &db, const QString &table)
     auto limits = std::make_unique<ColumnLimits>();
     limits->m_table = table;
     limits->m_columns = readLimits(db, table);
+    for (ColumnLimit &c : limits->m_columns)
+        c.table = table;
     QMutexLocker lock(&mutex);
     auto &slot = cache[key];
     if (!slot)
@@ -187,9 +196,9 @@ QVariant ColumnLimits::check(const ColumnLimit *c, const QVariant &value, const 
 {
     if (!c || value.isNull() || !value.isValid())
         return value;
-    // PostgreSQL reports names folded: a message names the column as the
-    // schema spells it, the same on both engines.
-    const auto name = [&] { return field.isEmpty() ? spelledIdentifier(c->name) : field; };
+    // A message names the column by the caption the windows give it, the
+    // same on both engines (PostgreSQL reports names folded).
+    const auto name = [&] { return field.isEmpty() ? columnCaption(c->table, c->name) : field; };
     switch (c->kind) {
     case ColumnLimit::Kind::Text:
         if (value.metaType().id() == QMetaType::QString) {

@@ -34,6 +34,7 @@ struct ColumnLimit {
     QString name;
     Kind kind = Kind::Other;
     int maxLength = 0; // characters of VARCHAR(n)/CHAR(n); 0: no declared size
+    QString table;     // the table as the program names it, for the column's caption
 };
 
 // The declared text sizes and number columns of one table, read from the
@@ -54,7 +55,7 @@ public:
     const ColumnLimit *column(const QString &name) const;
 
     // The value as it is to be written, or ValueRefused naming `field`
-    // (the column name as the schema spells it when empty). Text: no NUL,
+    // (the column's caption when empty: columnCaption()). Text: no NUL,
     // no unpaired surrogate, at most maxLength characters (excess trailing
     // blanks are cut, as PostgreSQL does).
     // Numbers: readable and storable exactly (Money::isStorable). A column
@@ -64,7 +65,7 @@ public:
     static QVariant check(const ColumnLimit *column, const QVariant &value, const QString &field = QString());
     // check() of each value against the column at the same position, for a
     // statement written out by hand; `fields` name them in a refusal (the
-    // column names where empty). The values as they are to be bound.
+    // columns' captions where empty). The values as they are to be bound.
     QVariantList checked(const QStringList &columns, const QVariantList &values,
                          const QStringList &fields = QStringList()) const;
 
@@ -73,7 +74,9 @@ private:
     QList<ColumnLimit> m_columns;
 };
 
-// The same checks for one value of a known kind, without a table.
+// The same checks for one value of a known kind, without a table. A
+// refusal names `field` as the windows show it: a column name given as the
+// field is named by its caption (shownFieldName()).
 // Text: refuses a NUL, half of a surrogate pair (hasUnpairedSurrogate)
 // and, when maxLength > 0, more characters (counted as PostgreSQL counts
 // them: code points); returns the text to write.

@@ -2,8 +2,8 @@
 
 #include "app/documents/DocumentError.h"
 #include "platform/CodeRule.h"
+#include "platform/ColumnCaptions.h"
 #include "platform/ColumnLimits.h"
-#include "platform/IdentifierSpelling.h"
 #include "platform/DataSetTypes.h"
 #include "platform/Database.h"
 #include "platform/Identifier.h"
@@ -118,9 +118,11 @@ const TableShape &TableShape::of(Database &db, const QString &table)
     if (shape->m_columns.isEmpty())
         throw DbError(DbError::Kind::Usage, QStringLiteral("没有表 %1").arg(table));
     const ColumnLimits &limits = ColumnLimits::of(db, table);
-    for (ColumnShape &c : shape->m_columns)
+    for (ColumnShape &c : shape->m_columns) {
+        c.table = table;
         if (const ColumnLimit *l = limits.column(c.name))
             c.maxLength = l->maxLength;
+    }
     QMutexLocker lock(&mutex);
     auto &slot = cache[key];
     if (!slot)
@@ -138,9 +140,9 @@ const ColumnShape *TableShape::column(const QString &name) const
 
 QVariant columnValue(const ColumnShape &column, const QVariant &value)
 {
-    // Messages name the column as the schema spells it, on both engines;
-    // the spelling is looked up for a value refused only.
-    const auto field = [&] { return spelledIdentifier(column.name); };
+    // Messages name the column by the caption the windows give it, on both
+    // engines; the caption is looked up for a value refused only.
+    const auto field = [&] { return columnCaption(column.table, column.name); };
     auto bad = [&] {
         return DocumentError(DocumentError::Kind::BadValue, QStringLiteral("数据格式错误"),
                           QStringLiteral("%1: %2").arg(field(), value.toString()));

@@ -27,6 +27,7 @@ struct ColumnShape {
     bool identity = false;   // the row's ID: never written by the program
     int maxLength = 0;       // characters of a sized text column (ColumnLimits); 0: no size
     bool code = false;       // a code column (isCodeColumn): its texts are stored trimmed
+    QString table;           // the table as the program names it, for the column's caption
 };
 
 class TableShape {
@@ -48,7 +49,8 @@ private:
 // whole number, date-time); the text of a code column (isCodeColumn,
 // platform/CodeRule.h) is trimmed. Throws DocumentError(BadValue) when it does
 // not fit, ValueRefused for a text with a NUL or too long for its column
-// and an amount that cannot be stored (the checks of ColumnLimits).
+// and an amount that cannot be stored (the checks of ColumnLimits); both
+// name the column by its caption (columnCaption).
 QVariant columnValue(const ColumnShape &column, const QVariant &value);
 
 // Inserts records into one table, the way the document saves do: every

@@ -246,6 +246,9 @@ void ReceiptService::record(const BillKind &kind, const ReceiptEntry &entry, con
         throw;
     } catch (const ValueRefused &e) {
         throw valueFailure(DocumentError::Kind::SaveFailed, kSaveFailed, e);
+    } catch (const DbError &e) {
+        // A lost server is told apart, as every save tells it.
+        throw databaseFailure(DocumentError::Kind::SaveFailed, kSaveFailed, e);
     } catch (const std::exception &e) {
         throw DocumentError(DocumentError::Kind::SaveFailed, kSaveFailed, QString::fromUtf8(e.what()));
     }

@@ -4,6 +4,7 @@
 #include "app/front/QuickBillService.h"
 #include "platform/CodeRule.h"
 #include "platform/Clock.h"
+#include "platform/ColumnCaptions.h"
 #include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 #include "platform/Field.h"
@@ -663,8 +664,9 @@ void SettlementBillModel::ItemFieldSetText(TField *field, const QString &typed)
         }
     } else if (is(field, "SItemCode")) {
         // A code no engine stores is refused before it is looked up, the
-        // same way on both (PostgreSQL's driver would fail the look-up).
-        checkedText(QStringLiteral("SItemCode"), value);
+        // same way on both (PostgreSQL's driver would fail the look-up),
+        // named as the grid shows it.
+        checkedText(columnCaption(m_options.serviceTable, QStringLiteral("SItemCode")), value);
         DocumentRecord it = item(value);
         if (it.names().isEmpty()) {
             m_ui.pickServiceItems(line, value);
@@ -725,7 +727,7 @@ void SettlementBillModel::MaterialFieldSetText(TField *field, const QString &typ
     } else if (is(field, "CostPrice")) {
         materialCost();
     } else if (is(field, "ItemCode")) {
-        checkedText(QStringLiteral("ItemCode"), text(line, "ItemCode"));
+        checkedText(columnCaption(m_options.materialTable, QStringLiteral("ItemCode")), text(line, "ItemCode"));
         const Dialect &d = m_db.dialect();
         const DocumentRecord master = rowOf(QStringLiteral("SELECT * FROM tMaterial WHERE %1")
                                                 .arg(d.equalsNoCase(QStringLiteral("ItemCode"), QStringLiteral("?"))),

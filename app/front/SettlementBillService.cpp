@@ -463,11 +463,16 @@ DocumentSaveResult SettlementBillService::write(Transaction &tx, const BillKind 
         // journal books the stored and the new version at once, by key),
         // then the cards by number, then the rest.
         QList<DocumentRecord> materials;
+        QList<RowWriter::Checked> checkedMaterials;
         if (!kind.materialTable.isEmpty()) {
-            const TableShape &materialShape = TableShape::of(m_db, kind.materialTable);
+            RowWriter &materialWriter = m_st->store.writer(kind.materialTable);
             for (const DocumentRecord &l : bill.materials) {
-                DocumentRecord line = DocumentRecord::of(materialShape, l);
+                DocumentRecord line = DocumentRecord::of(materialWriter.shape(), l);
                 line.set(kBillNo, written.billNo);
+                // Every text checked the one way before the stock and the
+                // journal look anything up by it: a part code no engine
+                // stores is refused with its field named, on both engines.
+                checkedMaterials << materialWriter.check(line);
                 materials << line;
             }
         }
@@ -530,7 +535,7 @@ DocumentSaveResult SettlementBillService::write(Transaction &tx, const BillKind 
             m_st->query(m_db, QStringLiteral("DELETE FROM %1 WHERE BillNo = ?")
                                   .arg(TableShape::of(m_db, kind.materialTable).table()))
                 .exec({written.storedBillNo});
-        m_st->store.writer(kind.materialTable).insertAll(materials);
+        m_st->store.writer(kind.materialTable).insertAll(materials, checkedMaterials);
     };
     DocumentSaveResult result = m_st->store.save(tx, kind, doc, book);
     result.payed = received;

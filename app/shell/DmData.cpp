@@ -76,7 +76,7 @@ void TdmdataUnit::build()
     AdoCommSys = new TADOCommand(this);
     AdoCommSys->setObjectName(QStringLiteral("AdoCommSys"));
     AdoCommSys->setConnection(ADOAcctConn);
-    schema::registerColumnSpellings();
+    schema::registerColumnNames();
 }
 
 void TdmdataUnit::open(const ConnectionParams &account, const std::optional<ConnectionParams> &master)

@@ -4,6 +4,7 @@
 #include "app/documents/TableShape.h"
 #include "framework/data/QzMemTable.h"
 #include "platform/CodeRule.h"
+#include "platform/ColumnCaptions.h"
 #include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 #include "platform/Field.h"
@@ -416,7 +417,7 @@ void StockBill::numberTyped(TField *field, const QString &previous, const QStrin
 {
     if (typed.isEmpty() || sameCode(typed, OpenBillNo.trimmed()) || typed == newBillNo())
         return;
-    checkedText(kBillNo, typed);
+    checkedText(columnCaption(m_kind.doc->headTable, kBillNo), typed);
     const auto stored = DocumentStore(m_db, m_context).storedNumber(*m_kind.doc, typed);
     if (!stored)
         return; // an unused number becomes the bill's number at its save
@@ -483,7 +484,7 @@ void StockBill::itemCodeTyped(TField *field, const QString &code)
     // Typed codes no engine stores (a NUL, half a surrogate pair) are
     // refused before any look-up, the same way on both engines: PostgreSQL's
     // driver would fail the look-up in its own words, SQLite find nothing.
-    checkedText(kItemCode, code);
+    checkedText(columnCaption(m_kind.doc->lineTable, kItemCode), code);
     TDataSet *line = field->DataSet();
     const Dialect &d = m_db.dialect();
     const QString byCode = d.equalsNoCase(kItemCode, QStringLiteral("?"));

@@ -292,12 +292,16 @@ bool TFrmReceivRecord::OkClick()
         return true;
     } catch (const ReceiptError &e) {
         showMessage(QString(), e.message());
-        // The bill owes another figure by now: 应收 shows it, and the next
-        // 确定 asks on it.
-        if (e.check() == ReceiptError::Check::DueChanged || e.check() == ReceiptError::Check::AboveOwed)
+        // The bill owes another figure by now: 应收 shows it and 本次收款
+        // proposes it (nothing when the bill owes nothing), as the dialog
+        // proposed the first due; the next 确定 decides on it.
+        if (e.check() == ReceiptError::Check::DueChanged || e.check() == ReceiptError::Check::AboveOwed) {
             showDue(e.owed());
+            m_amount->setText(qMax(e.owed(), Money()).format(QStringLiteral("0.00##")));
+        }
     } catch (const DocumentError &e) {
-        showMessage(QString(), e.message());
+        // A lost server says so, as the bills' saves do.
+        showMessage(QString(), saveFailureText(e));
     }
     return false;
 }

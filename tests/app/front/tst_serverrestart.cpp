@@ -6,6 +6,7 @@
 // started again under the program.
 
 #include "app/front/widgets/FrontWindows.h"
+#include "app/front/widgets/ReceiptDialog.h"
 #include "app/front/widgets/ReceptionWindows.h"
 #include "app/front/widgets/WorkOrderList.h"
 #include "app/front/widgets/WorkerWindows.h"
@@ -36,6 +37,7 @@ private slots:
     void cleanupTestCase();
     void idleThroughRestart();
     void actionsWhileServerAway();
+    void receiptWhileServerAway();
     void leaveWhileServerAway_data();
     void leaveWhileServerAway();
 
@@ -223,6 +225,31 @@ void TestServerRestart::actionsWhileServerAway()
                  .toInt(),
              1); // with the line typed before the failure
     QCOMPARE(dayCount(list), shown + 1);
+}
+
+// A receipt taken while the server is away says so as the bills' saves do
+// and keeps what was typed; 确定 once the server is back writes it.
+void TestServerRestart::receiptWhileServerAway()
+{
+    FixedClock clock(QDate(2024, 3, 9));
+    ScriptedMessages messages;
+    const auto receipts = [] {
+        return AccountDatabase().scalar(QStringLiteral("SELECT COUNT(*) FROM t_ReceptionDlt3")).toInt();
+    };
+    const int before = receipts();
+    TFrmReceivRecord dialog;
+    dialog.setProperty("BillNo", QStringLiteral("WX240308001"));
+    dialog.setProperty("DueAmount", m("10").toVariant());
+    dialog.PrepareForBill();
+    m_server->halt();
+    QVERIFY(!dialog.OkClick());
+    QCOMPARE(messages.texts(), QStringList{kSaveFailedAway});
+    QCOMPARE(dialog.amountEdit()->text(), QStringLiteral("10.00"));
+    m_server->resume();
+    messages.clear();
+    QVERIFY(dialog.OkClick());
+    QCOMPARE(messages.texts(), QStringList());
+    QCOMPARE(receipts(), before + 1);
 }
 
 // 退出系统 while the server is away: the exit question, then the program

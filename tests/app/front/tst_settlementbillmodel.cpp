@@ -304,16 +304,16 @@ void TestSettlementBillModel::typedCodesNoEngineStores_data()
     QTest::addColumn<QString>("text");   // "␀" stands for a NUL character
     QTest::addColumn<QString>("said");
     for (const QString &e : engines()) {
-        engineRow(e, "NUL in a part's code") << "ItemCode" << "M␀1" << "“ItemCode”含有不能保存的空字符(NUL)";
+        engineRow(e, "NUL in a part's code") << "ItemCode" << "M␀1" << "“材料编号”含有不能保存的空字符(NUL)";
         engineRow(e, "half a surrogate pair in a part's code")
             << "ItemCode" << QStringLiteral("M") + QChar(0xDC00)
-            << "“ItemCode”含有不能保存的无效字符(不成对的代理项)";
-        engineRow(e, "NUL in a service code") << "SItemCode" << "S␀1" << "“SItemCode”含有不能保存的空字符(NUL)";
+            << "“材料编号”含有不能保存的无效字符(不成对的代理项)";
+        engineRow(e, "NUL in a service code") << "SItemCode" << "S␀1" << "“项目编号”含有不能保存的空字符(NUL)";
     }
 }
 
 // A typed code no engine stores is refused before it is looked up, with one
-// message on both engines naming the column as the schema writes it
+// message on both engines naming the field as the grid shows it
 // (PostgreSQL's driver failed the look-up with its own words); no picker.
 void TestSettlementBillModel::typedCodesNoEngineStores()
 {

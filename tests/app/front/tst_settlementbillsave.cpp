@@ -119,6 +119,15 @@ void TestSettlementBillSave::checks_data()
         engineRow(e, "typed number of another bill") << "taken" << "此单已存在!" << 0;
         engineRow(e, "second material without code") << "material" << "材料编码不能为空!" << 2;
         engineRow(e, "service without code") << "service" << "项目编码不能为空!" << 1;
+        // A part code the window's check let by: the save itself refuses it
+        // before the stock or the journal look it up, naming the field.
+        engineRow(e, "NUL in a part's code") << "code M␀1" << "存盘失败！\n“材料编号”含有不能保存的空字符(NUL)" << 0;
+        engineRow(e, "half a surrogate pair in a part's code")
+            << QStringLiteral("code M") + QChar(0xDC00) << "存盘失败！\n“材料编号”含有不能保存的无效字符(不成对的代理项)" << 0;
+        engineRow(e, "part code longer than its column")
+            << "code " + QString(31, QLatin1Char('M')) << "存盘失败！\n“材料编号”太长: 最多 30 个字符,现有 31 个" << 0;
+        engineRow(e, "customer name longer than its column")
+            << "name " + QString(101, QChar(u'张')) << "存盘失败！\n“客户名称”太长: 最多 100 个字符,现有 101 个" << 0;
     }
 }
 
@@ -139,6 +148,10 @@ void TestSettlementBillSave::checks()
         b.materials[1].set("ItemCode", " ");
     } else if (broken == "service") {
         b.services[0].set("SItemCode", QString());
+    } else if (broken.startsWith("code ")) {
+        b.materials[1].set("ItemCode", broken.mid(5).replace(QChar(u'␀'), QChar(0)));
+    } else if (broken.startsWith("name ")) {
+        b.head.set("CName", broken.mid(5));
     } else {
         b.head.set(broken, QString());
     }

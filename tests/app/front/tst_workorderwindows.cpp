@@ -261,7 +261,8 @@ void TestWorkOrderWindows::receiptsCorrectedInTheGrid()
 // proposes paying it by card. Meanwhile another counter took 100, or the
 // dialog's own grid corrected the 50 to 150: only 20.20 is owed. 确定 then
 // takes no more than that: the stale due is refused with the figure now
-// (应收 shows it), or, the grid's correction being the dialog's own, asked
+// (应收 shows it and 本次收款 proposes it, so the next 确定 pays it), or,
+// the grid's correction being the dialog's own, the typed amount is asked
 // on at once; 是 takes 20.20, off the card too.
 void TestWorkOrderWindows::receiptOnAStaleDue_data()
 {
@@ -270,8 +271,7 @@ void TestWorkOrderWindows::receiptOnAStaleDue_data()
     QTest::addColumn<QStringList>("messages");
     const QString asked = QStringLiteral("收款金额大于应收金额20.20,多出100.00,是否只收应收金额20.20?");
     for (const QString &e : engines()) {
-        engineRow(e, "another counter took 100")
-            << "other" << QStringList{"应收金额已变为20.20,请重新确认本次收款!", asked};
+        engineRow(e, "another counter took 100") << "other" << QStringList{"应收金额已变为20.20,请重新确认本次收款!"};
         engineRow(e, "corrected in the grid") << "grid" << QStringList{asked};
     }
 }
@@ -307,8 +307,10 @@ void TestWorkOrderWindows::receiptOnAStaleDue()
         dialog.rows()->Post();
     }
     bool written = dialog.OkClick();
-    if (!written)
+    if (!written) {
+        QCOMPARE(dialog.amountEdit()->text(), QStringLiteral("20.20"));
         written = dialog.OkClick();
+    }
     QVERIFY(written);
     QCOMPARE(answers.texts(), messages);
     QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Received FROM t_ReceptionMst")), m("170.20"));

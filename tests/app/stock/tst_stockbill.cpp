@@ -189,20 +189,23 @@ void TestStockBill::typedTextsNoEngineStores_data()
     addEngineColumn();
     QTest::addColumn<QString>("typed"); // "line.ItemCode", "head.BillNo" or "warehouse"
     QTest::addColumn<QString>("text");  // "␀" stands for a NUL character
-    QTest::addColumn<QString>("said");
-    const QString nul = QStringLiteral("”含有不能保存的空字符(NUL)");
+    QTest::addColumn<QString>("said"); // %1: the field as each kind's editor names it
+    QTest::addColumn<QStringList>("shown");
+    const QString nul = QStringLiteral("“%1”含有不能保存的空字符(NUL)");
+    // Purchase, stocktaking, sales, transfer.
+    const QStringList codes{"材料编号", "材料编码", "材料编号", "配件编号"};
     for (const QString &e : engines()) {
-        engineRow(e, "NUL in a part's code") << "line.ItemCode" << "M␀1" << QStringLiteral("“ItemCode") + nul;
+        engineRow(e, "NUL in a part's code") << "line.ItemCode" << "M␀1" << nul << codes;
         engineRow(e, "half a surrogate pair in a part's code")
             << "line.ItemCode" << QStringLiteral("M") + QChar(0xD800)
-            << QStringLiteral("“ItemCode”含有不能保存的无效字符(不成对的代理项)");
-        engineRow(e, "NUL in a typed number") << "head.BillNo" << "PD␀1" << QStringLiteral("“BillNo") + nul;
-        engineRow(e, "NUL in a typed warehouse") << "warehouse" << "W␀1" << QStringLiteral("“StorageNo") + nul;
+            << QStringLiteral("“%1”含有不能保存的无效字符(不成对的代理项)") << codes;
+        engineRow(e, "NUL in a typed number") << "head.BillNo" << "PD␀1" << nul << QStringList{"盘点单号"};
+        engineRow(e, "NUL in a typed warehouse") << "warehouse" << "W␀1" << nul << QStringList{"仓库编码"};
     }
 }
 
 // A typed text no engine stores is refused before it is looked up, with
-// one message on both engines naming the column as the schema writes it
+// one message on both engines naming the field as the editor shows it
 // (PostgreSQL's driver failed the look-up with its own words); nothing is
 // picked, nothing loaded.
 void TestStockBill::typedTextsNoEngineStores()
@@ -211,6 +214,7 @@ void TestStockBill::typedTextsNoEngineStores()
     QFETCH(QString, typed);
     QFETCH(QString, text);
     QFETCH(QString, said);
+    QFETCH(QStringList, shown);
     text.replace(QChar(u'␀'), QChar(0));
     StockFixture f(engine);
     const QList<const StockBillKind *> kinds =
@@ -218,7 +222,9 @@ void TestStockBill::typedTextsNoEngineStores()
             ? QList<const StockBillKind *>{&StockBillKind::purchaseIn(), &StockBillKind::stocktaking(),
                                            &StockBillKind::salesOut(), &StockBillKind::transfer()}
             : QList<const StockBillKind *>{&StockBillKind::stocktaking()};
+    QCOMPARE(shown.size(), kinds.size());
     for (const StockBillKind *kind : kinds) {
+        const QString field = shown.at(kinds.indexOf(kind));
         auto bill = newBill(f, *kind);
         int picked = 0, reloaded = 0;
         bill->picker = [&](TDataSet *, const QString &, const QString &) { ++picked; };
@@ -236,7 +242,7 @@ void TestStockBill::typedTextsNoEngineStores()
             }
             QFAIL("accepted");
         } catch (const ValueRefused &e) {
-            QCOMPARE(e.message(), said);
+            QCOMPARE(e.message(), said.arg(field));
         }
         QCOMPARE(picked, 0);
         QCOMPARE(reloaded, 0);

@@ -520,22 +520,25 @@ void TestStockDocumentService::valuesBothEnginesHold_data()
     QTest::addColumn<QString>("column");   // "head.X" or "line.X"
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("stored");   // as read back; empty: refused
+    QTest::addColumn<QString>("shown");    // the field as a refusal names it
     const QString thirty = QString(30, QChar(0x5F20)); // Charger is VARCHAR(30)
     for (const QString &e : engines()) {
         auto row = [&](const char *name) -> QTestData & { return engineRow(e, QLatin1String(name)); };
         // SQLite stored these and PostgreSQL failed with only "存盘失败！".
-        row("text longer than its column") << "head.Charger" << QVariant(thirty + QChar(0x5F20)) << "";
-        row("NUL in a text") << "line.Remark" << QVariant(QStringLiteral("a") + QChar(0) + QStringLiteral("b")) << "";
+        row("text longer than its column") << "head.Charger" << QVariant(thirty + QChar(0x5F20)) << "" << "采购员";
+        row("NUL in a text") << "line.Remark" << QVariant(QStringLiteral("a") + QChar(0) + QStringLiteral("b")) << ""
+                            << "说明";
         // SQLite joined it with what follows, PostgreSQL stored "?": the
         // stock moved under another code.
         row("half a surrogate pair in a material code")
-            << "line.ItemCode" << QVariant(QStringLiteral("M") + QChar(0xD800) + QStringLiteral("1")) << "";
+            << "line.ItemCode" << QVariant(QStringLiteral("M") + QChar(0xD800) + QStringLiteral("1")) << ""
+            << "材料编号";
         // Both stored it; SQLite's double could not give it back exactly.
-        row("quantity past the exact range") << "line.Qty" << Money::fromUnits(100000000000).toVariant() << "";
+        row("quantity past the exact range") << "line.Qty" << Money::fromUnits(100000000000).toVariant() << "" << "数量";
         // Length counts characters, not bytes.
-        row("text as long as its column") << "head.Charger" << QVariant(thirty) << thirty;
+        row("text as long as its column") << "head.Charger" << QVariant(thirty) << thirty << "";
         // PostgreSQL cuts blanks past the size; SQLite now does the same.
-        row("blanks past the column's size") << "head.Charger" << QVariant(thirty + QStringLiteral("  ")) << thirty;
+        row("blanks past the column's size") << "head.Charger" << QVariant(thirty + QStringLiteral("  ")) << thirty << "";
     }
 }
 
@@ -548,6 +551,7 @@ void TestStockDocumentService::valuesBothEnginesHold()
     QFETCH(QString, column);
     QFETCH(QVariant, value);
     QFETCH(QString, stored);
+    QFETCH(QString, shown);
     StockFixture f(engine);
     const StockDocKind &kind = StockDocKind::purchaseIn();
     StockDocumentService service(f.db, f.context);
@@ -560,10 +564,10 @@ void TestStockDocumentService::valuesBothEnginesHold()
             service.save(kind, doc);
             QFAIL("saved");
         } catch (const DocumentError &e) {
-            // The window shows the failure and the field by the schema's
-            // name, the same on both engines.
+            // The window shows the failure and the field as the editor
+            // names it, the same on both engines.
             QVERIFY2(e.message().startsWith(QStringLiteral("存盘失败！\n")), qPrintable(e.message()));
-            QVERIFY2(e.message().contains(QStringLiteral("“%1”").arg(name)), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("“%1”").arg(shown)), qPrintable(e.message()));
         }
         QCOMPARE(f.tableCounts(), counts);
         return;
@@ -887,7 +891,7 @@ void TestStockDocumentService::computedValuesWithinLimits_data()
         // 1000 + 99,999,999,999.9999 could be written but never read back.
         engineRow(e, "stock quantity past the limit")
             << "1000@0" << "GJ" << QStringList{limit + "@0@0"} << "库存数量(M1, W1)" << "";
-        engineRow(e, "price past the limit") << "" << "GJ" << QStringList{"0.5@" + past + "@0"} << "CostPrice" << "";
+        engineRow(e, "price past the limit") << "" << "GJ" << QStringList{"0.5@" + past + "@0"} << "进货价" << "";
         // Two units at the average 50,000,000,000 are worth 10^11.
         engineRow(e, "stock value past the limit")
             << "1@0" << "GJ" << QStringList{"1@" + limit + "@0"} << "库存金额(M1, W1)" << "";
@@ -902,7 +906,7 @@ void TestStockDocumentService::computedValuesWithinLimits_data()
         engineRow(e, "sale cost amount at the limit")
             << "" << "XS" << QStringList{"9999999999.9999@10@0"} << "" << "-9999999999.9999@0.00";
         engineRow(e, "bill total past the limit")
-            << "" << "GJ" << QStringList{"60000000000@1@0", "60000000000@1@0"} << "TotalAmount" << "";
+            << "" << "GJ" << QStringList{"60000000000@1@0", "60000000000@1@0"} << "总计" << "";
     }
 }
 
