@@ -67,11 +67,14 @@ protected:
 
 private:
     void loadRows();
-    // The current row's kind, amount and card are read-only on a 卡付 row.
+    // The current row's kind and card are read-only on a 卡付 row.
     void lockCardRow();
     // A row posted in the grid: written with the bill's Received in one
     // unit; refused, the stored rows are shown again.
     void rowCorrected();
+    // A row deleted in the grid: the receipt goes (a card gets its payment
+    // back) with the bill's Received in one unit; refused, the row stays.
+    void rowDeleting();
     void postPendingRow();
     // 应收 shows what the bill owes now; the amount typed stays.
     void showDue(Money due);
