@@ -212,18 +212,8 @@ void TFrmReceivRecord::rowCorrected()
     row.cardNo = text("CardNo");
     row.remark = text("Remark");
     row.voucher = text("BNO");
-    try {
-        runUnit(AccountDatabase(), [&](Transaction &tx) { m_service->correct(tx, m_kind, m_billNo, row); });
-        // The bill owes another figure now: 应收 follows, so 确定 asks on it.
-        if (!m_viewMode)
-            if (const auto owed = m_service->owed(m_kind, m_billNo))
-                showDue(*owed);
+    if (writeRows([&](Transaction &tx) { m_service->correct(tx, m_kind, m_billNo, row); }))
         return;
-    } catch (const DocumentError &e) {
-        showMessage(QString(), e.message());
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
     // Refused: the grid shows the receipts as stored again.
     const TBookmark at = m_rows->GetBookmark();
     loadRows();
@@ -236,19 +226,25 @@ void TFrmReceivRecord::rowDeleting()
     if (m_loading)
         return;
     const qint64 id = m_rows->FieldByName(QStringLiteral("ID"))->Value().toLongLong();
+    if (!writeRows([&](Transaction &tx) { m_service->remove(tx, m_kind, m_billNo, id); }))
+        throw EAbort(); // not deleted: the row stays in the grid
+}
+
+bool TFrmReceivRecord::writeRows(const std::function<void(Transaction &)> &unit)
+{
     try {
-        runUnit(AccountDatabase(), [&](Transaction &tx) { m_service->remove(tx, m_kind, m_billNo, id); });
+        runUnit(AccountDatabase(), unit);
+        // The bill owes another figure now: 应收 follows, so 确定 asks on it.
         if (!m_viewMode)
             if (const auto owed = m_service->owed(m_kind, m_billNo))
                 showDue(*owed);
-        return;
+        return true;
     } catch (const DocumentError &e) {
         showMessage(QString(), e.message());
     } catch (const std::exception &e) {
         showDataError(e);
     }
-    // Not deleted: the row stays in the grid.
-    throw EAbort();
+    return false;
 }
 
 void TFrmReceivRecord::postPendingRow()

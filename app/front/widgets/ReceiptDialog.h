@@ -6,6 +6,7 @@
 #include "platform/Money.h"
 
 #include <QDateTime>
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -75,6 +76,9 @@ private:
     // A row deleted in the grid: the receipt goes (a card gets its payment
     // back) with the bill's Received in one unit; refused, the row stays.
     void rowDeleting();
+    // A change of the stored receipts as one unit; then 应收 shows what is
+    // owed. False, with the refusal shown, when it was not written.
+    bool writeRows(const std::function<void(Transaction &)> &unit);
     void postPendingRow();
     // 应收 shows what the bill owes now; the amount typed stays.
     void showDue(Money due);

@@ -72,6 +72,33 @@ QString headState(Database &db, const QString &bill)
            (q.value(2).isNull() ? QStringLiteral("-") : Money::fromVariant(q.value(2)).toString());
 }
 
+// A bill of each settlement kind ("standard", "quick", "special") saved as
+// its editor saves it, keeping the number and head ID; the quick bill's set
+// 全套 holds one line S2 at `setPrice`.
+struct KindSaver {
+    KindSaver(Database &db, const QString &name, const char *setPrice, BillSaveSettings settings = {})
+        : kind(name == "quick" ? BillKind::quick() : name == "special" ? BillKind::special() : BillKind::standard()),
+          isQuick(name == "quick"), bills(db, DocumentContext{kShop, [] { return QDate(2024, 3, 9); }}, settings),
+          quick(bills)
+    {
+        db.exec("INSERT INTO t_SItemqs (SItemqsCode) VALUES ('全套')");
+        db.exec("INSERT INTO t_SItemqsDlt (SItemqsCode, SItemCode, TimeAmount, ItemIndex) VALUES ('全套', 'S2', ?, 1)",
+                {m(setPrice).toVariant()});
+    }
+    DocumentSaveResult save(SettlementBill &b)
+    {
+        const DocumentSaveResult r = isQuick ? quick.save(b, false) : bills.save(kind, b);
+        b.openBillNo = r.billNo;
+        b.openHeadId = r.headId;
+        b.head.set("BillNo", r.billNo);
+        return r;
+    }
+    const BillKind kind;
+    const bool isQuick;
+    SettlementBillService bills;
+    QuickBillService quick;
+};
+
 } // namespace
 
 void TestReceipts::receipts_data()
@@ -303,18 +330,9 @@ void TestReceipts::resaveCountsReceiptsTakenMeanwhile()
     ScratchDatabase s(engine, true);
     Database &db = s.db();
     addBillFixture(db);
-    db.exec("INSERT INTO t_SItemqs (SItemqsCode) VALUES ('全套')");
-    db.exec("INSERT INTO t_SItemqsDlt (SItemqsCode, SItemCode, TimeAmount, ItemIndex) VALUES ('全套', 'S2', 100.30, 1)");
-    const BillKind k = kind == "quick" ? BillKind::quick() : kind == "special" ? BillKind::special() : BillKind::standard();
-    SettlementBillService bills(db, DocumentContext{kShop, [] { return QDate(2024, 3, 9); }}, BillSaveSettings{});
-    QuickBillService quick(bills);
-    const auto save = [&](SettlementBill &b) {
-        const DocumentSaveResult r = kind == "quick" ? quick.save(b, false) : bills.save(k, b);
-        b.openBillNo = r.billNo;
-        b.openHeadId = r.headId;
-        b.head.set("BillNo", r.billNo);
-        return r;
-    };
+    KindSaver saver(db, kind, "100.30");
+    const BillKind &k = saver.kind;
+    const auto save = [&](SettlementBill &b) { return saver.save(b); };
     SettlementBill a = newBill(QString(), "100.30");
     a.head.set("SItemQs", QStringLiteral("全套"));
     a.services << serviceLine("S2", "客付", "100.30");
@@ -624,20 +642,9 @@ void TestReceipts::lowerTotalAfterReceipt()
     ScratchDatabase s(engine, true);
     Database &db = s.db();
     addBillFixture(db);
-    db.exec("INSERT INTO t_SItemqs (SItemqsCode) VALUES ('全套')");
-    db.exec("INSERT INTO t_SItemqsDlt (SItemqsCode, SItemCode, TimeAmount, ItemIndex) VALUES ('全套', 'S2', 88, 1)");
-    const BillKind k = kind == "quick" ? BillKind::quick() : kind == "special" ? BillKind::special() : BillKind::standard();
-    const QString lineTable = k.lineTable;
-    SettlementBillService bills(db, DocumentContext{kShop, [] { return QDate(2024, 3, 9); }},
-                                BillSaveSettings{true, m("0.1")});
-    QuickBillService quick(bills);
-    const auto save = [&](SettlementBill &b) {
-        const DocumentSaveResult r = kind == "quick" ? quick.save(b, false) : bills.save(k, b);
-        b.openBillNo = r.billNo;
-        b.openHeadId = r.headId;
-        b.head.set("BillNo", r.billNo);
-        return r;
-    };
+    KindSaver saver(db, kind, "88", BillSaveSettings{true, m("0.1")});
+    const BillKind &k = saver.kind;
+    const auto save = [&](SettlementBill &b) { return saver.save(b); };
     // 88: a service of 48 and 2 of M1 at 20 (the quick bill: the set at a
     // typed 88), with card C1 on the bill for its points.
     SettlementBill b = newBill(QStringLiteral("C1"), "88");
@@ -659,7 +666,7 @@ void TestReceipts::lowerTotalAfterReceipt()
         while (h.next())
             out << Money::fromVariant(h.value(0)).toString() + '/' + Money::fromVariant(h.value(1)).toString() + '/' +
                        Money::fromVariant(h.value(2)).toString();
-        out << columnOf(db, QStringLiteral("SELECT SItemCode FROM %1 ORDER BY ItemIndex").arg(lineTable)).join(',');
+        out << columnOf(db, QStringLiteral("SELECT SItemCode FROM %1 ORDER BY ItemIndex").arg(k.lineTable)).join(',');
         if (!k.materialTable.isEmpty())
             out << columnOf(db, QStringLiteral("SELECT ItemCode FROM %1").arg(k.materialTable)).join(',');
         out << bookedState(db)
