@@ -254,37 +254,76 @@ void ReceiptService::record(const BillKind &kind, const ReceiptEntry &entry, con
     }
 }
 
-void ReceiptService::correct(Transaction &tx, const BillKind &kind, const QString &billNo, const ReceiptRow &row)
+struct ReceiptService::StoredReceipt {
+    qlonglong headId = 0;
+    QString billNo; // as stored
+    bool card = false;
+    Money amount;
+    QString cardNo;
+};
+
+ReceiptService::StoredReceipt ReceiptService::lockReceipt(const BillKind &kind, const QString &billNo, qint64 id)
 {
-    WorkScope work(tx, m_db);
-    if (row.amount.isNegative())
-        throw ReceiptError(ReceiptError::Check::BadAmount, QStringLiteral("收款金额不正确: %1").arg(row.amount.toString()));
     const Dialect &d = m_db.dialect();
     const QString head = TableShape::of(m_db, kind.headTable).table();
-    // The bill first, as 确定 takes it: its Received is written below.
-    SqlQuery &bill = m_st->query(m_db, QStringLiteral("SELECT ID FROM %1 WHERE %2%3")
+    // The bill first, as 确定 takes it: its Received is written after.
+    SqlQuery &bill = m_st->query(m_db, QStringLiteral("SELECT ID, BillNo FROM %1 WHERE %2%3")
                                            .arg(head, d.equalsNoCase(QStringLiteral("BillNo"), QStringLiteral("?")),
                                                 d.forUpdate()));
     bill.exec({billNo.trimmed()});
+    StoredReceipt r;
     const bool billFound = bill.next();
-    const qlonglong headId = billFound ? bill.value(0).toLongLong() : 0;
+    if (billFound) {
+        r.headId = bill.value(0).toLongLong();
+        r.billNo = bill.value(1).toString().trimmed();
+    }
     bill.raw().finish();
     SqlQuery &stored = m_st->query(m_db, QStringLiteral("SELECT acctype, Amount, CardNo FROM t_ReceptionDlt3 WHERE ID = ? "
                                                         "AND %1%2")
                                              .arg(d.equalsNoCase(QStringLiteral("BillNo"), QStringLiteral("?")),
                                                   d.forUpdate()));
-    stored.exec({row.id, billNo.trimmed()});
+    stored.exec({id, billNo.trimmed()});
     if (!billFound || !stored.next()) {
         stored.raw().finish();
-        throw DocumentError(DocumentError::Kind::SaveFailed, kSaveFailed, QStringLiteral("no receipt %1").arg(row.id));
+        throw DocumentError(DocumentError::Kind::SaveFailed, kSaveFailed, QStringLiteral("no receipt %1").arg(id));
     }
-    const bool wasCard = stored.value(0).toString().trimmed() == kCardPay;
-    const Money storedAmount = Money::fromVariant(stored.value(1));
-    const QString storedCard = stored.value(2).toString().trimmed();
+    r.card = stored.value(0).toString().trimmed() == kCardPay;
+    r.amount = Money::fromVariant(stored.value(1));
+    r.cardNo = stored.value(2).toString().trimmed();
     stored.raw().finish();
+    return r;
+}
+
+void ReceiptService::rebook(Transaction &tx, const BillKind &kind, const StoredReceipt &receipt, Money refund)
+{
+    const QString head = TableShape::of(m_db, kind.headTable).table();
+    QString set = QStringLiteral("Received = ?");
+    QVariantList values{checkedMoney(QStringLiteral("Received"), receivedTotal(receipt.billNo)).toVariant()};
+    // A card that no longer exists has nothing to take the money back.
+    if (receipt.card && refund > Money() && !receipt.cardNo.isEmpty() && m_st->cards.balance(receipt.cardNo)) {
+        m_st->cards.refund(tx, receipt.cardNo, refund);
+        // The special bills' head keeps no card balance.
+        if (TableShape::of(m_db, kind.headTable).column(QStringLiteral("ThisCardSum"))) {
+            set += QStringLiteral(", ThisCardSum = ?");
+            values << m_st->cards.balance(receipt.cardNo)->amount.toVariant();
+        }
+    }
+    values << receipt.headId;
+    m_st->query(m_db, QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?").arg(head, set)).exec(values);
+}
+
+void ReceiptService::correct(Transaction &tx, const BillKind &kind, const QString &billNo, const ReceiptRow &row)
+{
+    WorkScope work(tx, m_db);
+    if (row.amount.isNegative())
+        throw ReceiptError(ReceiptError::Check::BadAmount, QStringLiteral("收款金额不正确: %1").arg(row.amount.toString()));
+    const StoredReceipt stored = lockReceipt(kind, billNo, row.id);
     const bool isCard = row.payKind.trimmed() == kCardPay;
-    if (wasCard != isCard || (wasCard && (row.amount != storedAmount || !sameCode(row.cardNo.trimmed(), storedCard))))
-        throw ReceiptError(ReceiptError::Check::CardReceipt, QStringLiteral("卡付的收款不能修改支付方式、金额和卡号!"));
+    // A card payment's kind and card are the card's; its amount may only
+    // fall, the difference going back to the card.
+    if (stored.card != isCard ||
+        (stored.card && (row.amount > stored.amount || !sameCode(row.cardNo.trimmed(), stored.cardNo))))
+        throw ReceiptError(ReceiptError::Check::CardReceipt, QStringLiteral("卡付的收款不能修改支付方式和卡号,金额只能改小!"));
 
     const ColumnLimits &limits = ColumnLimits::of(m_db, QStringLiteral("t_ReceptionDlt3"));
     m_st->query(m_db, QStringLiteral("UPDATE t_ReceptionDlt3 SET ReceivTime = ?, acctype = ?, Amount = ?, CardNo = ?, "
@@ -292,11 +331,19 @@ void ReceiptService::correct(Transaction &tx, const BillKind &kind, const QStrin
         .exec({row.time.isValid() ? QVariant(row.time) : QVariant(),
                limits.check(QStringLiteral("acctype"), row.payKind.trimmed(), QStringLiteral("支付方式")),
                limits.check(QStringLiteral("Amount"), row.amount.toVariant(), QStringLiteral("金额")),
-               limits.check(QStringLiteral("CardNo"), wasCard ? storedCard : row.cardNo.trimmed(), QStringLiteral("美容卡号")),
+               limits.check(QStringLiteral("CardNo"), stored.card ? stored.cardNo : row.cardNo.trimmed(),
+                            QStringLiteral("美容卡号")),
                limits.check(QStringLiteral("Remark"), row.remark, QStringLiteral("说明")),
                limits.check(QStringLiteral("BNO"), row.voucher, QStringLiteral("凭证号")), row.id});
-    m_st->query(m_db, QStringLiteral("UPDATE %1 SET Received = ? WHERE ID = ?").arg(head))
-        .exec({receivedTotal(billNo).toVariant(), headId});
+    rebook(tx, kind, stored, stored.amount - row.amount);
+}
+
+void ReceiptService::remove(Transaction &tx, const BillKind &kind, const QString &billNo, qint64 receiptId)
+{
+    WorkScope work(tx, m_db);
+    const StoredReceipt stored = lockReceipt(kind, billNo, receiptId);
+    m_st->query(m_db, QStringLiteral("DELETE FROM t_ReceptionDlt3 WHERE ID = ?")).exec({receiptId});
+    rebook(tx, kind, stored, stored.amount);
 }
 
 void ReceiptService::refreshReceived(Transaction &tx, const BillKind &kind, const QString &billNo)

@@ -137,11 +137,18 @@ public:
 
     // A receipt of the bill corrected in the receipts grid, in the caller's
     // unit: the row rewritten, then Received := the sum of the stored
-    // receipts. A 卡付 receipt keeps its kind, amount and card (they moved
-    // the card's balance) and no receipt becomes 卡付 here: "卡付的收款不能
-    // 修改支付方式、金额和卡号!"; a negative amount is refused as 确定
-    // refuses it; a receipt or bill gone meanwhile: "存盘失败！".
+    // receipts. A 卡付 receipt keeps its kind and card and its amount may
+    // only fall: the difference goes back to the card (the receipt is the
+    // card's record of the payment; ThisCardSum follows); raised, another
+    // kind or another card, and no receipt becomes 卡付 here: "卡付的收款
+    // 不能修改支付方式和卡号,金额只能改小!". A negative amount is refused as
+    // 确定 refuses it; a receipt or bill gone meanwhile: "存盘失败！".
     void correct(Transaction &tx, const BillKind &kind, const QString &billNo, const ReceiptRow &row);
+    // A receipt of the bill deleted in the receipts grid, in the caller's
+    // unit: a 卡付 receipt's amount goes back to its card (a card it had used
+    // up is in use again), the row goes, Received := the sum of the stored
+    // receipts. A receipt or bill gone meanwhile: "存盘失败！".
+    void remove(Transaction &tx, const BillKind &kind, const QString &billNo, qint64 receiptId);
 
     // The view mode's close: Received := the sum of the stored receipts,
     // under the bill's lock.
@@ -156,6 +163,13 @@ public:
 
 private:
     struct Statements;
+    struct StoredReceipt;
+    // The bill's head locked, then the receipt `id` of it; "存盘失败！" when
+    // either is gone.
+    StoredReceipt lockReceipt(const BillKind &kind, const QString &billNo, qint64 id);
+    // Gives `amount` of a 卡付 receipt back to its card (none when the card
+    // is gone) and writes the bill's Received (and ThisCardSum after a refund).
+    void rebook(Transaction &tx, const BillKind &kind, const StoredReceipt &receipt, Money refund);
     Database &m_db;
     QString m_shopNo;
     std::unique_ptr<Statements> m_st;

@@ -52,6 +52,15 @@ auto reportingFailures(DocumentError::Kind kind, const QString &failure, F &&f) 
     }
 }
 
+// The refusal of a total below what the bill's receipts hold.
+QString receivedAboveTotal(Money received, Money total)
+{
+    const QString f = QStringLiteral("0.00##");
+    return QStringLiteral("本单已收款%1,修改后总计为%2,多收%3,不能保存!请先在本单的收款记录中改小或删除收款,"
+                          "退还多收的金额(卡付的差额退回会员卡),再保存。")
+        .arg(received.format(f), total.format(f), (received - total).format(f));
+}
+
 // The contact merge of the vehicle file: the bill's value goes in front
 // unless the vehicle holds it already.
 QString mergedContact(const QString &bill, const QString &stored)
@@ -450,8 +459,18 @@ DocumentSaveResult SettlementBillService::write(Transaction &tx, const BillKind 
     Money received;
     if (stored.found && !kind.receiptTable.isEmpty())
         received = DocumentPayments::paidTotal(m_db, kind.receiptTable, stored.billNo);
+    const Money total = bill.head.money(QStringLiteral("TotalAmount"));
+    // Money the customer is owed back is not kept on a bill: the receipts
+    // are lowered first (a card gets its part back there), then the bill.
+    if (!received.isZero() && received > total)
+        throw BillError(BillError::Check::ReceivedAboveTotal, receivedAboveTotal(received, total));
     doc.head.set(QStringLiteral("Received"), received.toVariant());
-    doc.head.set(kDecAmount, stored.found ? stored.decAmount : Money().toVariant());
+    // What was written off never exceeds what is still owed.
+    const Money owed = qMax(total - received, Money());
+    if (stored.found && Money::fromVariant(stored.decAmount) > owed)
+        doc.head.set(kDecAmount, owed.toVariant());
+    else
+        doc.head.set(kDecAmount, stored.found ? stored.decAmount : Money().toVariant());
     doc.head.set(kThisCardSum, stored.found ? stored.thisCardSum : QVariant());
 
     const QString card = kind.booksCard ? bill.head.text(QStringLiteral("CardNo")) : QString();

@@ -20,8 +20,9 @@ class Transaction;
 // (no number) refuses silently.
 class BillError : public DocumentError {
 public:
+    // ReceivedAboveTotal: the bill's receipts hold more than its new total.
     enum class Check { EmptyInTime, EmptyBillDate, EmptyWarehouse, EmptyBillNo, EmptyItemCode, EmptyServiceCode, Card,
-                       BadPrice };
+                       BadPrice, ReceivedAboveTotal };
     BillError(Check check, const QString &message)
         : DocumentError(DocumentError::Kind::Check, message), m_check(check)
     {
@@ -97,7 +98,10 @@ struct BillSaveSettings {
 // What the receipts wrote on the head is not the editor's to write:
 // Received is the sum of the bill's receipts counted inside the unit (also
 // the result's `payed`), DecAmount and ThisCardSum stay as stored; a new
-// bill has received nothing.
+// bill has received nothing. A bill never owes less than nothing: a total
+// below what its receipts hold now is refused (ReceivedAboveTotal, naming
+// both and how to give the excess back), and a written-off remainder is cut
+// to what is still owed when the total falls.
 // Errors: BillError for the checks and for a card refusal (such as
 // taking back more points than the card holds now), the store's refusals,
 // and "存盘失败！" for anything else; any error fails the unit.

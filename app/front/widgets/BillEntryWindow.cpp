@@ -177,6 +177,15 @@ bool TBillEntryWindow::SaveBill()
         m_model->saved(result);
         afterSave(bill);
         return true;
+    } catch (const BillError &e) {
+        // The receipts hold more than the new total: they are corrected in
+        // the bill's receipts, then the bill (still as typed) is saved again.
+        if (e.check() == BillError::Check::ReceivedAboveTotal) {
+            if (askYesNo(QStringLiteral("提问"), e.message() + QStringLiteral("\n是否现在打开本单的收款记录?")))
+                ShowReceipts(m_model->OldBillNo);
+            return false;
+        }
+        showMessage(QString(), saveFailureText(e, QStringLiteral("存盘失败！")));
     } catch (const std::exception &e) {
         // A refusal says itself; a failure says 存盘失败！ and names a
         // server that cannot be reached.
@@ -251,6 +260,18 @@ void TBillEntryWindow::ReceiveClick()
                          h->FieldByName(QStringLiteral("Received"))->AsCurrency() -
                          h->FieldByName(QStringLiteral("DecAmount"))->AsCurrency())
                             .toVariant());
+    dialog.PrepareForBill();
+    dialog.exec();
+}
+
+void TBillEntryWindow::ShowReceipts(const QString &billNo)
+{
+    TFrmReceivRecord dialog(this);
+    dialog.setBillKind(m_kind);
+    dialog.setWorkDate(m_model->WorkDate);
+    dialog.setProperty("BillNo", billNo.trimmed());
+    // Nothing due: the dialog shows the bill's receipts only.
+    dialog.setDueAmount(Money().toVariant());
     dialog.PrepareForBill();
     dialog.exec();
 }

@@ -54,6 +54,9 @@ public:
     void SaveApproveClick();
     virtual void PrintClick() = 0;
     void ReceiveClick();
+    // The stored bill's receipts in the receipt dialog's view mode, where
+    // they are corrected or deleted.
+    void ShowReceipts(const QString &billNo);
     void CancelExitClick();
 
 protected:

@@ -88,18 +88,16 @@ TFrmReceivRecord::TFrmReceivRecord(QWidget *parent) : TFrmABase(parent), m_kind(
     m_grid = makeDataGrid(client(), QStringLiteral("dbgReceipts"), m_source,
                           {{"ReceivTime", "日期"}, {"Acctype", "支付方式"}, {"Amount", "金额"}, {"CardNo", "美容卡号"},
                            {"Remark", "说明"}, {"BNO", "凭证号"}});
-    // The bill's receipts are corrected here, row by row; none is added or
-    // deleted (a payment is taken by 确定).
+    // The bill's receipts are corrected or deleted here, row by row (the
+    // grid asks before a delete); none is added (a payment is taken by 确定).
     m_grid->SetReadOnly(false);
-    m_grid->SetOptions(m_grid->Options() & ~TQZDBGridOptions(dgConfirmDelete));
-    const auto refuse = [this](TDataSet *) {
+    m_rows->BeforeInsert = [this](TDataSet *) {
         if (!m_loading)
             throw EAbort();
     };
-    m_rows->BeforeDelete = refuse;
-    m_rows->BeforeInsert = refuse;
+    m_rows->BeforeDelete = [this](TDataSet *) { rowDeleting(); };
     m_rows->AfterPost = [this](TDataSet *) { rowCorrected(); };
-    // A card payment's kind, amount and card are the card's: not changed here.
+    // A card payment's kind and card are the card's: not changed here.
     m_rows->AfterScroll = [this](TDataSet *) { lockCardRow(); };
     layout->addWidget(m_grid, 1);
     m_payKind->setCurrentIndex(0);
@@ -192,7 +190,7 @@ void TFrmReceivRecord::lockCardRow()
 {
     const TField *kind = m_rows->Active() ? m_rows->FindField(QStringLiteral("acctype")) : nullptr;
     const bool card = kind && kind->AsString().trimmed() == kCardPay;
-    for (const char *field : {"Acctype", "Amount", "CardNo"})
+    for (const char *field : {"Acctype", "CardNo"})
         if (TQZColumn *c = FindColumnByFieldName(m_grid, QString::fromLatin1(field)))
             c->SetReadOnly(card);
 }
@@ -214,23 +212,39 @@ void TFrmReceivRecord::rowCorrected()
     row.cardNo = text("CardNo");
     row.remark = text("Remark");
     row.voucher = text("BNO");
-    try {
-        runUnit(AccountDatabase(), [&](Transaction &tx) { m_service->correct(tx, m_kind, m_billNo, row); });
-        // The bill owes another figure now: 应收 follows, so 确定 asks on it.
-        if (!m_viewMode)
-            if (const auto owed = m_service->owed(m_kind, m_billNo))
-                showDue(*owed);
+    if (writeRows([&](Transaction &tx) { m_service->correct(tx, m_kind, m_billNo, row); }))
         return;
-    } catch (const DocumentError &e) {
-        showMessage(QString(), e.message());
-    } catch (const std::exception &e) {
-        showDataError(e);
-    }
     // Refused: the grid shows the receipts as stored again.
     const TBookmark at = m_rows->GetBookmark();
     loadRows();
     if (m_rows->BookmarkValid(at))
         m_rows->GotoBookmark(at);
+}
+
+void TFrmReceivRecord::rowDeleting()
+{
+    if (m_loading)
+        return;
+    const qint64 id = m_rows->FieldByName(QStringLiteral("ID"))->Value().toLongLong();
+    if (!writeRows([&](Transaction &tx) { m_service->remove(tx, m_kind, m_billNo, id); }))
+        throw EAbort(); // not deleted: the row stays in the grid
+}
+
+bool TFrmReceivRecord::writeRows(const std::function<void(Transaction &)> &unit)
+{
+    try {
+        runUnit(AccountDatabase(), unit);
+        // The bill owes another figure now: 应收 follows, so 确定 asks on it.
+        if (!m_viewMode)
+            if (const auto owed = m_service->owed(m_kind, m_billNo))
+                showDue(*owed);
+        return true;
+    } catch (const DocumentError &e) {
+        showMessage(QString(), e.message());
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+    return false;
 }
 
 void TFrmReceivRecord::postPendingRow()

@@ -6,6 +6,7 @@
 #include "platform/Money.h"
 
 #include <QDateTime>
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -67,11 +68,17 @@ protected:
 
 private:
     void loadRows();
-    // The current row's kind, amount and card are read-only on a 卡付 row.
+    // The current row's kind and card are read-only on a 卡付 row.
     void lockCardRow();
     // A row posted in the grid: written with the bill's Received in one
     // unit; refused, the stored rows are shown again.
     void rowCorrected();
+    // A row deleted in the grid: the receipt goes (a card gets its payment
+    // back) with the bill's Received in one unit; refused, the row stays.
+    void rowDeleting();
+    // A change of the stored receipts as one unit; then 应收 shows what is
+    // owed. False, with the refusal shown, when it was not written.
+    bool writeRows(const std::function<void(Transaction &)> &unit);
     void postPendingRow();
     // 应收 shows what the bill owes now; the amount typed stays.
     void showDue(Money due);

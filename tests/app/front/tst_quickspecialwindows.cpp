@@ -45,6 +45,8 @@ private slots:
     void quickReceiptAfterSave();
     void receiptOnlyWhileOwed_data();
     void receiptOnlyWhileOwed();
+    void quickLowerPriceAfterReceipt_data() { addEngineRows(); }
+    void quickLowerPriceAfterReceipt();
     void quickTypedPriceIsAskedFor_data() { addEngineRows(); }
     void quickTypedPriceIsAskedFor();
     void quickTypedPriceSurvivesTab_data() { addEngineRows(); }
@@ -395,6 +397,66 @@ void TestQuickSpecialWindows::receiptOnlyWhileOwed()
     QCOMPARE(seen->viewMode, shown);
     QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Received FROM t_ReceptionMst")), m("5.10"));
     QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM t_ReceptionDlt3").toInt(), 1);
+}
+
+// A quick bill of 88 paid 50 cash, its 折后价 typed down to 40: 保存退出 is
+// refused with what was received and the new total, and offers the bill's
+// receipts; the receipt lowered there to 40, the same edit saves.
+void TestQuickSpecialWindows::quickLowerPriceAfterReceipt()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = kShop;
+    addBillFixture(f.db());
+    f.db().exec("INSERT INTO t_SItemqs (SItemqsCode) VALUES ('全套')");
+    f.db().exec("INSERT INTO t_SItemqsDlt (SItemqsCode, SItemCode, TimeAmount, ItemIndex) VALUES ('全套', 'S2', 88, 1)");
+    FixedClock clock(QDate(2024, 3, 9));
+    SettlementBillService bills(f.db(), DocumentContext{kShop, [] { return QDate(2024, 3, 9); }}, BillSaveSettings{});
+    QuickBillService quick(bills);
+    SettlementBill b = newBill(QString(), "0");
+    b.head.set("SItemQs", QStringLiteral("全套"));
+    QCOMPARE(quick.save(b, false).billNo, QStringLiteral("KX240309001"));
+    ReceiptService(f.db(), kShop)
+        .record(BillKind::quick(), ReceiptEntry{"KX240309001", "50", "现金", QString(), QDate(2024, 3, 9), QString(), QString()},
+                m("50"), false);
+    const auto head = [&] {
+        SqlQuery q(f.db(), "SELECT TotalAmount, Received FROM t_ReceptionMst");
+        q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+        q.exec();
+        return q.next() ? Money::fromVariant(q.value(0)).toString() + '/' + Money::fromVariant(q.value(1)).toString()
+                        : QString();
+    };
+    ScriptedMessages messages;
+    messages.answer(MsgYes);
+    TFrmReceptionRctks editor;
+    editor.setWorkDate(QDateTime(QDate(2024, 3, 8), QTime()));
+    editor.setOldBillNo(QStringLiteral("KX240309001"));
+    editor.show();
+    editor.model()->head()->FieldByName("TimesAmount")->setText("40");
+    auto viewed = std::make_shared<bool>(false);
+    whenShown<TFrmReceivRecord>([viewed](TFrmReceivRecord *d) {
+        *viewed = d->isViewMode();
+        d->rows()->First();
+        d->rows()->Edit();
+        d->rows()->FieldByName("Amount")->setAsCurrency(m("40"));
+        d->rows()->Post();
+        d->reject();
+    });
+    QTest::keyClick(&editor, Qt::Key_F3);
+    QCoreApplication::processEvents();
+    QCOMPARE(messages.texts(), QStringList{"本单已收款50.00,修改后总计为40.00,多收10.00,不能保存!请先在本单的收款记录中"
+                                           "改小或删除收款,退还多收的金额(卡付的差额退回会员卡),再保存。\n"
+                                           "是否现在打开本单的收款记录?"});
+    QVERIFY(*viewed);
+    QVERIFY(editor.isVisible());
+    QCOMPARE(editor.model()->head()->FieldByName("TotalAmount")->AsCurrency(), m("40"));
+    QCOMPARE(head(), QStringLiteral("88.0000/40.0000"));
+    messages.clear();
+    QTest::keyClick(&editor, Qt::Key_F3);
+    QCoreApplication::processEvents();
+    QCOMPARE(messages.texts(), QStringList());
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(head(), QStringLiteral("40.0000/40.0000"));
 }
 
 // 折后价 typed last is the quick bill's total: saved, asked for by the

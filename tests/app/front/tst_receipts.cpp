@@ -33,6 +33,12 @@ private slots:
     void viewModeRefreshesReceived();
     void correctedReceipt_data();
     void correctedReceipt();
+    void removedReceipt_data();
+    void removedReceipt();
+    void lowerTotalAfterReceipt_data();
+    void lowerTotalAfterReceipt();
+    void writeOffBoundByLowerTotal_data();
+    void writeOffBoundByLowerTotal();
     void dayList_data() { addEngineRows(); }
     void dayList();
     void deleteGivesEverythingBack_data();
@@ -65,6 +71,33 @@ QString headState(Database &db, const QString &bill)
     return Money::fromVariant(q.value(0)).toString() + '/' + Money::fromVariant(q.value(1)).toString() + '/' +
            (q.value(2).isNull() ? QStringLiteral("-") : Money::fromVariant(q.value(2)).toString());
 }
+
+// A bill of each settlement kind ("standard", "quick", "special") saved as
+// its editor saves it, keeping the number and head ID; the quick bill's set
+// 全套 holds one line S2 at `setPrice`.
+struct KindSaver {
+    KindSaver(Database &db, const QString &name, const char *setPrice, BillSaveSettings settings = {})
+        : kind(name == "quick" ? BillKind::quick() : name == "special" ? BillKind::special() : BillKind::standard()),
+          isQuick(name == "quick"), bills(db, DocumentContext{kShop, [] { return QDate(2024, 3, 9); }}, settings),
+          quick(bills)
+    {
+        db.exec("INSERT INTO t_SItemqs (SItemqsCode) VALUES ('全套')");
+        db.exec("INSERT INTO t_SItemqsDlt (SItemqsCode, SItemCode, TimeAmount, ItemIndex) VALUES ('全套', 'S2', ?, 1)",
+                {m(setPrice).toVariant()});
+    }
+    DocumentSaveResult save(SettlementBill &b)
+    {
+        const DocumentSaveResult r = isQuick ? quick.save(b, false) : bills.save(kind, b);
+        b.openBillNo = r.billNo;
+        b.openHeadId = r.headId;
+        b.head.set("BillNo", r.billNo);
+        return r;
+    }
+    const BillKind kind;
+    const bool isQuick;
+    SettlementBillService bills;
+    QuickBillService quick;
+};
 
 } // namespace
 
@@ -297,18 +330,9 @@ void TestReceipts::resaveCountsReceiptsTakenMeanwhile()
     ScratchDatabase s(engine, true);
     Database &db = s.db();
     addBillFixture(db);
-    db.exec("INSERT INTO t_SItemqs (SItemqsCode) VALUES ('全套')");
-    db.exec("INSERT INTO t_SItemqsDlt (SItemqsCode, SItemCode, TimeAmount, ItemIndex) VALUES ('全套', 'S2', 100.30, 1)");
-    const BillKind k = kind == "quick" ? BillKind::quick() : kind == "special" ? BillKind::special() : BillKind::standard();
-    SettlementBillService bills(db, DocumentContext{kShop, [] { return QDate(2024, 3, 9); }}, BillSaveSettings{});
-    QuickBillService quick(bills);
-    const auto save = [&](SettlementBill &b) {
-        const DocumentSaveResult r = kind == "quick" ? quick.save(b, false) : bills.save(k, b);
-        b.openBillNo = r.billNo;
-        b.openHeadId = r.headId;
-        b.head.set("BillNo", r.billNo);
-        return r;
-    };
+    KindSaver saver(db, kind, "100.30");
+    const BillKind &k = saver.kind;
+    const auto save = [&](SettlementBill &b) { return saver.save(b); };
     SettlementBill a = newBill(QString(), "100.30");
     a.head.set("SItemQs", QStringLiteral("全套"));
     a.services << serviceLine("S2", "客付", "100.30");
@@ -442,8 +466,8 @@ void TestReceipts::viewModeRefreshesReceived()
 }
 
 // A receipt corrected in the receipts grid: the row and the bill's Received
-// in one unit; a card payment keeps its kind, amount and card, and no
-// receipt becomes one.
+// in one unit; a card payment keeps its kind and card and may only fall,
+// the difference going back to the card; no receipt becomes one.
 void TestReceipts::correctedReceipt_data()
 {
     addEngineColumn();
@@ -451,23 +475,65 @@ void TestReceipts::correctedReceipt_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("card");
-    QTest::addColumn<QString>("expected"); // refusal | Received | stored rows
+    QTest::addColumn<QString>("expected"); // refusal | Received/DecAmount/ThisCardSum | stored rows | C1's balance
     const QString stored = QStringLiteral("现金:5.1000:,卡付:5.1000:C1");
+    const QString refused = QStringLiteral("卡付的收款不能修改支付方式和卡号,金额只能改小!|10.2000/0.0000/-|") + stored +
+                            QStringLiteral("|500.0000");
     for (const QString &e : engines()) {
-        engineRow(e, "cash amount and remark") << "cash" << "支票" << "7.50" << "" << "|12.6000|支票:7.5000:,卡付:5.1000:C1";
-        engineRow(e, "card row, remark only") << "card" << "卡付" << "5.10" << "c1" << "|10.2000|" + stored;
-        engineRow(e, "card row, amount") << "card" << "卡付" << "4" << "C1"
-                                         << "卡付的收款不能修改支付方式、金额和卡号!|10.2000|" + stored;
-        engineRow(e, "card row, made cash") << "card" << "现金" << "5.10" << "C1"
-                                            << "卡付的收款不能修改支付方式、金额和卡号!|10.2000|" + stored;
-        engineRow(e, "card row, other card") << "card" << "卡付" << "5.10" << "C2"
-                                             << "卡付的收款不能修改支付方式、金额和卡号!|10.2000|" + stored;
-        engineRow(e, "cash row made 卡付") << "cash" << "卡付" << "5.10" << "C1"
-                                          << "卡付的收款不能修改支付方式、金额和卡号!|10.2000|" + stored;
-        engineRow(e, "negative amount") << "cash" << "现金" << "-1" << "" << "收款金额不正确: -1.0000|10.2000|" + stored;
-        engineRow(e, "another bill's receipt") << "other" << "现金" << "1" << "" << "存盘失败！|10.2000|" + stored;
+        engineRow(e, "cash amount and remark") << "cash" << "支票" << "7.50" << ""
+                                               << "|12.6000/0.0000/-|支票:7.5000:,卡付:5.1000:C1|500.0000";
+        engineRow(e, "card row, remark only") << "card" << "卡付" << "5.10" << "c1"
+                                              << "|10.2000/0.0000/-|" + stored + "|500.0000";
+        engineRow(e, "card row, amount lowered") << "card" << "卡付" << "4" << "C1"
+                                                 << "|9.1000/0.0000/501.1000|现金:5.1000:,卡付:4.0000:C1|501.1000";
+        engineRow(e, "card row, amount raised") << "card" << "卡付" << "6" << "C1" << refused;
+        engineRow(e, "card row, made cash") << "card" << "现金" << "5.10" << "C1" << refused;
+        engineRow(e, "card row, other card") << "card" << "卡付" << "5.10" << "C2" << refused;
+        engineRow(e, "cash row made 卡付") << "cash" << "卡付" << "5.10" << "C1" << refused;
+        engineRow(e, "negative amount") << "cash" << "现金" << "-1" << ""
+                                        << "收款金额不正确: -1.0000|10.2000/0.0000/-|" + stored + "|500.0000";
+        engineRow(e, "another bill's receipt") << "other" << "现金" << "1" << ""
+                                               << "存盘失败！|10.2000/0.0000/-|" + stored + "|500.0000";
     }
 }
+
+namespace {
+
+// WX1 (total 20) paid 5.10 cash and 5.10 by card C1, WX2 paid 5.10 cash.
+void addPaidBills(Database &db)
+{
+    addBillFixture(db);
+    addBill(db, "WX1", "20", "0");
+    addBill(db, "WX2", "20", "0");
+    const QString receipt = QStringLiteral("INSERT INTO t_ReceptionDlt3 (BillNo, Amount, acctype, CardNo) VALUES (?, 5.10, ?, ?)");
+    db.exec(receipt, {"WX1", "现金", ""});
+    db.exec(receipt, {"WX1", "卡付", "C1"});
+    db.exec(receipt, {"WX2", "现金", ""});
+    // The bill's Received as the other counters left it before.
+    ReceiptService service(db, kShop);
+    Transaction tx(db);
+    service.refreshReceived(tx, BillKind::standard(), "WX1");
+    tx.commit();
+}
+
+qint64 receiptId(Database &db, const QString &bill, const QString &kind)
+{
+    return db.scalar("SELECT ID FROM t_ReceptionDlt3 WHERE BillNo = ? AND acctype = ?", {bill, kind}).toLongLong();
+}
+
+// Received/DecAmount/ThisCardSum of WX1 | its receipts | C1's balance.
+QString paidState(Database &db)
+{
+    QStringList rows;
+    SqlQuery q(db, "SELECT acctype, Amount, CardNo FROM t_ReceptionDlt3 WHERE BillNo = 'WX1' ORDER BY ID");
+    q.exec();
+    while (q.next())
+        rows << q.value(0).toString() + ':' + Money::fromVariant(q.value(1)).toString() + ':' + q.value(2).toString();
+    return headState(db, "WX1") + '|' + rows.join(',') + '|' +
+           Money::fromVariant(db.scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")).toString();
+}
+
+} // namespace
 
 void TestReceipts::correctedReceipt()
 {
@@ -479,17 +545,10 @@ void TestReceipts::correctedReceipt()
     QFETCH(QString, expected);
     ScratchDatabase s(engine, true);
     Database &db = s.db();
-    addBill(db, "WX1", "20", "0");
-    addBill(db, "WX2", "20", "0");
-    const QString receipt = QStringLiteral("INSERT INTO t_ReceptionDlt3 (BillNo, Amount, acctype, CardNo) VALUES (?, 5.10, ?, ?)");
-    db.exec(receipt, {"WX1", "现金", ""});
-    db.exec(receipt, {"WX1", "卡付", "C1"});
-    db.exec(receipt, {"WX2", "现金", ""});
-    const auto idOf = [&](const QString &bill, const QString &k) {
-        return db.scalar("SELECT ID FROM t_ReceptionDlt3 WHERE BillNo = ? AND acctype = ?", {bill, k}).toLongLong();
-    };
+    addPaidBills(db);
     ReceiptRow r;
-    r.id = row == "cash" ? idOf("WX1", "现金") : row == "card" ? idOf("WX1", "卡付") : idOf("WX2", "现金");
+    r.id = row == "cash" ? receiptId(db, "WX1", "现金") : row == "card" ? receiptId(db, "WX1", "卡付")
+                                                                       : receiptId(db, "WX2", "现金");
     r.time = QDateTime(QDate(2024, 3, 10), QTime(0, 0));
     r.payKind = kind;
     r.amount = *Money::parse(amount);
@@ -497,12 +556,6 @@ void TestReceipts::correctedReceipt()
     r.remark = QStringLiteral("补记");
     ReceiptService service(db, kShop);
     QString refused;
-    {
-        // The bill's Received as the other counters left it before.
-        Transaction tx(db);
-        service.refreshReceived(tx, BillKind::standard(), "WX1");
-        tx.commit();
-    }
     try {
         Transaction tx(db);
         service.correct(tx, BillKind::standard(), "WX1", r);
@@ -510,14 +563,199 @@ void TestReceipts::correctedReceipt()
     } catch (const DocumentError &e) {
         refused = e.message();
     }
-    QStringList rows;
-    SqlQuery q(db, "SELECT acctype, Amount, CardNo FROM t_ReceptionDlt3 WHERE BillNo = 'WX1' ORDER BY ID");
-    q.exec();
-    while (q.next())
-        rows << q.value(0).toString() + ':' + Money::fromVariant(q.value(1)).toString() + ':' + q.value(2).toString();
-    QCOMPARE(refused + '|' + headState(db, "WX1").section('/', 0, 0) + '|' + rows.join(','), expected);
+    QCOMPARE(refused + '|' + paidState(db), expected);
     if (refused.isEmpty())
         QCOMPARE(columnOf(db, "SELECT Remark FROM t_ReceptionDlt3 WHERE ID = ?", {r.id}), QStringList{"补记"});
+}
+
+// A receipt deleted in the receipts grid: a card payment goes back to its
+// card (one it had used up is in use again), then Received follows.
+void TestReceipts::removedReceipt_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("expected"); // refusal | Received/DecAmount/ThisCardSum | stored rows | C1's balance state
+    for (const QString &e : engines()) {
+        engineRow(e, "cash") << "cash" << "|5.1000/0.0000/-|卡付:5.1000:C1|500.0000 使用";
+        engineRow(e, "card") << "card" << "|5.1000/0.0000/505.1000|现金:5.1000:|505.1000 使用";
+        engineRow(e, "card it had used up") << "used up" << "|5.1000/0.0000/5.1000|现金:5.1000:|5.1000 使用";
+        engineRow(e, "another bill's receipt") << "other"
+                                               << "存盘失败！|10.2000/0.0000/-|现金:5.1000:,卡付:5.1000:C1|500.0000 使用";
+    }
+}
+
+void TestReceipts::removedReceipt()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, row);
+    QFETCH(QString, expected);
+    ScratchDatabase s(engine, true);
+    Database &db = s.db();
+    addPaidBills(db);
+    if (row == "used up")
+        db.exec("UPDATE t_Card SET Amount = 0, State = '已完卡' WHERE CardNo = 'C1'");
+    const qint64 id = row == "cash" ? receiptId(db, "WX1", "现金") : row == "other" ? receiptId(db, "WX2", "现金")
+                                                                                   : receiptId(db, "WX1", "卡付");
+    ReceiptService service(db, kShop);
+    QString refused;
+    try {
+        Transaction tx(db);
+        service.remove(tx, BillKind::standard(), "WX1", id);
+        tx.commit();
+    } catch (const DocumentError &e) {
+        refused = e.message();
+    }
+    QCOMPARE(refused + '|' + paidState(db) + ' ' +
+                 db.scalar("SELECT State FROM t_Card WHERE CardNo = 'C1'").toString(),
+             expected);
+}
+
+// A bill of 88 paid 50 is saved again at 40 (a lower price, a line taken
+// off): the save is refused, naming what was received and the new total,
+// and nothing of the bill, its card or stock changes. Once the receipts are
+// corrected (lowered, or deleted; a card gets its part back) the same bill
+// is saved. Every kind of settlement bill.
+void TestReceipts::lowerTotalAfterReceipt_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("pay");     // 现金 or 卡付 (card C1, balance 500)
+    QTest::addColumn<QString>("fix");     // lowered (to 40) or removed
+    QTest::addColumn<QString>("settled"); // Received, owed, C1's balance after the second save
+    for (const QString &e : engines()) {
+        engineRow(e, "standard, cash lowered") << "standard" << "现金" << "lowered" << "40.0000 0.0000 500.0000";
+        engineRow(e, "standard, card removed") << "standard" << "卡付" << "removed" << "0.0000 40.0000 500.0000";
+        engineRow(e, "quick, cash lowered") << "quick" << "现金" << "lowered" << "40.0000 0.0000 500.0000";
+        engineRow(e, "quick, card lowered") << "quick" << "卡付" << "lowered" << "40.0000 0.0000 460.0000";
+        engineRow(e, "special, cash lowered") << "special" << "现金" << "lowered" << "40.0000 0.0000 500.0000";
+        engineRow(e, "special, card removed") << "special" << "卡付" << "removed" << "0.0000 40.0000 500.0000";
+    }
+}
+
+void TestReceipts::lowerTotalAfterReceipt()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, kind);
+    QFETCH(QString, pay);
+    QFETCH(QString, fix);
+    QFETCH(QString, settled);
+    ScratchDatabase s(engine, true);
+    Database &db = s.db();
+    addBillFixture(db);
+    KindSaver saver(db, kind, "88", BillSaveSettings{true, m("0.1")});
+    const BillKind &k = saver.kind;
+    const auto save = [&](SettlementBill &b) { return saver.save(b); };
+    // 88: a service of 48 and 2 of M1 at 20 (the quick bill: the set at a
+    // typed 88), with card C1 on the bill for its points.
+    SettlementBill b = newBill(QStringLiteral("C1"), "88");
+    b.services << serviceLine("S2", "客付", "48");
+    if (kind != "quick")
+        b.materials << materialLine("M1", "2", "20");
+    b.head.set("SItemQs", QStringLiteral("全套"));
+    b.head.set("TimesAmount", m("88").toVariant());
+    b.priceTyped = true;
+    const QString no = save(b).billNo;
+    ReceiptService receipts(db, kShop);
+    receipts.record(k, entry(no, "50", pay, pay == "卡付" ? QStringLiteral("C1") : QString()), m("50"), false);
+
+    const auto state = [&] {
+        QStringList out;
+        SqlQuery h(db, QStringLiteral("SELECT TotalAmount, Received, DecAmount FROM %1").arg(k.headTable));
+        h.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+        h.exec();
+        while (h.next())
+            out << Money::fromVariant(h.value(0)).toString() + '/' + Money::fromVariant(h.value(1)).toString() + '/' +
+                       Money::fromVariant(h.value(2)).toString();
+        out << columnOf(db, QStringLiteral("SELECT SItemCode FROM %1 ORDER BY ItemIndex").arg(k.lineTable)).join(',');
+        if (!k.materialTable.isEmpty())
+            out << columnOf(db, QStringLiteral("SELECT ItemCode FROM %1").arg(k.materialTable)).join(',');
+        out << bookedState(db)
+            << Money::fromVariant(db.scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")).toString()
+            << columnOf(db, "SELECT acctype FROM t_ReceptionDlt3").join(',');
+        return out.join(" | ");
+    };
+    const QString before = state();
+
+    // 40: the material line taken off, the service at 40.
+    b.materials.clear();
+    b.services = {serviceLine("S2", "客付", "40")};
+    b.head.set("TotalAmount", m("40").toVariant());
+    b.head.set("TimesAmount", m("40").toVariant());
+    try {
+        save(b);
+        QFAIL("saved");
+    } catch (const BillError &e) {
+        QCOMPARE(e.check(), BillError::Check::ReceivedAboveTotal);
+        QCOMPARE(e.message(), QStringLiteral("本单已收款50.00,修改后总计为40.00,多收10.00,不能保存!请先在本单的收款记录中"
+                                             "改小或删除收款,退还多收的金额(卡付的差额退回会员卡),再保存。"));
+    }
+    QCOMPARE(state(), before);
+
+    const qint64 id = db.scalar("SELECT ID FROM t_ReceptionDlt3").toLongLong();
+    {
+        Transaction tx(db);
+        if (fix == "removed") {
+            receipts.remove(tx, k, no, id);
+        } else {
+            ReceiptRow row;
+            row.id = id;
+            row.payKind = pay;
+            row.amount = m("40");
+            row.cardNo = pay == "卡付" ? QStringLiteral("C1") : QString();
+            receipts.correct(tx, k, no, row);
+        }
+        tx.commit();
+    }
+    QCOMPARE(save(b).payed.toString(), settled.section(' ', 0, 0));
+    SqlQuery h(db, QStringLiteral("SELECT TotalAmount, Received, TotalAmount - Received - DecAmount FROM %1").arg(k.headTable));
+    h.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+    h.exec();
+    QVERIFY(h.next());
+    QCOMPARE(Money::fromVariant(h.value(0)), m("40"));
+    QCOMPARE(Money::fromVariant(h.value(1)).toString() + ' ' + Money::fromVariant(h.value(2)).toString() + ' ' +
+                 Money::fromVariant(db.scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")).toString(),
+             settled);
+}
+
+// A bill of 200 paid 180 with the rest written off (20) is saved at another
+// total: the write-off never exceeds what is still owed.
+void TestReceipts::writeOffBoundByLowerTotal_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("dec"); // DecAmount, and what is owed after it
+    for (const QString &e : engines()) {
+        engineRow(e, "190: 10 written off") << "190" << "10.0000 0.0000";
+        engineRow(e, "180: nothing written off") << "180" << "0.0000 0.0000";
+        engineRow(e, "200 again: 20") << "200" << "20.0000 0.0000";
+        engineRow(e, "210: 20 stays, 10 owed") << "210" << "20.0000 10.0000";
+    }
+}
+
+void TestReceipts::writeOffBoundByLowerTotal()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, total);
+    QFETCH(QString, dec);
+    ScratchDatabase s(engine, true);
+    Database &db = s.db();
+    addBillFixture(db);
+    SettlementBillService bills(db, DocumentContext{kShop, [] { return QDate(2024, 3, 9); }}, BillSaveSettings{});
+    SettlementBill b = newBill(QString(), "200");
+    b.services << serviceLine("S2", "客付", "200");
+    const DocumentSaveResult saved = bills.save(BillKind::standard(), b);
+    b.openBillNo = saved.billNo;
+    b.openHeadId = saved.headId;
+    b.head.set("BillNo", saved.billNo);
+    ReceiptService(db, kShop).record(BillKind::standard(), entry(saved.billNo, "180"), m("180"), true);
+    QCOMPARE(headState(db, saved.billNo), QStringLiteral("180.0000/20.0000/-"));
+    b.head.set("TotalAmount", m(total.toLatin1().constData()).toVariant());
+    bills.save(BillKind::standard(), b);
+    SqlQuery q(db, "SELECT DecAmount, TotalAmount - Received - DecAmount FROM t_ReceptionMst");
+    q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.exec();
+    QVERIFY(q.next());
+    QCOMPARE(Money::fromVariant(q.value(0)).toString() + ' ' + Money::fromVariant(q.value(1)).toString(), dec);
 }
 
 void TestReceipts::dayList()

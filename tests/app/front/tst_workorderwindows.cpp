@@ -179,12 +179,14 @@ void TestWorkOrderWindows::paidBillOnlyShowsReceipts()
     dialog.PrepareForBill();
     QVERIFY(dialog.isViewMode());
     QCOMPARE(dialog.rows()->RecordCount(), 2);
-    // The cash row can be corrected; the card row's kind, amount and card cannot.
+    // The cash row can be corrected; the card row's kind and card cannot
+    // (its amount may be lowered: the card gets the difference back).
     TQZColumn *amount = FindColumnByFieldName(dialog.grid(), "Amount");
     QVERIFY(!amount->ReadOnly());
     dialog.rows()->Last();
-    for (const char *field : {"Acctype", "Amount", "CardNo"})
+    for (const char *field : {"Acctype", "CardNo"})
         QVERIFY2(FindColumnByFieldName(dialog.grid(), field)->ReadOnly(), field);
+    QVERIFY(!amount->ReadOnly());
     QVERIFY(!FindColumnByFieldName(dialog.grid(), "Remark")->ReadOnly());
     // Closing brings Received to the receipts' sum.
     f.db().exec("UPDATE t_ReceptionMst SET Received = 0");
@@ -195,7 +197,8 @@ void TestWorkOrderWindows::paidBillOnlyShowsReceipts()
 // The receipts grid takes corrections as typed, in the receipts view and
 // beside a new payment: a cash receipt's amount and remark are written with
 // the bill's Received at once; a refused correction shows the row as
-// stored; no row is deleted there.
+// stored; a row is deleted only once the grid's question is answered, a
+// card payment going back to its card.
 void TestWorkOrderWindows::receiptsCorrectedInTheGrid_data()
 {
     addEngineColumn();
@@ -212,6 +215,7 @@ void TestWorkOrderWindows::receiptsCorrectedInTheGrid()
     QFETCH(bool, viewMode);
     ShellServicesFixture f(engine);
     appSession().currentShopNo = kShop;
+    addBillFixture(f.db());
     f.db().exec("INSERT INTO t_ReceptionMst (BillNo, TotalAmount, Received, DecAmount) VALUES ('WX1', 20, 10.20, 0)");
     f.db().exec("INSERT INTO t_ReceptionDlt3 (BillNo, Amount, acctype) VALUES ('WX1', 5.10, '现金')");
     f.db().exec("INSERT INTO t_ReceptionDlt3 (BillNo, Amount, acctype, CardNo) VALUES ('WX1', 5.10, '卡付', 'C1')");
@@ -242,9 +246,12 @@ void TestWorkOrderWindows::receiptsCorrectedInTheGrid()
     QCOMPARE(columnOf(f.db(), "SELECT Remark FROM t_ReceptionDlt3 WHERE acctype = '现金'"), QStringList{"ok"});
     QCOMPARE(received(), m("12.60"));
     QCOMPARE(messages.texts(), QStringList());
-    // Delete removes no receipt.
+    // Delete asks first: cancelled, the receipt stays.
+    messages.answer(MsgCancel);
     QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(dialog.rows()->RecordCount(), 2);
+    QCOMPARE(messages.texts(), QStringList{"您是否确定删除?"});
+    messages.clear();
     // A negative amount is refused, the stored row shown again.
     dialog.rows()->First();
     typeInto("Amount", "-1");
@@ -252,9 +259,18 @@ void TestWorkOrderWindows::receiptsCorrectedInTheGrid()
     QCOMPARE(messages.texts(), QStringList{"收款金额不正确: -1.0000"});
     dialog.rows()->First();
     QCOMPARE(dialog.rows()->FieldByName("Amount")->AsCurrency(), m("7.50"));
+    // The card row deleted: its 5.10 goes back to the card.
+    messages.clear();
+    messages.answer(MsgOk);
+    dialog.rows()->Last();
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(messages.texts(), QStringList{"您是否确定删除?"});
+    QCOMPARE(dialog.rows()->RecordCount(), 1);
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")), m("505.10"));
+    QCOMPARE(received(), m("7.50"));
     dialog.reject();
-    QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM t_ReceptionDlt3").toInt(), 2);
-    QCOMPARE(received(), m("12.60"));
+    QCOMPARE(columnOf(f.db(), "SELECT acctype FROM t_ReceptionDlt3"), QStringList{"现金"});
+    QCOMPARE(received(), m("7.50"));
 }
 
 // The dialog was opened on 120.20 due (170.20 less 50 received) and 确定
