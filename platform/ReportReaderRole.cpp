@@ -165,6 +165,16 @@ bool mayTake(Database &db, const QString &grantee, const QString &role)
         .toBool();
 }
 
+// Whether this login may grant the role to others.
+bool mayGrant(Database &db, const QString &role)
+{
+    return db
+        .scalar(QStringLiteral("SELECT rolsuper OR rolcreaterole OR pg_has_role(current_user, ?, 'MEMBER WITH ADMIN OPTION')"
+                               " FROM pg_roles WHERE rolname = current_user"),
+                {role})
+        .toBool();
+}
+
 } // namespace
 
 ReaderRoleMissing::ReaderRoleMissing(const QString &message) : StatementRefused(message, QString()) {}
@@ -192,7 +202,7 @@ void provideReportReader(Database &db, const QStringList &readable)
             qWarning("cannot grant the report readers' role: %s", qPrintable(e.message()));
         }
     };
-    if (!owner.isEmpty() && !mayTake(db, owner, role))
+    if (!owner.isEmpty() && !mayTake(db, owner, role) && mayGrant(db, role))
         grant(db.dialect().quoteIdentifier(owner));
     if (!mayTake(db, QString(), role))
         grant(QStringLiteral("CURRENT_USER"));
