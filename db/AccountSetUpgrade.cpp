@@ -373,6 +373,14 @@ QList<SchemaTable> schemaTables()
     return out;
 }
 
+QStringList schemaRelationNames()
+{
+    QStringList out;
+    for (const Reference::Table &t : Reference::instance().tables)
+        out << t.name;
+    return out;
+}
+
 QString whyNotASetOfVersion(const QHash<QString, QSet<QString>> &have, int version)
 {
     return whatIsMissing(have, version, false);

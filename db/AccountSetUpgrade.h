@@ -56,6 +56,9 @@ struct SchemaTable {
     QStringList columns;
 };
 QList<SchemaTable> schemaTables();
+// The names of the current schema's tables and views, as the scripts
+// spell them: what a report rule may read.
+QStringList schemaRelationNames();
 
 // Why a set of `version` whose tables hold these columns (lower-case names
 // by lower-case table) is no account set of this program: a table or column

@@ -8,6 +8,7 @@
 
 #include <QByteArrayView>
 #include <libpq-fe.h>
+#include <memory>
 
 #define QZ_PG_CLIENT_FUNCTIONS(X)                                                                                      \
     X(PQcancel)                                                                                                        \
@@ -32,7 +33,9 @@
     X(PQgetvalue)                                                                                                      \
     X(PQisBusy)                                                                                                        \
     X(PQnfields)                                                                                                       \
+    X(PQnparams)                                                                                                       \
     X(PQntuples)                                                                                                       \
+    X(PQparamtype)                                                                                                     \
     X(PQprepare)                                                                                                       \
     X(PQputCopyData)                                                                                                   \
     X(PQputCopyEnd)                                                                                                    \
@@ -79,5 +82,11 @@ inline bool isConflictState(QByteArrayView state)
 // The client library's functions; throws DbError (a connection error)
 // when the library cannot be loaded.
 const PgClient &pq();
+
+// A result of the client library, cleared when it goes.
+struct PgResultFree {
+    void operator()(PGresult *r) const { pq().PQclear(r); }
+};
+using PgResult = std::unique_ptr<PGresult, PgResultFree>;
 
 } // namespace qz

@@ -249,13 +249,26 @@ QString serverFunctionIn(const QString &sql)
 
 } // namespace
 
+QString serverFunctionNamed(const QString &name)
+{
+    for (const QString &function : serverFunctions())
+        if (name.startsWith(function, Qt::CaseInsensitive))
+            return function;
+    return QString();
+}
+
+QString serverFunctionRefusal(const QString &function)
+{
+    return QStringLiteral("语句调用了读写服务器文件、启动程序或连接别处的函数(%1)").arg(function);
+}
+
 QString readOnlyRefusal(const QString &sql, Engine engine)
 {
     const QList<Token> tokens = Lexer(sql, engine).tokens();
     if (engine == Engine::PostgreSQL) {
         const QString function = serverFunctionIn(sql);
         if (!function.isEmpty())
-            return QStringLiteral("语句调用了读写服务器文件、启动程序或连接别处的函数(%1)").arg(function);
+            return serverFunctionRefusal(function);
     }
     for (const Token &t : tokens) {
         if (t.kind == Token::Unterminated)

@@ -29,6 +29,13 @@ namespace qz {
 // escapes (U&"...") is refused, as it could spell one of those.
 QString readOnlyRefusal(const QString &sql, Engine engine);
 
+// PostgreSQL: the start of `name` (a function's name) that names a file,
+// program, connection, session or statement-in-a-text function the check
+// refuses, or an empty text.
+QString serverFunctionNamed(const QString &name);
+// The reason given for calling such a function.
+QString serverFunctionRefusal(const QString &function);
+
 // PostgreSQL: the "?" positions of a statement (outside strings, quoted
 // names and comments, read by PostgreSQL's rules) numbered $1, $2, ...;
 // `count` receives how many there were.

@@ -6,6 +6,7 @@
 #include "platform/PgParameters.h"
 #include "platform/QueryStatementCheck.h"
 #include "platform/ReportReaderRole.h"
+#include "platform/StatementCalls.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -128,11 +129,6 @@ struct EndedByStop {};
 
 // ------------------------------------------------------------ PostgreSQL
 
-struct PgResultFree {
-    void operator()(PGresult *r) const { pq().PQclear(r); }
-};
-using PgResult = std::unique_ptr<PGresult, PgResultFree>;
-
 QString pgMessage(PGconn *conn, const PGresult *r)
 {
     const char *text = r ? pq().PQresultErrorMessage(r) : pq().PQerrorMessage(conn);
@@ -228,8 +224,6 @@ StatementRows readPostgres(Database &db, const QString &sql, const QVariantList 
     // The server ends it by itself too, should the cancel not reach it.
     if (limitSeconds > 0)
         db.exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(limitSeconds) * 1000));
-    Transaction readOnly(db); // never committed
-    db.exec(QStringLiteral("SET TRANSACTION READ ONLY"));
     PGconn *conn = pgHandle(db.handle());
     if (!conn)
         refuse(QStringLiteral("数据连接不可用"), sql);
@@ -237,14 +231,34 @@ StatementRows readPostgres(Database &db, const QString &sql, const QVariantList 
     // From here a cancel reaches the server (a parse may take long too).
     PgCancelHandle cancel(conn, run);
     const QByteArray text = dollarParameters(sql).toUtf8();
-    PgResult prepared(pg.PQprepare(conn, "", text.constData(), 0, nullptr));
-    if (pg.PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
-        refuse(QStringLiteral("服务器不能把它当作一条查询语句: %1").arg(pgMessage(conn, prepared.get())), sql);
-    PgResult described(pg.PQdescribePrepared(conn, ""));
-    if (pg.PQresultStatus(described.get()) != PGRES_COMMAND_OK)
-        refuse(pgMessage(conn, described.get()), sql);
-    if (pg.PQnfields(described.get()) == 0)
-        refuse(QStringLiteral("语句不返回数据,不是查询语句"), sql);
+    // The server parses it as one statement (refusing a second) and must
+    // describe rows for it.
+    const auto prepare = [&] {
+        PgResult prepared(pg.PQprepare(conn, "", text.constData(), 0, nullptr));
+        if (pg.PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+            refuse(QStringLiteral("服务器不能把它当作一条查询语句: %1").arg(pgMessage(conn, prepared.get())), sql);
+        PgResult described(pg.PQdescribePrepared(conn, ""));
+        if (pg.PQresultStatus(described.get()) != PGRES_COMMAND_OK)
+            refuse(pgMessage(conn, described.get()), sql);
+        if (pg.PQnfields(described.get()) == 0)
+            refuse(QStringLiteral("语句不返回数据,不是查询语句"), sql);
+        return described;
+    };
+    {
+        // What it would call, asked before anything of it runs, in a unit
+        // never committed.
+        Transaction probe(db);
+        const PgResult described = prepare();
+        QList<unsigned> types;
+        for (int i = 0; i < pg.PQnparams(described.get()); ++i)
+            types << pg.PQparamtype(described.get(), i);
+        const QString why = refusedCall(db, text, types);
+        if (!why.isEmpty())
+            refuse(why, sql);
+    }
+    Transaction readOnly(db); // never committed
+    db.exec(QStringLiteral("SET TRANSACTION READ ONLY"));
+    prepare();
 
     const PgParameters p(values);
     if (run.stopped())
@@ -456,12 +470,12 @@ StatementRows readSqlite(Database &db, const QString &sql, const QVariantList &v
 // statement's thread (a Qt SQL connection is used on the thread that made
 // it).
 StatementRows readOnOwnConnection(const ConnectionParams &params, const QString &sql, const QVariantList &values,
-                                  StatementRun &run, int limitSeconds)
+                                  const QStringList &readable, StatementRun &run, int limitSeconds)
 {
     Database own;
     own.open(params);
     if (params.engine == Engine::PostgreSQL) {
-        actAsReportReader(own);
+        actAsReportReader(own, readable);
         return readPostgres(own, sql, values, run, limitSeconds);
     }
     return readSqlite(own, sql, values, run);
@@ -530,7 +544,7 @@ StatementRows runWatched(const std::function<StatementRows()> &work, StatementRu
 } // namespace
 
 StatementRows readOnlyStatement(Database &db, const QString &sql, const QVariantList &values,
-                                const StatementWatch &watch)
+                                const QStringList &readable, const StatementWatch &watch)
 {
     const QString why = readOnlyRefusal(sql, db.engine());
     if (!why.isEmpty())
@@ -546,7 +560,7 @@ StatementRows readOnlyStatement(Database &db, const QString &sql, const QVariant
     const ConnectionParams params = db.params();
     StatementRun run;
     StatementRows out = runWatched(
-        [&] { return readOnOwnConnection(params, sql, bound, run, watch.timeLimitSeconds); }, run, watch);
+        [&] { return readOnOwnConnection(params, sql, bound, readable, run, watch.timeLimitSeconds); }, run, watch);
     if (const auto stopped = run.stopped())
         throw StatementStopped(*stopped, watch.timeLimitSeconds, sql);
     return out;

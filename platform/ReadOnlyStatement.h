@@ -12,13 +12,16 @@
 // sqlite3_interrupt); a stopped statement hands back no rows.
 //
 // What it may read: on PostgreSQL it runs as the role of report readers
-// (ReportReaderRole.h), which may select every table of the set but not
-// the operators' passwords; on SQLite the authorizer reads that column as
-// NULL.
+// (ReportReaderRole.h), which may select the program's tables and views
+// but not the operators' passwords; on SQLite the authorizer reads that
+// column as NULL.
 //
-// Four locks against writing, each enough against what the others miss:
+// Five locks against writing, each enough against what the others miss:
 //  - the text check of QueryStatementCheck.h (the kind by its first word,
 //    no writing word, no file, program or connection function);
+//  - on PostgreSQL, the functions it would call as the server resolves
+//    them (StatementCalls.h): only those the server was installed with,
+//    so no extension's or login's function runs a text it builds;
 //  - the engine's own parse before anything runs: PostgreSQL prepares it
 //    as one statement of the extended protocol (the server refuses a
 //    second one) and must describe rows for it; SQLite prepares it under
@@ -36,6 +39,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <vector>
@@ -75,11 +79,14 @@ struct StatementRows {
 };
 
 // Reads the rows of one statement with its "?" values bound, on a
-// connection of its own to where `db` goes. Refusals raise
-// StatementRefused; a cancel or the time limit StatementStopped; a failure
-// while it runs DbError. On PostgreSQL `db` may not be inside a unit of
-// work (the statement would not see what the unit wrote).
+// connection of its own to where `db` goes; on PostgreSQL it may read the
+// tables and views named in `readable` (the program's, as its schema
+// spells them). Refusals raise StatementRefused (ReaderRoleMissing when the
+// login cannot take the readers' role); a cancel or the time limit
+// StatementStopped; a failure while it runs DbError. On PostgreSQL `db`
+// may not be inside a unit of work (the statement would not see what the
+// unit wrote).
 StatementRows readOnlyStatement(Database &db, const QString &sql, const QVariantList &values,
-                                const StatementWatch &watch = {});
+                                const QStringList &readable, const StatementWatch &watch = {});
 
 } // namespace qz

@@ -27,11 +27,18 @@ private:
     QString m_message;
 };
 
-// A rule's statement the operator cancelled or the time limit ended; the
-// message says which.
-class QueryStopped : public QueryError {
+// A rule's statement that did not run through no fault of the rule (the
+// login cannot take the readers' role); the message says why and what to do.
+class QueryNotRun : public QueryError {
 public:
     using QueryError::QueryError;
+};
+
+// A rule's statement the operator cancelled or the time limit ended; the
+// message says which.
+class QueryStopped : public QueryNotRun {
+public:
+    using QueryNotRun::QueryNotRun;
 };
 
 enum class ResultType { Text, Integer, Float, Money, Boolean, DateTime, Bytes };

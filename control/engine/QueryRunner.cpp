@@ -3,6 +3,7 @@
 #include "control/engine/QueryControl.h"
 #include "control/engine/ResultSummary.h"
 #include "control/engine/SqlText.h"
+#include "db/AccountSetUpgrade.h"
 #include "framework/controls/QzFormUtils.h"
 #include "platform/AdoResultColumns.h"
 #include "platform/Database.h"
@@ -12,6 +13,7 @@
 #include "platform/MessageService.h"
 #include "platform/Money.h"
 #include "platform/ReadOnlyStatement.h"
+#include "platform/ReportReaderRole.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -174,17 +176,20 @@ void addToSummary(QString &summary, const QString &piece)
 
 // ---------------------------------------------------------------- running
 
-// A rule's statement runs only as a read. A refusal, and a failure while
-// it runs (the read-only transaction refusing a write among them), names
-// the rule error and the reason; a cancel or the time limit is no error
-// of the rule.
+// A rule's statement runs only as a read, of the program's own tables and
+// views. A refusal, and a failure while it runs (the read-only transaction
+// refusing a write among them), names the rule error and the reason; a
+// cancel, the time limit and a login that cannot take the readers' role
+// are no error of the rule.
 StatementRows readRuleStatement(Database &db, const QString &sql, const QVariantList &values,
                                 const StatementWatch &watch)
 {
     try {
-        return readOnlyStatement(db, db.dialect().expandExpressionTokens(sql), values, watch);
+        return readOnlyStatement(db, db.dialect().expandExpressionTokens(sql), values, RuleReadableTables(), watch);
     } catch (const StatementStopped &e) {
         throw QueryStopped(e.message());
+    } catch (const ReaderRoleMissing &e) {
+        throw QueryNotRun(e.message());
     } catch (const DbError &e) {
         throw QueryError(QStringLiteral("%1\n%2").arg(RuleError, e.message()));
     }
@@ -635,6 +640,28 @@ int RuleTimeLimitSeconds()
     return ok && seconds >= 1 && seconds <= 86400 ? seconds : fallback;
 }
 
+namespace {
+
+QStringList &addedReadableTables()
+{
+    static QStringList names;
+    return names;
+}
+
+} // namespace
+
+QStringList RuleReadableTables()
+{
+    return schema::schemaRelationNames() + addedReadableTables();
+}
+
+void AddRuleReadableTables(const QStringList &names)
+{
+    for (const QString &n : names)
+        if (!addedReadableTables().contains(n, Qt::CaseInsensitive))
+            addedReadableTables() << n;
+}
+
 QueryResult ReadQueryRows(Database &db, const QString &sql, const QVariantList &values)
 {
     StatementWatch watch;
@@ -727,7 +754,7 @@ bool RunQueryControl(TQZQueryControl &rule, const QueryRunContext &context)
     QueryResult result;
     try {
         result = ReadQueryRows(*context.data, statement.sql, statement.values, watchOf(context));
-    } catch (const QueryStopped &e) {
+    } catch (const QueryNotRun &e) {
         tell(context, e.message());
         return false;
     } catch (const std::exception &) {
@@ -778,7 +805,7 @@ bool RunAnalyzerSQL(TQZQueryControl &rule, const QueryRunContext &context)
     try {
         cross = BuildCrossTabSQL(work, *context.data, statement, watch);
         work.Result() = ReadQueryRows(*context.data, cross.statement.sql, cross.statement.values, watch);
-    } catch (const QueryStopped &e) {
+    } catch (const QueryNotRun &e) {
         tell(context, e.message());
         return false;
     }

@@ -120,21 +120,30 @@ struct CrossTab {
 CrossTab BuildCrossTabSQL(const TQZQueryControl &rule, Database &db, const SqlRuleStatement &statement,
                           const StatementWatch &watch = {});
 
+// The tables and views a rule may read on PostgreSQL, as the schema
+// spells them: the program's own, and those added for the process (a
+// test's fixture tables).
+QStringList RuleReadableTables();
+void AddRuleReadableTables(const QStringList &names);
+
 // Reads the rows of one statement as a read only; a refusal or failure
 // raises QueryError "查询规则设置错误!" with the reason, a cancel or the
-// time limit QueryStopped. Without a watch, under RuleTimeLimitSeconds().
+// time limit QueryStopped, a login that cannot take the readers' role
+// QueryNotRun with what the administrator runs. Without a watch, under RuleTimeLimitSeconds().
 QueryResult ReadQueryRows(Database &db, const QString &sql, const QVariantList &values);
 QueryResult ReadQueryRows(Database &db, const QString &sql, const QVariantList &values, const StatementWatch &watch);
 
 // Runs a rule into its result. A wizard rule: false when cancelled, when it
 // has no tables, when its statement fails ("Error.txt" is written and
 // "查询规则设置错误!" shown; the previous rows stay), or when it was
-// cancelled or ran out of time (said so). An SQL rule: see RunAnalyzerSQL.
+// cancelled, ran out of time or could not take the readers' role (said
+// so). An SQL rule: see RunAnalyzerSQL.
 bool RunQueryControl(TQZQueryControl &rule, const QueryRunContext &context);
 // Runs an SQL rule with its group summary, calculated columns and totals:
 // false when it has no statement, the condition dialog was cancelled, or
-// the statement was cancelled or ran out of time (said so, the previous
-// rows stay); errors reach the caller as exceptions.
+// the statement was cancelled, ran out of time or could not take the
+// readers' role (said so, the previous rows stay); errors reach the caller
+// as exceptions.
 bool RunAnalyzerSQL(TQZQueryControl &rule, const QueryRunContext &context);
 
 } // namespace qz

@@ -4,6 +4,7 @@
 // rules rename their parameters; the rules listed are written at once.
 #include "control/engine/FieldCaptionRename.h"
 #include "control/engine/QueryControl.h"
+#include "control/engine/QueryRunner.h"
 #include "control/engine/RuleLibrary.h"
 #include "platform/AdoConnection.h"
 #include "platform/AdoQuery.h"
@@ -150,6 +151,7 @@ void TestFieldCaptionRename::listedRulesWrittenTogether()
     QFETCH(QString, engine);
     test::ScratchDatabase scratch(engine, true);
     Database &db = scratch.db();
+    AddRuleReadableTables({QStringLiteral("tGoods")}); // beside the schema: rules may read it
     db.execScript(QStringLiteral("CREATE TABLE tGoods (Id {IDENTITY}, Code VARCHAR(20), Qty INTEGER, Price NUMERIC(19,4));\n"));
     for (const QVariantList &g : {QVariantList{"G1", 1, Money::parse(QStringLiteral("5.10"))->toVariant()},
                                   QVariantList{"G2", 2, Money::parse(QStringLiteral("5.20"))->toVariant()}})

@@ -59,6 +59,7 @@ struct Shop {
     explicit Shop(const QString &engine) : scratch(engine, true)
     {
         Database &db = scratch.db();
+        AddRuleReadableTables({QStringLiteral("tGoods")}); // beside the schema: rules may read it
         db.execScript(QStringLiteral(
             "CREATE TABLE tGoods (Id {IDENTITY}, Code VARCHAR(20), Name VARCHAR(40), Qty INTEGER,\n"
             " Price NUMERIC(19,4), Flag SMALLINT, BillDate TIMESTAMP, ShopNo VARCHAR(10));\n"));

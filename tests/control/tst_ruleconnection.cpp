@@ -1,6 +1,7 @@
 #include "control/engine/QueryControl.h"
 #include "control/engine/QueryRunner.h"
 #include "platform/Database.h"
+#include "tests/support/PrivateServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -63,12 +64,14 @@ QString endless(const QString &engine)
 class TestRuleConnection : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { AddRuleReadableTables({QStringLiteral("tGoods"), QStringLiteral("tRun")}); }
     void leavesNothingBehind_data();
     void leavesNothingBehind();
     void stoppedRuleShowsNothingAndTheNextRuns_data();
     void stoppedRuleShowsNothingAndTheNextRuns();
     void loginWithoutTheReadersRoleIsTold_data() { addEngineRows(); }
     void loginWithoutTheReadersRoleIsTold();
+    void missingReadersRoleIsToldAndMadeAgain();
 };
 
 void TestRuleConnection::leavesNothingBehind_data()
@@ -192,19 +195,65 @@ void TestRuleConnection::loginWithoutTheReadersRoleIsTold()
         asClerk.user = clerk;
         Database counter;
         counter.open(asClerk);
-        QString message;
-        try {
-            runSql(rule, QStringLiteral("select Code from tGoods"), contextFor(counter, ui));
-        } catch (const QueryError &e) {
-            message = e.message();
-        }
-        QVERIFY2(message.contains(QStringLiteral("GRANT qz_rule_reader TO")), qPrintable(message));
+        QVERIFY(!runSql(rule, QStringLiteral("select Code from tGoods"), contextFor(counter, ui)));
+        QCOMPARE(ui.messages.size(), 1);
+        QVERIFY2(ui.messages.at(0).contains(QStringLiteral("GRANT qz_rule_reader TO %1;").arg(clerk)),
+                 qPrintable(ui.messages.at(0)));
+        ui.messages.clear();
 
         admin.exec(QStringLiteral("GRANT qz_rule_reader TO %1").arg(clerk));
         QVERIFY(runSql(rule, QStringLiteral("select Code from tGoods"), contextFor(counter, ui)));
         QCOMPARE(rule.Result().rows.at(0).at(0).toString(), QStringLiteral("G1"));
     }
     admin.exec(QStringLiteral("DROP ROLE %1").arg(clerk));
+}
+
+void TestRuleConnection::missingReadersRoleIsToldAndMadeAgain()
+{
+    // A server without the readers' role (a group an older version made,
+    // or the role dropped), on a server of the test's own: the counter's
+    // login, which may not create roles, is told the role and what the
+    // administrator runs; a login that may (a superuser, who takes any role
+    // anyway) makes it again with the group a member, and the counter's
+    // rules run.
+    if (!engines().contains(QStringLiteral("postgres")))
+        QSKIP("needs the test PostgreSQL");
+    PrivateServer server;
+    ConnectionParams admin = postgresParams();
+    admin.host = server.host();
+    admin.port = server.port();
+    {
+        Database maintenance;
+        maintenance.open(admin);
+        maintenance.exec(QStringLiteral("CREATE ROLE qz_counters NOLOGIN"));
+        maintenance.exec(QStringLiteral("CREATE ROLE counter2 LOGIN IN ROLE qz_counters"));
+        maintenance.exec(QStringLiteral("CREATE DATABASE qz_set OWNER qz_counters"));
+    }
+    admin.database = QStringLiteral("qz_set");
+    ConnectionParams asCounter = admin;
+    asCounter.user = QStringLiteral("counter2");
+    Database counter;
+    counter.open(asCounter);
+    counter.exec(QStringLiteral("SET ROLE qz_counters"));
+    counter.exec(QStringLiteral("CREATE TABLE tGoods (Code VARCHAR(10))"));
+    counter.exec(QStringLiteral("INSERT INTO tGoods (Code) VALUES (?)"), {QStringLiteral("G1")});
+    WatchingUi ui;
+    TQZQueryControl rule;
+    QVERIFY(!runSql(rule, QStringLiteral("select Code from tGoods"), contextFor(counter, ui)));
+    QCOMPARE(ui.messages.size(), 1);
+    QVERIFY2(ui.messages.at(0).contains(QStringLiteral("qz_rule_reader")), qPrintable(ui.messages.at(0)));
+    QVERIFY2(ui.messages.at(0).endsWith(
+                 QStringLiteral("CREATE ROLE qz_rule_reader NOLOGIN; GRANT qz_rule_reader TO qz_counters;")),
+             qPrintable(ui.messages.at(0)));
+
+    ui.messages.clear();
+    Database superuser;
+    superuser.open(admin);
+    QVERIFY(runSql(rule, QStringLiteral("select Code from tGoods"), contextFor(superuser, ui)));
+    QVERIFY(superuser.scalar(QStringLiteral("SELECT pg_has_role('qz_counters', 'qz_rule_reader', 'MEMBER')")).toBool());
+    QVERIFY(runSql(rule, QStringLiteral("select Code from tGoods"), contextFor(counter, ui)));
+    QCOMPARE(rule.Result().rows.at(0).at(0).toString(), QStringLiteral("G1"));
+    QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.messages.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TestRuleConnection)

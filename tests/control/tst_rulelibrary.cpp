@@ -1,4 +1,5 @@
 #include "control/engine/QueryControl.h"
+#include "control/engine/QueryRunner.h"
 #include "control/engine/RuleLibrary.h"
 #include "framework/data/QzMemTable.h"
 #include "platform/AdoConnection.h"
@@ -29,6 +30,7 @@ struct Library {
     explicit Library(const QString &engine) : scratch(engine, true)
     {
         Database &db = scratch.db();
+        AddRuleReadableTables({QStringLiteral("tGoods")}); // beside the schema: rules may read it
         db.execScript(QStringLiteral("CREATE TABLE tGoods (Id {IDENTITY}, Code VARCHAR(20), Name VARCHAR(40), "
                                      "Qty INTEGER, Price NUMERIC(19,4), ShopNo VARCHAR(10));\n"));
         const QVariantList goods[] = {

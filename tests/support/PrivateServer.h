@@ -37,6 +37,9 @@ public:
     void resume() { run(QStringLiteral("resume")); }
     // The server as ConSQL.ini names it: "<socket folder>:<port>".
     QString name() const { return m_dir + QLatin1Char(':') + QString::number(m_port); }
+    // Where a connection reaches it: the socket folder and the port.
+    QString host() const { return m_dir; }
+    int port() const { return m_port; }
 
 private:
     QString run(const QString &command) const

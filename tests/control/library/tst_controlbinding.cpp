@@ -1,6 +1,7 @@
 #include "app/shell/ControlExports.h"
 #include "app/shell/QueryLibrary.h"
 #include "control/engine/QueryControl.h"
+#include "control/engine/QueryRunner.h"
 #include "control/engine/RuleLibrary.h"
 #include "control/widgets/ReportWindows.h"
 #include "framework/data/QzMemTable.h"
@@ -36,6 +37,7 @@ struct Fixture {
     explicit Fixture(const QString &engine) : scratch(engine, true)
     {
         Database &db = scratch.db();
+        AddRuleReadableTables({QStringLiteral("tGoods")}); // beside the schema: rules may read it
         db.execScript(QStringLiteral("CREATE TABLE tGoods (Id {IDENTITY}, Code VARCHAR(20), Name VARCHAR(40), Qty INTEGER);\n"));
         for (const QVariantList &g : {QVariantList{"G1", QStringLiteral("张三"), 1}, QVariantList{"G2", "O'Brien", 2},
                                       QVariantList{"G3", "O'Brien", 3}})

@@ -1,4 +1,5 @@
 #include "control/engine/QueryControl.h"
+#include "control/engine/QueryRunner.h"
 #include "control/engine/RuleLibrary.h"
 #include "control/widgets/PickWindow.h"
 #include "control/widgets/ReportWindows.h"
@@ -43,6 +44,7 @@ struct Fixture {
     explicit Fixture(const QString &engine) : scratch(engine, true)
     {
         Database &db = scratch.db();
+        AddRuleReadableTables({QStringLiteral("tGoods")}); // beside the schema: rules may read it
         db.execScript(QStringLiteral("CREATE TABLE tGoods (Id {IDENTITY}, Code VARCHAR(20), Qty INTEGER, ShopNo VARCHAR(10));\n"));
         for (const QVariantList &g : {QVariantList{"G1", 1, "01"}, QVariantList{"G2", 2, "01"}, QVariantList{"G3", 4, "02"}})
             db.exec(QStringLiteral("INSERT INTO tGoods (Code, Qty, ShopNo) VALUES (?, ?, ?)"), g);
