@@ -456,7 +456,9 @@ auto runUnit(Database &db, F &&work) -> decltype(work(std::declval<Transaction &
                 return result;
             }
         } catch (...) {
-            if (!db.unitConflicted() || !pacing.pauseBeforeNext())
+            // A unit begun inside another one that is still open (refused)
+            // is never run again: its failure is the outer unit's.
+            if (!db.unitConflicted() || db.inTransaction() || !pacing.pauseBeforeNext())
                 throw;
         }
     }
