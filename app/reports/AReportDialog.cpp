@@ -425,7 +425,8 @@ bool TFrmAReportDlg::saveDesign(const Report &report, ReportTemplateRow &row, in
     try {
         ReportTemplateStore store(db());
         const ReportTemplateRow added = runUnit(db(), [&](Transaction &tx) {
-            return store.add(tx, m_class, row.name + QStringLiteral("(新)"), ReportTemplateStore::standardType(), bytes);
+            return store.add(tx, m_class, row.name + QStringLiteral("(新)"), ReportTemplateStore::standardType(),
+                             bytes);
         });
         row = added;
         revision = added.revision;

@@ -202,8 +202,9 @@ void TCategoryDialog::AddClick()
     const QString parentKey = CategoryTreeWidget::keyOf(parent);
     try {
         Database &db = AccountDatabase();
-        const QString key = runUnit(
-            db, [&](Transaction &tx) { return categories(db)->add(tx, parentKey, entry->CategoryCode, entry->CategoryName); });
+        const QString key = runUnit(db, [&](Transaction &tx) {
+            return categories(db)->add(tx, parentKey, entry->CategoryCode, entry->CategoryName);
+        });
         m_tree->addCategory(parent, key, CategoryTree::nodeText(entry->CategoryCode.trimmed(), entry->CategoryName.trimmed()));
         listChildren(parentKey);
     } catch (const MasterError &e) {

@@ -224,7 +224,9 @@ void StockBillBrowser::DeleteClick()
     try {
         Database &db = AccountDatabase();
         StockDocumentService service(db, DocumentContext{appSession().currentShopNo, {}});
-        runUnit(db, [&](Transaction &tx) { service.remove(tx, *m_editing.kind->doc, currentBillNo(), currentHeadId()); });
+        const QString billNo = currentBillNo();
+        const qint64 headId = currentHeadId();
+        runUnit(db, [&](Transaction &tx) { service.remove(tx, *m_editing.kind->doc, billNo, headId); });
     } catch (const DocumentError &e) {
         showMessage(QString(), e.isRefusal() ? e.message() : QStringLiteral("删除失败！"), MsgKind::Error, MsgOk);
     } catch (const std::exception &) {

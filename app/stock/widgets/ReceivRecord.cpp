@@ -276,7 +276,8 @@ void TFrmStockBillPayment::rowDeleted(qint64 id)
         return;
     try {
         Database &db = AccountDatabase();
-        runUnit(db, [&](Transaction &tx) { DocumentPayments(db).removeRow(tx, *m_kind.doc, DocBillNo, DocHeadId, id); });
+        runUnit(db,
+                [&](Transaction &tx) { DocumentPayments(db).removeRow(tx, *m_kind.doc, DocBillNo, DocHeadId, id); });
     } catch (const std::exception &e) {
         showMessage(QString(), saveFailureText(e, kSaveFailed), MsgKind::Error, MsgOk);
         loadRows();
