@@ -290,11 +290,11 @@ void TADOQuery::execOneRow(SqlQuery &q, const QVariantList &values, bool deletin
         row.release();
         return;
     }
-    Transaction own(db);
-    const int n = changeOne();
-    if (n != 1)
-        DatabaseError(n == 0 ? notFoundText(deleting) : ambiguousText(deleting));
-    own.commit();
+    runUnit(db, [&](Transaction &) {
+        const int n = changeOne();
+        if (n != 1)
+            DatabaseError(n == 0 ? notFoundText(deleting) : ambiguousText(deleting));
+    });
 }
 
 void TADOQuery::writeUpdate(int rowIndex, std::vector<char> &kept)

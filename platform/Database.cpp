@@ -359,10 +359,21 @@ void Database::rollback()
     releaseKeptStatements();
 }
 
-void pauseBeforeRetry(int attempt)
+bool RetryPacing::pauseBeforeNext()
 {
-    const int ms = 5 + QRandomGenerator::global()->bounded(20 * attempt);
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    using Clock = std::chrono::steady_clock;
+    const auto now = Clock::now();
+    if (m_attempts == 0)
+        m_firstConflict = now;
+    const auto left = m_firstConflict + std::chrono::milliseconds(m_budgetMs) - now;
+    if (left <= Clock::duration::zero())
+        return false;
+    // 5 ms at first, twice as long after each attempt, at most half a second;
+    // the pause itself anywhere between half and all of that.
+    const int ceiling = std::min(5 << std::min(m_attempts++, 7), 500);
+    const auto pause = std::chrono::milliseconds(ceiling / 2 + QRandomGenerator::global()->bounded(ceiling / 2 + 1));
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, left));
+    return true;
 }
 
 void Database::noteFailure(const QString &what)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -31,6 +32,9 @@ struct ConnectionParams {
     QString password;
     QString database; // SQLite file or PostgreSQL database name
     int busyTimeoutMs = 10000;
+    // How long runUnit() goes on running a unit again after its first
+    // conflict before the conflict is reported.
+    int unitRetryBudgetMs = 10000;
 };
 
 class PgRows;
@@ -410,23 +414,35 @@ private:
     int m_exceptions;
 };
 
-// How often runUnit() runs a unit in all before a conflict is reported.
-inline constexpr int kUnitAttempts = 5;
-// A short random pause before the next attempt, longer after each one, so
-// two counters that collided do not collide again in step.
-void pauseBeforeRetry(int attempt);
+// Paces the attempts of runUnit() after a conflict: a random pause, longer
+// after each attempt, so two counters that collided do not collide again in
+// step; none once the budget from the first conflict is spent.
+class RetryPacing {
+public:
+    explicit RetryPacing(int budgetMs) : m_budgetMs(budgetMs) {}
+    // After a failed attempt: pauses and answers true while the budget
+    // allows another attempt; false (at once) when it does not.
+    bool pauseBeforeNext();
+
+private:
+    int m_budgetMs;
+    int m_attempts = 0;
+    std::chrono::steady_clock::time_point m_firstConflict;
+};
 
 // Runs work(tx) as a whole unit of work of its own and commits it. A unit
 // the server ended for a deadlock or a serialization failure (or that met
 // a busy SQLite file) wrote nothing: it is run again from the start, work
-// reading everything again, up to kUnitAttempts times in all. Any other
-// failure, and a conflict at the last attempt, is thrown as it came
-// (however the work reported it: the connection remembers the conflict).
-// work must not keep anything of a failed attempt but what it reads again.
+// reading everything again, for up to the connection's unitRetryBudgetMs
+// after the first conflict. Any other failure, and a conflict once the
+// budget is spent, is thrown as it came (however the work reported it: the
+// connection remembers the conflict). work must not keep anything of a
+// failed attempt but what it reads again.
 template <class F>
 auto runUnit(Database &db, F &&work) -> decltype(work(std::declval<Transaction &>()))
 {
-    for (int attempt = 1;; ++attempt) {
+    RetryPacing pacing(db.params().unitRetryBudgetMs);
+    for (;;) {
         try {
             Transaction tx(db);
             tx.sendWritesWithCommit();
@@ -440,10 +456,11 @@ auto runUnit(Database &db, F &&work) -> decltype(work(std::declval<Transaction &
                 return result;
             }
         } catch (...) {
-            if (attempt >= kUnitAttempts || !db.unitConflicted())
+            // A unit begun inside another one that is still open (refused)
+            // is never run again: its failure is the outer unit's.
+            if (!db.unitConflicted() || db.inTransaction() || !pacing.pauseBeforeNext())
                 throw;
         }
-        pauseBeforeRetry(attempt);
     }
 }
 

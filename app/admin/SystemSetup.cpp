@@ -109,9 +109,7 @@ QString SystemSetup::save(const SetupValues &v, AppOptions &options)
         return e.message();
     }
 
-    Transaction tx(m_db);
-    writeRow(tx, v, *rate, *points);
-    tx.commit();
+    runUnit(m_db, [&](Transaction &tx) { writeRow(tx, v, *rate, *points); });
 
     WriteIniValue(m_ini, kMainSection, kHomeKey, v.homePage);
     WriteIniValue(m_ini, kParamSection, kReminderKey, v.dailyReminder ? QStringLiteral("是") : QStringLiteral("否"));

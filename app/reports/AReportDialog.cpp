@@ -237,17 +237,17 @@ bool TFrmAReportDlg::commitRow()
     qint64 id = 0;
     try {
         ReportTemplateStore store(db());
-        Transaction tx(db());
         if (m_editing == Editing::Adding) {
-            id = store.add(tx, m_class, m_nameEdit->text(), m_typeBox->currentText()).id;
+            id = runUnit(db(), [&](Transaction &tx) {
+                return store.add(tx, m_class, m_nameEdit->text(), m_typeBox->currentText()).id;
+            });
         } else {
             const auto row = currentRow();
             if (!row)
                 return false;
             id = row->id;
-            store.update(tx, id, m_nameEdit->text(), m_typeBox->currentText());
+            runUnit(db(), [&](Transaction &tx) { store.update(tx, id, m_nameEdit->text(), m_typeBox->currentText()); });
         }
-        tx.commit();
     } catch (const ReportTemplateError &e) {
         // The edit stays open with what was typed.
         showError(e.message());
@@ -279,9 +279,7 @@ void TFrmAReportDlg::deleteRow()
         return;
     try {
         ReportTemplateStore store(db());
-        Transaction tx(db());
-        store.remove(tx, row->id);
-        tx.commit();
+        runUnit(db(), [&](Transaction &tx) { store.remove(tx, row->id); });
     } catch (const ReportTemplateError &e) {
         showError(e.message());
     } catch (const DbError &e) {
@@ -407,9 +405,7 @@ bool TFrmAReportDlg::saveDesign(const Report &report, ReportTemplateRow &row, in
     const QByteArray bytes = reporttemplate::save(report);
     try {
         ReportTemplateStore store(db());
-        Transaction tx(db());
-        revision = store.saveData(tx, row.id, bytes, revision);
-        tx.commit();
+        revision = runUnit(db(), [&](Transaction &tx) { return store.saveData(tx, row.id, bytes, revision); });
         return true;
     } catch (const ReportTemplateError &e) {
         if (e.kind() != ReportTemplateError::Kind::Conflict) {
@@ -428,10 +424,10 @@ bool TFrmAReportDlg::saveDesign(const Report &report, ReportTemplateRow &row, in
     }
     try {
         ReportTemplateStore store(db());
-        Transaction tx(db());
-        const ReportTemplateRow added =
-            store.add(tx, m_class, row.name + QStringLiteral("(新)"), ReportTemplateStore::standardType(), bytes);
-        tx.commit();
+        const ReportTemplateRow added = runUnit(db(), [&](Transaction &tx) {
+            return store.add(tx, m_class, row.name + QStringLiteral("(新)"), ReportTemplateStore::standardType(),
+                             bytes);
+        });
         row = added;
         revision = added.revision;
         reload(added.id);

@@ -629,9 +629,8 @@ DocumentSaveResult StockBill::SaveBill(bool approve)
     StockDocument doc = document();
     if (approve)
         doc.head.set(kState, kApproved);
-    Transaction tx(m_db);
-    const DocumentSaveResult saved = m_service->save(tx, *m_kind.doc, doc);
-    tx.commit();
+    const DocumentSaveResult saved =
+        runUnit(m_db, [&](Transaction &tx) { return m_service->save(tx, *m_kind.doc, doc); });
 
     // The tables show what was written.
     m_loading = true;

@@ -135,10 +135,10 @@ RulesRenamed RenameFieldCaptionsInRules(Database &db, const QString &ruleTable, 
     rows.GotoBookmark(here);
     if (changed.isEmpty())
         return total;
-    Transaction tx(db);
-    for (const auto &[id, bytes] : changed)
-        db.exec(QStringLiteral("UPDATE %1 SET ReportDB = ? WHERE Id = ?").arg(ruleTable), {bytes, id});
-    tx.commit();
+    runUnit(db, [&](Transaction &) {
+        for (const auto &[id, bytes] : changed)
+            db.exec(QStringLiteral("UPDATE %1 SET ReportDB = ? WHERE Id = ?").arg(ruleTable), {bytes, id});
+    });
     total.rules = int(changed.size());
     return total;
 }

@@ -171,21 +171,23 @@ void CopyDataSetToSQLTable(TADOConnection *connection, TDataSet *source, const Q
     for (TField *f : std::as_const(fields))
         names << columnName(f->FieldName(), d);
 
-    Transaction tx(db);
-    db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
-    db.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, columns.join(QLatin1Char(','))));
-    SqlQuery insert(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
     const TBookmark here = source->GetBookmark();
     source->DisableControls();
     try {
-        for (source->First(); !source->Eof(); source->Next()) {
-            QVariantList values;
-            for (TField *f : std::as_const(fields))
-                values << (f->DataType() == TFieldType::ftBoolean && !f->IsNull() ? QVariant(f->AsBoolean() ? 1 : 0)
-                                                                                  : f->AsVariant());
-            insert.exec(values);
-        }
+        runUnit(db, [&](Transaction &) {
+            db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
+            db.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, columns.join(QLatin1Char(','))));
+            SqlQuery insert(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+            for (source->First(); !source->Eof(); source->Next()) {
+                QVariantList values;
+                for (TField *f : std::as_const(fields))
+                    values << (f->DataType() == TFieldType::ftBoolean && !f->IsNull()
+                                   ? QVariant(f->AsBoolean() ? 1 : 0)
+                                   : f->AsVariant());
+                insert.exec(values);
+            }
+        });
     } catch (...) {
         source->EnableControls();
         throw;
@@ -193,7 +195,6 @@ void CopyDataSetToSQLTable(TADOConnection *connection, TDataSet *source, const Q
     if (!here.isEmpty() && source->BookmarkValid(here))
         source->GotoBookmark(here);
     source->EnableControls();
-    tx.commit();
 }
 
 void CopyDataSetToSQLTable(TDataSet *source, const QString &tableName)

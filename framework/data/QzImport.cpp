@@ -457,10 +457,10 @@ TImportResult RunImport(Database &db, const QString &shopNo, const QString &kind
 {
     TQZImportRunner runner(db, shopNo);
     const TImportTarget target = ImportTargetFor(kind, tableName, map);
-    Transaction tx(db);
-    const TImportResult result = runner.ImportKeyedRows(tx, target, source, map, overwrite, progress);
-    tx.commit();
-    return result;
+    // Run again after a conflict, it reads the source again from its first row.
+    return runUnit(db, [&](Transaction &tx) {
+        return runner.ImportKeyedRows(tx, target, source, map, overwrite, progress);
+    });
 }
 
 int ImportIntoDataSet(TDataSet *target, TDataSet *source, const QList<TImportFieldMap> &map)

@@ -104,17 +104,16 @@ void TFrmClearData::confirmClick()
             m_bar->setValue(p);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
-        Transaction tx(db);
-        if (all) {
-            QList<DataClearing::Box> ticked;
-            for (int b = 0; b < m_boxes.size(); ++b)
-                if (m_boxes[b]->isChecked())
-                    ticked << DataClearing::Box(b);
-            clearing.clearAll(tx, ticked);
-        } else {
-            clearing.clearBusiness(tx);
-        }
-        tx.commit();
+        QList<DataClearing::Box> ticked;
+        for (int b = 0; b < m_boxes.size(); ++b)
+            if (m_boxes[b]->isChecked())
+                ticked << DataClearing::Box(b);
+        runUnit(db, [&](Transaction &tx) {
+            if (all)
+                clearing.clearAll(tx, ticked);
+            else
+                clearing.clearBusiness(tx);
+        });
     } catch (const std::exception &e) {
         qWarning("clearing failed: %s", e.what());
         m_bar->hide();
@@ -287,17 +286,18 @@ void TFrmUpData::upgradeClick()
                                 m_bar->setValue(position);
                                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                             });
-        Transaction tx(db);
-        if (access) {
-            MdbFileSource source(m_accessFile->text());
-            upgrade.run(tx, source);
-        } else {
-            Database old;
-            openAccountDatabase(old, appSession().server.requireAccountParams(kTemporarySet));
-            DatabaseSource source(old);
-            upgrade.run(tx, source);
-        }
-        tx.commit();
+        // Run again after a conflict, it reads its source again from the start.
+        runUnit(db, [&](Transaction &tx) {
+            if (access) {
+                MdbFileSource source(m_accessFile->text());
+                upgrade.run(tx, source);
+            } else {
+                Database old;
+                openAccountDatabase(old, appSession().server.requireAccountParams(kTemporarySet));
+                DatabaseSource source(old);
+                upgrade.run(tx, source);
+            }
+        });
     } catch (const EDatabaseError &e) {
         m_bar->hide();
         ShowDatabaseFailure(e);

@@ -163,9 +163,8 @@ void TFrmRightSet::addClick()
     if (!ok)
         return;
     try {
-        Transaction tx(AccountDatabase());
-        const bool added = rules().addOperator(tx, code, shop);
-        tx.commit();
+        const bool added =
+            runUnit(AccountDatabase(), [&](Transaction &tx) { return rules().addOperator(tx, code, shop); });
         reloadOperators(added ? code.trimmed() : QString());
     } catch (const DbError &e) {
         ShowDatabaseFailure(e);
@@ -178,9 +177,8 @@ void TFrmRightSet::deleteClick()
     if (code.isEmpty())
         return;
     try {
-        Transaction tx(AccountDatabase());
-        const QString refusal = rules().removeOperator(tx, code);
-        tx.commit();
+        const QString refusal =
+            runUnit(AccountDatabase(), [&](Transaction &tx) { return rules().removeOperator(tx, code); });
         if (!refusal.isEmpty())
             ShowInfo(refusal);
         reloadOperators();
@@ -202,9 +200,7 @@ void TFrmRightSet::changeShopClick()
     if (!ok)
         return;
     try {
-        Transaction tx(AccountDatabase());
-        rules().changeShop(tx, code, shop);
-        tx.commit();
+        runUnit(AccountDatabase(), [&](Transaction &tx) { rules().changeShop(tx, code, shop); });
         reloadOperators(code);
     } catch (const DbError &e) {
         ShowDatabaseFailure(e);
@@ -234,9 +230,7 @@ void TFrmRightSet::confirmClick()
 {
     m_pages->setCurrentIndex(0);
     try {
-        Transaction tx(AccountDatabase());
-        rules().save(tx);
-        tx.commit();
+        runUnit(AccountDatabase(), [&](Transaction &tx) { rules().save(tx); });
     } catch (const DbError &e) {
         ShowDatabaseFailure(e);
     }

@@ -189,9 +189,7 @@ void TFrmSystemSetup::generateCodesClick()
             ~Restore() { QApplication::restoreOverrideCursor(); }
         } restore;
         Database &db = AccountDatabase();
-        Transaction tx(db);
-        GenerateInputCodes(tx, db);
-        tx.commit();
+        runUnit(db, [&](Transaction &tx) { GenerateInputCodes(tx, db); });
     } catch (const DbError &e) {
         ShowDatabaseFailure(e);
         return;

@@ -37,10 +37,7 @@ QString shop()
 bool inUnit(const std::function<void(Transaction &)> &write)
 {
     try {
-        Database &db = AccountDatabase();
-        Transaction tx(db);
-        write(tx);
-        tx.commit();
+        runUnit(AccountDatabase(), write);
     } catch (const CustomerError &e) {
         info(e.message());
         return false;

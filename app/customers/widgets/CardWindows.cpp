@@ -193,14 +193,14 @@ bool TFrmACardTypeFileEdit::SaveRecord()
     try {
         postPending(head());
         postPending(lines());
-        QString opening = OpeningKey;
-        CardTypeStore::Outcome outcome;
-        {
-            Transaction tx(db);
-            outcome = CardTypeStore(db).save(tx, opening, recordOf(head()), rowsOf(lines()));
-            if (outcome == CardTypeStore::Outcome::Saved)
-                tx.commit();
-        }
+        const DocumentRecord typed = recordOf(head());
+        const QList<DocumentRecord> typedLines = rowsOf(lines());
+        QString opening;
+        // A type already there writes nothing: its empty unit commits.
+        const CardTypeStore::Outcome outcome = runUnit(db, [&](Transaction &tx) {
+            opening = OpeningKey;
+            return CardTypeStore(db).save(tx, opening, typed, typedLines);
+        });
         OpeningKey = opening;
         if (outcome == CardTypeStore::Outcome::OtherExists) {
             info(QStringLiteral("此卡类型已存在!"));
@@ -528,9 +528,7 @@ bool TFrmACardVinEdit::SaveRecord()
         e.loadedAmount = m_loadedAmount;
         e.confirmPassword = m_confirm->text();
         e.shopNo = appSession().currentShopNo;
-        Transaction tx(db);
-        CardStore(db).save(tx, e);
-        tx.commit();
+        runUnit(db, [&](Transaction &tx) { CardStore(db).save(tx, e); });
     } catch (const CustomerError &err) {
         info(err.message());
         head()->Edit();
@@ -633,9 +631,8 @@ bool TFrmACardTimeEdit::SaveRecord()
                            count("STime"), count("SYTime")});
         }
         TField *no = head()->FindField(QStringLiteral("CardNo"));
-        Transaction tx(db);
-        CardTimeStore(db).save(tx, no ? no->AsString() : QString(), m_loaded, edited);
-        tx.commit();
+        const QString cardNo = no ? no->AsString() : QString();
+        runUnit(db, [&](Transaction &tx) { CardTimeStore(db).save(tx, cardNo, m_loaded, edited); });
     } catch (const CustomerError &e) {
         info(e.message());
         return false;

@@ -150,18 +150,14 @@ void TFrmACheckEdit::storeRow(const TDataSet &ds, const QVariant &id)
     in.endDate = dateOf(ds.FindField(QStringLiteral("EndDate")));
     in.checkDate = dateOf(ds.FindField(QStringLiteral("CheckDate")));
     Database &db = AccountDatabase();
-    Transaction tx(db);
-    InspectionService(db).save(tx, in);
-    tx.commit();
+    runUnit(db, [&](Transaction &tx) { InspectionService(db).save(tx, in); });
     // The list reads the table again.
 }
 
 void TFrmACheckEdit::removeRow(const QVariant &id)
 {
     Database &db = AccountDatabase();
-    Transaction tx(db);
-    InspectionService(db).remove(tx, id);
-    tx.commit();
+    runUnit(db, [&](Transaction &tx) { InspectionService(db).remove(tx, id); });
 }
 
 void EditInspection(TDataSet *dataSet, bool add, QWidget *owner)
@@ -237,9 +233,7 @@ void TFrmACheck::btnDeleteClick()
     try {
         const QVariant id = QryMain()->FindField(QStringLiteral("ID"))->Value();
         Database &db = AccountDatabase();
-        Transaction tx(db);
-        InspectionService(db).remove(tx, id);
-        tx.commit();
+        runUnit(db, [&](Transaction &tx) { InspectionService(db).remove(tx, id); });
         QryMain()->Requery();
     } catch (const std::exception &e) {
         showDataError(e);
@@ -271,9 +265,7 @@ void TFrmACheck::SpeedButton3Click()
         return;
     try {
         Database &db = AccountDatabase();
-        Transaction tx(db);
-        InspectionService(db).renameBillCustomer(tx, oldCode, answer);
-        tx.commit();
+        runUnit(db, [&](Transaction &tx) { InspectionService(db).renameBillCustomer(tx, oldCode, answer); });
         QryMain()->Requery();
     } catch (const CustomerError &e) {
         showMessage(QString(), e.message(), MsgKind::Information, MsgOk);

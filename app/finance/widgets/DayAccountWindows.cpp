@@ -118,17 +118,13 @@ void TFrmADayAccountEdit::storeRow(const TDataSet &ds, const QVariant &id)
     e.jAmount = moneyOf(ds, "JAmount");
     e.dAmount = moneyOf(ds, "DAmount");
     Database &db = AccountDatabase();
-    Transaction tx(db);
-    DayAccountService(db, currentShop()).save(tx, e);
-    tx.commit();
+    runUnit(db, [&](Transaction &tx) { DayAccountService(db, currentShop()).save(tx, e); });
 }
 
 void TFrmADayAccountEdit::removeRow(const QVariant &id)
 {
     Database &db = AccountDatabase();
-    Transaction tx(db);
-    DayAccountService(db, currentShop()).remove(tx, id);
-    tx.commit();
+    runUnit(db, [&](Transaction &tx) { DayAccountService(db, currentShop()).remove(tx, id); });
 }
 
 void TFrmADayAccountEdit::afterStored(TDataSet &ds)
@@ -206,9 +202,7 @@ void TFrmADayAccount::btnDeleteClick()
     try {
         const QVariant id = QryMain()->FindField(QStringLiteral("ID"))->Value();
         Database &db = AccountDatabase();
-        Transaction tx(db);
-        DayAccountService(db, currentShop()).remove(tx, id);
-        tx.commit();
+        runUnit(db, [&](Transaction &tx) { DayAccountService(db, currentShop()).remove(tx, id); });
     } catch (const DayAccountError &e) {
         showMessage(QString(), e.message(), MsgKind::Information, MsgOk);
     } catch (const std::exception &e) {

@@ -377,9 +377,7 @@ bool TFrmAPay::save(bool approve)
             doc.lines << recordOf(*m_lines);
         m_loading = false;
         Database &db = AccountDatabase();
-        Transaction tx(db);
-        const DocumentSaveResult r = m_service->save(tx, doc, approve);
-        tx.commit();
+        const DocumentSaveResult r = runUnit(db, [&](Transaction &tx) { return m_service->save(tx, doc, approve); });
         m_openBillNo = r.billNo;
         m_openHeadId = r.headId;
         m_dirty = false;
@@ -591,9 +589,8 @@ void TFrmAPayBowser::btnDeleteClick()
     try {
         Database &db = AccountDatabase();
         PayVoucherService service(db, shopContext());
-        Transaction tx(db);
-        service.remove(tx, no, QryMain()->FindField(QStringLiteral("ID"))->Value().toLongLong());
-        tx.commit();
+        const qlonglong id = QryMain()->FindField(QStringLiteral("ID"))->Value().toLongLong();
+        runUnit(db, [&](Transaction &tx) { service.remove(tx, no, id); });
     } catch (const DocumentError &e) {
         showMessage(QString(), e.isRefusal() ? e.message() : QStringLiteral("删除失败！"), MsgKind::Information, MsgOk);
     } catch (const std::exception &e) {
@@ -634,9 +631,7 @@ void TFrmAPayBowser::SpeedButton1Click()
     try {
         Database &db = AccountDatabase();
         PayVoucherService service(db, shopContext());
-        Transaction tx(db);
-        service.cancelApproval(tx, no);
-        tx.commit();
+        runUnit(db, [&](Transaction &tx) { service.cancelApproval(tx, no); });
     } catch (const std::exception &e) {
         showDataError(e);
     }

@@ -184,9 +184,7 @@ bool TFrmEditRptControl::SaveDispatch()
 {
     try {
         mergeBack();
-        Transaction tx(AccountDatabase());
-        m_service->save(tx, m_sheet);
-        tx.commit();
+        runUnit(AccountDatabase(), [&](Transaction &tx) { m_service->save(tx, m_sheet); });
     } catch (const DocumentError &e) {
         showMessage(QString(), e.message());
         return false;

@@ -298,10 +298,14 @@ bool LineMasterEditor::SaveRecord()
             for (t->First(); !t->Eof(); t->Next())
                 lines[m_gridDefs[i].kindLine] << recordOf(t);
         }
-        Transaction tx(db);
-        const auto outcome = LineMasterStore(db, m_kind).save(tx, OldCode, recordOf(head()), lines);
-        if (outcome == LineMasterStore::Outcome::Saved)
-            tx.commit();
+        const DocumentRecord typed = recordOf(head());
+        QString code;
+        // A code missing or already there writes nothing: its empty unit commits.
+        const auto outcome = runUnit(db, [&](Transaction &tx) {
+            code = OldCode;
+            return LineMasterStore(db, m_kind).save(tx, code, typed, lines);
+        });
+        OldCode = code;
         if (outcome == LineMasterStore::Outcome::OtherExists) {
             showMessage(QString(), m_kind.existsMessage, MsgKind::Information, MsgOk);
             LoadRecord();

@@ -254,9 +254,7 @@ void TFrmChangeBatch::OkClick()
     }
     try {
         Database &db = AccountDatabase();
-        Transaction tx(db);
-        BatchPriceChange::apply(tx, db, assignments);
-        tx.commit();
+        runUnit(db, [&](Transaction &tx) { BatchPriceChange::apply(tx, db, assignments); });
     } catch (const MasterError &e) {
         showMessage(QString(), e.message(), MsgKind::Information, MsgOk);
         return;

@@ -168,9 +168,12 @@ void TFrmDayIn::BtnUnApproveClick()
     if (!right(QStringLiteral("取消审核")) || current(QStringLiteral("BillNo")).isEmpty())
         return;
     try {
-        AccountDatabase().exec(QStringLiteral("UPDATE %1 SET State = NULL WHERE BillNo = ?")
-                                   .arg(TableShape::of(AccountDatabase(), m_kind.headTable).table()),
-                               {current(QStringLiteral("BillNo"))});
+        Database &db = AccountDatabase();
+        const QString billNo = current(QStringLiteral("BillNo"));
+        runUnit(db, [&](Transaction &) {
+            const QString head = TableShape::of(db, m_kind.headTable).table();
+            db.exec(QStringLiteral("UPDATE %1 SET State = NULL WHERE BillNo = ?").arg(head), {billNo});
+        });
     } catch (const std::exception &e) {
         showDataError(e);
     }
@@ -194,7 +197,10 @@ void TFrmDayIn::RenameCustomerClick()
     if (!ok || answer.isEmpty() || answer == code)
         return;
     try {
-        AccountDatabase().exec(QStringLiteral("UPDATE t_ReceptionMst SET CCode = ? WHERE CCode = ?"), {answer, code});
+        Database &db = AccountDatabase();
+        runUnit(db, [&](Transaction &) {
+            db.exec(QStringLiteral("UPDATE t_ReceptionMst SET CCode = ? WHERE CCode = ?"), {answer, code});
+        });
     } catch (const std::exception &e) {
         showDataError(e);
     }

@@ -71,9 +71,7 @@ void TKeyedListWindow::BtnDeleteClick()
         return;
     try {
         Database &db = AccountDatabase();
-        Transaction tx(db);
-        removeRecord(tx, key);
-        tx.commit();
+        runUnit(db, [&](Transaction &tx) { removeRecord(tx, key); });
     } catch (const std::exception &) {
         showMessage(QString(), QStringLiteral("删除失败！"), MsgKind::Error, MsgOk);
         return;

@@ -204,9 +204,7 @@ void TMasterListWindow::runCodeChange(const CodeChange &steps)
         return;
     if (isEditState(m_query->State()))
         m_query->Post();
-    Transaction tx(db);
-    steps.rename(tx, db, oldCode, dialog.NewCode());
-    tx.commit();
+    runUnit(db, [&](Transaction &tx) { steps.rename(tx, db, oldCode, dialog.NewCode()); });
     // The code was changed in the database: read the list again.
     rereadAfterCodeChange();
 }

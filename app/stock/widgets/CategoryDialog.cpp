@@ -202,9 +202,9 @@ void TCategoryDialog::AddClick()
     const QString parentKey = CategoryTreeWidget::keyOf(parent);
     try {
         Database &db = AccountDatabase();
-        Transaction tx(db);
-        const QString key = categories(db)->add(tx, parentKey, entry->CategoryCode, entry->CategoryName);
-        tx.commit();
+        const QString key = runUnit(db, [&](Transaction &tx) {
+            return categories(db)->add(tx, parentKey, entry->CategoryCode, entry->CategoryName);
+        });
         m_tree->addCategory(parent, key, CategoryTree::nodeText(entry->CategoryCode.trimmed(), entry->CategoryName.trimmed()));
         listChildren(parentKey);
     } catch (const MasterError &e) {
@@ -229,9 +229,7 @@ void TCategoryDialog::EditClick()
         entry->CategoryName = row.name;
         if (entry->exec() != QDialog::Accepted)
             return;
-        Transaction tx(db);
-        store->edit(tx, key, entry->CategoryCode, entry->CategoryName);
-        tx.commit();
+        runUnit(db, [&](Transaction &tx) { store->edit(tx, key, entry->CategoryCode, entry->CategoryName); });
         item->setText(0, CategoryTree::nodeText(entry->CategoryCode.trimmed(), entry->CategoryName.trimmed()));
         if (item->parent())
             listChildren(CategoryTreeWidget::keyOf(item->parent()));
@@ -251,9 +249,7 @@ void TCategoryDialog::DeleteClick()
         return;
     try {
         Database &db = AccountDatabase();
-        Transaction tx(db);
-        categories(db)->remove(tx, CategoryTreeWidget::keyOf(item));
-        tx.commit();
+        runUnit(db, [&](Transaction &tx) { categories(db)->remove(tx, CategoryTreeWidget::keyOf(item)); });
         QTreeWidgetItem *parent = item->parent();
         delete item;
         if (parent)

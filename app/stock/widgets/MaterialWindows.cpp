@@ -312,9 +312,9 @@ void TFrmChangeBatchpj::OkClick()
         basis = MaterialMaster::PriceBasis::CostPrice;
     try {
         Database &db = AccountDatabase();
-        Transaction tx(db);
-        MaterialMaster(db).changePrices(tx, appSession().currentShopNo, basis, m_factor->text(), Condition);
-        tx.commit();
+        runUnit(db, [&](Transaction &tx) {
+            MaterialMaster(db).changePrices(tx, appSession().currentShopNo, basis, m_factor->text(), Condition);
+        });
     } catch (const MasterError &e) {
         showRefusal(e);
         return; // the dialog stays open
@@ -518,9 +518,7 @@ void TFrmAMaterial::ChangeCodeClick()
             return;
         if (isEditState(m_query->State()))
             m_query->Post();
-        Transaction tx(db);
-        materials.changeCode(tx, oldCode, dialog.NewCode());
-        tx.commit();
+        runUnit(db, [&](Transaction &tx) { materials.changeCode(tx, oldCode, dialog.NewCode()); });
         m_query->Requery();
     } catch (const MasterError &e) {
         showRefusal(e);

@@ -224,9 +224,9 @@ void StockBillBrowser::DeleteClick()
     try {
         Database &db = AccountDatabase();
         StockDocumentService service(db, DocumentContext{appSession().currentShopNo, {}});
-        Transaction tx(db);
-        service.remove(tx, *m_editing.kind->doc, currentBillNo(), currentHeadId());
-        tx.commit();
+        const QString billNo = currentBillNo();
+        const qint64 headId = currentHeadId();
+        runUnit(db, [&](Transaction &tx) { service.remove(tx, *m_editing.kind->doc, billNo, headId); });
     } catch (const DocumentError &e) {
         showMessage(QString(), e.isRefusal() ? e.message() : QStringLiteral("删除失败！"), MsgKind::Error, MsgOk);
     } catch (const std::exception &) {
@@ -241,9 +241,7 @@ void StockBillBrowser::CancelApprovalClick()
         return;
     try {
         Database &db = AccountDatabase();
-        Transaction tx(db);
-        clearApproval(tx, db, *m_editing.kind->doc, currentHeadId());
-        tx.commit();
+        runUnit(db, [&](Transaction &tx) { clearApproval(tx, db, *m_editing.kind->doc, currentHeadId()); });
     } catch (const std::exception &e) {
         showDataError(e);
     }

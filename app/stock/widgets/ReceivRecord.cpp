@@ -229,9 +229,7 @@ bool TFrmStockBillPayment::Button1Click()
     p.remark = m_remark->text();
     try {
         Database &db = AccountDatabase();
-        Transaction tx(db);
-        DocumentPayments(db).record(tx, *m_kind.doc, DocBillNo, DocHeadId, p);
-        tx.commit();
+        runUnit(db, [&](Transaction &tx) { DocumentPayments(db).record(tx, *m_kind.doc, DocBillNo, DocHeadId, p); });
     } catch (const std::exception &e) {
         showMessage(QString(), saveFailureText(e, kSaveFailed), MsgKind::Error, MsgOk);
         return false;
@@ -258,13 +256,13 @@ void TFrmStockBillPayment::rowPosted()
     const qint64 id = m_rows->FindField(QStringLiteral("ID"))->Value().toLongLong();
     try {
         Database &db = AccountDatabase();
-        Transaction tx(db);
-        DocumentPayments payments(db);
-        if (id)
-            payments.updateRow(tx, *m_kind.doc, DocBillNo, DocHeadId, id, p);
-        else
-            payments.record(tx, *m_kind.doc, DocBillNo, DocHeadId, p);
-        tx.commit();
+        runUnit(db, [&](Transaction &tx) {
+            DocumentPayments payments(db);
+            if (id)
+                payments.updateRow(tx, *m_kind.doc, DocBillNo, DocHeadId, id, p);
+            else
+                payments.record(tx, *m_kind.doc, DocBillNo, DocHeadId, p);
+        });
     } catch (const std::exception &e) {
         showMessage(QString(), saveFailureText(e, kSaveFailed), MsgKind::Error, MsgOk);
     }
@@ -278,9 +276,8 @@ void TFrmStockBillPayment::rowDeleted(qint64 id)
         return;
     try {
         Database &db = AccountDatabase();
-        Transaction tx(db);
-        DocumentPayments(db).removeRow(tx, *m_kind.doc, DocBillNo, DocHeadId, id);
-        tx.commit();
+        runUnit(db,
+                [&](Transaction &tx) { DocumentPayments(db).removeRow(tx, *m_kind.doc, DocBillNo, DocHeadId, id); });
     } catch (const std::exception &e) {
         showMessage(QString(), saveFailureText(e, kSaveFailed), MsgKind::Error, MsgOk);
         loadRows();

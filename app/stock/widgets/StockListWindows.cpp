@@ -178,11 +178,9 @@ void TFrmAStockEdit::SaveClick()
     }
     try {
         Database &db = AccountDatabase();
-        Transaction tx(db);
-        StockRows(db, shop()).changeCost(tx, m_id, cost,
-                                         m_modelChanged ? std::optional<QString>(edit(QStringLiteral("Model"))->text())
-                                                        : std::nullopt);
-        tx.commit();
+        const std::optional<QString> model =
+            m_modelChanged ? std::optional<QString>(edit(QStringLiteral("Model"))->text()) : std::nullopt;
+        runUnit(db, [&](Transaction &tx) { StockRows(db, shop()).changeCost(tx, m_id, cost, model); });
     } catch (const DocumentError &e) {
         inform(e.message());
         return;
@@ -334,9 +332,7 @@ void TFrmAstock::DeleteClick()
         if (rows.linesUsing(code) > 0 &&
             !askOkCancel(QStringLiteral("提示！"), QStringLiteral("配件正在使用，是否删除？"), true))
             return;
-        Transaction tx(db);
-        rows.remove(tx, currentHeadId());
-        tx.commit();
+        runUnit(db, [&](Transaction &tx) { rows.remove(tx, currentHeadId()); });
     } catch (const DocumentError &e) {
         inform(e.message());
     } catch (const std::exception &e) {
@@ -589,9 +585,9 @@ bool TFrmAFirstin::SaveBill()
     try {
         OpeningStock::check(m_storageNo->text(), lines);
         Database &db = AccountDatabase();
-        Transaction tx(db);
-        OpeningStock(db, shop()).save(tx, m_storageNo->text(), m_storageName->text(), lines);
-        tx.commit();
+        runUnit(db, [&](Transaction &tx) {
+            OpeningStock(db, shop()).save(tx, m_storageNo->text(), m_storageName->text(), lines);
+        });
     } catch (const StockError &e) {
         inform(e.message());
         return false;
@@ -707,10 +703,10 @@ void TFrmAFirstinBowser::DeleteClick()
         return;
     try {
         Database &db = AccountDatabase();
-        Transaction tx(db);
-        OpeningStock(db, shop()).remove(tx, currentText(QStringLiteral("ItemCode")), currentText(QStringLiteral("StorageNo")),
-                                        rowShop);
-        tx.commit();
+        runUnit(db, [&](Transaction &tx) {
+            OpeningStock(db, shop()).remove(tx, currentText(QStringLiteral("ItemCode")),
+                                            currentText(QStringLiteral("StorageNo")), rowShop);
+        });
     } catch (const DocumentError &e) {
         if (e.kind() == DocumentError::Kind::OtherShop)
             inform(e.message());

@@ -174,9 +174,7 @@ bool ToolDialog::write(const std::function<void(Transaction &, ToolLedger &)> &w
     try {
         Database &db = AccountDatabase();
         ToolLedger tools(db, shop());
-        Transaction tx(db);
-        work(tx, tools);
-        tx.commit();
+        runUnit(db, [&](Transaction &tx) { work(tx, tools); });
         return true;
     } catch (const MasterError &e) {
         inform(e.message());
@@ -317,8 +315,9 @@ bool TFrmAToolEdit::saveTool()
     t.qty = qty.value_or(Money());
     t.price = price.value_or(Money());
     t.bQty = bQty.value_or(Money());
-    qlonglong id = EditMode == 2 ? m_id : -1;
-    if (!write([&](Transaction &tx, ToolLedger &tools) { id = tools.saveTool(tx, t, id); }))
+    const qlonglong stored = EditMode == 2 ? m_id : -1;
+    qlonglong id = stored;
+    if (!write([&](Transaction &tx, ToolLedger &tools) { id = tools.saveTool(tx, t, stored); }))
         return false;
     m_id = id;
     ++m_saved;
@@ -495,10 +494,8 @@ bool ToolListWindow::writeTools(const std::function<void(Transaction &, ToolLedg
 {
     try {
         Database &db = AccountDatabase();
-        Transaction tx(db);
         ToolLedger tools(db, shop());
-        work(tx, tools);
-        tx.commit();
+        runUnit(db, [&](Transaction &tx) { work(tx, tools); });
     } catch (const MasterError &e) {
         inform(e.message());
         return false;
