@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <functional>
 
 namespace qz::schema {
 
@@ -212,10 +213,11 @@ QString someNames(const QStringList &names)
     return names.size() > 3 ? QStringLiteral("%1 等 %2 个").arg(shown).arg(names.size()) : shown;
 }
 
-// Hashes the text passwords found at an opening when the set is free for a
-// moment; while another counter writes in it, a later opening does it:
-// nobody waits for it, and the opening goes on.
-void hashTextPasswordsWhenFree(Database &db)
+// Work of an opening that can wait: run in a unit of its own when the set
+// is free for a moment; while another counter writes in it, a later
+// opening does it (`notDone` goes to the log): nobody waits for it, and the
+// opening goes on.
+void runWhenFree(Database &db, const char *notDone, const std::function<void(Transaction &)> &work)
 {
     const bool sqlite = db.dialect().isSQLite();
     try {
@@ -225,14 +227,33 @@ void hashTextPasswordsWhenFree(Database &db)
             Transaction tx(db);
             if (!sqlite)
                 db.exec(QStringLiteral("SET LOCAL lock_timeout = '2s'"));
-            hashTextPasswords(db);
+            work(tx);
             tx.commit();
         }
     } catch (const DbError &e) {
-        qWarning("operator passwords not hashed yet: %s", qPrintable(e.message()));
+        qWarning("%s: %s", notDone, qPrintable(e.message()));
     }
     if (sqlite)
         db.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(db.params().busyTimeoutMs));
+}
+
+// Hashes the text passwords found at an opening.
+void hashTextPasswordsWhenFree(Database &db)
+{
+    runWhenFree(db, "operator passwords not hashed yet", [&db](Transaction &) { hashTextPasswords(db); });
+}
+
+// The administrator holds every right: a report of the report centre that
+// came without its right (from an older program, another counter whose own
+// grant failed, a set taken in) gives it to the administrator at the next
+// opening.
+void grantCentreReportsWhenLacking(Database &db)
+{
+    if (!hasTable(db, QStringLiteral("tQueryReport"))
+        || reportsTheAdministratorLacks(db, centreReportNames(db)).isEmpty())
+        return;
+    runWhenFree(db, "administrator's report rights not granted yet",
+                [&db](Transaction &tx) { grantReportsToAdministrator(tx, centreReportNames(db)); });
 }
 
 // Brings an older set to the current version in one unit of work, its text
@@ -291,6 +312,7 @@ void bringUpToDate(Database &db)
         upgrade(db);
     else if (holdsTextPasswords(db))
         hashTextPasswordsWhenFree(db);
+    grantCentreReportsWhenLacking(db);
 }
 
 int hashTextPasswords(Database &db)

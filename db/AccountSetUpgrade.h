@@ -34,7 +34,9 @@ int storedVersion(Database &db);
 // Brings a set of this program up to the current version (the older
 // schema's changes, in order) and replaces every operator password still
 // kept as text by its hash, in one unit of work of its own; nothing
-// happens when there is nothing to do. Throws SchemaTooNew for a newer
+// happens when there is nothing to do. Gives the administrator the right
+// of each report of the report centre it lacks (the administrator holds
+// every right), in a unit of its own. Throws SchemaTooNew for a newer
 // set. A database without an operator table is no set of this program and
 // is left as it is (whyNotAnAccountSet says so).
 void bringUpToDate(Database &db);

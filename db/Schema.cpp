@@ -1,6 +1,7 @@
 #include "db/Schema.h"
 
 #include "db/AccountSetUpgrade.h"
+#include "platform/CodeRule.h"
 #include "platform/ColumnCaptions.h"
 #include "platform/Database.h"
 #include "platform/IdentifierSpelling.h"
@@ -106,7 +107,7 @@ void addAdministrator(Database &db)
             rights << r;
     // The report centre's own menu item is granted as the rights editor
     // lists it; stored reports add theirs when they are made.
-    rights << QStringLiteral("   报表中心-报表设置");
+    rights << centreReportRight(QStringLiteral("报表设置"));
     SqlQuery q(db, QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo, Remark) "
                                   "VALUES (?, ?, ?, ?, ?)"));
     // The administrator starts with the empty password, kept hashed as
@@ -115,6 +116,33 @@ void addAdministrator(Database &db)
     for (const QString &r : std::as_const(rights))
         q.exec({administratorCode(), password, r, QStringLiteral("01"), QString()});
 }
+
+namespace {
+
+// The administrator's rows for the reports it lacks, with the password,
+// shop and remark of its first row; none without an administrator.
+int addAdministratorReports(Database &db, const QStringList &reportNames)
+{
+    const QStringList lacking = reportsTheAdministratorLacks(db, reportNames);
+    if (lacking.isEmpty())
+        return 0;
+    QVariant password, shop, remark;
+    {
+        SqlQuery first(db, QStringLiteral("SELECT PassWord, ShopNo, Remark FROM t_UserDB WHERE %1 ORDER BY Id")
+                               .arg(db.dialect().equalsNoCase(QStringLiteral("UserCode"), QStringLiteral("?"))));
+        first.exec({administratorCode()});
+        if (!first.next())
+            return 0;
+        password = first.value(0), shop = first.value(1), remark = first.value(2);
+    }
+    SqlQuery right(db, QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo, Remark) "
+                                      "VALUES (?, ?, ?, ?, ?)"));
+    for (const QString &name : lacking)
+        right.exec({administratorCode(), password, centreReportRight(name), shop, remark});
+    return int(lacking.size());
+}
+
+} // namespace
 
 void addStandardTemplates(Database &db, bool onlyMissing)
 {
@@ -152,15 +180,7 @@ void addShippedReports(Database &db)
     const QString index = scriptText(QStringLiteral(":/db/rules/index.txt"));
     SqlQuery rule(db, QStringLiteral("INSERT INTO tQueryReport (FormName, ReportName, Descrition, ReportDB, GroupCode, "
                                      "OrderIndex, VersionIndex) VALUES (?, ?, ?, ?, ?, ?, 0)"));
-    SqlQuery right(db, QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo, Remark) "
-                                      "VALUES (?, ?, ?, ?, ?)"));
-    // The report centre lists them under its own form name and one group.
-    const QString reportCentre = QStringLiteral("报表中心");
-    // The administrator's new rows carry the password its other rows have.
-    bool found = false;
-    const QVariant stored = db.scalar(QStringLiteral("SELECT PassWord FROM t_UserDB WHERE UserCode = ? ORDER BY Id"),
-                                      {administratorCode()}, &found);
-    const QString password = found ? stored.toString() : PasswordHash::make(QString());
+    QStringList names;
     int order = 0;
     for (const QString &line : index.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList parts = line.split(QLatin1Char('\t'));
@@ -169,10 +189,59 @@ void addShippedReports(Database &db)
         QFile f(QStringLiteral(":/db/rules/") + parts.at(2));
         if (!f.open(QIODevice::ReadOnly))
             throw DbError(DbError::Kind::Usage, QStringLiteral("缺少报表规则 %1").arg(parts.at(2)));
-        rule.exec({reportCentre, parts.at(0), parts.at(1), f.readAll(), QStringLiteral("美容历史"), ++order});
-        right.exec({administratorCode(), password, QStringLiteral("   报表中心-") + parts.at(0), QStringLiteral("01"),
-                    QString()});
+        // The report centre lists them under its own form name and one group.
+        rule.exec({reportCentreForm(), parts.at(0), parts.at(1), f.readAll(), QStringLiteral("美容历史"), ++order});
+        names << parts.at(0);
     }
+    addAdministratorReports(db, names);
+}
+
+QString reportCentreForm()
+{
+    return QStringLiteral("报表中心");
+}
+
+QString centreReportRight(const QString &reportName)
+{
+    return QStringLiteral("   报表中心-") + reportName;
+}
+
+QStringList centreReportNames(Database &db)
+{
+    SqlQuery q(db, QStringLiteral("SELECT ReportName FROM tQueryReport WHERE FormName = ? ORDER BY OrderIndex, Id"));
+    q.exec({reportCentreForm()});
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+QStringList reportsTheAdministratorLacks(Database &db, const QStringList &reportNames)
+{
+    QSet<QString> held;
+    SqlQuery q(db, QStringLiteral("SELECT Rights FROM t_UserDB WHERE %1")
+                       .arg(db.dialect().equalsNoCase(QStringLiteral("UserCode"), QStringLiteral("?"))));
+    q.exec({administratorCode()});
+    while (q.next())
+        held.insert(codeKey(q.value(0).toString()));
+    QStringList lacking;
+    for (const QString &name : reportNames) {
+        if (name.trimmed().isEmpty())
+            continue;
+        const QString key = codeKey(centreReportRight(name));
+        if (!held.contains(key)) {
+            held.insert(key);
+            lacking << name;
+        }
+    }
+    return lacking;
+}
+
+int grantReportsToAdministrator(Transaction &tx, const QStringList &reportNames)
+{
+    WorkScope work(tx, tx.database());
+    tx.holdLock(QStringLiteral("administrator's report rights"));
+    return addAdministratorReports(tx.database(), reportNames);
 }
 
 void registerColumnNames()

@@ -57,6 +57,24 @@ void addShippedContent(Database &db);
 // The report centre's shipped rules (db/rules, one rule file per report in
 // its index), with the administrator's right to run each.
 void addShippedReports(Database &db);
+
+// The form name the report centre keeps its rules under.
+QString reportCentreForm();
+// The right that runs a report of the report centre, as the rights editor
+// lists it: "   报表中心-" + the report's name.
+QString centreReportRight(const QString &reportName);
+// The names of the report centre's rules in the set, in their list order.
+QStringList centreReportNames(Database &db);
+// The named reports whose right the administrator lacks, compared as the
+// rights check compares (trimmed, ASCII letters folded); each name once.
+QStringList reportsTheAdministratorLacks(Database &db, const QStringList &reportNames);
+// The administrator holds every right, a report's made after the set
+// included: gives it the right of each named report it lacks, with the
+// password, shop and remark of its first row, in the caller's unit of work
+// (another counter granting at the same time waits, so no right goes in
+// twice). Nothing without an administrator. Returns the rows added.
+int grantReportsToAdministrator(Transaction &tx, const QStringList &reportNames);
+
 // Tells the query layer how the schema spells its names (PostgreSQL hands
 // them back in lower case) and the captions the windows give the columns
 // (db/captions), which messages name fields by. Cheap after the first call.

@@ -1,5 +1,6 @@
 #include "app/shell/AppOptions.h"
 
+#include "db/Schema.h"
 #include "framework/controls/QzFormUtils.h"
 #include "platform/Database.h"
 
@@ -56,12 +57,7 @@ QStringList ReportCentreRuleNames(Database &db)
 {
     // Only the report centre's own rules: every menu item runs its rule under
     // that form name.
-    SqlQuery q(db, QStringLiteral("SELECT ReportName FROM tQueryReport WHERE FormName = ? ORDER BY OrderIndex, Id"));
-    q.exec({reportCentreFormName()});
-    QStringList names;
-    while (q.next())
-        names << q.value(0).toString();
-    return names;
+    return schema::centreReportNames(db);
 }
 
 bool ReportCentreHasRule(Database &db, const QString &reportName)

@@ -36,11 +36,10 @@ QString userCodeIs(const Database &db)
 QStringList operatorRightsCatalogue(const QStringList &reportCentreNames)
 {
     QStringList out = schema::rightsCatalogue();
-    const QString prefix = QStringLiteral("   报表中心-");
-    out << prefix + QStringLiteral("报表设置");
+    out << schema::centreReportRight(QStringLiteral("报表设置"));
     for (const QString &name : reportCentreNames)
         if (!name.isEmpty() && name != QLatin1String("-"))
-            out << prefix + name;
+            out << schema::centreReportRight(name);
     return out;
 }
 

@@ -2,11 +2,14 @@
 
 #include "control/engine/QueryControl.h"
 #include "control/engine/ResultSummary.h"
+#include "db/Schema.h"
 #include "framework/data/QzMemTable.h"
 #include "platform/AdoConnection.h"
 #include "platform/AdoQuery.h"
 #include "platform/Clock.h"
+#include "platform/CodeRule.h"
 #include "platform/ConnectionString.h"
+#include "platform/Database.h"
 #include "platform/MessageService.h"
 
 #include <QFileInfo>
@@ -166,13 +169,24 @@ bool RuleTable::importRule(const QString &fileName, const QString &formName, con
     TQZQueryControl rule;
     rule.LoadRuleFromFile(fileName);
     const QString reportName = FileReportName(fileName).trimmed();
-    if (exists(formName, reportName))
-        return false;
-    m_connection.database().exec(
-        QStringLiteral("INSERT INTO %1 (FormName, ReportName, GroupCode, OrderIndex, ReportDB) VALUES (?, ?, ?, ?, ?)")
-            .arg(m_name),
-        {formName.trimmed(), reportName, groupCode.trimmed(), 99999, rule.toBytes()});
-    return true;
+    Database &db = m_connection.database();
+    return runUnit(db, [&](Transaction &tx) {
+        if (exists(formName, reportName))
+            return false;
+        db.exec(QStringLiteral("INSERT INTO %1 (FormName, ReportName, GroupCode, OrderIndex, ReportDB) "
+                               "VALUES (?, ?, ?, ?, ?)")
+                    .arg(m_name),
+                {formName.trimmed(), reportName, groupCode.trimmed(), 99999, rule.toBytes()});
+        grantToAdministrator(tx, formName, reportName);
+        return true;
+    });
+}
+
+void RuleTable::grantToAdministrator(Transaction &tx, const QString &formName, const QString &reportName) const
+{
+    if (!sameCode(formName, schema::reportCentreForm()) || !m_connection.database().tableExists(QStringLiteral("t_UserDB")))
+        return;
+    schema::grantReportsToAdministrator(tx, {reportName.trimmed()});
 }
 
 bool RunRuleWithTotals(TQZQueryControl &rule, Database &data, const QString &hostFolder, QueryRunUi *ui)

@@ -17,6 +17,7 @@ namespace qz {
 
 class Database;
 class TADOConnection;
+class Transaction;
 struct ConnectionParams;
 class TADOQuery;
 class TQZCustomMemTable;
@@ -80,10 +81,18 @@ public:
     QStringList groups() const;
     bool exists(const QString &formName, const QString &reportName) const;
 
-    // Takes a rule file in as a new row named by the file (OrderIndex 99999).
-    // The file is read first: a damaged file raises StreamError and leaves
-    // no row. A rule of the same form and report name is refused (false).
+    // Takes a rule file in as a new row named by the file (OrderIndex 99999),
+    // with the administrator's right to run it (grantToAdministrator), in
+    // one unit of work. The file is read first: a damaged file raises
+    // StreamError and leaves no row. A rule of the same form and report
+    // name is refused (false).
     bool importRule(const QString &fileName, const QString &formName, const QString &groupCode) const;
+
+    // The administrator holds every right: a report the report centre
+    // gains (added, renamed, taken in) gives it its right to run it, where
+    // the rule table is kept in an account set (one with operators). Rules
+    // of other forms ask no right.
+    void grantToAdministrator(Transaction &tx, const QString &formName, const QString &reportName) const;
 
 private:
     TADOConnection &m_connection;

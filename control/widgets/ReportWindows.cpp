@@ -36,6 +36,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace qz {
 
@@ -638,6 +639,7 @@ TFrmOpenQuery::TFrmOpenQuery(TADOConnection &rules, TADOConnection &data, const 
     };
     m_query.OnNewRecord = [this](TDataSet *) { newRow(); };
     m_query.BeforePost = [this](TDataSet *) { checkRow(); };
+    m_query.AfterPost = [this](TDataSet *) { grantNamedRow(); };
     connect(add, &QPushButton::clicked, this, &TFrmOpenQuery::AddRule);
     connect(remove, &QPushButton::clicked, this, &TFrmOpenQuery::DeleteRule);
     connect(run, &QPushButton::clicked, this, [this] { RunCurrent(); });
@@ -670,7 +672,8 @@ TFrmOpenQuery::TFrmOpenQuery(TADOConnection &rules, TADOConnection &data, const 
 TFrmOpenQuery::~TFrmOpenQuery()
 {
     m_grid->SetDataSource(nullptr);
-    m_query.BeforeScroll = m_query.AfterScroll = m_query.OnNewRecord = m_query.BeforePost = nullptr;
+    m_query.BeforeScroll = m_query.AfterScroll = m_query.OnNewRecord = m_query.BeforePost = m_query.AfterPost =
+        nullptr;
 }
 
 QPushButton *TFrmOpenQuery::button(const QString &caption) const
@@ -805,6 +808,22 @@ void TFrmOpenQuery::checkRow()
     if (renamed && m_table.exists(form, text)) {
         inform(QString(), QStringLiteral("报表[%1]已存在").arg(text));
         throw EAbort();
+    }
+    m_namedAnew = renamed;
+}
+
+void TFrmOpenQuery::grantNamedRow()
+{
+    if (!std::exchange(m_namedAnew, false))
+        return;
+    const QString form = m_query.FieldByName(QStringLiteral("FormName"))->AsString();
+    const QString name = m_query.FieldByName(QStringLiteral("ReportName"))->AsString();
+    try {
+        runUnit(m_table.connection().database(),
+                [&](Transaction &tx) { m_table.grantToAdministrator(tx, form, name); });
+    } catch (const std::exception &e) {
+        // The rule is stored; the set's next opening grants what is missing.
+        ShowExceptionMessage(e);
     }
 }
 

@@ -236,6 +236,9 @@ private:
     // is stored.
     void newRow();
     void checkRow();
+    // After a row named anew (added, renamed) is stored: the administrator's
+    // right to run it.
+    void grantNamedRow();
     // Stores a row added or edited in the grid; false when it was refused
     // (the message said why).
     bool postPending();
@@ -254,6 +257,7 @@ private:
     QLabel *m_version = nullptr;
     QLabel *m_picture = nullptr;
     bool m_filling = false;
+    bool m_namedAnew = false; // the row being stored has a name it had not
 };
 
 } // namespace qz

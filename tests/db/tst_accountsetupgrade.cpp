@@ -22,6 +22,8 @@ private slots:
     void versionTwoSetGetsNewTemplates();
     void versionTwoSetRecordsWhichSetItIs_data() { addEngineRows(); }
     void versionTwoSetRecordsWhichSetItIs();
+    void administratorGetsTheRightOfEachReport_data() { addEngineRows(); }
+    void administratorGetsTheRightOfEachReport();
     void newerSetRefused_data() { addEngineRows(); }
     void newerSetRefused();
 };
@@ -215,6 +217,47 @@ void TestAccountSetUpgrade::versionTwoSetRecordsWhichSetItIs()
     const QString own = db.dialect().isSQLite() ? QFileInfo(s.params().database).completeBaseName() : s.params().database;
     QCOMPARE(db.scalar(QStringLiteral("SELECT DbName FROM tSetOrigin")).toString(), own);
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM tSetOrigin")).toInt(), 1);
+}
+
+// The administrator holds every right: an opening gives it the right of
+// each report of the report centre it lacks, as its other rows are (password,
+// shop, remark). A right held in another letter case of Latin letters counts;
+// rules of other windows ask none; a second opening adds nothing.
+void TestAccountSetUpgrade::administratorGetsTheRightOfEachReport()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase s(engine, true);
+    Database &db = s.db();
+    const QString admin = schema::administratorCode();
+    db.exec(QStringLiteral("UPDATE t_UserDB SET ShopNo = ?, Remark = ? WHERE UserCode = ?"),
+            {QStringLiteral("07"), QStringLiteral("店长"), admin});
+    const QString password =
+        db.scalar(QStringLiteral("SELECT PassWord FROM t_UserDB WHERE UserCode = ? ORDER BY Id"), {admin}).toString();
+    const QString rule = QStringLiteral("INSERT INTO tQueryReport (FormName, ReportName, OrderIndex) VALUES (?, ?, ?)");
+    db.exec(rule, {QStringLiteral("报表中心"), QStringLiteral("Day"), 1});
+    db.exec(rule, {QStringLiteral("报表中心"), QStringLiteral("卡消费统计"), 2});
+    db.exec(rule, {QStringLiteral("FrmAVehicle"), QStringLiteral("别的窗口"), 3});
+    db.exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo) VALUES (?, ?, ?, ?)"),
+            {admin, password, QStringLiteral("   报表中心-DAY"), QStringLiteral("07")});
+    const auto reportRights = [&] {
+        QStringList out;
+        SqlQuery q(db, QStringLiteral("SELECT Rights, PassWord, ShopNo, Remark FROM t_UserDB "
+                                      "WHERE UserCode = ? AND Rights LIKE ? ORDER BY Id"));
+        q.exec({admin, QStringLiteral("%报表中心-%")});
+        while (q.next())
+            out << QStringList{q.value(0).toString(), q.value(1).toString() == password ? "password" : "other",
+                               q.value(2).toString(), q.value(3).toString()}
+                       .join(QLatin1Char('|'));
+        return out;
+    };
+    const QStringList before = reportRights();
+
+    schema::bringUpToDate(db);
+
+    QCOMPARE(reportRights(), before + QStringList{QStringLiteral("   报表中心-卡消费统计|password|07|店长")});
+    const QStringList once = rowsOf(db);
+    schema::bringUpToDate(db);
+    QCOMPARE(rowsOf(db), once);
 }
 
 void TestAccountSetUpgrade::newerSetRefused()

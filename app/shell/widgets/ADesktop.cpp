@@ -1,13 +1,10 @@
 #include "app/shell/widgets/ADesktop.h"
 
-#include "app/shell/AppOptions.h"
 #include "app/shell/MainMenuTree.h"
 #include "app/shell/DmData.h"
 #include "app/shell/widgets/AMain.h"
 #include "app/shell/widgets/WindowRegistry.h"
 #include "framework/controls/widgets/QzGifButton.h"
-#include "platform/DbError.h"
-#include "platform/MessageService.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -34,20 +31,6 @@ QColor tileColour(const QString &caption)
     static const QColor palette[] = {QColor(52, 120, 196), QColor(38, 150, 120), QColor(214, 120, 40),
                                      QColor(150, 80, 170), QColor(200, 70, 80),  QColor(60, 140, 170)};
     return palette[qHash(caption) % (sizeof palette / sizeof palette[0])];
-}
-
-// Whether the set keeps the report-centre report a button names; says
-// "报表不存在" when it does not.
-bool centreReportKept(const QString &reportName)
-{
-    try {
-        if (ReportCentreHasRule(AccountDatabase(), reportName))
-            return true;
-        inform(QString(), MissingCentreReportText(reportName));
-    } catch (const DbError &e) {
-        ShowDatabaseFailure(e);
-    }
-    return false;
 }
 
 } // namespace
@@ -233,11 +216,9 @@ void TFrmADesktop::ButtonClick(const QString &caption)
                 ShowRegisteredDialog(QStringLiteral("TFrmACardVinEdit"), nullptr);
             break;
         case Kind::Report:
-            // A report the set does not keep is named missing first: its
-            // right cannot be granted before the report exists. Then the
-            // right the report centre's menu asks for the same report.
-            if (centreReportKept(caption) && CheckShellRight(reportCentreFormName(), caption, true))
-                m_main->RunCenterReport(caption);
+            // Open to every operator; a report the set does not keep is
+            // named missing.
+            m_main->RunCenterReport(caption);
             break;
         }
         return;

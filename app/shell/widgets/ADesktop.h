@@ -15,10 +15,9 @@ class tQZGifButton;
 // The desktop: the maximised MDI child behind the list windows, with picture
 // buttons for the everyday commands. A command button asks the right
 // 主-caption and opens the command's window; 会员发卡 asks 会员卡管理-发卡 and
-// shows the card-issue dialog; a report button asks 报表中心-caption, the
-// right the report centre's menu asks, and runs its report. Buttons whose
-// window is not installed
-// are shown grey and do nothing.
+// shows the card-issue dialog; a report button runs its report of the
+// report centre for every operator, without a rights check. Buttons whose
+// window is not installed are shown grey and do nothing.
 class TFrmADesktop : public QWidget {
     Q_OBJECT
 public:

@@ -1,4 +1,5 @@
 #include "ShellWindowSupport.h"
+#include "app/shell/Operators.h"
 #include "app/shell/QueryLibrary.h"
 #include "app/shell/widgets/ABusinessBase.h"
 #include "app/shell/widgets/ADesktop.h"
@@ -20,10 +21,8 @@ private slots:
     void spacers();
     void buttons();
     void commandButtonAsksItsRight();
-    void reportButtonsAskTheReportCentreRight_data();
-    void reportButtonsAskTheReportCentreRight();
-    void cardReportButtonsAnswer_data();
-    void cardReportButtonsAnswer();
+    void reportButtonsOpenForEveryOperator_data();
+    void reportButtonsOpenForEveryOperator();
 };
 
 namespace {
@@ -100,75 +99,56 @@ void TestADesktop::commandButtonAsksItsRight()
     UnregisterWindowClass(QStringLiteral("TFrmAVehicle"));
 }
 
-void TestADesktop::reportButtonsAskTheReportCentreRight_data()
-{
-    QTest::addColumn<QString>("caption");
-    for (const char *c : {"美容历史工单别", "美容历史材料别", "美容历史单位别", "美容历史项目别", "卡消费统计", "卡收入统计"})
-        QTest::newRow(c) << QString::fromUtf8(c);
-}
-
-// A report button asks the right the report centre's menu asks for the
-// same report: refused, the report is not run; granted, it is (here the
-// library is missing, which its message shows).
-void TestADesktop::reportButtonsAskTheReportCentreRight()
-{
-    QFETCH(QString, caption);
-    ShellServicesFixture f(QStringLiteral("sqlite"));
-    storeCentreReport(f, caption);
-    SetQueryLibraryPath(QStringLiteral("/nonexistent/libControl.so"));
-    TFrmAMain main;
-    TFrmADesktop *desk = main.ShowDesktop();
-    ScriptedMessages msgs;
-    f.granted << QStringLiteral("主-") + caption;
-    desk->ButtonClick(caption);
-    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("对不起你没有 [%1] 的权限").arg(caption)});
-    f.granted << QStringLiteral("   报表中心-") + caption;
-    desk->ButtonClick(caption);
-    QCOMPARE(msgs.texts().mid(1), QStringList{"在调入[libControl.so]文件时出错！"});
-    SetQueryLibraryPath(QString());
-}
-
-// A report button whose report the set keeps hands it to the query library
-// (here one that cannot load, which says so); one whose report the set
-// lacks says the report is missing instead of doing nothing, also to an
-// operator without its right (a right nobody can grant before the report
-// exists).
-void TestADesktop::cardReportButtonsAnswer_data()
+// The report buttons ask no right: a report the set keeps is handed to the
+// query library (here one that cannot load, which says so) for an operator
+// without any right and for the administrator alike, also for a report
+// stored after the set was opened; one the set lacks is named missing.
+void TestADesktop::reportButtonsOpenForEveryOperator_data()
 {
     addEngineColumn();
+    QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("stored");
-    QTest::addColumn<bool>("granted");
     QTest::addColumn<QString>("said");
-    for (const QString &e : engines())
+    const QString run = QStringLiteral("在调入[libControl.so]文件时出错！");
+    const auto missing = [](const QString &button) {
+        return QStringLiteral("对不起报表中心--") + button + QStringLiteral("报表不存在");
+    };
+    const QString admin = administratorCode();
+    for (const QString &e : engines()) {
+        const auto row = [&e](const QString &user, const QString &button, const char *what) -> QTestData & {
+            const QString name = e + QLatin1Char(' ') + user + QLatin1Char(' ') + button + QLatin1Char(' ') +
+                                 QString::fromUtf8(what);
+            return QTest::newRow(qPrintable(name)) << e << user << button;
+        };
+        for (const char *c : {"美容历史工单别", "美容历史材料别", "美容历史单位别", "美容历史项目别", "卡消费统计", "卡收入统计"})
+            row(QStringLiteral("u1"), QString::fromUtf8(c), "stored") << true << run;
         for (const QString &button : {QStringLiteral("卡消费统计"), QStringLiteral("卡收入统计")}) {
-            const QString missing = QStringLiteral("对不起报表中心--") + button + QStringLiteral("报表不存在");
-            QTest::newRow(qPrintable(e + QLatin1Char(' ') + button + QStringLiteral(" stored")))
-                << e << button << true << true << QStringLiteral("在调入[libControl.so]文件时出错！");
-            QTest::newRow(qPrintable(e + QLatin1Char(' ') + button + QStringLiteral(" missing")))
-                << e << button << false << true << missing;
-            QTest::newRow(qPrintable(e + QLatin1Char(' ') + button + QStringLiteral(" missing, no right")))
-                << e << button << false << false << missing;
+            row(admin, button, "stored") << true << run;
+            row(QStringLiteral("u1"), button, "missing") << false << missing(button);
+            row(admin, button, "missing") << false << missing(button);
         }
+    }
 }
 
-void TestADesktop::cardReportButtonsAnswer()
+void TestADesktop::reportButtonsOpenForEveryOperator()
 {
     QFETCH(QString, engine);
+    QFETCH(QString, user);
     QFETCH(QString, button);
     QFETCH(bool, stored);
-    QFETCH(bool, granted);
     QFETCH(QString, said);
     ShellServicesFixture f(engine);
+    appSession().currentUserCode = user;
     if (stored)
         storeCentreReport(f, button);
-    storeCentreReport(f, QStringLiteral("美容历史工单别"));
+    // Another report kept does not stand in for the one asked.
+    if (button != QStringLiteral("美容历史工单别"))
+        storeCentreReport(f, QStringLiteral("美容历史工单别"));
     SetQueryLibraryPath(QStringLiteral("/nonexistent/libControl.so"));
     TFrmAMain main;
     TFrmADesktop *desk = main.ShowDesktop();
     ScriptedMessages msgs;
-    if (granted)
-        f.granted << QStringLiteral("主-") + button << QStringLiteral("   报表中心-") + button;
     desk->ButtonClick(button);
     QCOMPARE(msgs.texts(), QStringList{said});
     SetQueryLibraryPath(QString());

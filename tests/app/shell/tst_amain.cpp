@@ -56,6 +56,8 @@ private slots:
     void dateCardExpiry_data();
     void dateCardExpiry();
     void reportMenu();
+    void reportAddedLaterOpensForTheAdministrator_data() { addEngineRows(); }
+    void reportAddedLaterOpensForTheAdministrator();
     void menuPictures();
     void exitQuestion_data();
     void exitQuestion();
@@ -319,6 +321,42 @@ void TestAMain::reportMenu()
     msgs.clear();
     items[3]->trigger();
     QCOMPARE(msgs.texts(), QStringList{"对不起你没有 [月报] 的权限"});
+}
+
+// A report stored after the set was made (by an older program, another
+// counter, a set taken in) comes without the administrator's right: once
+// the set is opened again its menu entry opens for the administrator, who
+// holds every right; a further opening adds nothing.
+void TestAMain::reportAddedLaterOpensForTheAdministrator()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    const QString report = QStringLiteral("卡消费统计");
+    f.db().exec(QStringLiteral("INSERT INTO tQueryReport (FormName, ReportName, OrderIndex) VALUES (?, ?, ?)"),
+                {QStringLiteral("报表中心"), report, 1});
+    const auto rightRows = [&] {
+        return f.db()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM t_UserDB WHERE UserCode = ? AND Rights = ?"),
+                    {administratorCode(), QStringLiteral("   报表中心-") + report})
+            .toInt();
+    };
+    QCOMPARE(rightRows(), 0);
+    const auto openAgain = [&f] {
+        f.dm.reset();
+        f.dm = std::make_unique<TdmdataUnit>(f.scratch.params(), std::nullopt);
+    };
+    openAgain();
+    auto main = makeMain(f, administratorCode());
+    QAction *entry = nullptr;
+    for (QAction *a : main->menuOf("报表中心")->actions())
+        if (a->text() == report)
+            entry = a;
+    QVERIFY(entry);
+    ScriptedMessages msgs;
+    entry->trigger();
+    QCOMPARE(msgs.texts(), QStringList{"在调入[libControl.so]文件时出错！"});
+    openAgain();
+    QCOMPARE(rightRows(), 1);
 }
 
 void TestAMain::menuPictures()

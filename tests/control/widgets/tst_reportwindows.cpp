@@ -4,6 +4,7 @@
 #include "control/widgets/PickWindow.h"
 #include "control/widgets/ReportWindows.h"
 #include "control/widgets/RuleWizardWindow.h"
+#include "db/Schema.h"
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -101,6 +102,15 @@ struct Fixture {
     TQZQueryControl shopRule;
     TADOQuery shopRow;
 };
+
+// The administrator's rows that let it run the report centre's `report`.
+int administratorRights(Database &db, const QString &report)
+{
+    return db
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM t_UserDB WHERE UserCode = ? AND Rights = ?"),
+                {schema::administratorCode(), QStringLiteral("   报表中心-") + report})
+        .toInt();
+}
 
 QStringList columnCodes(TQzMemTable &t, const QString &field)
 {
@@ -663,9 +673,12 @@ void TestReportWindows::managerImportRefusesASecondName()
     const QString file = dir.filePath(QStringLiteral("月报.2005.QZE"));
     QVERIFY(manager.ExportCurrent(file));
     QVERIFY(manager.ImportFile(file));
+    // The administrator, who holds every right, may run it at once.
+    QCOMPARE(administratorRights(f.scratch.db(), QStringLiteral("月报")), 1);
     QVERIFY(!manager.ImportFile(file));
     QCOMPARE(msgs.texts(), QStringList{QStringLiteral("报表[月报]已存在")});
     QCOMPARE(f.scratch.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tQueryReport")).toInt(), 3);
+    QCOMPARE(administratorRights(f.scratch.db(), QStringLiteral("月报")), 1);
 }
 
 // 增加 appends a row to the list and puts the grid on its name: what is
@@ -717,6 +730,17 @@ void TestReportWindows::managerAddsARowToEditInTheGrid()
     QCOMPARE(stored("FormName").toString(), QStringLiteral("报表中心"));
     QCOMPARE(stored("GroupCode").toString(), manager.groupBox()->currentText());
     QCOMPARE(stored("OrderIndex").toInt(), 99999);
+    // The administrator may run it at once, and under a new name too; a
+    // post that keeps the name adds no right.
+    QCOMPARE(administratorRights(f.scratch.db(), QStringLiteral("Day1")), 1);
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("ReportName"))->setAsString(QStringLiteral("Day2"));
+    rows.Post();
+    QCOMPARE(administratorRights(f.scratch.db(), QStringLiteral("Day2")), 1);
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("OrderIndex"))->setAsInteger(5);
+    rows.Post();
+    QCOMPARE(administratorRights(f.scratch.db(), QStringLiteral("Day2")), 1);
     // Esc gives up a new row and leaves the window open.
     manager.AddRule();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
