@@ -316,7 +316,7 @@ public:
     {
         QByteArray sink;
         while (m_inBlock) {
-            sink.clear();
+            sink.resize(0);
             read(sink, kChunk);
         }
         QByteArray line;
@@ -373,6 +373,9 @@ public:
             }
             if (out.size() >= room)
                 return Read::Room;
+            const Field &f = m_fields[m_field];
+            if (plainRun(f, out, room))
+                continue;
             const int c = m_text.get();
             if (c < 0)
                 throw BackupRefused(QStringLiteral("备份中表 %1 的数据不完整").arg(m_table));
@@ -390,25 +393,53 @@ public:
                 m_rowStart = true;
                 return Read::Row;
             }
-            const Field &f = m_fields[m_field];
+            // An escape: one byte of the value.
             if (f.keep)
                 out += char(c);
-            // The characters of the value: its escapes are one byte each.
-            const int byte = c == '\\' ? escaped(f.keep ? &out : nullptr) : c;
-            if ((byte & 0xC0) != 0x80 && ++m_chars > f.limit && f.limit >= 0)
-                throw BackupRefused::damaged(QStringLiteral("表 %1 的列 %2 中有长于 %3 个字符的值")
-                                                 .arg(m_table, f.column)
-                                                 .arg(f.limit));
+            const int byte = escaped(f.keep ? &out : nullptr);
+            if ((byte & 0xC0) != 0x80)
+                ++m_chars;
+            checkLength(f);
         }
     }
 
 private:
     static QStringList arguments(const QString &archive)
     {
-        QStringList args{QStringLiteral("--data-only")};
+        QStringList args{QStringLiteral("--data-only"), QStringLiteral("--file=-")};
         for (const schema::SchemaTable &t : schema::schemaTables())
             args << QStringLiteral("--table=") + t.name.toLower();
         return args << QFileInfo(archive).absoluteFilePath();
+    }
+
+    // Takes the bytes up to the next tab, newline or escape as they are
+    // (kept or dropped, in one piece); false when there are none.
+    bool plainRun(const Field &f, QByteArray &out, qsizetype room)
+    {
+        const QByteArrayView v = m_text.ahead();
+        const qsizetype most = f.keep ? std::min(v.size(), room - out.size()) : v.size();
+        qsizetype n = 0;
+        for (; n < most; ++n) {
+            const char c = v[n];
+            if (c == '\t' || c == '\n' || c == '\\')
+                break;
+            if ((c & 0xC0) != 0x80)
+                ++m_chars; // a character's first byte
+        }
+        if (n == 0)
+            return false;
+        if (f.keep)
+            out.append(v.first(n));
+        m_text.skip(n);
+        checkLength(f);
+        return true;
+    }
+
+    void checkLength(const Field &f) const
+    {
+        if (f.limit >= 0 && m_chars > f.limit)
+            throw BackupRefused::damaged(
+                QStringLiteral("表 %1 的列 %2 中有长于 %3 个字符的值").arg(m_table, f.column).arg(f.limit));
     }
 
     BackupRefused wrongWidth() const
@@ -540,7 +571,7 @@ PostgresBackupRows::PostgresBackupRows(const QString &archive) : m_archive(archi
         }
         text.readAs(fields);
         for (;;) {
-            row.clear();
+            row.resize(0);
             if (text.read(row, kChunk) == ArchiveRows::Read::End)
                 break;
             if (kept.isEmpty())
@@ -595,7 +626,7 @@ void PostgresBackupRows::loadInto(Database &db, const std::function<void(qint64 
         bool stoppedHere = false; // by the reader or `onRows`, not the server
         const auto next = [&](QByteArray &chunk) {
             try {
-                chunk.clear();
+                chunk.resize(0);
                 while (!ended && chunk.size() < kChunk) {
                     const ArchiveRows::Read r = text.read(chunk, kChunk);
                     if (r == ArchiveRows::Read::End)

@@ -96,13 +96,18 @@ void ToolText::keepErrors()
 
 bool ToolText::line(QByteArray &out, qsizetype keep)
 {
-    out.clear();
-    int c = get();
-    if (c < 0)
+    out.resize(0);
+    QByteArrayView v = ahead();
+    if (v.isEmpty())
         return false;
-    for (; c >= 0 && c != '\n'; c = get())
-        if (out.size() < keep)
-            out += char(c);
+    for (; !v.isEmpty(); v = ahead()) {
+        const qsizetype end = v.indexOf('\n');
+        const QByteArrayView part = end < 0 ? v : v.first(end);
+        out.append(part.first(std::min(part.size(), std::max<qsizetype>(keep - out.size(), 0))));
+        skip(end < 0 ? v.size() : end + 1);
+        if (end >= 0)
+            break;
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/Database.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,15 @@ public:
             return -1;
         return quint8(m_buffer[m_at + ahead]);
     }
+    // The bytes read ahead and not yet taken: at least one, unless the text
+    // has ended. skip() takes them.
+    QByteArrayView ahead()
+    {
+        if (m_at == m_buffer.size() && !fill(1))
+            return {};
+        return QByteArrayView(m_buffer).sliced(m_at);
+    }
+    void skip(qsizetype n) { m_at += n; }
     // The next line without its end, its first `keep` bytes only: the rest
     // is passed over unread. False at the end of the text.
     bool line(QByteArray &out, qsizetype keep);

@@ -863,12 +863,12 @@ void TestAccountBackup::killedRestoreLeavesNothing()
     AccountSetFixture s(engine);
     const QString file = s.file(QStringLiteral("Backup/many.bak"));
     {
-        // Enough rows for the restore to be caught at work.
+        // Enough data for the restore to be caught at work.
         ScratchDatabase source(engine, true);
-        Transaction t(source.db());
-        for (int i = 0; i < 20000; ++i)
-            source.db().exec(QStringLiteral("INSERT INTO t_UserDB (UserCode) VALUES (?)"), {QStringLiteral("Op%1").arg(i)});
-        t.commit();
+        addOperator(source.db(), QStringLiteral("FromBackup"));
+        for (int i = 0; i < 4; ++i)
+            source.db().exec(QStringLiteral("INSERT INTO tRctStr (RctCode, RctData) VALUES (?, ?)"),
+                             {QStringLiteral("qzbig%1").arg(i), QByteArray(16 * kMB, char('a' + i))});
         writeBackupOf(source, file);
     }
     const QStringList before = operatorsOfSet(s);
@@ -902,7 +902,7 @@ void TestAccountBackup::killedRestoreLeavesNothing()
         QCOMPARE(operatorsOfSet(s), before);
     } else {
         s.store->restore(kSet, file);
-        QVERIFY(operatorsOfSet(s).contains(QStringLiteral("Op1")));
+        QVERIFY(operatorsOfSet(s).contains(QStringLiteral("FromBackup")));
     }
     QVERIFY(!s.restoreLeftovers());
     QVERIFY(temp.empty());
