@@ -41,8 +41,16 @@ void pgCopyIn(Database &db, const QString &statement, const std::function<bool(Q
     if (status == PGRES_COPY_IN) {
         QByteArray row;
         bool sent = true;
-        while (sent && next(row))
-            sent = pg.PQputCopyData(conn, row.constData(), int(row.size())) == 1;
+        try {
+            while (sent && next(row))
+                sent = pg.PQputCopyData(conn, row.constData(), int(row.size())) == 1;
+        } catch (...) {
+            // The rows' giver gave up: the copy ends as failed and the
+            // connection is ready for the caller's rollback.
+            pg.PQputCopyEnd(conn, "stopped by the client");
+            drainResults(pg, conn);
+            throw;
+        }
         // A row that could not be sent ends the copy as failed.
         pg.PQputCopyEnd(conn, sent ? nullptr : "rows not sent");
         failure = drainResults(pg, conn);

@@ -157,6 +157,15 @@ int AccountSets::prune()
     return removed;
 }
 
+void AccountSets::removeRestoreLeftovers()
+{
+    try {
+        store().removeRestoreLeftovers();
+    } catch (const DbError &e) {
+        qWarning("restore leftovers not removed: %s", qPrintable(e.message()));
+    }
+}
+
 QString AccountSets::proposedDbName(int n)
 {
     return QStringLiteral("Qel00") + QString::number(n);

@@ -97,6 +97,10 @@ public:
     QList<AccountSetRow> rows();
     // Removes the rows whose database no longer exists; returns how many.
     int prune();
+    // Removes what restores stopped half way left beside the sets (see
+    // AccountStore::removeRestoreLeftovers); what cannot be removed now
+    // stays for the next time, with a warning in the log.
+    void removeRestoreLeftovers();
 
     // The proposal for the n-th account set: "Qel00" + n and "晨帆帐套Qel00" + n.
     static QString proposedDbName(int n);

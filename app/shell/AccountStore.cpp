@@ -1,5 +1,7 @@
 #include "app/shell/AccountStore.h"
 
+#include "app/shell/ClientTool.h"
+
 #include "db/AccountSetUpgrade.h"
 #include "db/Schema.h"
 #include "framework/controls/QzFormUtils.h"
@@ -21,8 +23,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 
@@ -98,22 +98,15 @@ void proveRestoredSet(Database &db)
         throw BackupRefused(why);
 }
 
-const QString kDamagedBackup = QStringLiteral("不是完整的帐套备份,或文件已损坏");
-
 // The longest database name PostgreSQL keeps whole, in bytes.
 constexpr int kMaxDatabaseName = 63;
 
-// ---------------------------------------------------------------------------
-// The PostgreSQL client tools, run with an argument list; the password goes
-// through the environment, never the command line.
+// The comment that marks a database as a restore's work, made by this
+// program: only a database that carries it is ever dropped as work left.
+const QString kWorkMark = QStringLiteral("Account restore work");
 
-QString clientTool(const QString &name)
-{
-    const QString path = QStandardPaths::findExecutable(name);
-    if (path.isEmpty())
-        fail(QStringLiteral("找不到 %1：请先安装 PostgreSQL 客户端 (postgresql-client)").arg(name));
-    return path;
-}
+// ---------------------------------------------------------------------------
+// The PostgreSQL client tools.
 
 QStringList loginArguments(const ConnectionParams &p)
 {
@@ -128,34 +121,6 @@ QStringList loginArguments(const ConnectionParams &p)
     return args;
 }
 
-struct ToolResult {
-    bool ok = false;
-    QByteArray out;
-    QString err;
-};
-
-ToolResult runTool(const QString &tool, const QStringList &args, const ConnectionParams &p)
-{
-    QProcess proc;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("PGPASSWORD"));
-    if (!p.password.isEmpty())
-        env.insert(QStringLiteral("PGPASSWORD"), p.password);
-    proc.setProcessEnvironment(env);
-    proc.start(clientTool(tool), args);
-    ToolResult r;
-    if (!proc.waitForStarted()) {
-        r.err = proc.errorString();
-        return r;
-    }
-    proc.closeWriteChannel();
-    proc.waitForFinished(-1);
-    r.out = proc.readAllStandardOutput();
-    r.err = QString::fromLocal8Bit(proc.readAllStandardError()).trimmed();
-    r.ok = proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0;
-    return r;
-}
-
 // A whole custom-format archive of an account set: pg_restore reads its
 // table of contents and finds the options table in it.
 bool isPostgresBackup(const QString &file)
@@ -164,17 +129,21 @@ bool isPostgresBackup(const QString &file)
     if (!f.open(QIODevice::ReadOnly) || f.read(5) != QByteArray("PGDMP"))
         return false;
     f.close();
-    const ToolResult r = runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, ConnectionParams());
-    if (!r.ok)
-        return false;
+    const QString path = QFileInfo(file).absoluteFilePath();
+    // The contents are read line by line: their names are the file's own,
+    // of any length.
     static const QRegularExpression table(QStringLiteral("^\\d+; \\d+ \\d+ TABLE DATA \\S+ treporttitle "),
-                                          QRegularExpression::MultilineOption
-                                              | QRegularExpression::CaseInsensitiveOption);
-    if (!table.match(QString::fromUtf8(r.out)).hasMatch())
+                                          QRegularExpression::CaseInsensitiveOption);
+    ToolText list(QStringLiteral("pg_restore"), {QStringLiteral("--list"), path});
+    bool found = false;
+    QByteArray line;
+    while (!found && list.line(line, 1024))
+        found = table.match(QString::fromUtf8(line)).hasMatch();
+    if (!list.finish() || !found)
         return false;
     // The contents come first in the archive: a cut file still lists them,
     // so every data block is read through once.
-    return runTool(QStringLiteral("pg_restore"), {QStringLiteral("--file=") + QProcess::nullDevice(), file},
+    return runTool(QStringLiteral("pg_restore"), {QStringLiteral("--file=") + QProcess::nullDevice(), path},
                    ConnectionParams())
         .ok;
 }
@@ -452,6 +421,19 @@ void removeKeptFiles(const QString &file, const QString &except = QString())
             removeDbFiles(f);
 }
 
+// Whether another connection works in the SQLite file now (holds a lock
+// on it), found without waiting.
+bool inUse(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray name = QFile::encodeName(file);
+    int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "BEGIN EXCLUSIVE; ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+}
+
 class FileRemoval : public PendingRemoval {
 public:
     FileRemoval(QString file, QString kept) : m_file(std::move(file)), m_kept(std::move(kept)) {}
@@ -560,13 +542,13 @@ public:
     {
         const QString target = ServerConfig::embeddedFile(dbName);
         if (!isSqliteBackup(file))
-            throw BackupRefused(kDamagedBackup);
+            throw BackupRefused::damaged();
         const SqliteBackupRows rows(file);
         BackupContents contents;
         try {
             contents = rows.contents();
         } catch (const DbError &e) {
-            throw BackupRefused(kDamagedBackup + QLatin1Char('\n') + e.message());
+            throw BackupRefused::damaged(e.message());
         }
         checkContents(contents);
         SetOrigin recorded;
@@ -617,6 +599,17 @@ public:
     }
 
     QStringList keptSets(const QString &dbName) override { return keptFiles(ServerConfig::embeddedFile(dbName)); }
+
+    void removeRestoreLeftovers() override
+    {
+        // "<set>.db.restoring": no set's file is named so.
+        const QDir data(QFileInfo(ServerConfig::embeddedFile(QStringLiteral("x"))).absolutePath());
+        for (const QString &f : data.entryList({QStringLiteral("*.db.restoring")}, QDir::Files)) {
+            const QString work = data.filePath(f);
+            if (!inUse(work))
+                removeDbFiles(work);
+        }
+    }
 
     void shrink(const QString &dbName) override
     {
@@ -707,14 +700,18 @@ public:
     {
         drop(dbName);
         dropKept(m_config.accountDatabase(dbName));
+        dropLeftWork(m_config.accountDatabase(dbName));
     }
 
     std::unique_ptr<PendingRemoval> remove(const QString &dbName) override
     {
         drop(dbName); // ends every other session on it first
         dropKept(m_config.accountDatabase(dbName));
+        dropLeftWork(m_config.accountDatabase(dbName));
         return std::make_unique<PendingRemoval>();
     }
+
+    void removeRestoreLeftovers() override { dropLeftWork(QString()); }
 
     void backup(const QString &dbName, const QString &file) override
     {
@@ -745,23 +742,11 @@ public:
     QString restore(const QString &dbName, const QString &file, const OtherSetQuestion &confirm) override
     {
         if (!isPostgresBackup(file))
-            throw BackupRefused(kDamagedBackup);
-        // The archive's data as text, made without a server; only its rows
-        // are read from it.
-        QTemporaryDir work;
-        if (!work.isValid())
-            fail(QStringLiteral("不能建立临时文件夹: %1").arg(work.errorString()));
-        const QString text = work.filePath(QStringLiteral("data.txt"));
-        const ToolResult r = runTool(QStringLiteral("pg_restore"),
-                                     {QStringLiteral("--data-only"), QStringLiteral("--file=") + text, file},
-                                     ConnectionParams());
-        if (!r.ok)
-            throw BackupRefused(kDamagedBackup + QLatin1Char('\n') + r.err);
-        PostgresBackupRows rows(text);
+            throw BackupRefused::damaged();
+        PostgresBackupRows rows(file);
         checkContents(rows.contents());
 
         const QString target = m_config.accountDatabase(dbName);
-        const QString aside = target + QStringLiteral("_restoring");
         const QString kept = freeKeptName(target);
         SetOrigin recorded;
         if (exists(dbName)) {
@@ -770,13 +755,10 @@ public:
             recorded = recordedOrigin(live);
         }
         const SetOrigin origin = originFor(dbName, recorded, rows.contents().origin, confirm);
-        const Dialect &d = admin().dialect();
         // Made aside from the schema, as a new set is, and filled with the
         // backup's rows; the set itself is touched only once that is proven.
-        admin().exec(QStringLiteral("RESET ROLE"));
-        admin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(d.quoteIdentifier(aside)));
-        actAsOwnerGroup(admin());
-        admin().exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(d.quoteIdentifier(aside)));
+        dropLeftWork(target);
+        const QString aside = makeWorkDatabase(target);
         try {
             ConnectionParams p = m_config.requireAccountParams(dbName);
             p.database = aside;
@@ -798,11 +780,13 @@ public:
         } catch (...) {
             try {
                 admin().exec(QStringLiteral("RESET ROLE"));
-                admin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(d.quoteIdentifier(aside)));
+                admin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
+                                 .arg(admin().dialect().quoteIdentifier(aside)));
             } catch (const DbError &) {
             }
             throw;
         }
+        unmarkWork(target);
         return kept;
     }
 
@@ -863,6 +847,84 @@ private:
             if (!taken)
                 return name;
             name = stamped + QLatin1Char('_') + QString::number(n);
+        }
+    }
+
+    // A restore's work database: beside the set, under a name no set can
+    // take (the set's database + "_restoring", numbered after one that is
+    // taken), marked as made here the moment it is made. Returns the name.
+    QString makeWorkDatabase(const QString &target)
+    {
+        const QString base = target + QStringLiteral("_restoring");
+        QString name = base;
+        for (int n = 2;; name = base + QLatin1Char('_') + QString::number(n++)) {
+            bool taken = false;
+            admin().scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {name}, &taken);
+            if (!taken)
+                break;
+        }
+        if (name.toUtf8().size() > kMaxDatabaseName)
+            fail(QStringLiteral("帐套数据库名 %1 过长，不能恢复").arg(target));
+        const QString quoted = admin().dialect().quoteIdentifier(name);
+        actAsOwnerGroup(admin());
+        admin().exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(quoted));
+        try {
+            admin().exec(QStringLiteral("COMMENT ON DATABASE %1 IS '%2'").arg(quoted, kWorkMark));
+        } catch (...) {
+            admin().exec(QStringLiteral("RESET ROLE"));
+            admin().exec(QStringLiteral("DROP DATABASE %1").arg(quoted));
+            throw;
+        }
+        admin().exec(QStringLiteral("RESET ROLE"));
+        return name;
+    }
+
+    // The restored set carries the mark no more (a set keeping it is never
+    // taken for work: its name is a set's).
+    void unmarkWork(const QString &target)
+    {
+        try {
+            actAsOwnerGroup(admin());
+            admin().exec(
+                QStringLiteral("COMMENT ON DATABASE %1 IS NULL").arg(admin().dialect().quoteIdentifier(target)));
+            admin().exec(QStringLiteral("RESET ROLE"));
+        } catch (const DbError &e) {
+            qWarning("restored set %s still marked as work: %s", qPrintable(target), qPrintable(e.message()));
+        }
+    }
+
+    // The work databases restores of the database `target` (of every set
+    // of this configuration when empty) made and left, stopped half way:
+    // named as work and carrying the mark. A database of such a name made
+    // by anyone else is not among them.
+    QStringList leftWork(const QString &target)
+    {
+        const QString set = target.isEmpty()
+                                ? QRegularExpression::escape(m_config.databasePrefix) + QStringLiteral("[a-z][a-z0-9]*")
+                                : QRegularExpression::escape(target);
+        const QRegularExpression name(QStringLiteral("^%1_restoring(_\\d+)?$").arg(set));
+        QStringList out;
+        SqlQuery q(admin(), QStringLiteral("SELECT datname FROM pg_database WHERE starts_with(datname, ?) "
+                                           "AND shobj_description(oid, 'pg_database') = ? ORDER BY 1"));
+        q.exec({target.isEmpty() ? m_config.databasePrefix : target, kWorkMark});
+        while (q.next())
+            if (name.match(q.value(0).toString()).hasMatch())
+                out << q.value(0).toString();
+        return out;
+    }
+
+    // Drops what restores stopped half way left; a work database another
+    // counter's restore still works in stays (the server refuses to drop a
+    // database in use once the sessions it waits for have not ended).
+    void dropLeftWork(const QString &target)
+    {
+        for (const QString &w : leftWork(target)) {
+            try {
+                admin().exec(QStringLiteral("RESET ROLE"));
+                admin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(admin().dialect().quoteIdentifier(w)));
+            } catch (const DbError &e) {
+                qWarning("restore work %s not removed: %s", qPrintable(w), qPrintable(e.message()));
+            }
         }
     }
 

@@ -16,6 +16,13 @@ namespace qz {
 class BackupRefused : public DbError {
 public:
     explicit BackupRefused(const QString &why) : DbError(DbError::Kind::Usage, why) {}
+    // A file that is no whole backup of an account set of this program,
+    // with what gave it away.
+    static BackupRefused damaged(const QString &detail = QString())
+    {
+        const QString why = QStringLiteral("不是完整的帐套备份,或文件已损坏");
+        return BackupRefused(detail.isEmpty() ? why : why + QLatin1Char('\n') + detail);
+    }
 };
 
 // A restore the user called off when asked (a backup of another set); the
@@ -100,6 +107,14 @@ public:
     // same second adds "-2", "-3"... (PostgreSQL: "_2", "_3"...). None is
     // deleted but with the set itself.
     virtual QStringList keptSets(const QString &dbName) = 0;
+    // Removes what restores stopped half way (the program ended while it
+    // restored) left beside the account sets, and only what the program
+    // made: work files in the Data folder on the embedded engine, databases
+    // marked as a restore's work on PostgreSQL (a database named so that
+    // does not carry the mark is never dropped). One another counter's
+    // restore still works in stays. The next restore of a set does the
+    // same for that set first.
+    virtual void removeRestoreLeftovers() = 0;
     // Gives free space back and checks the set's consistency; throws when
     // the check finds damage.
     virtual void shrink(const QString &dbName) = 0;

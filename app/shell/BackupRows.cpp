@@ -1,6 +1,7 @@
 #include "app/shell/BackupRows.h"
 
 #include "app/shell/AccountStore.h"
+#include "app/shell/ClientTool.h"
 #include "db/AccountSetUpgrade.h"
 #include "platform/CodeRule.h"
 #include "platform/Database.h"
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QUrl>
+
+#include <cctype>
 
 namespace qz {
 
@@ -281,49 +284,303 @@ QString fieldValue(const QByteArray &field)
     return QString::fromUtf8(out);
 }
 
-QByteArray withoutLineEnd(QByteArray line)
+// The values that say which set and version a backup is are read whole:
+// longer than any of their columns, a value is refused.
+constexpr qint64 kCapturedValue = 1024;
+// The rows sent to the server at a time, in bytes.
+constexpr qsizetype kChunk = 64 * 1024;
+// A line outside the blocks is read that far; the rest is passed over.
+constexpr qsizetype kLine = 64 * 1024;
+// How often a load tells how far it is.
+constexpr qint64 kRowsBetweenReports = 5000;
+
+// The text pg_restore writes of the data of the schema's tables in an
+// archive, read block by block and row by row as pg_restore writes it.
+class ArchiveRows {
+public:
+    // How a field of a block's rows is read: passed on in COPY's text form
+    // or dropped, and at most `limit` characters long (-1: any length).
+    struct Field {
+        bool keep = false;
+        qint64 limit = -1;
+        QString column;
+    };
+    enum class Read { Room, Row, End };
+
+    explicit ArchiveRows(const QString &archive) : m_text(QStringLiteral("pg_restore"), arguments(archive)) {}
+
+    // Goes to the next block, past what is left of the one before; false
+    // at the end of the text. Throws BackupRefused when pg_restore could
+    // not read the archive or the text is not in UTF-8.
+    bool nextBlock(QString *table, QStringList *columns)
+    {
+        QByteArray sink;
+        while (m_inBlock) {
+            sink.resize(0);
+            read(sink, kChunk);
+        }
+        QByteArray line;
+        while (m_text.line(line, kLine)) {
+            if (line.startsWith("SET client_encoding = ")) {
+                m_utf8 = line == "SET client_encoding = 'UTF8';";
+                if (!m_utf8)
+                    throw BackupRefused(QStringLiteral("备份的字符集不是 UTF8: %1").arg(QString::fromUtf8(line)));
+                continue;
+            }
+            if (!copyHead(QString::fromUtf8(line), table, columns))
+                continue;
+            if (!m_utf8)
+                throw BackupRefused(QStringLiteral("备份的字符集不明"));
+            m_table = *table;
+            m_fields = QList<Field>(columns->size());
+            m_inBlock = true;
+            m_rowStart = true;
+            return true;
+        }
+        if (!m_text.finish())
+            throw BackupRefused::damaged(m_text.errorText());
+        if (!m_utf8)
+            throw BackupRefused(QStringLiteral("备份的字符集不明"));
+        return false;
+    }
+
+    // How the fields of the block's rows are read (all dropped, of any
+    // length, unless said otherwise).
+    void readAs(const QList<Field> &fields) { m_fields = fields; }
+
+    // Reads on in the block, adding the kept fields to `out` in COPY's text
+    // form (separated by tabs, each row ended by a newline): up to the end
+    // of a row (Row), of the block (End), or until `out` holds `room` bytes
+    // (Room), wherever in a row that is. Throws BackupRefused for a row of
+    // the wrong width, a value longer than its column allows or a block cut
+    // short.
+    Read read(QByteArray &out, qsizetype room)
+    {
+        for (;;) {
+            if (m_rowStart) {
+                if (m_text.peek() == '\\' && m_text.peek(1) == '.' && m_text.peek(2) == '\n') {
+                    for (int i = 0; i < 3; ++i)
+                        m_text.get();
+                    m_inBlock = false;
+                    return Read::End;
+                }
+                if (m_text.peek() < 0)
+                    throw BackupRefused(QStringLiteral("备份中表 %1 的数据不完整").arg(m_table));
+                m_rowStart = false;
+                m_kept = false;
+                m_field = 0;
+                startField(out);
+            }
+            if (out.size() >= room)
+                return Read::Room;
+            const Field &f = m_fields[m_field];
+            if (plainRun(f, out, room))
+                continue;
+            const int c = m_text.get();
+            if (c < 0)
+                throw BackupRefused(QStringLiteral("备份中表 %1 的数据不完整").arg(m_table));
+            if (c == '\t') {
+                if (++m_field == m_fields.size())
+                    throw wrongWidth();
+                startField(out);
+                continue;
+            }
+            if (c == '\n') {
+                if (m_field + 1 != m_fields.size())
+                    throw wrongWidth();
+                if (m_kept)
+                    out += '\n';
+                m_rowStart = true;
+                return Read::Row;
+            }
+            // An escape: one byte of the value.
+            if (f.keep)
+                out += char(c);
+            const int byte = escaped(f.keep ? &out : nullptr);
+            if ((byte & 0xC0) != 0x80)
+                ++m_chars;
+            checkLength(f);
+        }
+    }
+
+private:
+    static QStringList arguments(const QString &archive)
+    {
+        QStringList args{QStringLiteral("--data-only"), QStringLiteral("--file=-")};
+        for (const schema::SchemaTable &t : schema::schemaTables())
+            args << QStringLiteral("--table=") + t.name.toLower();
+        return args << QFileInfo(archive).absoluteFilePath();
+    }
+
+    // Takes the bytes up to the next tab, newline or escape as they are
+    // (kept or dropped, in one piece); false when there are none.
+    bool plainRun(const Field &f, QByteArray &out, qsizetype room)
+    {
+        const QByteArrayView v = m_text.ahead();
+        const qsizetype most = f.keep ? std::min(v.size(), room - out.size()) : v.size();
+        qsizetype n = 0;
+        for (; n < most; ++n) {
+            const char c = v[n];
+            if (c == '\t' || c == '\n' || c == '\\')
+                break;
+            if ((c & 0xC0) != 0x80)
+                ++m_chars; // a character's first byte
+        }
+        if (n == 0)
+            return false;
+        if (f.keep)
+            out.append(v.first(n));
+        m_text.skip(n);
+        checkLength(f);
+        return true;
+    }
+
+    void checkLength(const Field &f) const
+    {
+        if (f.limit >= 0 && m_chars > f.limit)
+            throw BackupRefused::damaged(
+                QStringLiteral("表 %1 的列 %2 中有长于 %3 个字符的值").arg(m_table, f.column).arg(f.limit));
+    }
+
+    BackupRefused wrongWidth() const
+    {
+        return BackupRefused(QStringLiteral("备份中表 %1 有一行的列数不对").arg(m_table));
+    }
+
+    void startField(QByteArray &out)
+    {
+        m_chars = 0;
+        if (!m_fields[m_field].keep)
+            return;
+        if (m_kept)
+            out += '\t';
+        m_kept = true;
+    }
+
+    // The byte an escape stands for, its backslash read; what follows the
+    // backslash is added to `out` when given.
+    int escaped(QByteArray *out)
+    {
+        const auto take = [&] {
+            const int c = m_text.get();
+            if (c < 0)
+                throw BackupRefused(QStringLiteral("备份中表 %1 的数据不完整").arg(m_table));
+            if (out)
+                *out += char(c);
+            return c;
+        };
+        const auto digit = [](int c, int base) {
+            if (c >= '0' && c <= '9')
+                return c - '0' < base ? c - '0' : -1;
+            return base == 16 && std::isxdigit(c) ? std::tolower(c) - 'a' + 10 : -1;
+        };
+        // The value `v` with up to `most` more digits of `base`.
+        const auto more = [&](int v, int base, int most) {
+            for (int n = 0, d; n < most && (d = digit(m_text.peek(), base)) >= 0; ++n) {
+                take();
+                v = v * base + d;
+            }
+            return v;
+        };
+        const int e = take();
+        switch (e) {
+        case 'b': return '\b';
+        case 'f': return '\f';
+        case 'n': return '\n';
+        case 'r': return '\r';
+        case 't': return '\t';
+        case 'v': return '\v';
+        case 'x': {
+            const int d = digit(m_text.peek(), 16);
+            if (d < 0)
+                return 'x';
+            take();
+            return more(d, 16, 1);
+        }
+        case '.':
+            // The end of the data inside a row: the server would read it so.
+            throw BackupRefused::damaged(QStringLiteral("表 %1 的数据中有 \\.").arg(m_table));
+        default:
+            return e >= '0' && e <= '7' ? more(e - '0', 8, 2) & 0xFF : e;
+        }
+    }
+
+    ToolText m_text;
+    QString m_table;
+    QList<Field> m_fields;
+    bool m_utf8 = false;
+    bool m_inBlock = false;
+    bool m_rowStart = true;
+    bool m_kept = false; // a kept field of the row has begun
+    qsizetype m_field = 0;
+    qint64 m_chars = 0;
+};
+
+const schema::SchemaTable *schemaTable(const QString &lowerName)
 {
-    if (line.endsWith('\n'))
-        line.chop(1);
-    return line;
+    static const QList<schema::SchemaTable> tables = schema::schemaTables();
+    for (const schema::SchemaTable &t : tables)
+        if (t.name.toLower() == lowerName)
+            return &t;
+    return nullptr;
+}
+
+// The longest value each text column of the set takes, in characters, by
+// "table.column" in lower case.
+QHash<QString, qint64> columnLimits(Database &db)
+{
+    QHash<QString, qint64> out;
+    SqlQuery q(db, QStringLiteral("SELECT table_name, column_name, character_maximum_length "
+                                  "FROM information_schema.columns WHERE table_schema = current_schema() "
+                                  "AND character_maximum_length IS NOT NULL"));
+    q.exec();
+    while (q.next())
+        out.insert(q.value(0).toString().toLower() + QLatin1Char('.') + q.value(1).toString().toLower(),
+                   q.value(2).toLongLong());
+    return out;
 }
 
 } // namespace
 
-PostgresBackupRows::PostgresBackupRows(const QString &dataText) : m_text(dataText)
+PostgresBackupRows::PostgresBackupRows(const QString &archive) : m_archive(archive)
 {
-    if (!m_text.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("不能读取 %1").arg(dataText));
-    bool utf8 = false;
-    while (!m_text.atEnd()) {
-        const QByteArray line = withoutLineEnd(m_text.readLine());
-        if (line.startsWith("SET client_encoding = ")) {
-            utf8 = line == "SET client_encoding = 'UTF8';";
-            if (!utf8)
-                throw BackupRefused(QStringLiteral("备份的字符集不是 UTF8: %1").arg(QString::fromUtf8(line)));
-            continue;
+    ArchiveRows text(m_archive);
+    QString table;
+    QStringList columns;
+    QByteArray row;
+    while (text.nextBlock(&table, &columns)) {
+        if (m_contents.columns.contains(table))
+            throw BackupRefused(QStringLiteral("备份中表 %1 的数据出现了两次").arg(table));
+        const QSet<QString> names(columns.cbegin(), columns.cend());
+        if (names.size() != columns.size())
+            throw BackupRefused(QStringLiteral("备份中表 %1 的列重复").arg(table));
+        m_contents.columns.insert(table, names);
+        // The rows are read through; of the few that say which set and
+        // version the backup is, the values are kept.
+        const bool version = table == QLatin1String("tschemaversion");
+        const bool origin = table == QLatin1String("tsetorigin");
+        QStringList kept;
+        QList<ArchiveRows::Field> fields(columns.size());
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const QString &c = columns[i];
+            if ((version && c == QLatin1String("version"))
+                || (origin && (c == QLatin1String("dbname") || c == QLatin1String("madeat")))) {
+                fields[i] = {true, kCapturedValue, c};
+                kept << c;
+            }
         }
-        Block b;
-        if (!copyHead(QString::fromUtf8(line), &b.table, &b.columns))
-            continue;
-        b.start = m_text.pos();
-        if (m_contents.columns.contains(b.table))
-            throw BackupRefused(QStringLiteral("备份中表 %1 的数据出现了两次").arg(b.table));
-        QSet<QString> columns(b.columns.cbegin(), b.columns.cend());
-        if (columns.size() != b.columns.size())
-            throw BackupRefused(QStringLiteral("备份中表 %1 的列重复").arg(b.table));
-        m_contents.columns.insert(b.table, columns);
-        m_blocks << b;
-        // The rows are read through to the block's end, the few that say
-        // which set and version the backup is kept.
-        const bool version = b.table == QLatin1String("tschemaversion");
-        const bool origin = b.table == QLatin1String("tsetorigin");
-        const QList<QByteArray> rows = rowsOf(b);
-        for (const QByteArray &row : rows) {
-            const QList<QByteArray> fields = row.split('\t');
+        text.readAs(fields);
+        for (;;) {
+            row.resize(0);
+            if (text.read(row, kChunk) == ArchiveRows::Read::End)
+                break;
+            if (kept.isEmpty())
+                continue;
+            row.chop(1);
+            const QList<QByteArray> values = row.split('\t');
             const auto value = [&](const char *column) {
-                const qsizetype i = b.columns.indexOf(QLatin1String(column));
-                return i >= 0 && i < fields.size() ? fieldValue(fields[i]) : QString();
+                const qsizetype i = kept.indexOf(QLatin1String(column));
+                return i >= 0 ? fieldValue(values[i]) : QString();
             };
             if (version)
                 m_contents.version = std::max(m_contents.version, value("version").toInt());
@@ -331,78 +588,59 @@ PostgresBackupRows::PostgresBackupRows(const QString &dataText) : m_text(dataTex
                 m_contents.origin = {value("dbname"), value("madeat")};
         }
     }
-    if (!utf8)
-        throw BackupRefused(QStringLiteral("备份的字符集不明"));
 }
 
-QList<QByteArray> PostgresBackupRows::rowsOf(const Block &b)
-{
-    // Only the few rows of the small tables are held; the others are sent
-    // as they are read (loadInto).
-    QList<QByteArray> rows;
-    m_text.seek(b.start);
-    const bool keep = b.table == QLatin1String("tschemaversion") || b.table == QLatin1String("tsetorigin");
-    while (true) {
-        if (m_text.atEnd())
-            throw BackupRefused(QStringLiteral("备份中表 %1 的数据不完整").arg(b.table));
-        const QByteArray line = withoutLineEnd(m_text.readLine());
-        if (line == "\\.")
-            break;
-        if (keep)
-            rows << line;
-    }
-    return rows;
-}
-
-void PostgresBackupRows::loadInto(Database &db)
+void PostgresBackupRows::loadInto(Database &db, const std::function<void(qint64 rowsCopied)> &onRows)
 {
     const Dialect &d = db.dialect();
-    for (const schema::SchemaTable &t : schema::schemaTables()) {
-        if (named(t.name, "tSetOrigin"))
-            continue;
-        const QString table = t.name.toLower();
-        const auto block = std::find_if(m_blocks.cbegin(), m_blocks.cend(),
-                                        [&table](const Block &b) { return b.table == table; });
-        if (block == m_blocks.cend())
+    const QHash<QString, qint64> limits = columnLimits(db);
+    ArchiveRows text(m_archive);
+    QString table;
+    QStringList columns;
+    QSet<QString> seen;
+    qint64 copied = 0;
+    qint64 told = 0;
+    while (text.nextBlock(&table, &columns)) {
+        if (seen.contains(table))
+            throw BackupRefused(QStringLiteral("备份中表 %1 的数据出现了两次").arg(table));
+        seen.insert(table);
+        const schema::SchemaTable *t = schemaTable(table);
+        if (!t || named(t->name, "tSetOrigin"))
             continue;
         // The fields of the schema's columns, in the block's order.
-        QList<qsizetype> kept;
+        QList<ArchiveRows::Field> fields(columns.size());
         QStringList names;
-        for (qsizetype i = 0; i < block->columns.size(); ++i) {
-            for (const QString &c : t.columns) {
-                if (c.toLower() == block->columns[i]) {
-                    kept << i;
-                    names << d.quoteIdentifier(block->columns[i]);
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            for (const QString &c : t->columns) {
+                if (c.toLower() == columns[i]) {
+                    fields[i] = {true, limits.value(table + QLatin1Char('.') + columns[i], -1), columns[i]};
+                    names << d.quoteIdentifier(columns[i]);
                     break;
                 }
             }
         }
-        if (kept.isEmpty())
+        if (names.isEmpty())
             continue;
-        m_text.seek(block->start);
-        const qsizetype width = block->columns.size();
-        QString refused;
-        const auto next = [&](QByteArray &row) {
-            if (m_text.atEnd()) {
-                refused = QStringLiteral("备份中表 %1 的数据不完整").arg(t.name);
-                return false;
+        text.readAs(fields);
+        bool ended = false;
+        bool stoppedHere = false; // by the reader or `onRows`, not the server
+        const auto next = [&](QByteArray &chunk) {
+            try {
+                chunk.resize(0);
+                while (!ended && chunk.size() < kChunk) {
+                    const ArchiveRows::Read r = text.read(chunk, kChunk);
+                    if (r == ArchiveRows::Read::End)
+                        ended = true;
+                    if (r == ArchiveRows::Read::Row && ++copied - told >= kRowsBetweenReports && onRows) {
+                        told = copied;
+                        onRows(copied);
+                    }
+                }
+                return !chunk.isEmpty();
+            } catch (...) {
+                stoppedHere = true;
+                throw;
             }
-            const QByteArray line = withoutLineEnd(m_text.readLine());
-            if (line == "\\.")
-                return false;
-            const QList<QByteArray> fields = line.split('\t');
-            if (fields.size() != width) {
-                refused = QStringLiteral("备份中表 %1 有一行的列数不对").arg(t.name);
-                return false;
-            }
-            row.clear();
-            for (qsizetype k = 0; k < kept.size(); ++k) {
-                if (k)
-                    row += '\t';
-                row += fields[kept[k]];
-            }
-            row += '\n';
-            return true;
         };
         try {
             pgCopyIn(db,
@@ -410,11 +648,13 @@ void PostgresBackupRows::loadInto(Database &db)
                          .arg(d.quoteIdentifier(table), names.join(QStringLiteral(", "))),
                      next);
         } catch (const DbError &e) {
-            throw BackupRefused(QStringLiteral("备份中表 %1 的数据不能载入: %2").arg(t.name, e.message()));
+            if (stoppedHere)
+                throw;
+            throw BackupRefused(QStringLiteral("备份中表 %1 的数据不能载入: %2").arg(t->name, e.message()));
         }
-        if (!refused.isEmpty())
-            throw BackupRefused(refused);
     }
+    if (onRows)
+        onRows(copied);
     // The numbering of identity columns goes on after the rows brought in.
     QList<QStringList> identities;
     {

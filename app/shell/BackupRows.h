@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <functional>
 
 namespace qz {
 
@@ -45,32 +45,32 @@ private:
     QString m_file;
 };
 
-// The rows of a PostgreSQL backup, from the text pg_restore made of the
-// archive's data without a server. Only blocks "COPY <table> (<columns>)
-// FROM stdin;" are read; every other line of the text is passed over, and
-// no text of the archive but the rows' values reaches the server.
+// The rows of a PostgreSQL backup, from the text pg_restore makes of the
+// archive without a server. Only the data of the schema's tables leaves the
+// archive, and it is read as pg_restore writes it: no table, row or value is
+// held whole and nothing is written to a temporary file. Only blocks
+// "COPY <table> (<columns>) FROM stdin;" are read; every other line of the
+// text is passed over, and no text of the archive but the rows' values
+// reaches the server.
 class PostgresBackupRows {
 public:
-    // Reads the blocks' heads; throws BackupRefused for text that is not
-    // what pg_restore writes of an account set's data.
-    explicit PostgresBackupRows(const QString &dataText);
+    // Reads the blocks through once, for their heads and the rows that say
+    // which set and version the backup is; throws BackupRefused for text
+    // that is not what pg_restore writes of an account set's data.
+    explicit PostgresBackupRows(const QString &archive);
     const BackupContents &contents() const { return m_contents; }
     // Brings the rows of the schema's tables (the columns the schema has)
     // into `db`, a set made from the schema, in the caller's unit of work;
     // the numbering of identity columns goes on after the rows brought in.
-    // The origin is left out. Throws BackupRefused when the server refuses
-    // a row.
-    void loadInto(Database &db);
+    // The origin is left out. `onRows` hears the number of rows copied so
+    // far every few thousand rows and at the end; what it throws ends the
+    // load as it is (the caller's unit of work is then to be rolled back).
+    // Throws BackupRefused when a value is longer than its column allows or
+    // the server refuses a row.
+    void loadInto(Database &db, const std::function<void(qint64 rowsCopied)> &onRows = {});
 
 private:
-    struct Block {
-        QString table;        // lower case, as the archive names it
-        QStringList columns;  // likewise, in the rows' order
-        qint64 start = 0;     // where its first row begins
-    };
-    QList<QByteArray> rowsOf(const Block &b);
-    QFile m_text;
-    QList<Block> m_blocks;
+    QString m_archive;
     BackupContents m_contents;
 };
 

@@ -151,6 +151,8 @@ void TFrmSetAccount::connectAndPrune()
         ShowServerFailure(e);
         return;
     }
+    // A restore the program was ended in left its work beside the set.
+    m_sets.removeRestoreLeftovers();
     requery();
 }
 

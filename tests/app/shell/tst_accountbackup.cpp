@@ -1,13 +1,23 @@
 #include "app/shell/AccountStore.h"
+#include "app/shell/BackupRows.h"
 #include "app/shell/Operators.h"
 #include "db/AccountSetUpgrade.h"
+#include "db/Schema.h"
 #include "platform/Clock.h"
 #include "platform/PasswordHash.h"
 #include "tests/app/shell/ShellTestSupport.h"
 
 #include <QtTest>
 
+#include <QDirIterator>
+#include <QScopeGuard>
+
+#include <atomic>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace qz;
 using namespace qz::test;
@@ -40,6 +50,12 @@ private slots:
     void shrinkKeepsTheData();
     void noBackupOfAMissingSet_data() { addEngineRows(); }
     void noBackupOfAMissingSet();
+    void archiveThatUnpacksLarge_data();
+    void archiveThatUnpacksLarge();
+    void loadStoppedByItsListener();
+    void killedRestoreLeavesNothing_data();
+    void killedRestoreLeavesNothing();
+    void outsideDatabaseOfTheWorkNameIsKept();
 };
 
 namespace {
@@ -67,7 +83,7 @@ struct AccountSetFixture {
         Database admin;
         admin.open(postgresParams());
         bool found = false;
-        admin.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"),
+        admin.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE starts_with(datname, ?)"),
                      {fixture.config.accountDatabase(kSet) + QStringLiteral("_restoring")}, &found);
         return found;
     }
@@ -632,6 +648,296 @@ void TestAccountBackup::noBackupOfAMissingSet()
     QVERIFY_THROWS_EXCEPTION(DbError, s.store->backup(QStringLiteral("NoSuchSet"), file));
     QVERIFY(!QFileInfo::exists(file));
     QVERIFY(!s.store->exists(QStringLiteral("NoSuchSet")));
+}
+
+namespace {
+
+// The temporary folder of the process for a while: an empty folder of its
+// own, whose size can be read.
+struct TempFolder {
+    QTemporaryDir dir;
+    QByteArray previous = qgetenv("TMPDIR");
+    TempFolder() { qputenv("TMPDIR", QFile::encodeName(dir.path())); }
+    ~TempFolder()
+    {
+        if (previous.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", previous);
+    }
+    qint64 size() const
+    {
+        qint64 bytes = 0;
+        QDirIterator it(dir.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            bytes += it.nextFileInfo().size();
+        return bytes;
+    }
+    bool empty() const { return QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
+};
+
+// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM").
+qint64 memoryFigure(const char *name)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(name) + ':';
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+struct Peaks {
+    qint64 tempBytes = 0;
+    qint64 memoryBytes = 0; // more than the process held before
+};
+
+// The peaks of the temporary folder's size (polled) and of the process's
+// memory (its high-water mark, set back first) while `work` runs.
+template<typename Work>
+Peaks peaksWhile(const TempFolder &temp, Work &&work)
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        qFatal("cannot set the memory's high-water mark back");
+    clear.close();
+    const qint64 before = memoryFigure("VmRSS");
+    std::atomic<bool> done = false;
+    std::atomic<qint64> tempPeak = 0;
+    std::thread poll([&] {
+        while (!done) {
+            tempPeak = std::max(tempPeak.load(), temp.size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const auto stop = qScopeGuard([&] {
+        done = true;
+        poll.join();
+    });
+    work();
+    return {tempPeak, memoryFigure("VmHWM") - before};
+}
+
+constexpr qint64 kMB = 1024 * 1024;
+
+} // namespace
+
+void TestAccountBackup::archiveThatUnpacksLarge_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("refusal"); // a part of the message; empty: restored
+    if (!engines().contains(QStringLiteral("postgres")))
+        return;
+    const QString pg = QStringLiteral("postgres");
+    engineRow(pg, "a long text in a table outside the schema") << "oneTable" << "";
+    engineRow(pg, "many such tables") << "manyTables" << "";
+    engineRow(pg, "a value longer than its column") << "longValue" << "不是完整的帐套备份";
+}
+
+// An archive of a few megabytes can hold hundreds of megabytes of text.
+// Only the rows of the schema's tables leave it, as they are read: the
+// temporary folder stays empty and the memory small, whatever the archive
+// holds; a value too long for its column is refused as soon as it is.
+void TestAccountBackup::archiveThatUnpacksLarge()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, kind);
+    QFETCH(QString, refusal);
+    AccountSetFixture s(engine);
+    const QString file = s.file(QStringLiteral("Backup/large.bak"));
+    {
+        ScratchDatabase source(engine, true);
+        Database &db = source.db();
+        addOperator(db, QStringLiteral("FromBackup"));
+        if (kind == QLatin1String("oneTable")) {
+            db.exec(QStringLiteral("CREATE TABLE qz_outside (t TEXT)"));
+            db.exec(QStringLiteral("INSERT INTO qz_outside SELECT repeat('x', ?)"), {int(200 * kMB)});
+        } else if (kind == QLatin1String("manyTables")) {
+            for (int i = 0; i < 100; ++i) {
+                db.exec(QStringLiteral("CREATE TABLE qz_outside%1 (t TEXT)").arg(i));
+                db.exec(QStringLiteral("INSERT INTO qz_outside%1 SELECT repeat('y', ?)").arg(i), {int(2 * kMB)});
+            }
+        } else {
+            db.exec(QStringLiteral("ALTER TABLE t_UserDB ALTER COLUMN Remark TYPE TEXT"));
+            db.exec(QStringLiteral("UPDATE t_UserDB SET Remark = repeat('z', ?) WHERE UserCode = ?"),
+                    {int(100 * kMB), QStringLiteral("FromBackup")});
+        }
+        writeBackupOf(source, file);
+    }
+    QVERIFY(QFileInfo(file).size() < 20 * kMB);
+    const QStringList before = operatorsOfSet(s);
+    TempFolder temp;
+    QString refused;
+    const Peaks peaks = peaksWhile(temp, [&] {
+        try {
+            s.store->restore(kSet, file);
+        } catch (const BackupRefused &e) {
+            refused = e.message();
+        }
+    });
+    qInfo("temporary folder at most %lld bytes, memory %lld bytes more", peaks.tempBytes, peaks.memoryBytes);
+    QVERIFY2(peaks.tempBytes < 16 * kMB, qPrintable(QString::number(peaks.tempBytes)));
+    QVERIFY2(peaks.memoryBytes < 128 * kMB, qPrintable(QString::number(peaks.memoryBytes)));
+    QVERIFY(temp.empty());
+    QVERIFY(!s.restoreLeftovers());
+    if (refusal.isEmpty()) {
+        QVERIFY2(refused.isEmpty(), qPrintable(refused));
+        QVERIFY(operatorsOfSet(s).contains(QStringLiteral("FromBackup")));
+    } else {
+        QVERIFY2(refused.contains(refusal), qPrintable(refused));
+        QCOMPARE(operatorsOfSet(s), before);
+    }
+}
+
+// A load hears how far it is, and what its listener throws (a cancel) ends
+// it where it is: the copy is ended, and the unit of work rolls back on the
+// same connection.
+void TestAccountBackup::loadStoppedByItsListener()
+{
+    if (!engines().contains(QStringLiteral("postgres")))
+        QSKIP("no PostgreSQL server");
+    const QString engine = QStringLiteral("postgres");
+    TempAppDir app;
+    const QString file = app.file(QStringLiteral("rows.bak"));
+    {
+        ScratchDatabase source(engine, true);
+        source.db().exec(QStringLiteral("INSERT INTO t_UserDB (UserCode) SELECT 'Op' || n FROM generate_series(1, 12000) n"));
+        writeBackupOf(source, file);
+    }
+    PostgresBackupRows rows(file);
+    ScratchDatabase work(engine);
+    Database &db = work.db();
+    QList<qint64> heard;
+    {
+        Transaction t(db);
+        schema::createAccountTables(t);
+        rows.loadInto(db, [&heard](qint64 copied) { heard << copied; });
+        t.commit();
+    }
+    const qint64 operators = db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_UserDB")).toLongLong();
+    QVERIFY(operators > 12000);
+    QVERIFY(heard.size() >= 3);
+    QCOMPARE(heard.first(), 5000);
+    QVERIFY(std::is_sorted(heard.cbegin(), heard.cend()));
+    QVERIFY(heard.last() >= operators);
+
+    db.exec(QStringLiteral("DELETE FROM t_UserDB"));
+    struct Cancelled {};
+    heard.clear();
+    {
+        Transaction t(db);
+        try {
+            rows.loadInto(db, [&heard](qint64 copied) {
+                heard << copied;
+                throw Cancelled();
+            });
+            QFAIL("not stopped");
+        } catch (const Cancelled &) {
+        }
+        t.rollback();
+    }
+    QCOMPARE(heard, QList<qint64>{5000});
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_UserDB")).toInt(), 0);
+}
+
+void TestAccountBackup::killedRestoreLeavesNothing_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("atStart"); // removed when the program starts, not by the next restore
+    for (const QString &e : engines()) {
+        engineRow(e, "next restore") << false;
+        engineRow(e, "next start") << true;
+    }
+}
+
+// A restore the program was ended in (killed half way) leaves its work
+// beside the set; the next restore of the set, or the next start of the
+// program, removes it, and the set is as it was.
+void TestAccountBackup::killedRestoreLeavesNothing()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, atStart);
+    AccountSetFixture s(engine);
+    const QString file = s.file(QStringLiteral("Backup/many.bak"));
+    {
+        // Enough data for the restore to be caught at work.
+        ScratchDatabase source(engine, true);
+        addOperator(source.db(), QStringLiteral("FromBackup"));
+        for (int i = 0; i < 4; ++i)
+            source.db().exec(QStringLiteral("INSERT INTO tRctStr (RctCode, RctData) VALUES (?, ?)"),
+                             {QStringLiteral("qzbig%1").arg(i), QByteArray(16 * kMB, char('a' + i))});
+        writeBackupOf(source, file);
+    }
+    const QStringList before = operatorsOfSet(s);
+    TempFolder temp;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            AccountStore::create(s.fixture.config)->restore(kSet, file);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    QVERIFY(child > 0);
+    QElapsedTimer waited;
+    waited.start();
+    while (!s.restoreLeftovers()) {
+        if (::waitpid(child, nullptr, WNOHANG) == child)
+            QFAIL("the restore ended before it could be stopped");
+        QVERIFY(waited.elapsed() < 120000);
+        QThread::msleep(2);
+    }
+    QThread::msleep(50);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    QVERIFY(s.restoreLeftovers());
+
+    if (atStart) {
+        AccountSets sets(s.fixture.config);
+        sets.open();
+        sets.removeRestoreLeftovers();
+        QCOMPARE(operatorsOfSet(s), before);
+    } else {
+        s.store->restore(kSet, file);
+        QVERIFY(operatorsOfSet(s).contains(QStringLiteral("FromBackup")));
+    }
+    QVERIFY(!s.restoreLeftovers());
+    QVERIFY(temp.empty());
+}
+
+// A database named as a restore's work but made by someone else is never
+// dropped: not by a restore, not at the start.
+void TestAccountBackup::outsideDatabaseOfTheWorkNameIsKept()
+{
+    if (!engines().contains(QStringLiteral("postgres")))
+        QSKIP("no PostgreSQL server");
+    AccountSetFixture s(QStringLiteral("postgres"));
+    const QString file = s.file(QStringLiteral("Backup/YY.bak"));
+    s.store->backup(kSet, file);
+    const QString outside = s.fixture.config.accountDatabase(kSet) + QStringLiteral("_restoring");
+    TestRoles::superuserExec(QStringLiteral("CREATE DATABASE %1").arg(TestRoles::quoted(outside)));
+    {
+        Database db;
+        db.open(postgresParams(outside));
+        db.exec(QStringLiteral("CREATE TABLE theirs (a INTEGER)"));
+        db.exec(QStringLiteral("INSERT INTO theirs VALUES (7)"));
+    }
+    {
+        auto db = s.open();
+        addOperator(*db, QStringLiteral("Replaced"));
+    }
+    s.store->restore(kSet, file);
+    QVERIFY(!operatorsOfSet(s).contains(QStringLiteral("Replaced")));
+    AccountSets sets(s.fixture.config);
+    sets.open();
+    sets.removeRestoreLeftovers();
+    s.store->restore(kSet, file);
+    Database db;
+    db.open(postgresParams(outside));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT a FROM theirs")).toInt(), 7);
 }
 
 QTEST_GUILESS_MAIN(TestAccountBackup)
