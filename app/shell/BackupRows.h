@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <functional>
 
 namespace qz {
 
@@ -39,7 +40,10 @@ public:
     // Copies the rows of the schema's tables, the columns both have, into
     // the set file `setFile` made from the schema (still empty), in one
     // unit of work. The origin is left out: the set keeps its own.
-    void loadInto(const QString &setFile) const;
+    // `onRows` is told how many rows are in so far, every few thousand
+    // rows and at the end; it may throw to stop the load (nothing of it is
+    // then kept).
+    void loadInto(const QString &setFile, const std::function<void(qint64 rowsCopied)> &onRows = {}) const;
 
 private:
     QString m_file;
@@ -59,8 +63,8 @@ public:
     // into `db`, a set made from the schema, in the caller's unit of work;
     // the numbering of identity columns goes on after the rows brought in.
     // The origin is left out. Throws BackupRefused when the server refuses
-    // a row.
-    void loadInto(Database &db);
+    // a row. `onRows` is told the rows in so far, as above.
+    void loadInto(Database &db, const std::function<void(qint64 rowsCopied)> &onRows = {});
 
 private:
     struct Block {
