@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -135,16 +134,15 @@ QString restoreOffWindowThread(const QString &file, const OtherSetQuestion &conf
             failure = std::current_exception();
         }
     }));
-    QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &window, [&] { showCounts(window, text, progress); });
     tick.start(100);
+    // Its end wakes this thread's wait for events. (No event loop of its
+    // own: one asked to end with the program would not even start.)
+    QObject::connect(worker.get(), &QThread::finished, &window, [] {});
     worker->start();
-    loop.exec();
-    // Left early (the program ends): the restore is called off.
-    if (!worker->isFinished())
-        progress.cancel();
+    while (!worker->isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     worker->wait();
     if (failure)
         std::rethrow_exception(failure);

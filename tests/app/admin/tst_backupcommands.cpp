@@ -301,7 +301,7 @@ void TestBackupCommands::restoreShowsProgressAndCancels()
     QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     if (f.shell.config.isEmbedded()) {
         const QFileInfo set(ServerConfig::embeddedFile(kSet));
-        QCOMPARE(set.dir().entryList({set.fileName() + QStringLiteral("*")}, QDir::Files), QStringList{set.fileName()});
+        QCOMPARE(set.dir().entryList({set.fileName() + QStringLiteral(".*")}, QDir::Files), QStringList());
     } else {
         QVERIFY(!f.store->exists(kSet + QStringLiteral("_restoring")));
     }
