@@ -253,12 +253,7 @@ void TestAccountSetUpgrade::manyOperatorsHashedInLittleMemory()
     constexpr int kOperators = 10000;
     ScratchDatabase s(engine, true);
     Database &db = s.db();
-    db.exec(QStringLiteral("UPDATE t_UserDB SET PassWord = 'Pw'"));
-    db.exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights) "
-                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                           "SELECT 'Op' || CAST(i AS VARCHAR(10)), 'Pw', r.Rights FROM n CROSS JOIN "
-                           "(SELECT 'A' AS Rights UNION ALL SELECT 'B') r"),
-            {kOperators});
+    addTextPasswordOperators(db, kOperators);
     // SQLite's own page cache grows by up to 2 MB as the hashes widen the
     // rows: kept small, what is measured is the work's own.
     if (db.dialect().isSQLite())

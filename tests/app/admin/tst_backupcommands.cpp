@@ -257,10 +257,7 @@ void TestBackupCommands::restoreShowsProgressAndCancels()
         // Operators an older program kept with text passwords.
         Database db;
         db.open(f.shell.config.requireAccountParams(kSet));
-        db.exec(QStringLiteral("UPDATE t_UserDB SET PassWord = 'Pw'"));
-        for (int i = 0; i < 200; ++i)
-            db.exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, ShopNo) VALUES (?, 'Pw', '01')"),
-                    {QStringLiteral("Op%1").arg(i)});
+        addTextPasswordOperators(db, 200);
     }
     const QString file = f.file(QStringLiteral("Backup/YY.bak"));
     f.store->backup(kSet, file);
