@@ -27,6 +27,8 @@ QPushButton *TFrmShowProcMess::addCancel(const std::function<void()> &cancel)
     auto *button = new QPushButton(QStringLiteral("取消"), this);
     button->setObjectName(QStringLiteral("取消"));
     connect(button, &QPushButton::clicked, this, cancel);
+    // Esc, which would only hide the window, cancels too.
+    connect(this, &QDialog::rejected, this, cancel);
     layout()->addWidget(button);
     layout()->setAlignment(button, Qt::AlignRight);
     setFixedSize(360, 130);

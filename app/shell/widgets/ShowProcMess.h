@@ -20,7 +20,7 @@ public:
     QProgressBar *bar() const { return m_bar; }
     // Moves the bar and lets the window paint.
     void setPosition(int value);
-    // Adds the button 取消, which runs `cancel` when pressed.
+    // Adds the button 取消, which runs `cancel` when pressed (as does Esc).
     QPushButton *addCancel(const std::function<void()> &cancel);
 
 private:
