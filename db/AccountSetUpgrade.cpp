@@ -9,8 +9,11 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <functional>
+
+#include <optional>
 
 namespace qz::schema {
 
@@ -220,27 +223,34 @@ QString someNames(const QStringList &names)
 void runWhenFree(Database &db, const char *notDone, const std::function<void(Transaction &)> &work)
 {
     const bool sqlite = db.dialect().isSQLite();
-    try {
-        if (sqlite)
-            db.exec(QStringLiteral("PRAGMA busy_timeout=200"));
-        {
-            Transaction tx(db);
-            if (!sqlite)
-                db.exec(QStringLiteral("SET LOCAL lock_timeout = '2s'"));
-            work(tx);
-            tx.commit();
+    if (sqlite)
+        db.exec(QStringLiteral("PRAGMA busy_timeout=200"));
+    // Whatever stops the work (a listener may), the connection waits as
+    // long as before.
+    const auto waitAsBefore = qScopeGuard([&db, sqlite] {
+        try {
+            if (sqlite)
+                db.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(db.params().busyTimeoutMs));
+        } catch (const DbError &e) {
+            qWarning("busy timeout not set back: %s", qPrintable(e.message()));
         }
+    });
+    try {
+        Transaction tx(db);
+        if (!sqlite)
+            db.exec(QStringLiteral("SET LOCAL lock_timeout = '2s'"));
+        work(tx);
+        tx.commit();
     } catch (const DbError &e) {
         qWarning("%s: %s", notDone, qPrintable(e.message()));
     }
-    if (sqlite)
-        db.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(db.params().busyTimeoutMs));
 }
 
 // Hashes the text passwords found at an opening.
-void hashTextPasswordsWhenFree(Database &db)
+void hashTextPasswordsWhenFree(Database &db, const PasswordsHashed &onHashed)
 {
-    runWhenFree(db, "operator passwords not hashed yet", [&db](Transaction &) { hashTextPasswords(db); });
+    runWhenFree(db, "operator passwords not hashed yet",
+                [&db, &onHashed](Transaction &) { hashTextPasswords(db, onHashed); });
 }
 
 // The administrator holds every right: a report of the report centre that
@@ -259,7 +269,7 @@ void grantCentreReportsWhenLacking(Database &db)
 // Brings an older set to the current version in one unit of work, its text
 // passwords hashed on the way. The set cannot be used before: the opening
 // waits for the set as for any write, and fails when it cannot have it.
-void upgrade(Database &db)
+void upgrade(Database &db, const PasswordsHashed &onHashed)
 {
     Transaction tx(db);
     // Another counter opening the same set at this moment waits here and
@@ -277,7 +287,7 @@ void upgrade(Database &db)
         upgradeToVersion3(db);
     if (now < kCurrentVersion)
         writeVersion(db);
-    hashTextPasswords(db);
+    hashTextPasswords(db, onHashed);
     tx.commit();
 }
 
@@ -301,7 +311,7 @@ int storedVersion(Database &db)
     return db.scalar(QStringLiteral("SELECT MAX(Version) FROM tSchemaVersion")).toInt();
 }
 
-void bringUpToDate(Database &db)
+void bringUpToDate(Database &db, const PasswordsHashed &onHashed)
 {
     const int stored = storedVersion(db);
     if (stored > kCurrentVersion)
@@ -309,49 +319,62 @@ void bringUpToDate(Database &db)
     if (!hasTable(db, QStringLiteral("t_UserDB")))
         return;
     if (stored < kCurrentVersion)
-        upgrade(db);
+        upgrade(db, onHashed);
     else if (holdsTextPasswords(db))
-        hashTextPasswordsWhenFree(db);
+        hashTextPasswordsWhenFree(db, onHashed);
     grantCentreReportsWhenLacking(db);
 }
 
-int hashTextPasswords(Database &db)
+qint64 hashTextPasswords(Database &db, const PasswordsHashed &onHashed)
 {
-    struct Operator {
-        QString code;
-        QVariant first;
-        bool text = false;
-    };
-    QList<Operator> operators;
-    QHash<QString, qsizetype> byKey;
-    {
-        SqlQuery q(db, QStringLiteral("SELECT UserCode, PassWord FROM t_UserDB ORDER BY Id"));
-        q.exec();
-        while (q.next()) {
-            // Grouped as the UPDATE below finds the rows: by the folded code.
-            const QString code = q.value(0).toString();
-            const QString key = foldCodeCase(code);
-            auto it = byKey.find(key);
-            if (it == byKey.end()) {
-                it = byKey.insert(key, operators.size());
-                operators.append({code, q.value(1), false});
+    // Rows are read by Id a page at a time, each with its operator's first
+    // row's password. An operator found with a text row has all its rows
+    // set at once, so its rows of later pages read as hashes and it is not
+    // hashed again (within the page, read before, the operators done tell).
+    constexpr int kPage = 500;
+    const Dialect &d = db.dialect();
+    const QString rows = QStringLiteral("SELECT t.Id, t.UserCode, t.PassWord, "
+                                        "(SELECT f.PassWord FROM t_UserDB f WHERE %1 ORDER BY f.Id%2) "
+                                        "FROM t_UserDB t")
+                             .arg(d.equalsNoCase(QStringLiteral("f.UserCode"), QStringLiteral("t.UserCode")), d.limit(1));
+    const QString firstPage = rows + QStringLiteral(" ORDER BY t.Id") + d.limit(kPage);
+    const QString nextPage = rows + QStringLiteral(" WHERE t.Id > ? ORDER BY t.Id") + d.limit(kPage);
+    const QString update = QStringLiteral("UPDATE t_UserDB SET PassWord = ? WHERE %1")
+                               .arg(d.equalsNoCase(QStringLiteral("UserCode"), QStringLiteral("?")));
+    qint64 changed = 0;
+    std::optional<qint64> after;
+    while (true) {
+        struct TextRow {
+            QString code;
+            QString first; // the password of the operator's first row
+        };
+        QList<TextRow> found;
+        bool any = false;
+        {
+            SqlQuery q(db, after ? nextPage : firstPage);
+            q.exec(after ? QVariantList{*after} : QVariantList());
+            while (q.next()) {
+                any = true;
+                after = q.value(0).toLongLong();
+                if (!PasswordHash::isHash(q.value(2).toString()))
+                    found.append({q.value(1).toString(), q.value(3).toString()});
             }
-            if (!PasswordHash::isHash(q.value(1).toString()))
-                operators[*it].text = true;
         }
-    }
-    int changed = 0;
-    const QString sql = QStringLiteral("UPDATE t_UserDB SET PassWord = ? WHERE %1")
-                            .arg(db.dialect().equalsNoCase(QStringLiteral("UserCode"), QStringLiteral("?")));
-    for (const Operator &o : std::as_const(operators)) {
-        if (!o.text)
-            continue;
-        // The login reads the first row: its password stays the operator's
-        // (no password, a null, is the empty one).
-        const QString first = o.first.toString();
-        const QString hash = PasswordHash::isHash(first) ? first : PasswordHash::make(first);
-        db.exec(sql, {hash, o.code});
-        ++changed;
+        if (!any)
+            break;
+        QSet<QString> done;
+        for (const TextRow &r : std::as_const(found)) {
+            if (done.contains(foldCodeCase(r.code)))
+                continue;
+            done.insert(foldCodeCase(r.code));
+            // The login reads the first row: its password stays the
+            // operator's (no password, a null, is the empty one).
+            const QString hash = PasswordHash::isHash(r.first) ? r.first : PasswordHash::make(r.first);
+            db.exec(update, {hash, r.code});
+            ++changed;
+            if (onHashed)
+                onHashed(changed);
+        }
     }
     return changed;
 }

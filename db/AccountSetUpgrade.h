@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace qz {
 
@@ -31,6 +32,11 @@ public:
 // before versions were kept.
 int storedVersion(Database &db);
 
+// Told how many operators have had their text passwords hashed so far,
+// after each one; it may throw to stop the work (the unit is then left
+// for the caller to roll back).
+using PasswordsHashed = std::function<void(qint64 operators)>;
+
 // Brings a set of this program up to the current version (the older
 // schema's changes, in order) and replaces every operator password still
 // kept as text by its hash, in one unit of work of its own; nothing
@@ -39,13 +45,15 @@ int storedVersion(Database &db);
 // every right), in a unit of its own. Throws SchemaTooNew for a newer
 // set. A database without an operator table is no set of this program and
 // is left as it is (whyNotAnAccountSet says so).
-void bringUpToDate(Database &db);
+void bringUpToDate(Database &db, const PasswordsHashed &onHashed = {});
 
 // Replaces the password of every operator that still has a row kept as
 // text (an older set, an upgrade from an older edition, a row written by
 // an older program) by the hash of the password its first row holds, in
-// the caller's unit of work. Returns the operators changed.
-int hashTextPasswords(Database &db);
+// the caller's unit of work: hashed once per operator, whatever the number
+// of its rows, and read a page of rows at a time, so that a set of any
+// size is converted in little memory. Returns the operators changed.
+qint64 hashTextPasswords(Database &db, const PasswordsHashed &onHashed = {});
 
 // Why the database is not an account set of this program at the current
 // version: a table or column of the schema missing, another version, or

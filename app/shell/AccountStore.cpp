@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +37,30 @@ bool AccountStore::isSample(const QString &dbName)
 QString AccountStore::proposedBackupName(const QDate &day)
 {
     return QStringLiteral("YY") + day.toString(QStringLiteral("yyMMdd")) + QStringLiteral(".bak");
+}
+
+namespace {
+
+// When a set was made, as the messages show it; a stamp that is no date (a
+// damaged or foreign row) is shown as it is.
+QString madeOn(const QString &madeAt, const QString &format)
+{
+    const QDateTime when = QDateTime::fromString(madeAt, Qt::ISODateWithMs);
+    if (!when.isValid())
+        return madeAt.isEmpty() ? QStringLiteral("日期不明") : madeAt;
+    return when.toString(format);
+}
+
+} // namespace
+
+QString otherSetText(const SetOrigin &backup, const SetOrigin &set)
+{
+    QString format = QStringLiteral("yyyy-MM-dd HH:mm");
+    // A set removed and made again under its name within the minute.
+    if (backup.dbName == set.dbName && madeOn(backup.madeAt, format) == madeOn(set.madeAt, format))
+        format = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+    return QStringLiteral("所选备份来自另一个帐套(%1，建于 %2)，不是当前帐套(%3，建于 %4)的备份。")
+        .arg(backup.dbName, madeOn(backup.madeAt, format), set.dbName, madeOn(set.madeAt, format));
 }
 
 namespace {
@@ -84,10 +109,13 @@ bool copyOwnerOnly(const QString &source, const QString &target)
 // Proves a restored copy (opened beside the set) before it replaces the
 // set: brought up to date when it is older, then an account set of this
 // program. Throws BackupRefused saying why not.
-void proveRestoredSet(Database &db)
+void proveRestoredSet(Database &db, RestoreProgress *progress)
 {
     try {
-        schema::bringUpToDate(db);
+        schema::PasswordsHashed counted;
+        if (progress)
+            counted = [progress](qint64 operators) { progress->setOperatorsConverted(operators); };
+        schema::bringUpToDate(db, counted);
     } catch (const schema::SchemaTooNew &e) {
         throw BackupRefused(e.message());
     } catch (const DbError &e) {
@@ -177,13 +205,17 @@ SetOrigin recordedOrigin(Database &db)
 
 // Which set the restored one is: the set it replaces, as that recorded it,
 // or as of now. A backup of another set (both recorded and not the same)
-// goes on only when the user says so.
+// goes on only when the user says so; with nobody to ask it is refused.
 SetOrigin originFor(const QString &dbName, const SetOrigin &recorded, const SetOrigin &backup,
                     const OtherSetQuestion &confirm)
 {
     if (recorded.known()) {
-        if (confirm && backup.known() && backup != recorded && !confirm(backup, recorded))
-            throw RestoreDeclined();
+        if (backup.known() && backup != recorded) {
+            if (!confirm)
+                throw BackupRefused(otherSetText(backup, recorded));
+            if (!confirm(backup, recorded))
+                throw RestoreDeclined();
+        }
         return recorded;
     }
     return {dbName, Clock::now().toString(Qt::ISODateWithMs)};
@@ -193,6 +225,21 @@ void writeOrigin(Database &db, const SetOrigin &origin)
 {
     db.exec(QStringLiteral("DELETE FROM tSetOrigin"));
     db.exec(QStringLiteral("INSERT INTO tSetOrigin (DbName, MadeAt) VALUES (?, ?)"), {origin.dbName, origin.madeAt});
+}
+
+// What a row loader tells, counted into the restore's progress (none
+// without one).
+std::function<void(qint64)> rowsCountedIn(RestoreProgress *progress)
+{
+    if (!progress)
+        return {};
+    return [progress](qint64 rows) { progress->setRowsCopied(rows); };
+}
+
+void stopWhenCancelled(RestoreProgress *progress)
+{
+    if (progress)
+        progress->stopWhenCancelled();
 }
 
 // ---------------------------------------------------------------------------
@@ -302,6 +349,62 @@ QByteArray pragmaValue(sqlite3 *db, const char *pragma)
     sqlite3_finalize(stmt);
     return value;
 }
+
+// A chosen backup file as SQLite reads it: with the journal that lies
+// beside it (the committed rows of a write-ahead log, the undoing of an
+// unfinished transaction), which reading the file alone would pass over.
+// Both are copied into a folder of the owner's own and the copy is made
+// one whole file there, so neither the chosen file nor its journal is
+// changed. Without a journal the file is read as it is.
+class SqliteBackupFile {
+public:
+    explicit SqliteBackupFile(const QString &chosen) : m_path(chosen)
+    {
+        QStringList journals;
+        for (const QString &side : {QStringLiteral("-wal"), QStringLiteral("-journal")})
+            if (QFileInfo::exists(chosen + side))
+                journals << side;
+        if (journals.isEmpty())
+            return;
+        m_folder = std::make_unique<QTemporaryDir>();
+        if (!m_folder->isValid())
+            fail(QStringLiteral("不能建立临时文件夹: %1").arg(m_folder->errorString()));
+        m_path = m_folder->filePath(QStringLiteral("backup.db"));
+        if (!copyOwnerOnly(chosen, m_path))
+            throw BackupRefused(QStringLiteral("不能读取 %1").arg(chosen));
+        for (const QString &side : std::as_const(journals))
+            if (!copyOwnerOnly(chosen + side, m_path + side))
+                throw BackupRefused(QStringLiteral("不能读取备份旁的日志文件 %1").arg(chosen + side));
+        const QString why = takeInJournal();
+        if (!why.isEmpty())
+            throw BackupRefused(
+                QStringLiteral("备份旁的日志文件 %1 不能并入备份: %2").arg(chosen + journals.first(), why));
+    }
+    // The file to read: the chosen one, or the copy with its journal in.
+    const QString &path() const { return m_path; }
+
+private:
+    // Opens the copy as SQLite opens a set, which takes its journal in, and
+    // leaves it one file in rollback-journal mode; nothing of the file's
+    // own runs (no row is written). Why it could not; empty when it could.
+    QString takeInJournal() const
+    {
+        sqlite3 *db = nullptr;
+        const QByteArray name = QFile::encodeName(m_path);
+        int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db, "PRAGMA trusted_schema=OFF; SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+                              nullptr);
+        QString why = rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
+        if (why.isEmpty() && pragmaValue(db, "PRAGMA journal_mode=DELETE").compare("delete", Qt::CaseInsensitive) != 0)
+            why = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return why;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_path;
+};
 
 // Copies the file of the set `source` has open as it is, when that file
 // alone is the set at one moment and stays so while it is read: a read
@@ -536,14 +639,24 @@ public:
         }
     }
 
-    bool validateBackup(const QString &file) override { return isSqliteBackup(file); }
+    bool validateBackup(const QString &file) override
+    {
+        try {
+            return isSqliteBackup(SqliteBackupFile(file).path());
+        } catch (const DbError &e) {
+            qWarning("backup not readable: %s", qPrintable(e.message()));
+            return false;
+        }
+    }
 
-    QString restore(const QString &dbName, const QString &file, const OtherSetQuestion &confirm) override
+    QString restore(const QString &dbName, const QString &file, const OtherSetQuestion &confirm,
+                    RestoreProgress *progress) override
     {
         const QString target = ServerConfig::embeddedFile(dbName);
-        if (!isSqliteBackup(file))
+        const SqliteBackupFile backup(file);
+        if (!isSqliteBackup(backup.path()))
             throw BackupRefused::damaged();
-        const SqliteBackupRows rows(file);
+        const SqliteBackupRows rows(backup.path());
         BackupContents contents;
         try {
             contents = rows.contents();
@@ -551,6 +664,7 @@ public:
             throw BackupRefused::damaged(e.message());
         }
         checkContents(contents);
+        stopWhenCancelled(progress);
         SetOrigin recorded;
         if (QFileInfo::exists(target)) {
             Database live;
@@ -578,7 +692,7 @@ public:
                 copy.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
             }
             try {
-                rows.loadInto(aside);
+                rows.loadInto(aside, rowsCountedIn(progress));
             } catch (const DbError &e) {
                 throw BackupRefused(QStringLiteral("备份中的数据不能载入: %1").arg(e.message()));
             }
@@ -586,10 +700,12 @@ public:
                 Database copy;
                 copy.open(p);
                 writeOrigin(copy, origin);
-                proveRestoredSet(copy);
+                proveRestoredSet(copy, progress);
                 // One whole file again, without a write-ahead log beside it.
                 copy.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
             }
+            // The last moment it can be called off: the swap is not.
+            stopWhenCancelled(progress);
             kept = swapIn(dbName, target, aside);
         } catch (...) {
             removeDbFiles(aside);
@@ -739,12 +855,14 @@ public:
 
     bool validateBackup(const QString &file) override { return isPostgresBackup(file); }
 
-    QString restore(const QString &dbName, const QString &file, const OtherSetQuestion &confirm) override
+    QString restore(const QString &dbName, const QString &file, const OtherSetQuestion &confirm,
+                    RestoreProgress *progress) override
     {
         if (!isPostgresBackup(file))
             throw BackupRefused::damaged();
         PostgresBackupRows rows(file);
         checkContents(rows.contents());
+        stopWhenCancelled(progress);
 
         const QString target = m_config.accountDatabase(dbName);
         const QString kept = freeKeptName(target);
@@ -770,12 +888,14 @@ public:
                 {
                     Transaction t(copy);
                     schema::createAccountTables(t);
-                    rows.loadInto(copy);
+                    rows.loadInto(copy, rowsCountedIn(progress));
                     writeOrigin(copy, origin);
                     t.commit();
                 }
-                proveRestoredSet(copy);
+                proveRestoredSet(copy, progress);
             }
+            // The last moment it can be called off: the swap is not.
+            stopWhenCancelled(progress);
             swapIn(target, aside, kept);
         } catch (...) {
             try {

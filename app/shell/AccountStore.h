@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/BackupRows.h"
+#include "app/shell/RestoreProgress.h"
 #include "app/shell/ServerConfig.h"
 
 #include <QDate>
@@ -35,6 +36,11 @@ public:
 // Asked before a backup of another account set replaces this one: where the
 // backup comes from and which set this is; true restores it.
 using OtherSetQuestion = std::function<bool(const SetOrigin &backup, const SetOrigin &set)>;
+
+// Says that the backup is of another set than this one, each named with
+// the date it was made (to the second when one name and one minute would
+// not tell them apart).
+QString otherSetText(const SetOrigin &backup, const SetOrigin &set);
 
 // A removal that can still be undone until the catalogue has committed.
 class PendingRemoval {
@@ -93,13 +99,21 @@ public:
     // column of the schema, the administrator among the operators), of
     // this program's version or an older one, which is brought up to date.
     // A backup of another set replaces this one only when `confirm` says so
-    // (RestoreDeclined otherwise). Only then does it take the set's place;
+    // (RestoreDeclined otherwise); without `confirm` it is refused
+    // (BackupRefused, saying whose backup it is). An embedded backup is read
+    // with the journal that lies beside it (its write-ahead log's committed
+    // rows), from a copy: the chosen file is never changed. `progress`, when
+    // given, counts the rows brought in and the operators whose text
+    // passwords are hashed, and calls the restore off (RestoreCancelled)
+    // at any step before the swap: the set is then as it was, and nothing
+    // the restore made is left. Only a proven set takes the set's place;
     // the set it replaces is kept beside it under a name never used before,
     // which it returns (empty when there was no set). Throws BackupRefused
     // for a file that is not such a backup and DbError when the swap cannot
     // be made (another connection holds the set on the embedded engine);
     // the set is then untouched.
-    virtual QString restore(const QString &dbName, const QString &file, const OtherSetQuestion &confirm = {}) = 0;
+    virtual QString restore(const QString &dbName, const QString &file, const OtherSetQuestion &confirm = {},
+                            RestoreProgress *progress = nullptr) = 0;
     // The replaced sets kept for the account set, oldest first: on the
     // embedded engine files named as the set's file + ".replaced-" +
     // yyyyMMddHHmmss of the restore, on PostgreSQL databases named as the

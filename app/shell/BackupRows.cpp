@@ -64,6 +64,7 @@ public:
             fail(QStringLiteral("不能读取备份: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
     }
     void exec(const QString &sql) { check(sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr)); }
+    sqlite3 *handle() const { return m_db; }
 
     // The rows of a statement with bound texts, each row its columns as text
     // (null as a null string).
@@ -112,6 +113,58 @@ QHash<QString, QSet<QString>> sqliteTables(Sqlite &db, const QString &schemaName
     return out;
 }
 
+// Counts the rows copied by the statements that call the function
+// qz_row_copied() once per row (in their WHERE), and tells `onRows` every
+// few thousand. What `onRows` throws ends the statement; exec() throws it
+// again once the statement has failed.
+class RowCounter {
+public:
+    RowCounter(Sqlite &db, const std::function<void(qint64)> &onRows) : m_db(db), m_onRows(onRows)
+    {
+        // Callable by the program's own statements only, never from the
+        // file's schema.
+        db.check(sqlite3_create_function_v2(db.handle(), "qz_row_copied", 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, this,
+                                            &RowCounter::count, nullptr, nullptr, nullptr));
+    }
+    void exec(const QString &sql)
+    {
+        try {
+            m_db.exec(sql);
+        } catch (const DbError &) {
+            if (m_stop)
+                std::rethrow_exception(m_stop);
+            throw;
+        }
+    }
+    // Tells the count as it is now.
+    void report()
+    {
+        if (m_onRows)
+            m_onRows(m_rows);
+    }
+
+private:
+    static void count(sqlite3_context *context, int, sqlite3_value **)
+    {
+        auto *self = static_cast<RowCounter *>(sqlite3_user_data(context));
+        if (++self->m_rows % 4096 == 0) {
+            try {
+                self->report();
+            } catch (...) {
+                self->m_stop = std::current_exception();
+                sqlite3_result_error(context, "stopped", -1);
+                return;
+            }
+        }
+        sqlite3_result_int(context, 1);
+    }
+
+    Sqlite &m_db;
+    const std::function<void(qint64)> &m_onRows;
+    qint64 m_rows = 0;
+    std::exception_ptr m_stop;
+};
+
 } // namespace
 
 BackupContents SqliteBackupRows::contents() const
@@ -132,9 +185,10 @@ BackupContents SqliteBackupRows::contents() const
     return out;
 }
 
-void SqliteBackupRows::loadInto(const QString &setFile) const
+void SqliteBackupRows::loadInto(const QString &setFile, const std::function<void(qint64 rowsCopied)> &onRows) const
 {
     Sqlite db(QFile::encodeName(setFile), SQLITE_OPEN_READWRITE);
+    RowCounter copied(db, onRows);
     db.rows(QStringLiteral("ATTACH DATABASE ? AS backup"), {QString::fromUtf8(readOnlyUri(m_file))});
     const QHash<QString, QSet<QString>> have = sqliteTables(db, QStringLiteral("backup"));
     db.exec(QStringLiteral("BEGIN"));
@@ -152,7 +206,9 @@ void SqliteBackupRows::loadInto(const QString &setFile) const
             if (columns.isEmpty())
                 continue;
             const QString list = columns.join(QStringLiteral(", "));
-            db.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM backup.%1").arg(quoted(t.name), list));
+            copied.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM backup.%1 WHERE qz_row_copied()")
+                            .arg(quoted(t.name), list));
+            copied.report();
         }
         db.exec(QStringLiteral("COMMIT"));
     } catch (...) {

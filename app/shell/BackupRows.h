@@ -39,7 +39,10 @@ public:
     // Copies the rows of the schema's tables, the columns both have, into
     // the set file `setFile` made from the schema (still empty), in one
     // unit of work. The origin is left out: the set keeps its own.
-    void loadInto(const QString &setFile) const;
+    // `onRows` is told how many rows are in so far, every few thousand
+    // rows and at the end; it may throw to stop the load (nothing of it is
+    // then kept).
+    void loadInto(const QString &setFile, const std::function<void(qint64 rowsCopied)> &onRows = {}) const;
 
 private:
     QString m_file;

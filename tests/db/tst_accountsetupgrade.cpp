@@ -4,7 +4,15 @@
 #include "platform/PasswordHash.h"
 #include "tests/support/TestSupport.h"
 
+#include <QScopeGuard>
 #include <QtTest>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#define QZ_HEAP_MEASURED 1
+#endif
+#endif
 
 using namespace qz;
 using namespace qz::test;
@@ -26,6 +34,8 @@ private slots:
     void administratorGetsTheRightOfEachReport();
     void newerSetRefused_data() { addEngineRows(); }
     void newerSetRefused();
+    void manyOperatorsHashedInLittleMemory_data() { addEngineRows(); }
+    void manyOperatorsHashedInLittleMemory();
 };
 
 namespace {
@@ -272,6 +282,50 @@ void TestAccountSetUpgrade::newerSetRefused()
     // Nothing of it was touched.
     QCOMPARE(passwordsOf(db, QStringLiteral("Op1")), QStringList{QStringLiteral("text")});
     QVERIFY(schema::whyNotAnAccountSet(db).contains(QString::number(schema::currentVersion() + 1)));
+}
+
+// Many operators with text passwords, two rows each: each is hashed once,
+// and the memory the work takes does not grow with them (a set may hold
+// millions of rows).
+void TestAccountSetUpgrade::manyOperatorsHashedInLittleMemory()
+{
+#ifndef QZ_HEAP_MEASURED
+    QSKIP("the heap is measured in the sanitized build only");
+#else
+    QFETCH(QString, engine);
+    constexpr int kOperators = 10000;
+    ScratchDatabase s(engine, true);
+    Database &db = s.db();
+    addTextPasswordOperators(db, kOperators);
+    // SQLite's own page cache grows by up to 2 MB as the hashes widen the
+    // rows: kept small, what is measured is the work's own.
+    if (db.dialect().isSQLite())
+        db.exec(QStringLiteral("PRAGMA cache_size = -64"));
+    const int iterations = PasswordHash::iterations();
+    PasswordHash::setIterationsForTesting(1);
+    const auto iterationsBack = qScopeGuard([iterations] { PasswordHash::setIterationsForTesting(iterations); });
+
+    const quint64 roundsBefore = PasswordHash::roundsRun();
+    const qint64 heapBefore = qint64(__sanitizer_get_current_allocated_bytes());
+    qint64 heapPeak = heapBefore;
+    qint64 told = 0;
+    Transaction tx(db);
+    const qint64 changed = schema::hashTextPasswords(db, [&](qint64 operators) {
+        told = operators;
+        heapPeak = std::max(heapPeak, qint64(__sanitizer_get_current_allocated_bytes()));
+    });
+    tx.commit();
+
+    QCOMPARE(changed, qint64(kOperators + 1)); // and the administrator
+    QCOMPARE(told, changed);
+    QCOMPARE(PasswordHash::roundsRun() - roundsBefore, quint64(changed));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_UserDB WHERE PassWord = 'Pw'")).toInt(), 0);
+    const QStringList boss = passwordsOf(db, schema::administratorCode());
+    QCOMPARE(QStringList(boss.size(), boss.first()), boss);
+    QVERIFY(PasswordHash::matches(passwordsOf(db, QStringLiteral("Op9999")).value(1), QStringLiteral("pw")));
+    // Holding every operator's rows would take megabytes here.
+    QVERIFY2(heapPeak - heapBefore < 1'000'000, qPrintable(QString::number(heapPeak - heapBefore)));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestAccountSetUpgrade)

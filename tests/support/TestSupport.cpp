@@ -244,4 +244,16 @@ void failWritesTo(Database &db, const QString &table, const QString &event)
     }
 }
 
+void addTextPasswordOperators(Database &db, int count)
+{
+    Transaction tx(db);
+    db.exec(QStringLiteral("UPDATE t_UserDB SET PassWord = 'Pw'"));
+    db.exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo) "
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                           "SELECT 'Op' || CAST(i AS VARCHAR(10)), 'Pw', r.Rights, '01' FROM n CROSS JOIN "
+                           "(SELECT 'A' AS Rights UNION ALL SELECT 'B') r"),
+            {count});
+    tx.commit();
+}
+
 } // namespace qz::test

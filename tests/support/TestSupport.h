@@ -65,6 +65,11 @@ private:
 // the middle of a unit of work.
 void failWritesTo(Database &db, const QString &table, const QString &event = QStringLiteral("UPDATE"));
 
+// Gives the account set `count` more operators, Op1 to Op<count>, each with
+// two rows (rights A and B), and every operator (the administrator's rows
+// included) the password "Pw" as text, as an older program kept them.
+void addTextPasswordOperators(Database &db, int count);
+
 // Path of a file under tests/fixtures in the source tree.
 QString fixture(const QString &relative);
 

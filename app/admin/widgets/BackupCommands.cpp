@@ -14,8 +14,12 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qz {
@@ -83,6 +87,68 @@ QString writeBackup(const QString &file, TFrmShowProcMess *progress)
     }
 }
 
+// Asks on the window's thread, where the one message service shows its
+// boxes, and waits there for the answer.
+bool askOnWindowThread(const std::function<bool()> &ask)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return ask();
+    bool answer = false;
+    QMetaObject::invokeMethod(app, [&] { answer = ask(); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+// Shows how far the restore has come under the window's own text.
+void showCounts(TFrmShowProcMess &window, const QString &text, const RestoreProgress &progress)
+{
+    QString counts = QStringLiteral("已载入 %1 行").arg(progress.rowsCopied());
+    if (progress.operatorsConverted() > 0)
+        counts += QStringLiteral("，已转换 %1 个操作员的口令").arg(progress.operatorsConverted());
+    window.label()->setText(text + QLatin1Char('\n') + counts);
+}
+
+// Restores the chosen backup on a thread of its own, the size of the file
+// deciding how long it takes: this thread keeps the progress window up to
+// date and answers its 取消 and the question the restore asks meanwhile.
+// Returns where the replaced set is kept; throws what the restore threw.
+QString restoreOffWindowThread(const QString &file, const OtherSetQuestion &confirm, QWidget *owner)
+{
+    const QString text = QStringLiteral("正在恢复数据，请梢候... ...");
+    TFrmShowProcMess window(text, owner);
+    window.setWindowModality(Qt::ApplicationModal);
+    RestoreProgress progress;
+    window.addCancel([&progress] { progress.cancel(); });
+    window.bar()->setRange(0, 0); // how many rows the file holds is known only at its end
+    showCounts(window, text, progress);
+    window.show();
+
+    QString kept;
+    std::exception_ptr failure;
+    const QString dbName = appSession().accountDBName;
+    // The store is made and ended on the thread that uses its connections.
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            kept = store()->restore(dbName, file, confirm, &progress);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &window, [&] { showCounts(window, text, progress); });
+    tick.start(100);
+    // Its end wakes this thread's wait for events. (No event loop of its
+    // own: one asked to end with the program would not even start.)
+    QObject::connect(worker.get(), &QThread::finished, &window, [] {});
+    worker->start();
+    while (!worker->isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    worker->wait();
+    if (failure)
+        std::rethrow_exception(failure);
+    return kept;
+}
+
 } // namespace
 
 void SetBackupFileChooser(BackupFileChooser c)
@@ -124,41 +190,37 @@ void RunRestoreCommand(QWidget *owner)
     if (file.isEmpty())
         return;
     closeAccountConnection();
-    auto accounts = store();
     // A backup of another set replaces this one only when the user says so.
     const OtherSetQuestion confirm = [](const SetOrigin &backup, const SetOrigin &set) {
-        return askYesNo(QStringLiteral("提示！"),
-                        QStringLiteral("所选备份来自另一个帐套(%1，建于 %2)，不是当前帐套(%3)的备份。\n\n"
-                                       "是否仍用它替换当前帐套？")
-                            .arg(backup.dbName, backup.madeAt, set.dbName),
-                        /*defaultNo=*/true);
+        return askOnWindowThread([&] {
+            return askYesNo(QStringLiteral("提示！"),
+                            otherSetText(backup, set) + QStringLiteral("\n\n是否仍用它替换当前帐套？"),
+                            /*defaultNo=*/true);
+        });
     };
     // Why the set was not replaced (it is as it was then), after the
     // message of the kind of failure.
     QString failure;
     QString kept;
-    bool declined = false;
-    {
-        TFrmShowProcMess progress(QStringLiteral("正在恢复数据，请梢候... ..."), owner);
-        progress.show();
-        progress.setPosition(0);
-        try {
-            progress.setPosition(40);
-            kept = accounts->restore(appSession().accountDBName, file, confirm);
-            progress.setPosition(100);
-        } catch (const RestoreDeclined &) {
-            declined = true;
-        } catch (const BackupRefused &e) {
-            failure = QStringLiteral("选择的文件无效,请检查!") + QLatin1Char('\n') + e.message();
-        } catch (const DbError &e) {
-            qWarning("restore failed: %s", qPrintable(e.message()));
-            failure = QStringLiteral("恢复失败！请确认无人正在使用帐套") + QLatin1Char('\n') + e.message();
-        } catch (const std::exception &e) {
-            qWarning("restore failed: %s", e.what());
-            failure = QStringLiteral("恢复失败！请确认无人正在使用帐套") + QLatin1Char('\n') + QString::fromUtf8(e.what());
-        }
+    // No to the question, or 取消 pressed: the set is as it was, and
+    // nothing more is said.
+    bool calledOff = false;
+    try {
+        kept = restoreOffWindowThread(file, confirm, owner);
+    } catch (const RestoreDeclined &) {
+        calledOff = true;
+    } catch (const RestoreCancelled &) {
+        calledOff = true;
+    } catch (const BackupRefused &e) {
+        failure = QStringLiteral("选择的文件无效,请检查!") + QLatin1Char('\n') + e.message();
+    } catch (const DbError &e) {
+        qWarning("restore failed: %s", qPrintable(e.message()));
+        failure = QStringLiteral("恢复失败！请确认无人正在使用帐套") + QLatin1Char('\n') + e.message();
+    } catch (const std::exception &e) {
+        qWarning("restore failed: %s", e.what());
+        failure = QStringLiteral("恢复失败！请确认无人正在使用帐套") + QLatin1Char('\n') + QString::fromUtf8(e.what());
     }
-    if (declined) {
+    if (calledOff) {
         reopenAccountConnection();
         return;
     }

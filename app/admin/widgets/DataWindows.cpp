@@ -218,7 +218,8 @@ void TFrmUpData::chooseBackupClick()
         if (!store->exists(kTemporarySet))
             store->createFromTemplate(kTemporarySet);
         m_backupReady = true;
-        store->restore(kTemporarySet, file);
+        // The temporary set was made for this backup, whichever set it is of.
+        store->restore(kTemporarySet, file, [](const SetOrigin &, const SetOrigin &) { return true; });
     } catch (const BackupRefused &e) {
         progress.close();
         dropTemporarySet();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace qz {
@@ -19,6 +20,19 @@ TFrmShowProcMess::TFrmShowProcMess(const QString &text, QWidget *parent)
     col->addWidget(m_label);
     col->addWidget(m_bar);
     setFixedSize(360, 100);
+}
+
+QPushButton *TFrmShowProcMess::addCancel(const std::function<void()> &cancel)
+{
+    auto *button = new QPushButton(QStringLiteral("取消"), this);
+    button->setObjectName(QStringLiteral("取消"));
+    connect(button, &QPushButton::clicked, this, cancel);
+    // Esc, which would only hide the window, cancels too.
+    connect(this, &QDialog::rejected, this, cancel);
+    layout()->addWidget(button);
+    layout()->setAlignment(button, Qt::AlignRight);
+    setFixedSize(360, 130);
+    return button;
 }
 
 void TFrmShowProcMess::setPosition(int value)

@@ -2,8 +2,11 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace qz {
 
@@ -17,6 +20,8 @@ public:
     QProgressBar *bar() const { return m_bar; }
     // Moves the bar and lets the window paint.
     void setPosition(int value);
+    // Adds the button 取消, which runs `cancel` when pressed (as does Esc).
+    QPushButton *addCancel(const std::function<void()> &cancel);
 
 private:
     QLabel *m_label;

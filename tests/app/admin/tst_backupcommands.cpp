@@ -6,8 +6,13 @@
 #include "platform/AdoConnection.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
+#include "platform/PasswordHash.h"
+#include "app/shell/widgets/ShowProcMess.h"
 #include "tests/app/shell/ShellTestSupport.h"
 
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace qz;
@@ -26,6 +31,8 @@ private slots:
     void restore();
     void anotherSetsBackupAsks_data();
     void anotherSetsBackupAsks();
+    void restoreShowsProgressAndCancels_data() { addEngineRows(); }
+    void restoreShowsProgressAndCancels();
     void shrinkSaysWhenDone_data() { addEngineRows(); }
     void shrinkSaysWhenDone();
     void exitBackup_data();
@@ -199,10 +206,12 @@ void TestBackupCommands::anotherSetsBackupAsks()
 {
     QFETCH(QString, engine);
     QFETCH(int, answer);
+    FixedClock clock(QDateTime(QDate(2011, 5, 3), QTime(9, 15, 30)));
     CommandFixture f(engine);
     const QString file = f.file(QStringLiteral("Backup/other.bak"));
     {
         const QString other = QStringLiteral("Qel002");
+        Clock::set(QDateTime(QDate(2012, 6, 4), QTime(10, 20, 5)));
         f.store->createFromTemplate(other);
         Database db;
         openAccountDatabase(db, f.shell.config.requireAccountParams(other));
@@ -216,8 +225,10 @@ void TestBackupCommands::anotherSetsBackupAsks()
     RunRestoreCommand(nullptr);
     const QList<MessageRequest> &asked = f.messages.requests();
     QVERIFY(asked.size() >= 2);
-    QVERIFY2(asked[1].text.startsWith(QStringLiteral("所选备份来自另一个帐套")), qPrintable(asked[1].text));
-    QVERIFY(asked[1].text.contains(QStringLiteral("Qel002")));
+    // Each set named with the day it was made.
+    QCOMPARE(asked[1].text, QStringLiteral("所选备份来自另一个帐套(Qel002，建于 2012-06-04 10:20)，"
+                                           "不是当前帐套(Qel001，建于 2011-05-03 09:15)的备份。\n\n"
+                                           "是否仍用它替换当前帐套？"));
     QCOMPARE(asked[1].defaultButton, int(MsgNo));
     QCOMPARE(f.holds(QStringLiteral("Other")), answer == MsgYes);
     QCOMPARE(f.holds(QStringLiteral("Before")), answer != MsgYes);
@@ -227,6 +238,69 @@ void TestBackupCommands::anotherSetsBackupAsks()
         QVERIFY(f.store->keptSets(kSet).isEmpty());
     } else {
         QVERIFY(f.messages.texts().last().startsWith(QStringLiteral("恢复成功,请重新进入系统！")));
+    }
+}
+
+// 恢复数据 runs off the window's thread: its window counts the rows
+// brought in and the operators converted, and its 取消 stops it with the
+// set as it was, nothing of the restore left and nothing more said.
+void TestBackupCommands::restoreShowsProgressAndCancels()
+{
+    QFETCH(QString, engine);
+    CommandFixture f(engine);
+    // What the restore leaves among the temporary files is seen here.
+    QTemporaryDir temp;
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toUtf8());
+    const auto tmpBack = qScopeGuard([&tmpBefore] { qputenv("TMPDIR", tmpBefore); });
+    {
+        // Operators an older program kept with text passwords.
+        Database db;
+        db.open(f.shell.config.requireAccountParams(kSet));
+        addTextPasswordOperators(db, 200);
+    }
+    const QString file = f.file(QStringLiteral("Backup/YY.bak"));
+    f.store->backup(kSet, file);
+    f.addOperator(QStringLiteral("After"));
+    f.choose(file);
+    f.messages.answer(MsgOk);
+    // Slow enough hashing that 取消 comes while it runs.
+    const int iterations = PasswordHash::iterations();
+    PasswordHash::setIterationsForTesting(20000);
+    const auto iterationsBack = qScopeGuard([iterations] { PasswordHash::setIterationsForTesting(iterations); });
+
+    QStringList shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *window = qobject_cast<TFrmShowProcMess *>(w);
+            if (!window || !window->isVisible())
+                continue;
+            const QString text = window->label()->text();
+            if (shown.isEmpty() || shown.last() != text)
+                shown << text;
+            if (text.contains(QStringLiteral("已转换")))
+                window->findChild<QPushButton *>(QStringLiteral("取消"))->click();
+        }
+    });
+    watch.start(5);
+    RunRestoreCommand(nullptr);
+    watch.stop();
+
+    QVERIFY(!shown.isEmpty());
+    QVERIFY2(shown.first().startsWith(QStringLiteral("正在恢复数据，请梢候... ...\n已载入 ")), qPrintable(shown.first()));
+    static const QRegularExpression counts(QStringLiteral("已载入 [1-9]\\d* 行，已转换 [1-9]\\d* 个操作员的口令$"));
+    QVERIFY2(counts.match(shown.last()).hasMatch(), qPrintable(shown.join(QLatin1Char('/'))));
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("恢复前,用户不能进行任何操作,\r\r是否现在恢复数据？")});
+    QVERIFY(f.connected());
+    QVERIFY(f.holds(QStringLiteral("After")));
+    QVERIFY(f.store->keptSets(kSet).isEmpty());
+    QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    if (f.shell.config.isEmbedded()) {
+        const QFileInfo set(ServerConfig::embeddedFile(kSet));
+        QCOMPARE(set.dir().entryList({set.fileName() + QStringLiteral(".*")}, QDir::Files), QStringList());
+    } else {
+        QVERIFY(!f.store->exists(kSet + QStringLiteral("_restoring")));
     }
 }
 

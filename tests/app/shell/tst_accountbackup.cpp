@@ -7,6 +7,7 @@
 #include "platform/PasswordHash.h"
 #include "tests/app/shell/ShellTestSupport.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <QDirIterator>
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -56,6 +58,15 @@ private slots:
     void killedRestoreLeavesNothing_data();
     void killedRestoreLeavesNothing();
     void outsideDatabaseOfTheWorkNameIsKept();
+    void otherSetTextTellsTheSetsApart_data();
+    void otherSetTextTellsTheSetsApart();
+    void anotherSetsBackupWithNobodyToAsk_data() { addEngineRows(); }
+    void anotherSetsBackupWithNobodyToAsk();
+    void textPasswordsHashedOncePerOperator_data() { addEngineRows(); }
+    void textPasswordsHashedOncePerOperator();
+    void cancelHalfWay_data();
+    void cancelHalfWay();
+    void backupWithCommittedRowsInItsLog();
 };
 
 namespace {
@@ -149,6 +160,34 @@ QStringList operatorsOfSet(const AccountSetFixture &s)
     return operatorsOf(*db);
 }
 
+// Says yes to the question about another set's backup.
+bool restoreAnyway(const SetOrigin &, const SetOrigin &)
+{
+    return true;
+}
+
+// The folder for temporary files while it lives, to see what a restore
+// leaves there.
+struct PrivateTemp {
+    PrivateTemp() : previous(qgetenv("TMPDIR")) { qputenv("TMPDIR", dir.path().toUtf8()); }
+    ~PrivateTemp() { qputenv("TMPDIR", previous); }
+    QStringList left() const
+    {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+    QTemporaryDir dir;
+    QByteArray previous;
+};
+
+// Opens the set as it is stored (an opening to work would hash its text
+// passwords).
+std::unique_ptr<Database> openAsStored(const AccountSetFixture &s, const QString &dbName = kSet)
+{
+    auto db = std::make_unique<Database>();
+    db->open(s.fixture.config.requireAccountParams(dbName));
+    return db;
+}
+
 } // namespace
 
 void TestAccountBackup::proposedName()
@@ -211,7 +250,8 @@ void TestAccountBackup::backupWhileAnotherCounterWrites()
     ShellFixture elsewhere(engine);
     auto store = AccountStore::create(elsewhere.config);
     store->createFromTemplate(kSet);
-    store->restore(kSet, file);
+    // The set there was made anew: the backup is of another set.
+    store->restore(kSet, file, restoreAnyway);
     Database copy;
     openAccountDatabase(copy, elsewhere.config.requireAccountParams(kSet));
     const QStringList ops = operatorsOf(copy);
@@ -938,6 +978,207 @@ void TestAccountBackup::outsideDatabaseOfTheWorkNameIsKept()
     Database db;
     db.open(postgresParams(outside));
     QCOMPARE(db.scalar(QStringLiteral("SELECT a FROM theirs")).toInt(), 7);
+}
+
+void TestAccountBackup::otherSetTextTellsTheSetsApart_data()
+{
+    QTest::addColumn<QString>("backupName");
+    QTest::addColumn<QString>("backupMade");
+    QTest::addColumn<QString>("setMade");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("two sets") << "Qel002" << "2012-06-04T10:20:31.250" << "2011-05-03T09:15:00.000"
+                              << "所选备份来自另一个帐套(Qel002，建于 2012-06-04 10:20)，"
+                                 "不是当前帐套(Qel001，建于 2011-05-03 09:15)的备份。";
+    // The set was removed and made again under its name within a minute.
+    QTest::newRow("one name, one minute") << "Qel001" << "2011-05-03T09:15:02.125" << "2011-05-03T09:15:40.500"
+                                          << "所选备份来自另一个帐套(Qel001，建于 2011-05-03 09:15:02.125)，"
+                                             "不是当前帐套(Qel001，建于 2011-05-03 09:15:40.500)的备份。";
+    QTest::newRow("stamp that is no date") << "Qel002" << "someday" << "2011-05-03T09:15:00.000"
+                                           << "所选备份来自另一个帐套(Qel002，建于 someday)，"
+                                              "不是当前帐套(Qel001，建于 2011-05-03 09:15)的备份。";
+}
+
+void TestAccountBackup::otherSetTextTellsTheSetsApart()
+{
+    QFETCH(QString, backupName);
+    QFETCH(QString, backupMade);
+    QFETCH(QString, setMade);
+    QFETCH(QString, said);
+    QCOMPARE(otherSetText({backupName, backupMade}, {kSet, setMade}), said);
+}
+
+// The store's own callers have nobody to ask: a backup of another set is
+// refused, saying whose it is, and the set stays as it was.
+void TestAccountBackup::anotherSetsBackupWithNobodyToAsk()
+{
+    QFETCH(QString, engine);
+    AccountSetFixture s(engine);
+    PrivateTemp temp;
+    const QString other = QStringLiteral("Qel002");
+    s.store->createFromTemplate(other);
+    addOperator(*openAsStored(s, other), QStringLiteral("Other"));
+    const QString file = s.file(QStringLiteral("Backup/other.bak"));
+    s.store->backup(other, file);
+    addOperator(*openAsStored(s), QStringLiteral("Live"));
+    const QStringList before = operatorsOfSet(s);
+    try {
+        s.store->restore(kSet, file);
+        QFAIL("restored");
+    } catch (const BackupRefused &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("所选备份来自另一个帐套(Qel002，建于 ")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("不是当前帐套(Qel001，建于 ")), qPrintable(e.message()));
+    }
+    QCOMPARE(operatorsOfSet(s), before);
+    QVERIFY(!s.restoreLeftovers());
+    QVERIFY(s.store->keptSets(kSet).isEmpty());
+    QCOMPARE(temp.left(), QStringList());
+    // Asked and told yes, it is restored.
+    s.store->restore(kSet, file, restoreAnyway);
+    QVERIFY(operatorsOfSet(s).contains(QStringLiteral("Other")));
+}
+
+// A backup whose operators kept text passwords: each operator's is hashed
+// once, whatever the number of its rows; the rows brought in and the
+// operators converted are counted as the restore goes.
+void TestAccountBackup::textPasswordsHashedOncePerOperator()
+{
+    QFETCH(QString, engine);
+    constexpr int kOperators = 40;
+    AccountSetFixture s(engine);
+    addTextPasswordOperators(*openAsStored(s), kOperators);
+    const QString file = s.file(QStringLiteral("Backup/YY.bak"));
+    s.store->backup(kSet, file);
+    addOperator(*openAsStored(s), QStringLiteral("After"));
+
+    const int iterations = PasswordHash::iterations();
+    PasswordHash::setIterationsForTesting(1);
+    const auto iterationsBack = qScopeGuard([iterations] { PasswordHash::setIterationsForTesting(iterations); });
+    RestoreProgress progress;
+    const quint64 roundsBefore = PasswordHash::roundsRun();
+    s.store->restore(kSet, file, {}, &progress);
+    const quint64 hashes = PasswordHash::roundsRun() - roundsBefore;
+
+    const int operators = kOperators + 1; // and the administrator
+    QCOMPARE(hashes, quint64(operators));
+    QCOMPARE(progress.operatorsConverted(), qint64(operators));
+    auto db = openAsStored(s);
+    qint64 rows = 0;
+    for (const schema::SchemaTable &t : schema::schemaTables())
+        if (t.name.compare(QLatin1String("tSetOrigin"), Qt::CaseInsensitive) != 0)
+            rows += db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t.name)).toLongLong();
+    QCOMPARE(progress.rowsCopied(), rows);
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM t_UserDB WHERE PassWord = 'Pw'")).toInt(), 0);
+    QCOMPARE(checkLogin(*db, QStringLiteral("Op37"), QStringLiteral("pW")), LoginCheck::Accepted);
+    QCOMPARE(checkLogin(*db, administratorCode(), QStringLiteral("PW")), LoginCheck::Accepted);
+}
+
+void TestAccountBackup::cancelHalfWay_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("hashing");
+    for (const QString &e : engines()) {
+        engineRow(e, "while rows come in") << false;
+        engineRow(e, "while passwords are hashed") << true;
+    }
+}
+
+namespace {
+
+// Calls the restore off at its first count of rows, or of operators.
+struct CancelAt : RestoreProgress {
+    explicit CancelAt(bool hashing) : hashing(hashing) {}
+    void counted() override
+    {
+        if (hashing ? operatorsConverted() > 0 : rowsCopied() > 0)
+            cancel();
+    }
+    bool hashing;
+};
+
+} // namespace
+
+// 取消 half way leaves the set exactly as it was, and nothing of the
+// restore behind: no set beside it, no temporary file, no kept set.
+void TestAccountBackup::cancelHalfWay()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, hashing);
+    AccountSetFixture s(engine);
+    PrivateTemp temp;
+    addTextPasswordOperators(*openAsStored(s), 20);
+    const QString file = s.file(QStringLiteral("Backup/YY.bak"));
+    s.store->backup(kSet, file);
+    addOperator(*openAsStored(s), QStringLiteral("After"));
+    const auto operatorRows = [&s] {
+        auto db = openAsStored(s);
+        QStringList out;
+        SqlQuery q(*db, QStringLiteral("SELECT Id, UserCode, PassWord, Rights FROM t_UserDB ORDER BY Id"));
+        q.exec();
+        while (q.next())
+            out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                               q.value(3).toString()}
+                       .join(QLatin1Char('|'));
+        return out;
+    };
+    const QStringList before = operatorRows();
+    CancelAt progress(hashing);
+    QVERIFY_THROWS_EXCEPTION(RestoreCancelled, s.store->restore(kSet, file, {}, &progress));
+    if (hashing)
+        QCOMPARE(progress.operatorsConverted(), qint64(1));
+    else
+        QCOMPARE(progress.operatorsConverted(), qint64(0));
+    QCOMPARE(operatorRows(), before);
+    QVERIFY(!s.restoreLeftovers());
+    QVERIFY(s.store->keptSets(kSet).isEmpty());
+    QCOMPARE(temp.left(), QStringList());
+    if (s.embedded()) {
+        const QFileInfo set(ServerConfig::embeddedFile(kSet));
+        QCOMPARE(set.dir().entryList({set.fileName() + QStringLiteral("*")}, QDir::Files),
+                 QStringList{set.fileName()});
+    }
+}
+
+// An embedded backup chosen with its write-ahead log beside it (copied
+// while the set was open) is read with the rows committed into the log;
+// neither file is changed.
+void TestAccountBackup::backupWithCommittedRowsInItsLog()
+{
+    if (!engines().contains(QStringLiteral("sqlite")))
+        QSKIP("the embedded engine is not tested");
+    AccountSetFixture s(QStringLiteral("sqlite"));
+    const QString made = s.file(QStringLiteral("Backup/made.bak"));
+    s.store->backup(kSet, made);
+    const QString file = s.file(QStringLiteral("Copied/YY.bak"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(made).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        const auto close = qScopeGuard([db] { sqlite3_close(db); });
+        QCOMPARE(sqlite3_exec(db,
+                              "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                              "INSERT INTO t_UserDB (UserCode, ShopNo) VALUES ('InLog', '01')",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        // Copied as a file manager would, the log not yet moved into the file.
+        QVERIFY(QFileInfo(made + QStringLiteral("-wal")).size() > 0);
+        QVERIFY(QFile::copy(made, file));
+        QVERIFY(QFile::copy(made + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
+    }
+    const auto bytesOf = [](const QString &f) {
+        QFile in(f);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    const QByteArray fileBytes = bytesOf(file);
+    const QByteArray logBytes = bytesOf(file + QStringLiteral("-wal"));
+    const QStringList beside = QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files);
+
+    QVERIFY(s.store->validateBackup(file));
+    s.store->restore(kSet, file);
+    QVERIFY(operatorsOfSet(s).contains(QStringLiteral("InLog")));
+    QVERIFY(!s.restoreLeftovers());
+    QCOMPARE(bytesOf(file), fileBytes);
+    QCOMPARE(bytesOf(file + QStringLiteral("-wal")), logBytes);
+    QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files), beside);
 }
 
 QTEST_GUILESS_MAIN(TestAccountBackup)
