@@ -42,6 +42,8 @@ Database &data(const std::string &engine)
         return scratch->db();
     scratch = std::make_unique<test::ScratchDatabase>(QString::fromStdString(engine));
     Database &db = scratch->db();
+    // The bench's own table, beside the program's: a rule may read it.
+    AddRuleReadableTables({QStringLiteral("tBill")});
     db.execScript(QStringLiteral("CREATE TABLE tBill (Id {IDENTITY}, ShopNo VARCHAR(10), BillNo VARCHAR(20),"
                                  " Qty INTEGER, Price NUMERIC(19,4));"));
     Transaction t(db);

@@ -327,28 +327,38 @@ void bringUpToDate(Database &db, const PasswordsHashed &onHashed)
 
 qint64 hashTextPasswords(Database &db, const PasswordsHashed &onHashed)
 {
-    // Rows are read by Id a page at a time, each with its operator's first
-    // row's password. An operator found with a text row has all its rows
-    // set at once, so its rows of later pages read as hashes and it is not
-    // hashed again (within the page, read before, the operators done tell).
+    // Rows are read by Id a page at a time. An operator found with a text
+    // row has all its rows set at once, so its rows of later pages read as
+    // hashes and it is not hashed again (within the page, the operators
+    // done tell). Its first row is looked up by its code alone, which the
+    // code index answers: a lookup ordered by Id, or one for every row,
+    // made the planner walk the table per row.
     constexpr int kPage = 500;
     const Dialect &d = db.dialect();
-    const QString rows = QStringLiteral("SELECT t.Id, t.UserCode, t.PassWord, "
-                                        "(SELECT f.PassWord FROM t_UserDB f WHERE %1 ORDER BY f.Id%2) "
-                                        "FROM t_UserDB t")
-                             .arg(d.equalsNoCase(QStringLiteral("f.UserCode"), QStringLiteral("t.UserCode")), d.limit(1));
-    const QString firstPage = rows + QStringLiteral(" ORDER BY t.Id") + d.limit(kPage);
-    const QString nextPage = rows + QStringLiteral(" WHERE t.Id > ? ORDER BY t.Id") + d.limit(kPage);
-    const QString update = QStringLiteral("UPDATE t_UserDB SET PassWord = ? WHERE %1")
-                               .arg(d.equalsNoCase(QStringLiteral("UserCode"), QStringLiteral("?")));
+    const QString rows = QStringLiteral("SELECT Id, UserCode, PassWord FROM t_UserDB");
+    const QString firstPage = rows + QStringLiteral(" ORDER BY Id") + d.limit(kPage);
+    const QString nextPage = rows + QStringLiteral(" WHERE Id > ? ORDER BY Id") + d.limit(kPage);
+    const QString byCode = d.equalsNoCase(QStringLiteral("UserCode"), QStringLiteral("?"));
+    const QString operatorRows = QStringLiteral("SELECT Id, PassWord FROM t_UserDB WHERE %1").arg(byCode);
+    const QString update = QStringLiteral("UPDATE t_UserDB SET PassWord = ? WHERE %1").arg(byCode);
+    const auto firstPassword = [&](const QString &code) {
+        SqlQuery q(db, operatorRows);
+        q.exec({code});
+        qint64 firstId = 0;
+        QString first;
+        for (bool any = false; q.next(); any = true) {
+            const qint64 id = q.value(0).toLongLong();
+            if (!any || id < firstId) {
+                firstId = id;
+                first = q.value(1).toString();
+            }
+        }
+        return first;
+    };
     qint64 changed = 0;
     std::optional<qint64> after;
     while (true) {
-        struct TextRow {
-            QString code;
-            QString first; // the password of the operator's first row
-        };
-        QList<TextRow> found;
+        QStringList found; // codes of the page's text rows
         bool any = false;
         {
             SqlQuery q(db, after ? nextPage : firstPage);
@@ -357,20 +367,21 @@ qint64 hashTextPasswords(Database &db, const PasswordsHashed &onHashed)
                 any = true;
                 after = q.value(0).toLongLong();
                 if (!PasswordHash::isHash(q.value(2).toString()))
-                    found.append({q.value(1).toString(), q.value(3).toString()});
+                    found.append(q.value(1).toString());
             }
         }
         if (!any)
             break;
         QSet<QString> done;
-        for (const TextRow &r : std::as_const(found)) {
-            if (done.contains(foldCodeCase(r.code)))
+        for (const QString &code : std::as_const(found)) {
+            if (done.contains(foldCodeCase(code)))
                 continue;
-            done.insert(foldCodeCase(r.code));
+            done.insert(foldCodeCase(code));
             // The login reads the first row: its password stays the
             // operator's (no password, a null, is the empty one).
-            const QString hash = PasswordHash::isHash(r.first) ? r.first : PasswordHash::make(r.first);
-            db.exec(update, {hash, r.code});
+            const QString first = firstPassword(code);
+            const QString hash = PasswordHash::isHash(first) ? first : PasswordHash::make(first);
+            db.exec(update, {hash, code});
             ++changed;
             if (onHashed)
                 onHashed(changed);
