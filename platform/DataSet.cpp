@@ -213,7 +213,14 @@ TRecordBuffer TDataSet::spareBuffer()
 {
     TRecordBuffer b = std::move(m_spare);
     m_spare = TRecordBuffer();
-    b.values.clear(); // keeps its room unless another buffer shares it
+    // Room of its own is kept. Room still shared (a memory table's buffer
+    // shares its stored record's values) is let go: clear() would allocate
+    // a fresh block for it, which the next fetch, sharing a record again,
+    // throws away.
+    if (b.values.isDetached())
+        b.values.clear();
+    else
+        b.values = QVector<QVariant>();
     b.recNo = -1;
     b.id = -1;
     return b;

@@ -437,7 +437,7 @@ bool TQZCustomMemTable::Locate(const QString &keyFields, const QVariant &keyValu
     try {
         fields = keyFieldList(keyFields);
         if (fields.size() == 1 && keyValues.metaType().id() != QMetaType::QVariantList)
-            keyRow = &searchKey(fields[0], keyValues);
+            keyRow = &searchKey(fields.at(0), keyValues); // at(): fields[0] would copy the shared list
         else
             keyRow = &searchKey(fields, keyValueList(int(fields.size()), keyValues));
     } catch (const EMemTableError &) {
