@@ -4,6 +4,7 @@
 #include "app/shell/ClientTool.h"
 #include "db/AccountSetUpgrade.h"
 #include "platform/CodeRule.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 #include "platform/PgCopyIn.h"
 
@@ -583,19 +584,6 @@ const schema::SchemaTable *schemaTable(const QString &lowerName)
 
 // The longest value each text column of the set takes, in characters, by
 // "table.column" in lower case.
-QHash<QString, qint64> columnLimits(Database &db)
-{
-    QHash<QString, qint64> out;
-    SqlQuery q(db, QStringLiteral("SELECT table_name, column_name, character_maximum_length "
-                                  "FROM information_schema.columns WHERE table_schema = current_schema() "
-                                  "AND character_maximum_length IS NOT NULL"));
-    q.exec();
-    while (q.next())
-        out.insert(q.value(0).toString().toLower() + QLatin1Char('.') + q.value(1).toString().toLower(),
-                   q.value(2).toLongLong());
-    return out;
-}
-
 } // namespace
 
 PostgresBackupRows::PostgresBackupRows(const QString &archive) : m_archive(archive)
@@ -649,7 +637,6 @@ PostgresBackupRows::PostgresBackupRows(const QString &archive) : m_archive(archi
 void PostgresBackupRows::loadInto(Database &db, const std::function<void(qint64 rowsCopied)> &onRows)
 {
     const Dialect &d = db.dialect();
-    const QHash<QString, qint64> limits = columnLimits(db);
     ArchiveRows text(m_archive);
     QString table;
     QStringList columns;
@@ -669,7 +656,8 @@ void PostgresBackupRows::loadInto(Database &db, const std::function<void(qint64 
         for (qsizetype i = 0; i < columns.size(); ++i) {
             for (const QString &c : t->columns) {
                 if (c.toLower() == columns[i]) {
-                    fields[i] = {true, limits.value(table + QLatin1Char('.') + columns[i], -1), columns[i]};
+                    const ColumnLimit *limit = ColumnLimits::of(db, t->name).column(c);
+                    fields[i] = {true, limit && limit->maxLength > 0 ? limit->maxLength : -1, columns[i]};
                     names << d.quoteIdentifier(columns[i]);
                     break;
                 }
