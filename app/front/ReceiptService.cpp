@@ -257,6 +257,8 @@ void ReceiptService::record(const BillKind &kind, const ReceiptEntry &entry, con
 struct ReceiptService::StoredReceipt {
     qlonglong headId = 0;
     QString billNo; // as stored
+    Money billTotal;   // the bill's TotalAmount
+    Money writtenOff;  // and its DecAmount
     bool card = false;
     Money amount;
     QString cardNo;
@@ -267,7 +269,7 @@ ReceiptService::StoredReceipt ReceiptService::lockReceipt(const BillKind &kind, 
     const Dialect &d = m_db.dialect();
     const QString head = TableShape::of(m_db, kind.headTable).table();
     // The bill first, as 确定 takes it: its Received is written after.
-    SqlQuery &bill = m_st->query(m_db, QStringLiteral("SELECT ID, BillNo FROM %1 WHERE %2%3")
+    SqlQuery &bill = m_st->query(m_db, QStringLiteral("SELECT ID, BillNo, TotalAmount, DecAmount FROM %1 WHERE %2%3")
                                            .arg(head, d.equalsNoCase(QStringLiteral("BillNo"), QStringLiteral("?")),
                                                 d.forUpdate()));
     bill.exec({billNo.trimmed()});
@@ -276,6 +278,8 @@ ReceiptService::StoredReceipt ReceiptService::lockReceipt(const BillKind &kind, 
     if (billFound) {
         r.headId = bill.value(0).toLongLong();
         r.billNo = bill.value(1).toString().trimmed();
+        r.billTotal = Money::fromVariant(bill.value(2));
+        r.writtenOff = Money::fromVariant(bill.value(3));
     }
     bill.raw().finish();
     SqlQuery &stored = m_st->query(m_db, QStringLiteral("SELECT acctype, Amount, CardNo FROM t_ReceptionDlt3 WHERE ID = ? "
@@ -324,6 +328,20 @@ void ReceiptService::correct(Transaction &tx, const BillKind &kind, const QStrin
     if (stored.card != isCard ||
         (stored.card && (row.amount > stored.amount || !sameCode(row.cardNo.trimmed(), stored.cardNo))))
         throw ReceiptError(ReceiptError::Check::CardReceipt, QStringLiteral("卡付的收款不能修改支付方式和卡号,金额只能改小!"));
+    // A receipt raised here takes the bill's receipts no further than it
+    // can receive (TotalAmount − DecAmount), counted under the bill's lock
+    // as 确定 and the bill's save count it: a bill never owes less than
+    // nothing. Lowered, or its date and texts corrected, it always goes.
+    if (row.amount > stored.amount) {
+        const Money owed = stored.billTotal - receivedTotal(stored.billNo) - stored.writtenOff;
+        if (row.amount - stored.amount > owed) {
+            const Money stillOwed = qMax(owed, Money());
+            throw ReceiptError(ReceiptError::Check::AboveOwed,
+                               QStringLiteral("本单还应收%1,这笔收款最多只能改为%2!")
+                                   .arg(figure(stillOwed), figure(stored.amount + stillOwed)))
+                .withOwed(owed);
+        }
+    }
 
     const ColumnLimits &limits = ColumnLimits::of(m_db, QStringLiteral("t_ReceptionDlt3"));
     m_st->query(m_db, QStringLiteral("UPDATE t_ReceptionDlt3 SET ReceivTime = ?, acctype = ?, Amount = ?, CardNo = ?, "

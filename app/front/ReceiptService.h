@@ -141,8 +141,11 @@ public:
     // only fall: the difference goes back to the card (the receipt is the
     // card's record of the payment; ThisCardSum follows); raised, another
     // kind or another card, and no receipt becomes 卡付 here: "卡付的收款
-    // 不能修改支付方式和卡号,金额只能改小!". A negative amount is refused as
-    // 确定 refuses it; a receipt or bill gone meanwhile: "存盘失败！".
+    // 不能修改支付方式和卡号,金额只能改小!". A receipt raised past what the
+    // bill can receive (TotalAmount − DecAmount, counted under the bill's
+    // lock) is refused (AboveOwed, naming what the bill still owes and the
+    // most the receipt may be). A negative amount is refused as 确定 refuses
+    // it; a receipt or bill gone meanwhile: "存盘失败！".
     void correct(Transaction &tx, const BillKind &kind, const QString &billNo, const ReceiptRow &row);
     // A receipt of the bill deleted in the receipts grid, in the caller's
     // unit: a 卡付 receipt's amount goes back to its card (a card it had used

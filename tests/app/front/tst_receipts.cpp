@@ -482,6 +482,11 @@ void TestReceipts::correctedReceipt_data()
     for (const QString &e : engines()) {
         engineRow(e, "cash amount and remark") << "cash" << "支票" << "7.50" << ""
                                                << "|12.6000/0.0000/-|支票:7.5000:,卡付:5.1000:C1|500.0000";
+        engineRow(e, "cash raised to what the bill owes") << "cash" << "现金" << "14.90" << ""
+                                                          << "|20.0000/0.0000/-|现金:14.9000:,卡付:5.1000:C1|500.0000";
+        engineRow(e, "cash raised a cent above") << "cash" << "现金" << "14.91" << ""
+                                                 << "本单还应收9.80,这笔收款最多只能改为14.90!|10.2000/0.0000/-|" + stored +
+                                                        "|500.0000";
         engineRow(e, "card row, remark only") << "card" << "卡付" << "5.10" << "c1"
                                               << "|10.2000/0.0000/-|" + stored + "|500.0000";
         engineRow(e, "card row, amount lowered") << "card" << "卡付" << "4" << "C1"

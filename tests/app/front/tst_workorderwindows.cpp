@@ -42,6 +42,8 @@ private slots:
     void paidBillOnlyShowsReceipts();
     void receiptsCorrectedInTheGrid_data();
     void receiptsCorrectedInTheGrid();
+    void receiptRaisedInTheGridBoundByTheBill_data();
+    void receiptRaisedInTheGridBoundByTheBill();
     void receiptOnAStaleDue_data();
     void receiptOnAStaleDue();
     void listButtons_data() { addEngineRows(); }
@@ -271,6 +273,81 @@ void TestWorkOrderWindows::receiptsCorrectedInTheGrid()
     dialog.reject();
     QCOMPARE(columnOf(f.db(), "SELECT acctype FROM t_ReceptionDlt3"), QStringList{"现金"});
     QCOMPARE(received(), m("7.50"));
+}
+
+// A bill of 12.44 paid 6.22 in cash: the cash receipt corrected in the grid
+// may rise to what the bill can still receive (its total less what is
+// written off) and no further, the cent above included, in the receipts
+// view too; refused, nothing is written and the row shows the receipt as
+// stored again. A lowered receipt is written as before.
+void TestWorkOrderWindows::receiptRaisedInTheGridBoundByTheBill_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("kind");     // standard or quick
+    QTest::addColumn<QString>("bill");     // paid: 6.22 of 12.44; writtenOff: also 0.04 written off;
+                                           // view: paid in full (6.22 twice), the receipts view
+    QTest::addColumn<QString>("typed");    // the first receipt's new amount
+    QTest::addColumn<QString>("expected"); // refusal | stored receipts | Received
+    const QString paid = QStringLiteral("本单还应收6.22,这笔收款最多只能改为12.44!|6.2200|6.2200");
+    for (const QString &e : engines()) {
+        for (const char *kind : {"standard", "quick"}) {
+            const QString k = QString::fromLatin1(kind);
+            engineRow(e, k + ", raised far above the total") << k << "paid" << "500" << paid;
+            engineRow(e, k + ", raised a cent above") << k << "paid" << "12.45" << paid;
+            engineRow(e, k + ", raised to what is owed") << k << "paid" << "12.44" << "|12.4400|12.4400";
+            engineRow(e, k + ", lowered") << k << "paid" << "3" << "|3.0000|3.0000";
+            engineRow(e, k + ", raised past the write-off")
+                << k << "writtenOff" << "12.41"
+                << "本单还应收6.18,这笔收款最多只能改为12.40!|6.2200|6.2200";
+            engineRow(e, k + ", raised to the write-off") << k << "writtenOff" << "12.40" << "|12.4000|12.4000";
+            engineRow(e, k + ", receipts view, raised")
+                << k << "view" << "6.23"
+                << "本单还应收0.00,这笔收款最多只能改为6.22!|6.2200,6.2200|12.4400";
+            engineRow(e, k + ", receipts view, lowered") << k << "view" << "6" << "|6.0000,6.2200|12.2200";
+        }
+    }
+}
+
+void TestWorkOrderWindows::receiptRaisedInTheGridBoundByTheBill()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, kind);
+    QFETCH(QString, bill);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = kShop;
+    const QString no = kind == "quick" ? QStringLiteral("KX1") : QStringLiteral("WX1");
+    const bool view = bill == "view";
+    const Money writtenOff = bill == "writtenOff" ? m("0.04") : Money();
+    f.db().exec("INSERT INTO t_ReceptionMst (BillNo, TotalAmount, Received, DecAmount) VALUES (?, 12.44, ?, ?)",
+                {no, (view ? m("12.44") : m("6.22")).toVariant(), writtenOff.toVariant()});
+    for (int i = 0; i < (view ? 2 : 1); ++i)
+        f.db().exec("INSERT INTO t_ReceptionDlt3 (BillNo, Amount, acctype) VALUES (?, 6.22, '现金')", {no});
+    ScriptedMessages messages;
+    TFrmReceivRecord dialog;
+    dialog.setBillKind(kind == "quick" ? BillKind::quick() : BillKind::standard());
+    dialog.setProperty("BillNo", no);
+    dialog.setProperty("DueAmount", (view ? Money() : m("6.22") - writtenOff).toVariant());
+    dialog.PrepareForBill();
+    QCOMPARE(dialog.isViewMode(), view);
+    dialog.rows()->First();
+    dialog.rows()->Edit();
+    dialog.rows()->FieldByName("Amount")->setAsCurrency(*Money::parse(typed));
+    dialog.rows()->Post();
+
+    QStringList stored;
+    SqlQuery q(f.db(), "SELECT Amount FROM t_ReceptionDlt3 ORDER BY ID");
+    q.exec();
+    while (q.next())
+        stored << Money::fromVariant(q.value(0)).toString();
+    const Money received = Money::fromVariant(f.db().scalar("SELECT Received FROM t_ReceptionMst"));
+    QCOMPARE(messages.texts().join(';') + '|' + stored.join(',') + '|' + received.toString(), expected);
+    // The grid shows the receipt as it is stored.
+    dialog.rows()->First();
+    QCOMPARE(dialog.rows()->FieldByName("Amount")->AsCurrency().toString(), stored.first());
+    dialog.reject();
+    QCOMPARE(Money::fromVariant(f.db().scalar("SELECT Received FROM t_ReceptionMst")), received);
 }
 
 // The dialog was opened on 120.20 due (170.20 less 50 received) and 确定
