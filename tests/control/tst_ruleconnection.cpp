@@ -216,8 +216,7 @@ void TestRuleConnection::missingReadersRoleIsToldAndMadeAgain()
     // administrator runs; a login that may (a superuser, who takes any role
     // anyway) makes it again with the group a member, and the counter's
     // rules run.
-    if (!engines().contains(QStringLiteral("postgres")))
-        QSKIP("needs the test PostgreSQL");
+    QZ_SKIP_WITHOUT_ENGINE("postgres");
     PrivateServer server;
     ConnectionParams admin = postgresParams();
     admin.host = server.host();

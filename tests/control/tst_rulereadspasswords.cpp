@@ -121,11 +121,10 @@ void TestRuleReadsPasswords::noPasswordInTheOperatorTable()
 // the operators' table) gives a rule no way to run a text it builds, to
 // leave the readers' role, to write or to read a password; the server's
 // own functions still serve. "reason" is part of the refusal's message,
-// empty where the rule runs.
+// empty where the rule runs. The embedded engine has no extensions.
 void TestRuleReadsPasswords::noTextRunByAFunction_data()
 {
-    if (!engines().contains(QStringLiteral("postgres")))
-        QSKIP("needs the test PostgreSQL: the embedded engine has no extensions");
+    QZ_SKIP_WITHOUT_ENGINE("postgres");
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("reason");
     // The role set back to the login's, written so that no name of a

@@ -427,8 +427,7 @@ void TestDatabase::lostSession_data()
     QTest::addColumn<QString>("step");
     QTest::addColumn<QString>("stored"); // the name after the step
     QTest::addColumn<int>("runs");       // runs of the statement that ends its session
-    if (!test::engines().contains(QStringLiteral("postgres")))
-        QSKIP("needs the test PostgreSQL");
+    QZ_SKIP_WITHOUT_ENGINE("postgres");
     QTest::newRow("ended while idle, then a write") << "idle write" << "c" << 0;
     QTest::newRow("ended during a read") << "read" << "b" << 2;
     QTest::newRow("ended during a write") << "write" << "b" << 1;
@@ -504,8 +503,7 @@ void TestDatabase::lostSession()
 // being walked says the connection was lost.
 void TestDatabase::rowsOfLostSession()
 {
-    if (!test::engines().contains(QStringLiteral("postgres")))
-        QSKIP("needs the test PostgreSQL");
+    QZ_SKIP_WITHOUT_ENGINE("postgres");
     test::ScratchDatabase s(QStringLiteral("postgres"));
     Database &db = s.db();
     makeTable(db);

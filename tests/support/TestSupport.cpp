@@ -40,6 +40,13 @@ QStringList engines()
     return out;
 }
 
+QString missingEngineReason(const QString &engine)
+{
+    if (engine == QLatin1String("postgres"))
+        return QStringLiteral("needs the test PostgreSQL: QZ_TEST_PGHOST is not set (scripts/pg-cluster.sh starts a test server)");
+    return QStringLiteral("the engine %1 is not tested in this run").arg(engine);
+}
+
 Engine engineOf(const QString &name)
 {
     return name == QLatin1String("postgres") ? Engine::PostgreSQL : Engine::SQLite;

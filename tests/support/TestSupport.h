@@ -17,6 +17,19 @@ namespace qz::test {
 QStringList engines();
 Engine engineOf(const QString &name);
 
+// Why a test that needs `engine` does not run in this run.
+QString missingEngineReason(const QString &engine);
+
+// Skips the test when this run lacks `engine` ("postgres" without a test
+// server), saying why. In a _data function whose rows all need that engine
+// it comes first: a table left without a row makes QTest run the test once
+// without data, and its first QFETCH aborts the whole program.
+#define QZ_SKIP_WITHOUT_ENGINE(engine)                                                                    \
+    do {                                                                                                   \
+        if (!::qz::test::engines().contains(QStringLiteral(engine)))                                      \
+            QSKIP(qPrintable(::qz::test::missingEngineReason(QStringLiteral(engine))));                  \
+    } while (false)
+
 // Adds the "engine" column to a _data table; rows then start with the engine.
 void addEngineColumn();
 // The "engine" column and one row per engine, for tests that take nothing else.

@@ -99,8 +99,7 @@ void editTel(TFrmAWorker &staff, const QString &tel)
 
 void TestServerRestart::initTestCase()
 {
-    if (!engines().contains(QStringLiteral("postgres")))
-        QSKIP("needs the test PostgreSQL");
+    QZ_SKIP_WITHOUT_ENGINE("postgres");
     m_server = std::make_unique<PrivateServer>();
     m_shell = std::make_unique<ShellFixture>(QStringLiteral("sqlite"));
     ServerConfig c = m_shell->config;

@@ -769,8 +769,7 @@ void TestAccountBackup::archiveThatUnpacksLarge_data()
     addEngineColumn();
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("refusal"); // a part of the message; empty: restored
-    if (!engines().contains(QStringLiteral("postgres")))
-        return;
+    QZ_SKIP_WITHOUT_ENGINE("postgres");
     const QString pg = QStringLiteral("postgres");
     engineRow(pg, "a long text in a table outside the schema") << "oneTable" << "";
     engineRow(pg, "many such tables") << "manyTables" << "";
@@ -837,8 +836,7 @@ void TestAccountBackup::archiveThatUnpacksLarge()
 // same connection.
 void TestAccountBackup::loadStoppedByItsListener()
 {
-    if (!engines().contains(QStringLiteral("postgres")))
-        QSKIP("no PostgreSQL server");
+    QZ_SKIP_WITHOUT_ENGINE("postgres");
     const QString engine = QStringLiteral("postgres");
     TempAppDir app;
     const QString file = app.file(QStringLiteral("rows.bak"));
@@ -952,8 +950,7 @@ void TestAccountBackup::killedRestoreLeavesNothing()
 // dropped: not by a restore, not at the start.
 void TestAccountBackup::outsideDatabaseOfTheWorkNameIsKept()
 {
-    if (!engines().contains(QStringLiteral("postgres")))
-        QSKIP("no PostgreSQL server");
+    QZ_SKIP_WITHOUT_ENGINE("postgres");
     AccountSetFixture s(QStringLiteral("postgres"));
     const QString file = s.file(QStringLiteral("Backup/YY.bak"));
     s.store->backup(kSet, file);
@@ -1143,8 +1140,7 @@ void TestAccountBackup::cancelHalfWay()
 // neither file is changed.
 void TestAccountBackup::backupWithCommittedRowsInItsLog()
 {
-    if (!engines().contains(QStringLiteral("sqlite")))
-        QSKIP("the embedded engine is not tested");
+    QZ_SKIP_WITHOUT_ENGINE("sqlite");
     AccountSetFixture s(QStringLiteral("sqlite"));
     const QString made = s.file(QStringLiteral("Backup/made.bak"));
     s.store->backup(kSet, made);

@@ -500,8 +500,7 @@ void TestAMain::failedLoginEndsTheProgram()
 // driver's text.
 void TestAMain::nextCommandReachesALostServerAgain()
 {
-    if (!engines().contains(QStringLiteral("postgres")))
-        QSKIP("needs the test PostgreSQL");
+    QZ_SKIP_WITHOUT_ENGINE("postgres");
     ShellServicesFixture f(QStringLiteral("postgres"));
     f.granted << "主-工单管理";
     auto main = makeMain(f);

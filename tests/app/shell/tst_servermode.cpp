@@ -206,8 +206,7 @@ void TestServerMode::selectionWithoutCatalogue()
 void TestServerMode::otherLoginsShareTheSets_data()
 {
     QTest::addColumn<QString>("linkMode");
-    if (!test::engines().contains(QStringLiteral("postgres")))
-        QSKIP("needs the test PostgreSQL");
+    QZ_SKIP_WITHOUT_ENGINE("postgres");
     QTest::newRow("second counter's login") << QStringLiteral("1");
     QTest::newRow("operating-system login") << QStringLiteral("2");
 }
@@ -291,8 +290,7 @@ void TestServerMode::otherLoginsShareTheSets()
 // end that session for a plain member; "删除出错！", the set stays.
 void TestServerMode::superuserSessionAtRemoval()
 {
-    if (!test::engines().contains(QStringLiteral("postgres")))
-        QSKIP("needs the test PostgreSQL");
+    QZ_SKIP_WITHOUT_ENGINE("postgres");
     TestRoles roles;
     test::ShellFixture f(QStringLiteral("postgres"));
     AccountSets a(f.config);
@@ -330,8 +328,7 @@ void TestServerMode::superuserSessionAtRemoval()
 // be reached.
 void TestServerMode::loginOutsideTheGroup()
 {
-    if (!test::engines().contains(QStringLiteral("postgres")))
-        QSKIP("needs the test PostgreSQL");
+    QZ_SKIP_WITHOUT_ENGINE("postgres");
     TestRoles roles;
     test::ShellFixture f(QStringLiteral("postgres"));
     AccountSets a(f.config);
@@ -361,8 +358,7 @@ void TestServerMode::loginOutsideTheGroup()
 // message and what the windows hold stays.
 void TestServerMode::lostServer()
 {
-    if (!test::engines().contains(QStringLiteral("postgres")))
-        QSKIP("needs the test PostgreSQL");
+    QZ_SKIP_WITHOUT_ENGINE("postgres");
     test::PrivateServer server;
     test::ShellFixture f(QStringLiteral("sqlite"));
     ServerConfig c = f.config;
