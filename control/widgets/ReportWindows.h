@@ -1,7 +1,8 @@
 #pragma once
 
 // The windows of the report library: the result window "报表数据结果" that
-// shows a run's rows, and the report manager "报表管理" over the rule table.
+// shows a run's rows (ReportWindows.cpp), and the report manager "报表管理"
+// over the rule table with its caption renaming (QueryManagerWindow.cpp).
 // Buttons whose service is not part of this program yet (the spreadsheet
 // export, charts without a chart hook) are hidden.
 
