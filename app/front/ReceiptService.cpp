@@ -257,8 +257,8 @@ void ReceiptService::record(const BillKind &kind, const ReceiptEntry &entry, con
 struct ReceiptService::StoredReceipt {
     qlonglong headId = 0;
     QString billNo; // as stored
-    Money billTotal;   // the bill's TotalAmount
-    Money writtenOff;  // and its DecAmount
+    Money billTotal;  // the bill's TotalAmount
+    Money writtenOff; // and its DecAmount
     bool card = false;
     Money amount;
     QString cardNo;
