@@ -374,9 +374,10 @@ qint64 hashTextPasswords(Database &db, const PasswordsHashed &onHashed)
             break;
         QSet<QString> done;
         for (const QString &code : std::as_const(found)) {
-            if (done.contains(foldCodeCase(code)))
+            const QString key = foldCodeCase(code);
+            if (done.contains(key))
                 continue;
-            done.insert(foldCodeCase(code));
+            done.insert(key);
             // The login reads the first row: its password stays the
             // operator's (no password, a null, is the empty one).
             const QString first = firstPassword(code);

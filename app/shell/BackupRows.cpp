@@ -582,8 +582,6 @@ const schema::SchemaTable *schemaTable(const QString &lowerName)
     return nullptr;
 }
 
-// The longest value each text column of the set takes, in characters, by
-// "table.column" in lower case.
 } // namespace
 
 PostgresBackupRows::PostgresBackupRows(const QString &archive) : m_archive(archive)

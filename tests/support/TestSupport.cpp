@@ -4,6 +4,7 @@
 #include "platform/PasswordHash.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -226,6 +227,35 @@ void TempAppDir::write(const QString &name, const QByteArray &bytes) const
     if (!f.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(f.fileName()));
     f.write(bytes);
+}
+
+PrivateTempFolder::PrivateTempFolder()
+{
+    m_hadPrevious = qEnvironmentVariableIsSet("TMPDIR");
+    m_previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(m_dir.path()));
+}
+
+PrivateTempFolder::~PrivateTempFolder()
+{
+    if (m_hadPrevious)
+        qputenv("TMPDIR", m_previous);
+    else
+        qunsetenv("TMPDIR");
+}
+
+QStringList PrivateTempFolder::left() const
+{
+    return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+qint64 PrivateTempFolder::size() const
+{
+    qint64 bytes = 0;
+    QDirIterator it(m_dir.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        bytes += it.nextFileInfo().size();
+    return bytes;
 }
 
 QString fixture(const QString &relative)

@@ -73,6 +73,24 @@ private:
     bool m_hadPrevious = false;
 };
 
+// The process's temporary folder (TMPDIR) is an empty folder of its own
+// while this lives, to see what work leaves there.
+class PrivateTempFolder {
+public:
+    PrivateTempFolder();
+    ~PrivateTempFolder();
+    // What lies in it now.
+    QStringList left() const;
+    bool empty() const { return left().isEmpty(); }
+    // The bytes of the files in it and its subfolders.
+    qint64 size() const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_previous;
+    bool m_hadPrevious = false;
+};
+
 // Every write of the kind `event` ("UPDATE", "INSERT", "DELETE") to
 // `table` fails from now on, on either engine: for tests of a failure in
 // the middle of a unit of work.

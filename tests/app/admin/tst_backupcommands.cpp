@@ -249,10 +249,7 @@ void TestBackupCommands::restoreShowsProgressAndCancels()
     QFETCH(QString, engine);
     CommandFixture f(engine);
     // What the restore leaves among the temporary files is seen here.
-    QTemporaryDir temp;
-    const QByteArray tmpBefore = qgetenv("TMPDIR");
-    qputenv("TMPDIR", temp.path().toUtf8());
-    const auto tmpBack = qScopeGuard([&tmpBefore] { qputenv("TMPDIR", tmpBefore); });
+    PrivateTempFolder temp;
     {
         // Operators an older program kept with text passwords.
         Database db;
@@ -295,7 +292,7 @@ void TestBackupCommands::restoreShowsProgressAndCancels()
     QVERIFY(f.connected());
     QVERIFY(f.holds(QStringLiteral("After")));
     QVERIFY(f.store->keptSets(kSet).isEmpty());
-    QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QCOMPARE(temp.left(), QStringList());
     if (f.shell.config.isEmbedded()) {
         const QFileInfo set(ServerConfig::embeddedFile(kSet));
         QCOMPARE(set.dir().entryList({set.fileName() + QStringLiteral(".*")}, QDir::Files), QStringList());

@@ -10,8 +10,6 @@
 #include <QScopeGuard>
 #include <QtTest>
 
-#include <QDirIterator>
-#include <QScopeGuard>
 
 #include <atomic>
 #include <csignal>
@@ -165,19 +163,6 @@ bool restoreAnyway(const SetOrigin &, const SetOrigin &)
 {
     return true;
 }
-
-// The folder for temporary files while it lives, to see what a restore
-// leaves there.
-struct PrivateTemp {
-    PrivateTemp() : previous(qgetenv("TMPDIR")) { qputenv("TMPDIR", dir.path().toUtf8()); }
-    ~PrivateTemp() { qputenv("TMPDIR", previous); }
-    QStringList left() const
-    {
-        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    }
-    QTemporaryDir dir;
-    QByteArray previous;
-};
 
 // Opens the set as it is stored (an opening to work would hash its text
 // passwords).
@@ -692,30 +677,6 @@ void TestAccountBackup::noBackupOfAMissingSet()
 
 namespace {
 
-// The temporary folder of the process for a while: an empty folder of its
-// own, whose size can be read.
-struct TempFolder {
-    QTemporaryDir dir;
-    QByteArray previous = qgetenv("TMPDIR");
-    TempFolder() { qputenv("TMPDIR", QFile::encodeName(dir.path())); }
-    ~TempFolder()
-    {
-        if (previous.isEmpty())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", previous);
-    }
-    qint64 size() const
-    {
-        qint64 bytes = 0;
-        QDirIterator it(dir.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            bytes += it.nextFileInfo().size();
-        return bytes;
-    }
-    bool empty() const { return QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
-};
-
 // A figure of /proc/self/status in bytes ("VmRSS", "VmHWM").
 qint64 memoryFigure(const char *name)
 {
@@ -737,7 +698,7 @@ struct Peaks {
 // The peaks of the temporary folder's size (polled) and of the process's
 // memory (its high-water mark, set back first) while `work` runs.
 template<typename Work>
-Peaks peaksWhile(const TempFolder &temp, Work &&work)
+Peaks peaksWhile(const PrivateTempFolder &temp, Work &&work)
 {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
@@ -808,7 +769,7 @@ void TestAccountBackup::archiveThatUnpacksLarge()
     }
     QVERIFY(QFileInfo(file).size() < 20 * kMB);
     const QStringList before = operatorsOfSet(s);
-    TempFolder temp;
+    PrivateTempFolder temp;
     QString refused;
     const Peaks peaks = peaksWhile(temp, [&] {
         try {
@@ -910,7 +871,7 @@ void TestAccountBackup::killedRestoreLeavesNothing()
         writeBackupOf(source, file);
     }
     const QStringList before = operatorsOfSet(s);
-    TempFolder temp;
+    PrivateTempFolder temp;
     const pid_t child = ::fork();
     if (child == 0) {
         try {
@@ -1010,7 +971,7 @@ void TestAccountBackup::anotherSetsBackupWithNobodyToAsk()
 {
     QFETCH(QString, engine);
     AccountSetFixture s(engine);
-    PrivateTemp temp;
+    PrivateTempFolder temp;
     const QString other = QStringLiteral("Qel002");
     s.store->createFromTemplate(other);
     addOperator(*openAsStored(s, other), QStringLiteral("Other"));
@@ -1101,7 +1062,7 @@ void TestAccountBackup::cancelHalfWay()
     QFETCH(QString, engine);
     QFETCH(bool, hashing);
     AccountSetFixture s(engine);
-    PrivateTemp temp;
+    PrivateTempFolder temp;
     addTextPasswordOperators(*openAsStored(s), 20);
     const QString file = s.file(QStringLiteral("Backup/YY.bak"));
     s.store->backup(kSet, file);
@@ -1140,7 +1101,6 @@ void TestAccountBackup::cancelHalfWay()
 // neither file is changed.
 void TestAccountBackup::backupWithCommittedRowsInItsLog()
 {
-    QZ_SKIP_WITHOUT_ENGINE("sqlite");
     AccountSetFixture s(QStringLiteral("sqlite"));
     const QString made = s.file(QStringLiteral("Backup/made.bak"));
     s.store->backup(kSet, made);
