@@ -278,14 +278,17 @@ void TestWorkOrderWindows::receiptsCorrectedInTheGrid()
 // A bill of 12.44 paid 6.22 in cash: the cash receipt corrected in the grid
 // may rise to what the bill can still receive (its total less what is
 // written off) and no further, the cent above included, in the receipts
-// view too; refused, nothing is written and the row shows the receipt as
+// view too, and counting a receipt another counter took after the dialog
+// opened; refused, nothing is written and the row shows the receipt as
 // stored again. A lowered receipt is written as before.
 void TestWorkOrderWindows::receiptRaisedInTheGridBoundByTheBill_data()
 {
     addEngineColumn();
     QTest::addColumn<QString>("kind");     // standard or quick
     QTest::addColumn<QString>("bill");     // paid: 6.22 of 12.44; writtenOff: also 0.04 written off;
-                                           // view: paid in full (6.22 twice), the receipts view
+                                           // view: paid in full (6.22 twice), the receipts view;
+                                           // paidMeanwhile: as paid, the rest taken at another counter
+                                           // once the dialog is open
     QTest::addColumn<QString>("typed");    // the first receipt's new amount
     QTest::addColumn<QString>("expected"); // refusal | stored receipts | Received
     const QString paid = QStringLiteral("本单还应收6.22,这笔收款最多只能改为12.44!|6.2200|6.2200");
@@ -304,6 +307,9 @@ void TestWorkOrderWindows::receiptRaisedInTheGridBoundByTheBill_data()
                 << k << "view" << "6.23"
                 << "本单还应收0.00,这笔收款最多只能改为6.22!|6.2200,6.2200|12.4400";
             engineRow(e, k + ", receipts view, lowered") << k << "view" << "6" << "|6.0000,6.2200|12.2200";
+            engineRow(e, k + ", raised after another counter took the rest")
+                << k << "paidMeanwhile" << "12.44"
+                << "本单还应收0.00,这笔收款最多只能改为6.22!|6.2200,6.2200|12.4400";
         }
     }
 }
@@ -331,6 +337,11 @@ void TestWorkOrderWindows::receiptRaisedInTheGridBoundByTheBill()
     dialog.setProperty("DueAmount", (view ? Money() : m("6.22") - writtenOff).toVariant());
     dialog.PrepareForBill();
     QCOMPARE(dialog.isViewMode(), view);
+    if (bill == "paidMeanwhile")
+        ReceiptService(f.db(), kShop)
+            .record(kind == "quick" ? BillKind::quick() : BillKind::standard(),
+                    ReceiptEntry{no, "6.22", "现金", QString(), QDate(2024, 3, 9), QString(), QString()}, m("6.22"),
+                    false);
     dialog.rows()->First();
     dialog.rows()->Edit();
     dialog.rows()->FieldByName("Amount")->setAsCurrency(*Money::parse(typed));
