@@ -23,6 +23,7 @@ public:
         SaveFailed,      // "存盘失败！": the unit of work failed (the caller's commit refuses)
         DeleteFailed,    // "删除失败！": the unit of work failed (the caller's commit refuses)
         Check,           // a check of the module's own; its error class tells which
+        ChangedElsewhere, // the row was changed or deleted at another counter since the window read it (ShownRow)
     };
 
     DocumentError(Kind kind, const QString &message, const QString &detail = QString())
@@ -61,7 +62,8 @@ public:
 
     // The refusals a window tells apart and answers; every other failure of
     // a save or delete is reported as "存盘失败！" / "删除失败！".
-    bool isRefusal() const { return m_kind == Kind::Exists || m_kind == Kind::OtherShop || m_kind == Kind::Deleted; }
+    bool isRefusal() const { return m_kind == Kind::Exists || m_kind == Kind::OtherShop || m_kind == Kind::Deleted
+                                   || m_kind == Kind::ChangedElsewhere; }
 
 private:
     Kind m_kind;
