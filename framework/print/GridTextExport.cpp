@@ -230,7 +230,7 @@ void TsQRAsciiExportFilter::endPage()
     }
     if (any)
         out += " \r\n \r\n";
-    if (m_file && m_file->write(out) != out.size())
+    if (m_file && !m_file->write(out))
         m_writeFailed = true;
     m_rows.clear();
 }
