@@ -322,7 +322,7 @@ QByteArray dbfValue(const DbfColumn &c)
 
 // The dBase library's own file calls check nothing when it closes the file
 // (its last flush may fail on a full disk): these note the first write,
-// flush or close that failed, with its error number.
+// seek (which flushes), flush or close that failed, with its error number.
 thread_local int dbfWriteError = 0;
 
 void noteDbfError(bool failed)
@@ -337,6 +337,14 @@ SAOffset dbfWrite(void *p, SAOffset size, SAOffset count, SAFile file)
     const size_t written = fwrite(p, size, count, reinterpret_cast<FILE *>(file));
     noteDbfError(written != count);
     return written;
+}
+
+SAOffset dbfSeek(SAFile file, SAOffset offset, int whence)
+{
+    errno = 0;
+    const int result = fseek(reinterpret_cast<FILE *>(file), long(offset), whence);
+    noteDbfError(result != 0);
+    return SAOffset(result);
 }
 
 int dbfFlush(SAFile file)
@@ -360,6 +368,7 @@ SAHooks checkedDbfHooks()
     SAHooks hooks;
     SASetupDefaultHooks(&hooks);
     hooks.FWrite = dbfWrite;
+    hooks.FSeek = dbfSeek;
     hooks.FFlush = dbfFlush;
     hooks.FClose = dbfClose;
     return hooks;

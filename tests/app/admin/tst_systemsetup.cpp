@@ -204,7 +204,7 @@ void TestSystemSetup::unsavedSettingsAreTold()
     options.ShowDailyReminder = true;
     QString said;
     {
-        FileSizeLimit limit(rlim_t(room));
+        FileSizeLimit limit{rlim_t(room)};
         said = setup.save(v, options);
     }
     QVERIFY2(said.contains(QStringLiteral("未能保存")), qPrintable(said));
