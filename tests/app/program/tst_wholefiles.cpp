@@ -115,10 +115,11 @@ void TestWholeFiles::writers_data()
     QTest::addColumn<QByteArray>("earlier");
     QTest::addColumn<Writer>("write");
     QTest::addColumn<bool>("namesTheCause"); // the disk is full, in Chinese
+    QTest::addColumn<qint64>("room");          // below 0: that many bytes short of the whole file
 
     QTest::newRow("settings INC.ini") << "INC.ini" << EarlierIni << Writer([](const QString &f) {
         return raised([&] { WriteIniValue(f, QStringLiteral("配置参数"), QStringLiteral("车辆档案高度"), "240"); });
-    }) << true;
+    }) << true << qint64(Room);
     QTest::newRow("grid layout") << "日报dbgList.dbg" << QByteArray("earlier layout") << Writer([](const QString &f) {
         auto table = sampleTable();
         TDataSource source;
@@ -133,21 +134,28 @@ void TestWholeFiles::writers_data()
             c->Title()->SetCaption(QStringLiteral("列 ") + QString::fromLatin1(name));
         }
         return raised([&] { columns->SaveToFile(f); });
-    }) << true;
+    }) << true << qint64(Room);
     QTest::newRow("Txt export") << "out.txt" << QByteArray("earlier text") << Writer([](const QString &f) {
         auto table = sampleTable();
         return raised([&] { TQZDatasetToText().SaveToFile(table.get(), exportColumns(), f); });
-    }) << true;
+    }) << true << qint64(Room);
     QTest::newRow("Html export") << "out.htm" << QByteArray("earlier html") << Writer([](const QString &f) {
         auto table = sampleTable();
         return raised([&] { TQZDataSetToHTML().SaveToFile(table.get(), exportColumns(), f); });
-    }) << true;
-    QTest::newRow("DBF export") << "out.dbf" << QByteArray("earlier dbf") << Writer([](const QString &f) {
+    }) << true << qint64(Room);
+    const Writer dbfExport = [](const QString &f) {
         auto table = sampleTable();
         TQZDataSetToDBF dbf;
         dbf.DataSet = table.get();
         return raised([&] { dbf.SaveToFile(f); });
-    }) << true;
+    };
+    QTest::newRow("DBF export") << "out.dbf" << QByteArray("earlier dbf") << dbfExport << true << qint64(Room);
+    // Every record written, only the library's closing flush finds no room.
+    QTest::newRow("DBF export, last byte") << "out.dbf" << QByteArray("earlier dbf") << dbfExport << true
+                                           << qint64(-1);
+    QTest::newRow("settings INC.ini, last byte") << "INC.ini" << EarlierIni << Writer([](const QString &f) {
+        return raised([&] { WriteIniValue(f, QStringLiteral("配置参数"), QStringLiteral("车辆档案高度"), "240"); });
+    }) << true << qint64(-1);
     // The workbook library writes its own temporary file first, which runs
     // out of room as well: the file is not saved, in that library's words.
     QTest::newRow("Excel export") << "out.xlsx" << QByteArray("earlier workbook") << Writer([](const QString &f) {
@@ -155,38 +163,38 @@ void TestWholeFiles::writers_data()
         return raised([&] {
             WriteDataSetToXlsx(table.get(), {{"Code", "编码", 60}, {"Name", "名称", 100}}, f);
         });
-    }) << false;
+    }) << false << qint64(Room);
     QTest::newRow("Word export") << "out.docx" << QByteArray("earlier document") << Writer([](const QString &f) {
         TQzDocxWriter doc;
         doc.AddParagraph(QStringLiteral("车辆档案"));
         return raised([&] { doc.SaveToFile(f); });
-    }) << true;
+    }) << true << qint64(Room);
     QTest::newRow("PDF") << "日报.pdf" << QByteArray("earlier pdf") << Writer([](const QString &f) {
         const ReportDocument doc = sampleDocument();
         return handedBack([&](QString *error) { return doc.writePdf(f, {}, error); });
-    }) << true;
+    }) << true << qint64(Room);
     QTest::newRow("report text") << "日报.txt" << QByteArray("earlier report text") << Writer([](const QString &f) {
         const ReportDocument doc = sampleDocument();
         return handedBack([&](QString *error) { return writeReportText(doc, f, error); });
-    }) << true;
+    }) << true << qint64(Room);
     QTest::newRow("report file") << "日报.QRP" << QByteArray("earlier pages") << Writer([](const QString &f) {
         const ReportDocument doc = sampleDocument();
         return handedBack([&](QString *error) { return reportpagefile::saveFile(doc, f, error); });
-    }) << true;
+    }) << true << qint64(Room);
     QTest::newRow("report template") << "日报.qzr" << QByteArray("earlier template") << Writer([](const QString &f) {
         const Report report = sampleReport();
         return handedBack([&](QString *error) { return reporttemplate::saveFile(report, f, error); });
-    }) << true;
+    }) << true << qint64(Room);
     QTest::newRow("rule export") << "月报.QZE" << QByteArray("earlier rule") << Writer([](const QString &f) {
         TQZQueryControl rule;
         rule.AnalyzerSQL = QStringLiteral("Select BillNo, Amount From tBill Where 1=1 :qqBDate");
         rule.JCKeyfields = QStringLiteral("BillNo");
         return raised([&] { rule.SaveRuleToFile(f); });
-    }) << true;
+    }) << true << qint64(Room);
     QTest::newRow("memory table file") << "tables.mem" << QByteArray("earlier table") << Writer([](const QString &f) {
         auto table = sampleTable();
         return raised([&] { table->SaveToFile(f); });
-    }) << true;
+    }) << true << qint64(Room);
 }
 
 void TestWholeFiles::writers()
@@ -195,6 +203,7 @@ void TestWholeFiles::writers()
     QFETCH(QByteArray, earlier);
     QFETCH(Writer, write);
     QFETCH(bool, namesTheCause);
+    QFETCH(qint64, room);
     QTemporaryDir dir;
     const QString file = dir.filePath(fileName);
     {
@@ -207,7 +216,9 @@ void TestWholeFiles::writers()
     QCOMPARE(write(file), QString());
     const QByteArray whole = bytesOf(file);
     QVERIFY(whole != earlier);
-    QVERIFY2(whole.size() > qsizetype(Room), "the row must write more than the room there is");
+    if (room < 0)
+        room += whole.size();
+    QVERIFY2(whole.size() > room, "the row must write more than the room there is");
     if (fileName == QLatin1String("INC.ini"))
         QCOMPARE(ReadIniValue(file, QStringLiteral("配置参数"), QStringLiteral("启用库存管理"), "否").toString(),
                  QStringLiteral("是"));
@@ -216,7 +227,7 @@ void TestWholeFiles::writers()
     // failure is told, and nothing is left beside it.
     QString said;
     {
-        FileSizeLimit limit(Room);
+        FileSizeLimit limit{rlim_t(room)};
         said = write(file);
     }
     QCOMPARE(bytesOf(file), whole);
