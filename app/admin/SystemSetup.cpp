@@ -2,6 +2,7 @@
 
 #include "app/shell/AppOptions.h"
 #include "framework/controls/QzFormUtils.h"
+#include "framework/controls/QzIniFile.h"
 #include "framework/controls/QzInputCodes.h"
 #include "platform/ColumnLimits.h"
 #include "platform/Database.h"
@@ -111,18 +112,27 @@ QString SystemSetup::save(const SetupValues &v, AppOptions &options)
 
     runUnit(m_db, [&](Transaction &tx) { writeRow(tx, v, *rate, *points); });
 
-    WriteIniValue(m_ini, kMainSection, kHomeKey, v.homePage);
-    WriteIniValue(m_ini, kParamSection, kReminderKey, v.dailyReminder ? QStringLiteral("是") : QStringLiteral("否"));
-    WriteIniValue(m_ini, kPlateSection, kPlateKey, v.platePrefix);
+    // The three settings of the settings file in one write: all of them or
+    // none, the earlier file kept whole when it cannot be written.
+    QString unsaved;
+    try {
+        QzIniFile ini(m_ini);
+        ini.setValue(kMainSection, kHomeKey, v.homePage);
+        ini.setValue(kParamSection, kReminderKey, v.dailyReminder ? QStringLiteral("是") : QStringLiteral("否"));
+        ini.setValue(kPlateSection, kPlateKey, v.platePrefix);
+        ini.save();
+        options.ShowDailyReminder = v.dailyReminder;
+    } catch (const IniWriteError &e) {
+        unsaved = e.message();
+    }
 
     options.UseStock = v.useStock;
     options.UseMgmtFee = v.mgmtFee;
     options.MgmtFeeRate = v.mgmtFee ? *rate : Money();
     options.WorkDiscountOnTotal = v.workDiscountOnTotal;
     options.MaterialDiscountOnTotal = v.materialDiscountOnTotal;
-    options.ShowDailyReminder = v.dailyReminder;
     options.BackupOnExit = v.backupOnExit;
-    return {};
+    return unsaved;
 }
 
 int GenerateInputCodes(Transaction &tx, Database &db)

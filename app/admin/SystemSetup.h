@@ -40,7 +40,9 @@ public:
     // written and committed, then INC.ini and the program-wide values. An
     // empty rate counts as 0; an unticked fee keeps the typed rate in the
     // row but makes the program-wide rate 0. The points rate takes effect at
-    // the next start. Returns the refusal, or an empty text.
+    // the next start. Returns the refusal, or an empty text. When INC.ini
+    // cannot be written (a full disk, a folder that cannot be written) its
+    // earlier keys all stay and the text says the file was not saved and why.
     QString save(const SetupValues &values, AppOptions &options);
 
 private:

@@ -9,13 +9,13 @@
 #include "platform/Field.h"
 #include "platform/MessageService.h"
 #include "platform/ValueStream.h"
+#include "platform/WholeFile.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace qz {
 
@@ -304,9 +304,9 @@ void TQZQueryControl::LoadRuleFromFile(const QString &fileName)
 void TQZQueryControl::SaveRuleToFile(const QString &fileName) const
 {
     const QByteArray bytes = toBytes();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw StreamError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+    const FileSaveFailure failure = WholeFile::save(fileName, bytes);
+    if (failure.failed())
+        throw StreamError(failure.message());
 }
 
 QString ReportTableName(const QString &hostFolder, QString *error)

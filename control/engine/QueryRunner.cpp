@@ -14,10 +14,10 @@
 #include "platform/Money.h"
 #include "platform/ReadOnlyStatement.h"
 #include "platform/ReportReaderRole.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <optional>
 
 namespace qz {
@@ -270,12 +270,9 @@ void finishColumns(QueryResult &result, const TQZQueryControl &rule)
 void writeErrorFile(const QString &folder, const QString &sql)
 {
     // Failing to write it must never hide the message.
-    QSaveFile file(folder.isEmpty() ? AppFilePath(QStringLiteral("Error.txt"))
-                                    : QDir(folder).filePath(QStringLiteral("Error.txt")));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(sql.toUtf8());
-        file.commit();
-    }
+    WholeFile::save(folder.isEmpty() ? AppFilePath(QStringLiteral("Error.txt"))
+                                     : QDir(folder).filePath(QStringLiteral("Error.txt")),
+                    sql.toUtf8());
 }
 
 std::function<bool(const QString &, const QString &)> dictionaryOf(const QueryRunContext &context)

@@ -490,7 +490,13 @@ bool TFrmOpenQuery::ExportCurrent(const QString &fileName)
     m_rule.setReportData(&m_query);
     if (!m_rule.LoadRule())
         return false;
-    m_rule.SaveRuleToFile(fileName);
+    try {
+        m_rule.SaveRuleToFile(fileName);
+    } catch (const StreamError &e) {
+        // The file was not saved (the earlier one stays): the message names it and why.
+        error(QString(), e.message());
+        return false;
+    }
     return true;
 }
 

@@ -1,9 +1,10 @@
 #include "framework/controls/QzIniFile.h"
 
+#include "platform/WholeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTextCodec>
 
@@ -157,13 +158,11 @@ void QzIniFile::save() const
         throw IniWriteError(QStringLiteral("无法写入配置文件 %1: 目录不存在").arg(m_fileName));
     // A read-only file stays as it is, as the profile functions refused it.
     if (info.exists() && !info.isWritable())
-        throw IniWriteError(QStringLiteral("无法写入配置文件 %1: 文件只读").arg(m_fileName));
-    QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        throw IniWriteError(QStringLiteral("无法写入配置文件 %1: %2").arg(m_fileName, f.errorString()));
-    f.write(text.toUtf8());
-    if (!f.commit())
-        throw IniWriteError(QStringLiteral("无法写入配置文件 %1: %2").arg(m_fileName, f.errorString()));
+        throw IniWriteError(FileSaveFailure{m_fileName, StorageFault::NotWritable, m_fileName}.message());
+    // Written whole or not at all: a full disk keeps every key of the earlier file.
+    const FileSaveFailure failure = WholeFile::save(m_fileName, text.toUtf8());
+    if (failure.failed())
+        throw IniWriteError(failure.message());
 }
 
 } // namespace qz

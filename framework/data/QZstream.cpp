@@ -7,11 +7,11 @@
 #include "platform/Field.h"
 #include "platform/StreamClasses.h"
 #include "platform/ValueStream.h"
+#include "platform/WholeFile.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QMetaProperty>
-#include <QSaveFile>
 
 namespace qz {
 
@@ -211,12 +211,12 @@ void TQZStream::ReadFromFile()
 
 void TQZStream::WriteToFile()
 {
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw StreamError(QStringLiteral("Cannot write %1: %2").arg(m_fileName, file.errorString()));
-    WriteToStream(&file);
+    WholeFile file(m_fileName);
+    if (!file.open())
+        throw StreamError(file.failure().message());
+    WriteToStream(file.device());
     if (!file.commit())
-        throw StreamError(QStringLiteral("Cannot write %1: %2").arg(m_fileName, file.errorString()));
+        throw StreamError(file.failure().message());
     if (OnWriteToFile)
         OnWriteToFile(this);
 }

@@ -3,17 +3,18 @@
 #include "platform/DataSet.h"
 #include "platform/Field.h"
 #include "platform/Money.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QSet>
 #include <QTextCodec>
 
 #include <algorithm>
-#include <filesystem>
+#include <cerrno>
+#include <cstdio>
 #include <shapefil.h>
 
 namespace qz {
@@ -67,19 +68,13 @@ QList<BoundColumn> boundColumns(TDataSet *ds, const QList<TQZExportColumn> &colu
     return out;
 }
 
-void commitOrThrow(QSaveFile &file)
+// Writes the file whole, its folder made first; the earlier file stays when it cannot be.
+void saveOrThrow(const QString &fileName, const QByteArray &bytes)
 {
-    if (!file.commit())
-        throw TQZDBToTextError(QStringLiteral("文件“%1”未能保存：%2")
-                                   .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
-}
-
-void openOrThrow(QSaveFile &file)
-{
-    QDir().mkpath(QFileInfo(file.fileName()).absolutePath());
-    if (!file.open(QIODevice::WriteOnly))
-        throw TQZDBToTextError(QStringLiteral("文件“%1”未能保存：%2")
-                                   .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    const FileSaveFailure failure = WholeFile::save(fileName, bytes);
+    if (failure.failed())
+        throw TQZDBToTextError(failure.message());
 }
 
 bool hasExtension(const QString &fileName)
@@ -186,15 +181,9 @@ QString TQZDatasetToText::SaveToFile(TDataSet *ds, const QList<TQZExportColumn> 
     if (!side.isEmpty()) {
         QString sideName = name;
         SetFileExt(sideName, QStringLiteral("mem"));
-        QSaveFile sideFile(sideName);
-        openOrThrow(sideFile);
-        sideFile.write(side);
-        commitOrThrow(sideFile);
+        saveOrThrow(sideName, side);
     }
-    QSaveFile file(name);
-    openOrThrow(file);
-    file.write(text);
-    commitOrThrow(file);
+    saveOrThrow(name, text);
     return name;
 }
 
@@ -248,10 +237,7 @@ void TQZDataSetToHTML::SaveToFile(TDataSet *ds, const QList<TQZExportColumn> &co
         lines << QStringLiteral("</body>") << QStringLiteral("</html>");
     else
         lines << Footer;
-    QSaveFile file(fileName);
-    openOrThrow(file);
-    file.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
-    commitOrThrow(file);
+    saveOrThrow(fileName, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
 }
 
 QStringList DbfFieldNames(const QStringList &names)
@@ -334,9 +320,63 @@ QByteArray dbfValue(const DbfColumn &c)
     }
 }
 
+// The dBase library's own file calls check nothing when it closes the file
+// (its last flush may fail on a full disk): these note the first write,
+// seek (which flushes), flush or close that failed, with its error number.
+thread_local int dbfWriteError = 0;
+
+void noteDbfError(bool failed)
+{
+    if (failed && dbfWriteError == 0)
+        dbfWriteError = errno ? errno : EIO;
+}
+
+SAOffset dbfWrite(void *p, SAOffset size, SAOffset count, SAFile file)
+{
+    errno = 0;
+    const size_t written = fwrite(p, size, count, reinterpret_cast<FILE *>(file));
+    noteDbfError(written != count);
+    return written;
+}
+
+SAOffset dbfSeek(SAFile file, SAOffset offset, int whence)
+{
+    errno = 0;
+    const int result = fseek(reinterpret_cast<FILE *>(file), long(offset), whence);
+    noteDbfError(result != 0);
+    return SAOffset(result);
+}
+
+int dbfFlush(SAFile file)
+{
+    errno = 0;
+    const int result = fflush(reinterpret_cast<FILE *>(file));
+    noteDbfError(result != 0);
+    return result;
+}
+
+int dbfClose(SAFile file)
+{
+    errno = 0;
+    const int result = fclose(reinterpret_cast<FILE *>(file));
+    noteDbfError(result != 0);
+    return result;
+}
+
+SAHooks checkedDbfHooks()
+{
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.FWrite = dbfWrite;
+    hooks.FSeek = dbfSeek;
+    hooks.FFlush = dbfFlush;
+    hooks.FClose = dbfClose;
+    return hooks;
+}
+
 class DbfFile {
 public:
-    explicit DbfFile(const QString &path) : m_handle(DBFCreateEx(QFile::encodeName(path).constData(), "LDID/77")) {}
+    explicit DbfFile(const QString &path) : m_handle(create(path)) {}
     ~DbfFile()
     {
         if (m_handle)
@@ -352,6 +392,13 @@ public:
     }
 
 private:
+    static DBFHandle create(const QString &path)
+    {
+        dbfWriteError = 0;
+        SAHooks hooks = checkedDbfHooks();
+        return DBFCreateLL(QFile::encodeName(path).constData(), "LDID/77", &hooks);
+    }
+
     DBFHandle m_handle;
 };
 
@@ -387,7 +434,7 @@ void TQZDataSetToDBF::SaveToFile(const QString &fileName) const
     {
         DbfFile dbf(part);
         if (!dbf.handle())
-            fail(QStringLiteral("无法创建文件"));
+            throw TQZDBToTextError(WholeFile::place(part, target, false, errno).message());
         for (int i = 0; i < columns.size(); ++i)
             if (DBFAddNativeFieldType(dbf.handle(), gbk()->fromUnicode(names[i]).constData(), columns[i].kind,
                                       columns[i].width, columns[i].decimals) < 0)
@@ -400,16 +447,18 @@ void TQZDataSetToDBF::SaveToFile(const QString &fileName) const
                 const bool ok = columns[i].field->IsNull()
                                     ? DBFWriteNULLAttribute(dbf.handle(), row, i)
                                     : DBFWriteAttributeDirectly(dbf.handle(), row, i, value.data());
+                if (!ok && dbfWriteError)
+                    throw TQZDBToTextError(WholeFile::place(part, target, false, dbfWriteError).message());
                 if (!ok)
                     fail(QStringLiteral("第%1条记录写入失败").arg(row + 1));
             }
         }
         dbf.close();
     }
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData(), ec);
-    if (ec)
-        fail(QString::fromLocal8Bit(ec.message().c_str()));
+    // Renamed over the target only when the library wrote, flushed and closed it whole.
+    const FileSaveFailure failure = WholeFile::place(part, target, dbfWriteError == 0, dbfWriteError);
+    if (failure.failed())
+        throw TQZDBToTextError(failure.message());
 }
 
 } // namespace qz

@@ -1,8 +1,8 @@
 #include "framework/data/QzDocxWriter.h"
 
 #include "framework/data/QzZip.h"
+#include "platform/WholeFile.h"
 
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 namespace qz {
@@ -190,9 +190,9 @@ QByteArray TQzDocxWriter::ToBytes() const
 void TQzDocxWriter::SaveToFile(const QString &fileName) const
 {
     const QByteArray bytes = ToBytes();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EDocxError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+    const FileSaveFailure failure = WholeFile::save(fileName, bytes);
+    if (failure.failed())
+        throw EDocxError(failure.message());
 }
 
 } // namespace qz

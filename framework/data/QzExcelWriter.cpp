@@ -7,11 +7,11 @@
 #include "platform/DataSet.h"
 #include "platform/Field.h"
 #include "platform/Money.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
@@ -322,9 +322,9 @@ void WriteDataSetToXlsx(TDataSet *ds, const QList<TQZExcelColumn> &columns, cons
     if (bytes.isEmpty())
         throw failed(QStringLiteral("无法建立工作簿"));
     QDir().mkpath(QFileInfo(fileName).absolutePath());
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw failed(file.errorString());
+    const FileSaveFailure failure = WholeFile::save(fileName, bytes);
+    if (failure.failed())
+        throw EExcelExportError(failure.message());
 }
 
 } // namespace qz

@@ -2,10 +2,10 @@
 #include "framework/data/QzMemTableLoad.h"
 
 #include "platform/ValueStream.h"
+#include "platform/WholeFile.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 #include <optional>
 
 namespace qz {
@@ -499,14 +499,14 @@ template <typename Writer>
 void saveFile(TQZCustomMemTable *t, const QString &fileName, int kind, Writer &&write)
 {
     // Written beside the old file and renamed over it: a failed save keeps it.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EMemTableError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    WholeFile file(fileName);
+    if (!file.open())
+        throw EMemTableError(file.failure().message());
     if (t->OnSave)
-        t->OnSave(t, kind, &file);
-    write(&file);
+        t->OnSave(t, kind, file.device());
+    write(file.device());
     if (!file.commit())
-        throw EMemTableError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+        throw EMemTableError(file.failure().message());
 }
 
 template <typename Reader>

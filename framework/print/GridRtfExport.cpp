@@ -2,9 +2,9 @@
 
 #include "platform/DataSet.h"
 #include "platform/Field.h"
+#include "platform/WholeFile.h"
 
 #include <QFontDatabase>
-#include <QSaveFile>
 #include <QTextCodec>
 #include <cmath>
 
@@ -265,13 +265,10 @@ bool writeGridRtf(const GridRtfInput &input, const QString &fileName, QString *e
     if (!input.data || !input.data->Active())
         return false;
     const QByteArray doc = gridRtf(input);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(doc) != doc.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    const FileSaveFailure failure = WholeFile::save(fileName, doc);
+    if (failure.failed() && error)
+        *error = failure.message();
+    return !failure.failed();
 }
 
 } // namespace qz

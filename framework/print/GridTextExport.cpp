@@ -72,11 +72,15 @@ TsQRAsciiExportFilter::~TsQRAsciiExportFilter() = default;
 bool TsQRAsciiExportFilter::start(QString *error)
 {
     const bool existed = QFileInfo::exists(m_fileName);
-    m_file = std::make_unique<QSaveFile>(m_fileName);
-    if (m_fileName.isEmpty() || !m_file->open(QIODevice::WriteOnly)) {
+    m_file = std::make_unique<WholeFile>(m_fileName);
+    if (m_fileName.isEmpty() || !m_file->open()) {
+        // A full disk or a folder that cannot be written is named as such.
+        const FileSaveFailure &failure = m_file->failure();
         if (error)
-            *error = (existed ? QStringLiteral("打开文件:") : QStringLiteral("生成文件:")) + m_fileName +
-                     QStringLiteral("出错！");
+            *error = failure.fault == StorageFault::DiskFull || failure.fault == StorageFault::NotWritable
+                         ? failure.message()
+                         : (existed ? QStringLiteral("打开文件:") : QStringLiteral("生成文件:")) + m_fileName +
+                               QStringLiteral("出错！");
         m_file.reset();
         return false;
     }
@@ -226,7 +230,7 @@ void TsQRAsciiExportFilter::endPage()
     }
     if (any)
         out += " \r\n \r\n";
-    if (m_file && m_file->write(out) != out.size())
+    if (m_file && !m_file->write(out))
         m_writeFailed = true;
     m_rows.clear();
 }
@@ -236,8 +240,10 @@ bool TsQRAsciiExportFilter::finish(QString *error)
     if (!m_file)
         return false;
     const bool ok = !m_writeFailed && m_file->commit();
+    if (!ok)
+        m_file->cancel();
     if (!ok && error)
-        *error = QStringLiteral("生成文件:") + m_fileName + QStringLiteral("出错！");
+        *error = m_file->failure().message();
     m_file.reset();
     return ok;
 }

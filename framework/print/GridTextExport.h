@@ -6,9 +6,9 @@
 // count as GBK counts them: a Chinese or box-drawing character takes 2.
 
 #include "framework/print/ReportDocument.h"
+#include "platform/WholeFile.h"
 
 #include <QMap>
-#include <QSaveFile>
 #include <memory>
 
 namespace qz {
@@ -42,7 +42,7 @@ public:
 
 private:
     QString m_fileName;
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<WholeFile> m_file;
     double m_charWidth;   // report units
     double m_lineHeight;  // report units
     double m_left;        // report units

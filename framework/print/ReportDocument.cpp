@@ -1,13 +1,13 @@
 #include "framework/print/ReportDocument.h"
 
 #include "framework/print/PdfTextMap.h"
+#include "platform/WholeFile.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <cmath>
 
 namespace qz {
@@ -183,13 +183,10 @@ bool ReportDocument::writePdf(const QString &fileName, const QList<int> &order, 
     const QByteArray bytes = pdfBytes(order, error);
     if (bytes.isEmpty())
         return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    const FileSaveFailure failure = WholeFile::save(fileName, bytes);
+    if (failure.failed() && error)
+        *error = failure.message();
+    return !failure.failed();
 }
 
 void exportReportText(const ReportDocument &doc, ReportTextSink &sink)

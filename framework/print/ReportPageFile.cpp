@@ -1,13 +1,13 @@
 #include "framework/print/ReportPageFile.h"
 
 #include "framework/print/ReportDocument.h"
+#include "platform/WholeFile.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QFile>
 #include <QImageReader>
-#include <QSaveFile>
 #include <cmath>
 
 namespace qz::reportpagefile {
@@ -281,13 +281,10 @@ bool load(const QByteArray &bytes, ReportDocument &doc, QString *error)
 
 bool saveFile(const ReportDocument &doc, const QString &fileName, QString *error)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(save(doc)) < 0 || !f.commit()) {
-        if (error)
-            *error = QStringLiteral("保存报表文件出错：") + f.errorString();
-        return false;
-    }
-    return true;
+    const FileSaveFailure failure = WholeFile::save(fileName, save(doc));
+    if (failure.failed() && error)
+        *error = failure.message();
+    return !failure.failed();
 }
 
 bool loadFile(const QString &fileName, ReportDocument &doc, QString *error)

@@ -1,6 +1,7 @@
 #include "framework/print/ReportTemplate.h"
 
 #include "framework/print/ReportModel.h"
+#include "platform/WholeFile.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -9,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <cmath>
 
 namespace qz::reporttemplate {
@@ -442,13 +442,10 @@ bool load(const QByteArray &bytes, Report &report, QString *error)
 
 bool saveFile(const Report &report, const QString &fileName, QString *error)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(save(report)) < 0 || !f.commit()) {
-        if (error)
-            *error = QStringLiteral("保存报表模板出错：") + f.errorString();
-        return false;
-    }
-    return true;
+    const FileSaveFailure failure = WholeFile::save(fileName, save(report));
+    if (failure.failed() && error)
+        *error = failure.message();
+    return !failure.failed();
 }
 
 bool loadFile(const QString &fileName, Report &report, QString *error)

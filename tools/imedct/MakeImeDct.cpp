@@ -7,11 +7,12 @@
 // the pinyin from byte 37 (1-based), upper case, blanks between.
 //
 // Usage: MakeImeDct UNIHAN_READINGS_BZ2 WUBI86_DICT STROKE_DICT OUTPUT
+#include "platform/WholeFile.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QTextCodec>
@@ -199,9 +200,9 @@ int run(const QStringList &args)
     if (withWubi < MinCovered || withStrokes < MinCovered || withPinyin < MinCovered)
         fail(QStringLiteral("the data packages cover too few characters; is scripts/packages.d/ime.txt installed?"));
 
-    QSaveFile file(args[4]);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
-        fail(QStringLiteral("cannot write %1: %2").arg(args[4], file.errorString()));
+    const qz::FileSaveFailure failure = qz::WholeFile::save(args[4], out);
+    if (failure.failed())
+        fail(failure.message());
     return 0;
 }
 

@@ -4,10 +4,10 @@
 
 #include "control/engine/QueryControl.h"
 #include "control/engine/ShippedReports.h"
+#include "platform/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSaveFile>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -32,9 +32,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    QSaveFile f(dir.filePath(QStringLiteral("index.txt")));
-    if (!f.open(QIODevice::WriteOnly) || f.write(index) < 0 || !f.commit()) {
-        std::fprintf(stderr, "index.txt: %s\n", qPrintable(f.errorString()));
+    const qz::FileSaveFailure failure = qz::WholeFile::save(dir.filePath(QStringLiteral("index.txt")), index);
+    if (failure.failed()) {
+        std::fprintf(stderr, "%s\n", qPrintable(failure.message()));
         return 1;
     }
     return 0;

@@ -6,10 +6,10 @@
 #include "app/reports/StandardTemplates.h"
 #include "framework/print/ReportModel.h"
 #include "framework/print/ReportTemplate.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -46,9 +46,9 @@ int main(int argc, char **argv)
                   + QLatin1Char('\n'))
                      .toUtf8();
     }
-    QSaveFile f(dir.filePath(QStringLiteral("index.txt")));
-    if (!f.open(QIODevice::WriteOnly) || f.write(index) < 0 || !f.commit()) {
-        std::fprintf(stderr, "index.txt: %s\n", qPrintable(f.errorString()));
+    const qz::FileSaveFailure failure = qz::WholeFile::save(dir.filePath(QStringLiteral("index.txt")), index);
+    if (failure.failed()) {
+        std::fprintf(stderr, "%s\n", qPrintable(failure.message()));
         return 1;
     }
     return 0;

@@ -7,12 +7,12 @@
 #include "platform/DataSet.h"
 #include "platform/Field.h"
 #include "platform/ValueStream.h"
+#include "platform/WholeFile.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QMetaProperty>
-#include <QSaveFile>
 #include <QWidget>
 #include <QtEndian>
 
@@ -667,12 +667,12 @@ void TQZDBGridColumns::LoadFromStream(QIODevice *device)
 
 void TQZDBGridColumns::SaveToFile(const QString &fileName) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw StreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    SaveToStream(&file);
+    WholeFile file(fileName);
+    if (!file.open())
+        throw StreamError(file.failure().message());
+    SaveToStream(file.device());
     if (!file.commit())
-        throw StreamError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+        throw StreamError(file.failure().message());
 }
 
 void TQZDBGridColumns::LoadFromFile(const QString &fileName)

@@ -59,8 +59,8 @@ bool SaveGridLayout(const TQZCustomDBGrid *grid, const QString &caption)
         grid->Columns()->SaveToFile(fileName);
         return true;
     } catch (const std::exception &e) {
-        warn(QStringLiteral("提示"), QStringLiteral("表格格式文件“%1”未能保存。\n%2")
-                                       .arg(QFileInfo(fileName).fileName(), QString::fromUtf8(e.what())));
+        // The message names the file and why; the earlier layout stays.
+        warn(QStringLiteral("提示"), QString::fromUtf8(e.what()));
     }
     return false;
 }

@@ -133,8 +133,7 @@ bool ExportGridToWord(TQZCustomDBGrid *grid, const QString &title1, const QStrin
         QDir().mkpath(QFileInfo(fileName).absolutePath());
         doc.SaveToFile(fileName);
     } catch (const EDocxError &e) {
-        error(QGuiApplication::applicationDisplayName(),
-              QStringLiteral("文件“%1”未能保存。\n%2").arg(QDir::toNativeSeparators(fileName), e.message()));
+        error(QGuiApplication::applicationDisplayName(), e.message());
         return false;
     }
     if (!opener() || !opener()(fileName)) {

@@ -392,14 +392,14 @@ bool TfrmNetScapePreview::savePages(const QString &fileName, const QString &filt
     return ok;
 }
 
-bool TfrmNetScapePreview::printPages(QPagedPaintDevice &device, const PrintRequest &request)
+bool TfrmNetScapePreview::printPages(QPagedPaintDevice &device, const PrintRequest &request, QString *error)
 {
     QList<int> order;
     for (int page : printPageOrder(request, pageCount(), currentPage()))
         order << page - 1;
     if (order.isEmpty())
         return false;
-    return printReportPages(m_doc, device, order);
+    return printReportPages(m_doc, device, order, {}, error);
 }
 
 void TfrmNetScapePreview::onOpen()
@@ -431,8 +431,9 @@ void TfrmNetScapePreview::onPrint()
     dlg.setUpPrinter(printer);
     printer.setFullPage(true);
     printer.setDocName(m_title);
-    if (!printPages(printer, dlg.request()))
-        warn(QStringLiteral("提示"), QStringLiteral("打印出错！"));
+    QString error;
+    if (!printPages(printer, dlg.request(), &error))
+        warn(QStringLiteral("提示"), error.isEmpty() ? QStringLiteral("打印出错！") : error);
 }
 
 void previewReport(ReportEngine &engine, const QString &title, QWidget *parent)

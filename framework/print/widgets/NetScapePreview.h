@@ -49,8 +49,9 @@ public:
     // 保存 after its file dialog: `filter` is one of saveFilters().
     bool savePages(const QString &fileName, const QString &filter);
     QStringList saveFilters() const;
-    // Prints the pages the request names on a printer or PDF writer.
-    bool printPages(QPagedPaintDevice &device, const PrintRequest &request);
+    // Prints the pages the request names on a printer or PDF writer;
+    // `error` says why a PDF file was not saved.
+    bool printPages(QPagedPaintDevice &device, const PrintRequest &request, QString *error = nullptr);
 
 signals:
     // A page was added while generating (pages from 1).

@@ -4,6 +4,7 @@
 
 #include "framework/print/ReportDocument.h"
 #include "framework/print/ReportEngine.h"
+#include "platform/MessageService.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -70,7 +71,7 @@ void TPrintProgressForm::run()
         }
         QCoreApplication::processEvents();
         return !m_cancelled;
-    });
+    }, &m_error);
     if (m_cancelled)
         return;
     m_bar->setValue(100);
@@ -82,6 +83,9 @@ bool PrintWithProgress(const ReportDocument &doc, QPagedPaintDevice &device, con
 {
     TPrintProgressForm form(doc, device, order, parent);
     form.exec();
+    // A PDF file that could not be written says so; the earlier file stays.
+    if (!form.cancelled() && !form.error().isEmpty())
+        warn(QStringLiteral("提示"), form.error());
     return form.printed() && !form.cancelled();
 }
 

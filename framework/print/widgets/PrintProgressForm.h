@@ -20,6 +20,8 @@ public:
                        QWidget *parent = nullptr);
     bool printed() const { return m_printed; }
     bool cancelled() const { return m_cancelled; }
+    // Why a PDF file was not saved; empty otherwise.
+    QString error() const { return m_error; }
     int progress() const;
     QString progressText() const;
 
@@ -35,11 +37,13 @@ private:
     bool m_started = false;
     bool m_printed = false;
     bool m_cancelled = false;
+    QString m_error;
     void run();
 };
 
 // Prints the pages (indexes from 0, empty: all) with the progress window
-// shown modally; false when cancelled or failed.
+// shown modally; false when cancelled or failed. A PDF file that was not
+// saved is reported (the message names it and why).
 bool PrintWithProgress(const ReportDocument &doc, QPagedPaintDevice &device, const QList<int> &order = {},
                        QWidget *parent = nullptr);
 

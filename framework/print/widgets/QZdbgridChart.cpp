@@ -9,6 +9,7 @@
 #include "framework/print/widgets/RptPrintForm.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
+#include "platform/WholeFile.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -30,7 +31,6 @@
 #include <QPieSeries>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -321,12 +321,10 @@ bool TFrmdbGridChart::writeChartPdf(const QString &fileName, QString *error) con
         drawn.append({axis->titleFont(), axis->titleText()});
     }
     bytes = pdftextmap::nameDrawnCharacters(bytes, drawn);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    const FileSaveFailure failure = WholeFile::save(fileName, bytes);
+    if (failure.failed())
+        *error = failure.message();
+    return !failure.failed();
 }
 
 void ShowGridChart(TQZCustomDBGrid *grid)

@@ -1,7 +1,12 @@
 #include "app/admin/SystemSetup.h"
 #include "app/shell/AppOptions.h"
 #include "framework/controls/QzFormUtils.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <QtTest>
 
@@ -19,6 +24,8 @@ private slots:
     void save();
     void badRateChangesNothing_data();
     void badRateChangesNothing();
+    void unsavedSettingsAreTold_data() { addEngineRows(); }
+    void unsavedSettingsAreTold();
     void generateCodesTwice_data() { addEngineRows(); }
     void generateCodesTwice();
 };
@@ -171,6 +178,45 @@ void TestSystemSetup::badRateChangesNothing()
     QVERIFY(!options.UseMgmtFee);
     QVERIFY(options.ShowDailyReminder);
     QVERIFY(!QFileInfo::exists(app.file(QStringLiteral("INC.ini"))));
+}
+
+// INC.ini on a disk with no room left: every earlier key stays (stock
+// management stays on, the reminder as it was), and 确定 says that the file
+// was not saved and why instead of saying nothing.
+void TestSystemSetup::unsavedSettingsAreTold()
+{
+    QFETCH(QString, engine);
+    ScratchDatabase s(engine, true);
+    TempAppDir app;
+    addOptionsRow(s.db());
+    const QString incIni = app.file(QStringLiteral("INC.ini"));
+    // The room ends inside INC.ini, well past the scratch database's own file.
+    const qint64 room = qMax<qint64>(QFileInfo(s.params().database).size() * 4, 1 << 20);
+    QByteArray earlier = QStringLiteral("[配置参数]\n启用库存管理=是\n[参数]\n每日提醒=是\n[联系公司]\n车牌前导=粤\n").toUtf8();
+    earlier += ';' + QByteArray(room * 2, 'x') + '\n';
+    app.write(QStringLiteral("INC.ini"), earlier);
+    SystemSetup setup(s.db(), incIni);
+    SetupValues v = setup.load();
+    v.dailyReminder = false;
+    v.platePrefix = QStringLiteral("京");
+    v.corpName = QStringLiteral("新公司");
+    AppOptions options;
+    options.ShowDailyReminder = true;
+    QString said;
+    {
+        FileSizeLimit limit{rlim_t(room)};
+        said = setup.save(v, options);
+    }
+    QVERIFY2(said.contains(QStringLiteral("未能保存")), qPrintable(said));
+    QVERIFY2(said.contains(QDir::toNativeSeparators(incIni)), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("磁盘已满")), qPrintable(said));
+    QFile kept(incIni);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QVERIFY(kept.readAll() == earlier);
+    QCOMPARE(ini(app, QStringLiteral("配置参数"), QStringLiteral("启用库存管理")), QStringLiteral("是"));
+    QVERIFY(options.ShowDailyReminder);
+    // The options row, which lives in the database, was stored.
+    QCOMPARE(optionsRow(s.db()).corpName, QStringLiteral("新公司"));
 }
 
 // Rows with a PY keep their codes; a second run finds nothing to do.

@@ -4,6 +4,7 @@
 #include "framework/data/widgets/QzDBGridServices.h"
 #include "framework/data/widgets/QzTranOut.h"
 #include "platform/MessageService.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QGroupBox>
 #include <QPushButton>
@@ -50,6 +51,8 @@ private slots:
     void writesByFormat_data();
     void writesByFormat();
     void excelUnderChosenName();
+    void fullDiskKeepsFileAndTells_data();
+    void fullDiskKeepsFileAndTells();
     void excelWithoutProgramKeepsFile();
     void excelWithoutVisibleColumn();
     void noGridIsReported();
@@ -189,6 +192,55 @@ void TestTranOut::excelUnderChosenName()
     QCOMPARE(cells.text(4, 2), QStringLiteral("2"));
     QVERIFY(messages.requests().isEmpty());
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
+}
+
+void TestTranOut::fullDiskKeepsFileAndTells_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("Excel") << 1 << "book.xlsx";
+    QTest::newRow("Txt") << 2 << "out.txt";
+    QTest::newRow("Html") << 3 << "out.html";
+    QTest::newRow("DBF") << 4 << "out.dbf";
+}
+
+// 数据输出 on a disk with no room left: the file exported before stays as
+// it was, a message says it was not saved and why, and a workbook that was
+// not written whole is not opened.
+void TestTranOut::fullDiskKeepsFileAndTells()
+{
+    QFETCH(int, index);
+    QFETCH(QString, written);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(written);
+    MemGrid g(20);
+    OpenerScope opener;
+    ScriptedMessages messages;
+    const auto exportOnce = [&] {
+        TFrmTranOut dlg(&g.grid);
+        dlg.AskFileName = [&](const QString &, const QString &) { return file; };
+        dlg.SetItemIndex(index);
+        dlg.EdtFileName()->setText(file);
+        dlg.BtnOKClick();
+    };
+    exportOnce();
+    QVERIFY(messages.requests().isEmpty());
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    f.close();
+    QVERIFY(whole.size() > 64);
+    {
+        FileSizeLimit limit(64);
+        exportOnce();
+    }
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll() == whole);
+    QCOMPARE(filesIn(dir), QStringList{written});
+    QCOMPARE(messages.requests().size(), 1);
+    QVERIFY2(messages.last().text.contains(QStringLiteral("未能保存")), qPrintable(messages.last().text));
+    QVERIFY2(messages.last().text.contains(QDir::toNativeSeparators(file)), qPrintable(messages.last().text));
+    QCOMPARE(opener.opened.size(), index == 1 ? 1 : 0);
 }
 
 void TestTranOut::excelWithoutProgramKeepsFile()

@@ -7,9 +7,11 @@
 #include "framework/print/widgets/NetScapePreview.h"
 #include "framework/print/widgets/PdfFileChooser.h"
 #include "framework/print/widgets/PrintProgressForm.h"
+#include "framework/print/widgets/QZdbgridChart.h"
 #include "framework/print/widgets/RptPrintForm.h"
 #include "platform/MessageService.h"
 #include "tests/framework/print/ReportTestData.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QPushButton>
 #include <QLineEdit>
@@ -83,6 +85,8 @@ private slots:
     void printDialogRange();
     void printWithProgress();
     void printerToPdfFileIsSearchable();
+    void fileNotSavedIsTold_data();
+    void fileNotSavedIsTold();
     void printDialogOffersPdfFile();
     void modalPreviewReturnsWhenClosed();
 };
@@ -402,6 +406,76 @@ void TestNetScapePreview::printerToPdfFileIsSearchable()
     printer.setOutputFileName(viaProgress);
     QVERIFY(PrintWithProgress(preview.document(), printer, {0}));
     QVERIFY(withoutBlanks(pdfPages(viaProgress).value(0)).contains(QStringLiteral("行1")));
+}
+
+void TestNetScapePreview::fileNotSavedIsTold_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("保存 as PDF") << "pdf" << "list.pdf";
+    QTest::newRow("保存 as 报表文件") << "qrp" << "list.QRP";
+    QTest::newRow("保存 as text") << "text" << "list.txt";
+    QTest::newRow("print to a PDF file") << "printer" << "printer.pdf";
+    QTest::newRow("print to a PDF file with progress") << "progress" << "progress.pdf";
+}
+
+// On a disk with no room left the file saved before stays whole and a
+// message names the file and says why it was not saved, whichever way the
+// user asked for it.
+void TestNetScapePreview::fileNotSavedIsTold()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, fileName);
+    ScriptedMessages messages;
+    Numbers n(45);
+    ReportEngine engine(n.report);
+    TfrmNetScapePreview preview;
+    preview.generate(engine, n.report.title);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(fileName);
+    InstallGridPrinting(); // the text export among 保存's types
+    const QString textFilter = preview.saveFilters().value(2);
+    QVERIFY(textFilter.contains(QStringLiteral("*.TXT")));
+    const auto save = [&] {
+        if (how == QLatin1String("pdf"))
+            return preview.savePages(file, QStringLiteral("PDF 文件 (*.pdf)"));
+        if (how == QLatin1String("qrp"))
+            return preview.savePages(file, preview.saveFilters().first());
+        if (how == QLatin1String("text"))
+            return preview.savePages(file, textFilter);
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        if (how == QLatin1String("printer")) {
+            QString error;
+            const bool ok = preview.printPages(printer, PrintRequest(), &error);
+            if (!ok)
+                warn(QStringLiteral("提示"), error);
+            return ok;
+        }
+        return PrintWithProgress(preview.document(), printer);
+    };
+    QVERIFY(save());
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray whole = written.readAll();
+    written.close();
+    QVERIFY(whole.size() > 256);
+    const int before = int(messages.requests().size());
+
+    bool saved = true;
+    {
+        qz::test::FileSizeLimit limit(256);
+        saved = save();
+    }
+    QVERIFY(!saved);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll() == whole);
+    QCOMPARE(int(messages.requests().size()), before + 1);
+    const QString said = messages.last().text;
+    QVERIFY2(said.contains(QStringLiteral("未能保存")), qPrintable(said));
+    QVERIFY2(said.contains(QDir::toNativeSeparators(file)), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("磁盘已满")), qPrintable(said));
 }
 
 void TestNetScapePreview::printDialogOffersPdfFile()
