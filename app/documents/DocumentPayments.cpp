@@ -97,45 +97,90 @@ Money DocumentPayments::syncPaid(Transaction &tx, const DocumentKind &kind, cons
     });
 }
 
+QStringList DocumentPayments::gridColumns()
+{
+    return {QStringLiteral("ReceivTime"), QStringLiteral("Amount"), QStringLiteral("acctype"), QStringLiteral("BNO"),
+            QStringLiteral("Remark")};
+}
+
 namespace {
 
-// The locked head of a payment row's document; the row must be one of its rows.
-StoredHead lockRowDocument(Database &db, const DocumentKind &kind, const QString &billNo, qint64 headId, qint64 rowId)
+// The locked head of a payment row's document; the row, read as stored under
+// that lock, must be one of its rows and still hold what `shown` showed.
+StoredHead lockRowDocument(Database &db, const DocumentKind &kind, const QString &billNo, qint64 headId, qint64 rowId,
+                           const ShownRow &shown)
 {
     requirePayments(db, kind);
     const auto head = lockLoadedHead(db, kind.headTable, billNo, headId);
     if (!head)
         throw DbError(DbError::Kind::Usage, QStringLiteral("单据已不存在: %1").arg(billNo));
-    const QVariant owner =
-        db.scalar(QStringLiteral("SELECT BillNo FROM %1 WHERE ID = ?").arg(kind.paymentTable), {rowId});
-    if (!owner.isValid() || owner.isNull() || !sameCode(owner.toString().trimmed(), head->billNo))
-        throw DbError(DbError::Kind::Usage, QStringLiteral("付款记录已不存在"));
+    const QStringList columns = DocumentPayments::gridColumns();
+    SqlQuery q(db, QStringLiteral("SELECT BillNo, %1 FROM %2 WHERE ID = ?%3")
+                       .arg(columns.join(QStringLiteral(", ")), kind.paymentTable, db.dialect().forUpdate()));
+    q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.exec({rowId});
+    std::optional<QVariantMap> row;
+    QString owner;
+    if (q.next()) {
+        owner = q.value(0).toString().trimmed();
+        row.emplace();
+        for (int i = 0; i < columns.size(); ++i)
+            row->insert(columns.at(i), q.value(i + 1));
+    }
+    q.raw().finish();
+    if (row && !sameCode(owner, head->billNo))
+        throw DbError(DbError::Kind::Usage, QStringLiteral("付款记录不属于本单"));
+    // Money moves on the row: decided on all the list showed of it.
+    shown.requireAsShown(row, ShownRow::Check::WholeRow);
     return *head;
 }
 
 } // namespace
 
 Money DocumentPayments::updateRow(Transaction &tx, const DocumentKind &kind, const QString &billNo, qint64 headId,
-                                  qint64 rowId, const DocumentPayment &payment)
+                                  qint64 rowId, const ShownRow &row)
 {
     WorkScope work(tx, m_db);
     return reportFailuresAs(DocumentError::Kind::SaveFailed, kSaveFailed, [&] {
-        const StoredHead head = lockRowDocument(m_db, kind, billNo, headId, rowId);
-        m_db.exec(QStringLiteral("UPDATE %1 SET ReceivTime = ?, Amount = ?, acctype = ?, BNO = ?, Remark = ? WHERE ID = ?")
-                      .arg(kind.paymentTable),
-                  QVariantList{payment.date.isValid() ? QVariant(payment.date.startOfDay()) : QVariant(),
-                               payment.amount.toVariant()} +
-                      checkedTexts(m_db, kind, payment) + QVariantList{rowId});
+        const StoredHead head = lockRowDocument(m_db, kind, billNo, headId, rowId, row);
+        // Only what the operator changed is written.
+        const ColumnLimits &limits = ColumnLimits::of(m_db, kind.paymentTable);
+        QStringList set;
+        QVariantList values;
+        const auto put = [&](const QString &column, const QVariant &value) {
+            set << column + QStringLiteral(" = ?");
+            values << value;
+        };
+        if (row.changed(QStringLiteral("ReceivTime"))) {
+            // A payment keeps its day.
+            const QDate date = row.now(QStringLiteral("ReceivTime")).toDateTime().date();
+            put(QStringLiteral("ReceivTime"), date.isValid() ? QVariant(date.startOfDay()) : QVariant());
+        }
+        if (row.changed(QStringLiteral("Amount")))
+            put(QStringLiteral("Amount"), Money::fromVariant(row.now(QStringLiteral("Amount"))).toVariant());
+        if (row.changed(QStringLiteral("acctype")))
+            put(QStringLiteral("acctype"), limits.check(QStringLiteral("acctype"), row.now(QStringLiteral("acctype")),
+                                                        QStringLiteral("支付方式")));
+        if (row.changed(QStringLiteral("BNO")))
+            put(QStringLiteral("BNO"), limits.check(QStringLiteral("BNO"),
+                                                    storedCode(row.now(QStringLiteral("BNO")).toString()),
+                                                    QStringLiteral("凭证号")));
+        if (row.changed(QStringLiteral("Remark")))
+            put(QStringLiteral("Remark"), limits.check(QStringLiteral("Remark"), row.now(QStringLiteral("Remark")),
+                                                       QStringLiteral("说明")));
+        if (!set.isEmpty())
+            m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?").arg(kind.paymentTable, set.join(QStringLiteral(", "))),
+                      values << rowId);
         return setPaid(m_db, kind, head);
     });
 }
 
 Money DocumentPayments::removeRow(Transaction &tx, const DocumentKind &kind, const QString &billNo, qint64 headId,
-                                  qint64 rowId)
+                                  qint64 rowId, const ShownRow &shown)
 {
     WorkScope work(tx, m_db);
     return reportFailuresAs(DocumentError::Kind::SaveFailed, kSaveFailed, [&] {
-        const StoredHead head = lockRowDocument(m_db, kind, billNo, headId, rowId);
+        const StoredHead head = lockRowDocument(m_db, kind, billNo, headId, rowId, shown);
         m_db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(kind.paymentTable), {rowId});
         return setPaid(m_db, kind, head);
     });

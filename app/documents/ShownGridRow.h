@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app/documents/ShownRow.h"
+
+#include <QStringList>
+
+namespace qz {
+
+class TDataSet;
+
+// The current record of a grid's data set as a ShownRow, for the fields
+// named: the value each held when the current edit began (as the grid
+// showed it) and the value now. Outside an edit both are the record as
+// shown (a row about to be deleted). Money fields are money, dates and
+// times what they name, whole numbers numbers, the rest text; a field the
+// data set lacks is left out.
+ShownRow shownGridRow(const TDataSet &rows, const QStringList &fields);
+
+} // namespace qz

@@ -1,0 +1,206 @@
+#include "app/front/widgets/ReceiptDialog.h"
+#include "framework/data/QzMemTable.h"
+#include "platform/Field.h"
+#include "platform/MessageService.h"
+#include "tests/app/front/BillTestSupport.h"
+#include "tests/app/shell/ShellWindowSupport.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace qz;
+using namespace qz::test;
+
+// The receipts grid of the receipt dialog writes back only what the
+// operator changed, and never over a receipt another counter changed since
+// the grid showed it.
+class TestStaleReceiptRows : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void rowWrittenBackFromTheGrid_data();
+    void rowWrittenBackFromTheGrid();
+    void pendingRowRefusedUnderOk_data();
+    void pendingRowRefusedUnderOk();
+
+private:
+    std::unique_ptr<TempAppDir> m_appDir;
+};
+
+namespace {
+
+const QString kElsewhere = QStringLiteral("这条记录已在其他电脑上被修改或删除,本次修改没有保存,已重新显示保存的内容!");
+
+// Bill WX1 of 20.00 with one receipt of 15.00 (cash, or by card C1 whose
+// balance is then 485.00), its receipt dialog open on the 5.00 due.
+void addBillPaid15(Database &db, bool card)
+{
+    addBillFixture(db);
+    db.exec("INSERT INTO t_ReceptionMst (BillNo, TotalAmount, Received, DecAmount) VALUES ('WX1', 20, 15, 0)");
+    db.exec("INSERT INTO t_ReceptionDlt3 (BillNo, Amount, acctype, CardNo) VALUES ('WX1', 15, ?, ?)",
+            {card ? "卡付" : "现金", card ? "C1" : ""});
+    if (card)
+        db.exec("UPDATE t_Card SET Amount = 485 WHERE CardNo = 'C1'");
+}
+
+// Another counter lowers the receipt to 5.00 and commits: 10.00 handed
+// back (to the card for a card receipt), Received 5.00.
+void lowerElsewhere(Database &db, bool card)
+{
+    db.exec("UPDATE t_ReceptionDlt3 SET Amount = 5");
+    db.exec("UPDATE t_ReceptionMst SET Received = 5");
+    if (card)
+        db.exec("UPDATE t_Card SET Amount = 495 WHERE CardNo = 'C1'");
+}
+
+void openOnDue5(TFrmReceivRecord &dialog)
+{
+    dialog.setProperty("BillNo", QStringLiteral("WX1"));
+    dialog.setProperty("DueAmount", m("5").toVariant());
+    dialog.PrepareForBill();
+}
+
+// The stored receipts (amount:remark) | Received | the grid's amounts |
+// 应收 | C1's balance.
+QString state(Database &db, TFrmReceivRecord &dialog, QLabel *due)
+{
+    QStringList stored;
+    SqlQuery q(db, "SELECT Amount, Remark FROM t_ReceptionDlt3 ORDER BY ID");
+    q.exec();
+    while (q.next())
+        stored << Money::fromVariant(q.value(0)).toString() + ':' + q.value(1).toString();
+    QStringList shown;
+    for (dialog.rows()->First(); !dialog.rows()->Eof(); dialog.rows()->Next())
+        shown << dialog.rows()->FieldByName("Amount")->AsCurrency().toString();
+    return stored.join(',') + '|' + Money::fromVariant(db.scalar("SELECT Received FROM t_ReceptionMst")).toString() +
+           '|' + shown.join(',') + '|' + due->text() + '|' +
+           Money::fromVariant(db.scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")).toString();
+}
+
+QLabel *dueLabel(TFrmReceivRecord &dialog)
+{
+    for (QLabel *l : dialog.findChildren<QLabel *>())
+        if (l->text().startsWith(QStringLiteral("应收：")))
+            return l;
+    return nullptr;
+}
+
+} // namespace
+
+void TestStaleReceiptRows::initTestCase()
+{
+    m_appDir = std::make_unique<TempAppDir>();
+}
+
+// A row corrected or deleted in the grid after another counter lowered the
+// receipt from 15.00 to 5.00 writes nothing: the message, then the grid
+// and 应收 as stored (a stale 卡付 row too, not the card rule's message).
+// A row nobody else changed corrects and deletes as before.
+void TestStaleReceiptRows::rowWrittenBackFromTheGrid_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("card");
+    QTest::addColumn<bool>("stale");
+    QTest::addColumn<QString>("action"); // remark | amount:N | delete
+    QTest::addColumn<QString>("expected"); // messages | state()
+    const QString cashAsStored = kElsewhere + "|5.0000:|5.0000|5.0000|应收：15.00|500.0000";
+    const QString cardAsStored = kElsewhere + "|5.0000:|5.0000|5.0000|应收：15.00|495.0000";
+    for (const QString &e : engines()) {
+        engineRow(e, "stale cash row, remark corrected") << false << true << "remark" << cashAsStored;
+        engineRow(e, "stale cash row, amount corrected") << false << true << "amount:12" << cashAsStored;
+        engineRow(e, "stale cash row deleted") << false << true << "delete" << cashAsStored;
+        engineRow(e, "stale card row, remark corrected") << true << true << "remark" << cardAsStored;
+        engineRow(e, "stale card row deleted") << true << true << "delete" << cardAsStored;
+        engineRow(e, "cash row, remark corrected") << false << false << "remark" << "|15.0000:改|15.0000|15.0000|应收：5.00|500.0000";
+        engineRow(e, "cash row, amount corrected") << false << false << "amount:12" << "|12.0000:|12.0000|12.0000|应收：8.00|500.0000";
+        engineRow(e, "cash row deleted") << false << false << "delete" << "||0.0000||应收：20.00|500.0000";
+        engineRow(e, "card row, amount lowered") << true << false << "amount:10" << "|10.0000:|10.0000|10.0000|应收：10.00|490.0000";
+        engineRow(e, "card row deleted") << true << false << "delete" << "||0.0000||应收：20.00|500.0000";
+    }
+}
+
+void TestStaleReceiptRows::rowWrittenBackFromTheGrid()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, card);
+    QFETCH(bool, stale);
+    QFETCH(QString, action);
+    QFETCH(QString, expected);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = kShop;
+    addBillPaid15(f.db(), card);
+    ScriptedMessages messages;
+    messages.answer(MsgOk);
+    TFrmReceivRecord dialog;
+    openOnDue5(dialog);
+    if (stale)
+        lowerElsewhere(f.db(), card);
+    dialog.rows()->First();
+    if (action == "delete") {
+        try {
+            dialog.rows()->Delete();
+        } catch (const EAbort &) {
+            // refused: the grid keeps the row
+        }
+    } else {
+        dialog.rows()->Edit();
+        if (action == "remark")
+            dialog.rows()->FieldByName("Remark")->setAsString(QStringLiteral("改"));
+        else
+            dialog.rows()->FieldByName("Amount")->setAsCurrency(*Money::parse(action.section(':', 1)));
+        dialog.rows()->Post();
+    }
+    QCOMPARE(messages.texts().join(';') + '|' + state(f.db(), dialog, dueLabel(dialog)), expected);
+}
+
+// A correction still typed in the grid when 确定 is pressed: refused (a
+// receipt raised past the bill, or a row another counter changed), 确定
+// records nothing and the dialog stays open on the stored receipts and the
+// due now.
+void TestStaleReceiptRows::pendingRowRefusedUnderOk_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("stale");
+    QTest::addColumn<QString>("expected"); // messages | state() | open
+    for (const QString &e : engines()) {
+        engineRow(e, "raised past the bill")
+            << false << "本单还应收5.00,这笔收款最多只能改为20.00!|15.0000:|15.0000|15.0000|应收：5.00|500.0000|open";
+        engineRow(e, "changed at another counter") << true << kElsewhere + "|5.0000:|5.0000|5.0000|应收：15.00|500.0000|open";
+    }
+}
+
+void TestStaleReceiptRows::pendingRowRefusedUnderOk()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, stale);
+    QFETCH(QString, expected);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = kShop;
+    addBillPaid15(f.db(), false);
+    ScriptedMessages messages;
+    messages.answer(MsgYes);
+    TFrmReceivRecord dialog;
+    openOnDue5(dialog);
+    dialog.show();
+    if (stale)
+        lowerElsewhere(f.db(), false);
+    dialog.rows()->First();
+    dialog.rows()->Edit();
+    if (stale)
+        dialog.rows()->FieldByName("Remark")->setAsString(QStringLiteral("改"));
+    else
+        dialog.rows()->FieldByName("Amount")->setAsCurrency(m("500"));
+    QPushButton *ok = nullptr;
+    for (QPushButton *b : dialog.findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("确定"))
+            ok = b;
+    QVERIFY(ok);
+    ok->click();
+    QCOMPARE(messages.texts().join(';') + '|' + state(f.db(), dialog, dueLabel(dialog)) + '|' +
+                 (dialog.isVisible() ? "open" : "closed"),
+             expected);
+}
+
+QTEST_MAIN(TestStaleReceiptRows)
+#include "tst_stalereceiptrows.moc"
