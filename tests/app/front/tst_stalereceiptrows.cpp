@@ -23,6 +23,8 @@ private slots:
     void rowWrittenBackFromTheGrid();
     void pendingRowRefusedUnderOk_data();
     void pendingRowRefusedUnderOk();
+    void committedChangeShownAsDone_data();
+    void committedChangeShownAsDone();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -200,6 +202,63 @@ void TestStaleReceiptRows::pendingRowRefusedUnderOk()
     QCOMPARE(messages.texts().join(';') + '|' + state(f.db(), dialog, dueLabel(dialog)) + '|' +
                  (dialog.isVisible() ? "open" : "closed"),
              expected);
+}
+
+// A correction or deletion committed, then the bill's due cannot be read
+// again (a stored figure that is no money, set by a trigger on the
+// receipts): the change is shown as done, not as a failed write, the
+// deleted row leaving the grid; 应收 stays as it was shown.
+void TestStaleReceiptRows::committedChangeShownAsDone_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("action");   // remark | delete
+    QTest::addColumn<QString>("expected"); // messages | state()
+    for (const QString &e : engines()) {
+        engineRow(e, "remark corrected") << "remark" << "|15.0000:改|15.0000|15.0000|应收：5.00|500.0000";
+        engineRow(e, "deleted") << "delete" << "||0.0000||应收：5.00|500.0000";
+    }
+}
+
+void TestStaleReceiptRows::committedChangeShownAsDone()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, action);
+    QFETCH(QString, expected);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = kShop;
+    addBillPaid15(f.db(), false);
+    // A text the embedded engine keeps as it is; a figure past what money
+    // holds where the column takes only numbers.
+    const bool sqlite = f.db().engine() == Engine::SQLite;
+    const QString unreadable = QStringLiteral("UPDATE t_ReceptionMst SET DecAmount = %1")
+                                   .arg(sqlite ? QStringLiteral("'unreadable'") : QStringLiteral("1000000000000"));
+    if (sqlite) {
+        for (const char *event : {"UPDATE", "DELETE"})
+            f.db().exec(QStringLiteral("CREATE TRIGGER unreadable_%1 AFTER %1 ON t_ReceptionDlt3 BEGIN %2; END")
+                            .arg(QString::fromLatin1(event), unreadable));
+    } else {
+        f.db().exec(QStringLiteral("CREATE FUNCTION unreadable() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN %1; "
+                                   "RETURN NULL; END $$")
+                        .arg(unreadable));
+        f.db().exec(QStringLiteral("CREATE TRIGGER unreadable AFTER UPDATE OR DELETE ON t_ReceptionDlt3 "
+                                   "FOR EACH ROW EXECUTE FUNCTION unreadable()"));
+    }
+    ScriptedMessages messages;
+    TFrmReceivRecord dialog;
+    openOnDue5(dialog);
+    dialog.rows()->First();
+    if (action == "delete") {
+        try {
+            dialog.rows()->Delete();
+        } catch (const EAbort &) {
+            // taken for refused: the grid keeps the row
+        }
+    } else {
+        dialog.rows()->Edit();
+        dialog.rows()->FieldByName("Remark")->setAsString(QStringLiteral("改"));
+        dialog.rows()->Post();
+    }
+    QCOMPARE(messages.texts().join(';') + '|' + state(f.db(), dialog, dueLabel(dialog)), expected);
 }
 
 QTEST_MAIN(TestStaleReceiptRows)
