@@ -3,6 +3,7 @@
 #include "app/documents/DocumentError.h"
 #include "app/documents/DocumentHead.h"
 #include "app/documents/DocumentStore.h"
+#include "app/documents/ShownGridRow.h"
 #include "app/documents/TableShape.h"
 #include "platform/CodeRule.h"
 #include "platform/ColumnLimits.h"
@@ -119,19 +120,11 @@ StoredHead lockRowDocument(Database &db, const DocumentKind &kind, const QString
                        .arg(columns.join(QStringLiteral(", ")), kind.paymentTable, db.dialect().forUpdate()));
     q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
     q.exec({rowId});
-    std::optional<QVariantMap> row;
-    QString owner;
-    if (q.next()) {
-        owner = q.value(0).toString().trimmed();
-        row.emplace();
-        for (int i = 0; i < columns.size(); ++i)
-            row->insert(columns.at(i), q.value(i + 1));
-    }
-    q.raw().finish();
-    if (row && !sameCode(owner, head->billNo))
+    const StoredGridRow row = readStoredGridRow(q, columns);
+    if (row.values && !sameCode(row.billNo, head->billNo))
         throw DbError(DbError::Kind::Usage, QStringLiteral("付款记录不属于本单"));
     // Money moves on the row: decided on all the list showed of it.
-    shown.requireAsShown(row, ShownRow::Check::WholeRow);
+    shown.requireAsShown(row.values, ShownRow::Check::WholeRow);
     return *head;
 }
 
@@ -145,32 +138,21 @@ Money DocumentPayments::updateRow(Transaction &tx, const DocumentKind &kind, con
         const StoredHead head = lockRowDocument(m_db, kind, billNo, headId, rowId, row);
         // Only what the operator changed is written.
         const ColumnLimits &limits = ColumnLimits::of(m_db, kind.paymentTable);
-        QStringList set;
-        QVariantList values;
-        const auto put = [&](const QString &column, const QVariant &value) {
-            set << column + QStringLiteral(" = ?");
-            values << value;
-        };
+        GridRowUpdate update;
         if (row.changed(QStringLiteral("ReceivTime"))) {
             // A payment keeps its day.
             const QDate date = row.now(QStringLiteral("ReceivTime")).toDateTime().date();
-            put(QStringLiteral("ReceivTime"), date.isValid() ? QVariant(date.startOfDay()) : QVariant());
+            update.set(QStringLiteral("ReceivTime"), date.isValid() ? QVariant(date.startOfDay()) : QVariant());
         }
         if (row.changed(QStringLiteral("Amount")))
-            put(QStringLiteral("Amount"), Money::fromVariant(row.now(QStringLiteral("Amount"))).toVariant());
-        if (row.changed(QStringLiteral("acctype")))
-            put(QStringLiteral("acctype"), limits.check(QStringLiteral("acctype"), row.now(QStringLiteral("acctype")),
-                                                        QStringLiteral("支付方式")));
-        if (row.changed(QStringLiteral("BNO")))
-            put(QStringLiteral("BNO"), limits.check(QStringLiteral("BNO"),
-                                                    storedCode(row.now(QStringLiteral("BNO")).toString()),
-                                                    QStringLiteral("凭证号")));
-        if (row.changed(QStringLiteral("Remark")))
-            put(QStringLiteral("Remark"), limits.check(QStringLiteral("Remark"), row.now(QStringLiteral("Remark")),
-                                                       QStringLiteral("说明")));
-        if (!set.isEmpty())
-            m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?").arg(kind.paymentTable, set.join(QStringLiteral(", "))),
-                      values << rowId);
+            update.set(QStringLiteral("Amount"), Money::fromVariant(row.now(QStringLiteral("Amount"))).toVariant());
+        update.setChanged(row, limits, QStringLiteral("acctype"), row.now(QStringLiteral("acctype")),
+                          QStringLiteral("支付方式"));
+        update.setChanged(row, limits, QStringLiteral("BNO"), storedCode(row.now(QStringLiteral("BNO")).toString()),
+                          QStringLiteral("凭证号"));
+        update.setChanged(row, limits, QStringLiteral("Remark"), row.now(QStringLiteral("Remark")),
+                          QStringLiteral("说明"));
+        update.run(m_db, kind.paymentTable, rowId);
         return setPaid(m_db, kind, head);
     });
 }

@@ -1,6 +1,8 @@
 #include "app/documents/ShownGridRow.h"
 
+#include "platform/ColumnLimits.h"
 #include "platform/DataSet.h"
+#include "platform/Database.h"
 #include "platform/Field.h"
 
 namespace qz {
@@ -64,6 +66,40 @@ ShownRow shownGridRow(const TDataSet &rows, const QStringList &fields)
         }
     }
     return row;
+}
+
+StoredGridRow readStoredGridRow(SqlQuery &q, const QStringList &columns)
+{
+    StoredGridRow row;
+    if (q.next()) {
+        row.billNo = q.value(0).toString().trimmed();
+        row.values.emplace();
+        for (int i = 0; i < columns.size(); ++i)
+            row.values->insert(columns.at(i), q.value(i + 1));
+    }
+    q.raw().finish();
+    return row;
+}
+
+void GridRowUpdate::set(const QString &column, const QVariant &value)
+{
+    m_set << column + QStringLiteral(" = ?");
+    m_values << value;
+}
+
+void GridRowUpdate::setChanged(const ShownRow &row, const ColumnLimits &limits, const QString &column,
+                               const QVariant &value, const QString &field)
+{
+    if (row.changed(column))
+        set(column, limits.check(column, value, field));
+}
+
+void GridRowUpdate::run(Database &db, const QString &table, qint64 id) const
+{
+    if (m_set.isEmpty())
+        return;
+    db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?").arg(table, m_set.join(QStringLiteral(", "))),
+            m_values + QVariantList{id});
 }
 
 } // namespace qz

@@ -2,6 +2,7 @@
 
 #include "app/customers/CardLedger.h"
 #include "app/documents/DocumentStore.h"
+#include "app/documents/ShownGridRow.h"
 #include "app/documents/TableShape.h"
 #include "app/front/SettlementBillService.h"
 #include "platform/CodeRule.h"
@@ -295,23 +296,16 @@ ReceiptService::StoredReceipt ReceiptService::lockReceipt(const BillKind &kind, 
     SqlQuery &stored = m_st->query(m_db, QStringLiteral("SELECT BillNo, %1 FROM t_ReceptionDlt3 WHERE ID = ?%2")
                                              .arg(columns.join(QStringLiteral(", ")), d.forUpdate()));
     stored.exec({id});
-    std::optional<QVariantMap> row;
-    QString owner;
-    if (stored.next()) {
-        owner = stored.value(0).toString().trimmed();
-        row.emplace();
-        for (int i = 0; i < columns.size(); ++i)
-            row->insert(columns.at(i), stored.value(i + 1));
-    }
-    stored.raw().finish();
-    if (row && !sameCode(owner, r.billNo))
-        throw DocumentError(DocumentError::Kind::SaveFailed, kSaveFailed, QStringLiteral("receipt %1 of %2").arg(id).arg(owner));
+    const StoredGridRow row = readStoredGridRow(stored, columns);
+    if (row.values && !sameCode(row.billNo, r.billNo))
+        throw DocumentError(DocumentError::Kind::SaveFailed, kSaveFailed,
+                            QStringLiteral("receipt %1 of %2").arg(id).arg(row.billNo));
     // Decided on the whole row the grid showed: a receipt another counter
     // corrected or deleted meanwhile is shown again, never written over.
-    shown.requireAsShown(row, ShownRow::Check::WholeRow);
-    r.card = row->value(QStringLiteral("acctype")).toString().trimmed() == kCardPay;
-    r.amount = Money::fromVariant(row->value(QStringLiteral("Amount")));
-    r.cardNo = row->value(QStringLiteral("CardNo")).toString().trimmed();
+    shown.requireAsShown(row.values, ShownRow::Check::WholeRow);
+    r.card = row.values->value(QStringLiteral("acctype")).toString().trimmed() == kCardPay;
+    r.amount = Money::fromVariant(row.values->value(QStringLiteral("Amount")));
+    r.cardNo = row.values->value(QStringLiteral("CardNo")).toString().trimmed();
     return r;
 }
 
@@ -369,36 +363,22 @@ void ReceiptService::correct(Transaction &tx, const BillKind &kind, const QStrin
 
     // Only what the operator changed is written.
     const ColumnLimits &limits = ColumnLimits::of(m_db, QStringLiteral("t_ReceptionDlt3"));
-    QStringList set;
-    QVariantList values;
-    const auto put = [&](const QString &column, const QVariant &value) {
-        set << column + QStringLiteral(" = ?");
-        values << value;
-    };
+    GridRowUpdate update;
     if (row.changed(QStringLiteral("ReceivTime"))) {
         const QDateTime time = row.now(QStringLiteral("ReceivTime")).toDateTime();
-        put(QStringLiteral("ReceivTime"), time.isValid() ? QVariant(time) : QVariant());
+        update.set(QStringLiteral("ReceivTime"), time.isValid() ? QVariant(time) : QVariant());
     }
-    if (row.changed(QStringLiteral("acctype")))
-        put(QStringLiteral("acctype"), limits.check(QStringLiteral("acctype"),
-                                                    row.now(QStringLiteral("acctype")).toString().trimmed(),
-                                                    QStringLiteral("支付方式")));
-    if (row.changed(QStringLiteral("Amount")))
-        put(QStringLiteral("Amount"), limits.check(QStringLiteral("Amount"), amount.toVariant(), QStringLiteral("金额")));
+    update.setChanged(row, limits, QStringLiteral("acctype"), row.now(QStringLiteral("acctype")).toString().trimmed(),
+                      QStringLiteral("支付方式"));
+    update.setChanged(row, limits, QStringLiteral("Amount"), amount.toVariant(), QStringLiteral("金额"));
     // A card payment keeps the card's number as stored.
-    if (row.changed(QStringLiteral("CardNo")) && !stored.card)
-        put(QStringLiteral("CardNo"), limits.check(QStringLiteral("CardNo"), cardNo, QStringLiteral("美容卡号")));
-    if (row.changed(QStringLiteral("Remark")))
-        put(QStringLiteral("Remark"), limits.check(QStringLiteral("Remark"), row.now(QStringLiteral("Remark")).toString(),
-                                                   QStringLiteral("说明")));
-    if (row.changed(QStringLiteral("BNO")))
-        put(QStringLiteral("BNO"), limits.check(QStringLiteral("BNO"), row.now(QStringLiteral("BNO")).toString(),
-                                                QStringLiteral("凭证号")));
-    if (!set.isEmpty()) {
-        values << receiptId;
-        m_st->query(m_db, QStringLiteral("UPDATE t_ReceptionDlt3 SET %1 WHERE ID = ?").arg(set.join(QStringLiteral(", "))))
-            .exec(values);
-    }
+    if (!stored.card)
+        update.setChanged(row, limits, QStringLiteral("CardNo"), cardNo, QStringLiteral("美容卡号"));
+    update.setChanged(row, limits, QStringLiteral("Remark"), row.now(QStringLiteral("Remark")).toString(),
+                      QStringLiteral("说明"));
+    update.setChanged(row, limits, QStringLiteral("BNO"), row.now(QStringLiteral("BNO")).toString(),
+                      QStringLiteral("凭证号"));
+    update.run(m_db, QStringLiteral("t_ReceptionDlt3"), receiptId);
     rebook(tx, kind, stored, stored.amount - amount);
 }
 

@@ -56,17 +56,44 @@ void lowerElsewhere(Database &db, bool card)
         db.exec("UPDATE t_Card SET Amount = 495 WHERE CardNo = 'C1'");
 }
 
-void openOnDue5(TFrmReceivRecord &dialog)
+// Bill WX1 paid 15.00 (addBillPaid15), its receipt dialog open at this
+// counter on the 5.00 due.
+struct ReceiptsOpen {
+    ReceiptsOpen(const QString &engine, bool card) : f(engine), billed(addBill(f, card))
+    {
+        dialog.setProperty("BillNo", QStringLiteral("WX1"));
+        dialog.setProperty("DueAmount", m("5").toVariant());
+        dialog.PrepareForBill();
+    }
+    static bool addBill(ShellServicesFixture &f, bool card)
+    {
+        appSession().currentShopNo = kShop;
+        addBillPaid15(f.db(), card);
+        return true;
+    }
+    Database &db() { return f.db(); }
+
+    ShellServicesFixture f;
+    bool billed;
+    ScriptedMessages messages;
+    TFrmReceivRecord dialog;
+};
+
+QLabel *dueLabel(TFrmReceivRecord &dialog)
 {
-    dialog.setProperty("BillNo", QStringLiteral("WX1"));
-    dialog.setProperty("DueAmount", m("5").toVariant());
-    dialog.PrepareForBill();
+    for (QLabel *l : dialog.findChildren<QLabel *>())
+        if (l->text().startsWith(QStringLiteral("应收：")))
+            return l;
+    return nullptr;
 }
 
 // The stored receipts (amount:remark) | Received | the grid's amounts |
 // 应收 | C1's balance.
-QString state(Database &db, TFrmReceivRecord &dialog, QLabel *due)
+QString state(ReceiptsOpen &o)
 {
+    Database &db = o.db();
+    TFrmReceivRecord &dialog = o.dialog;
+    QLabel *due = dueLabel(dialog);
     QStringList stored;
     SqlQuery q(db, "SELECT Amount, Remark FROM t_ReceptionDlt3 ORDER BY ID");
     q.exec();
@@ -80,12 +107,25 @@ QString state(Database &db, TFrmReceivRecord &dialog, QLabel *due)
            Money::fromVariant(db.scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")).toString();
 }
 
-QLabel *dueLabel(TFrmReceivRecord &dialog)
+// The first receipt in the grid: "remark" or "amount:N" typed and posted,
+// or "delete" (a refusal leaves the row in the grid).
+void act(TFrmReceivRecord &dialog, const QString &action)
 {
-    for (QLabel *l : dialog.findChildren<QLabel *>())
-        if (l->text().startsWith(QStringLiteral("应收：")))
-            return l;
-    return nullptr;
+    dialog.rows()->First();
+    if (action == "delete") {
+        try {
+            dialog.rows()->Delete();
+        } catch (const EAbort &) {
+            // refused: the grid keeps the row
+        }
+        return;
+    }
+    dialog.rows()->Edit();
+    if (action == "remark")
+        dialog.rows()->FieldByName("Remark")->setAsString(QStringLiteral("改"));
+    else
+        dialog.rows()->FieldByName("Amount")->setAsCurrency(*Money::parse(action.section(':', 1)));
+    dialog.rows()->Post();
 }
 
 } // namespace
@@ -129,31 +169,12 @@ void TestStaleReceiptRows::rowWrittenBackFromTheGrid()
     QFETCH(bool, stale);
     QFETCH(QString, action);
     QFETCH(QString, expected);
-    ShellServicesFixture f(engine);
-    appSession().currentShopNo = kShop;
-    addBillPaid15(f.db(), card);
-    ScriptedMessages messages;
-    messages.answer(MsgOk);
-    TFrmReceivRecord dialog;
-    openOnDue5(dialog);
+    ReceiptsOpen o(engine, card);
+    o.messages.answer(MsgOk);
     if (stale)
-        lowerElsewhere(f.db(), card);
-    dialog.rows()->First();
-    if (action == "delete") {
-        try {
-            dialog.rows()->Delete();
-        } catch (const EAbort &) {
-            // refused: the grid keeps the row
-        }
-    } else {
-        dialog.rows()->Edit();
-        if (action == "remark")
-            dialog.rows()->FieldByName("Remark")->setAsString(QStringLiteral("改"));
-        else
-            dialog.rows()->FieldByName("Amount")->setAsCurrency(*Money::parse(action.section(':', 1)));
-        dialog.rows()->Post();
-    }
-    QCOMPARE(messages.texts().join(';') + '|' + state(f.db(), dialog, dueLabel(dialog)), expected);
+        lowerElsewhere(o.db(), card);
+    act(o.dialog, action);
+    QCOMPARE(o.messages.texts().join(';') + '|' + state(o), expected);
 }
 
 // A correction still typed in the grid when 确定 is pressed: refused (a
@@ -177,30 +198,24 @@ void TestStaleReceiptRows::pendingRowRefusedUnderOk()
     QFETCH(QString, engine);
     QFETCH(bool, stale);
     QFETCH(QString, expected);
-    ShellServicesFixture f(engine);
-    appSession().currentShopNo = kShop;
-    addBillPaid15(f.db(), false);
-    ScriptedMessages messages;
-    messages.answer(MsgYes);
-    TFrmReceivRecord dialog;
-    openOnDue5(dialog);
-    dialog.show();
+    ReceiptsOpen o(engine, false);
+    o.messages.answer(MsgYes);
+    o.dialog.show();
     if (stale)
-        lowerElsewhere(f.db(), false);
-    dialog.rows()->First();
-    dialog.rows()->Edit();
+        lowerElsewhere(o.db(), false);
+    o.dialog.rows()->First();
+    o.dialog.rows()->Edit();
     if (stale)
-        dialog.rows()->FieldByName("Remark")->setAsString(QStringLiteral("改"));
+        o.dialog.rows()->FieldByName("Remark")->setAsString(QStringLiteral("改"));
     else
-        dialog.rows()->FieldByName("Amount")->setAsCurrency(m("500"));
+        o.dialog.rows()->FieldByName("Amount")->setAsCurrency(m("500"));
     QPushButton *ok = nullptr;
-    for (QPushButton *b : dialog.findChildren<QPushButton *>())
+    for (QPushButton *b : o.dialog.findChildren<QPushButton *>())
         if (b->text() == QStringLiteral("确定"))
             ok = b;
     QVERIFY(ok);
     ok->click();
-    QCOMPARE(messages.texts().join(';') + '|' + state(f.db(), dialog, dueLabel(dialog)) + '|' +
-                 (dialog.isVisible() ? "open" : "closed"),
+    QCOMPARE(o.messages.texts().join(';') + '|' + state(o) + '|' + (o.dialog.isVisible() ? "open" : "closed"),
              expected);
 }
 
@@ -224,41 +239,26 @@ void TestStaleReceiptRows::committedChangeShownAsDone()
     QFETCH(QString, engine);
     QFETCH(QString, action);
     QFETCH(QString, expected);
-    ShellServicesFixture f(engine);
-    appSession().currentShopNo = kShop;
-    addBillPaid15(f.db(), false);
+    ReceiptsOpen o(engine, false);
+    Database &db = o.db();
     // A text the embedded engine keeps as it is; a figure past what money
     // holds where the column takes only numbers.
-    const bool sqlite = f.db().engine() == Engine::SQLite;
+    const bool sqlite = db.engine() == Engine::SQLite;
     const QString unreadable = QStringLiteral("UPDATE t_ReceptionMst SET DecAmount = %1")
                                    .arg(sqlite ? QStringLiteral("'unreadable'") : QStringLiteral("1000000000000"));
     if (sqlite) {
         for (const char *event : {"UPDATE", "DELETE"})
-            f.db().exec(QStringLiteral("CREATE TRIGGER unreadable_%1 AFTER %1 ON t_ReceptionDlt3 BEGIN %2; END")
-                            .arg(QString::fromLatin1(event), unreadable));
+            db.exec(QStringLiteral("CREATE TRIGGER unreadable_%1 AFTER %1 ON t_ReceptionDlt3 BEGIN %2; END")
+                        .arg(QString::fromLatin1(event), unreadable));
     } else {
-        f.db().exec(QStringLiteral("CREATE FUNCTION unreadable() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN %1; "
-                                   "RETURN NULL; END $$")
-                        .arg(unreadable));
-        f.db().exec(QStringLiteral("CREATE TRIGGER unreadable AFTER UPDATE OR DELETE ON t_ReceptionDlt3 "
-                                   "FOR EACH ROW EXECUTE FUNCTION unreadable()"));
+        db.exec(QStringLiteral("CREATE FUNCTION unreadable() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN %1; "
+                               "RETURN NULL; END $$")
+                    .arg(unreadable));
+        db.exec(QStringLiteral("CREATE TRIGGER unreadable AFTER UPDATE OR DELETE ON t_ReceptionDlt3 "
+                               "FOR EACH ROW EXECUTE FUNCTION unreadable()"));
     }
-    ScriptedMessages messages;
-    TFrmReceivRecord dialog;
-    openOnDue5(dialog);
-    dialog.rows()->First();
-    if (action == "delete") {
-        try {
-            dialog.rows()->Delete();
-        } catch (const EAbort &) {
-            // taken for refused: the grid keeps the row
-        }
-    } else {
-        dialog.rows()->Edit();
-        dialog.rows()->FieldByName("Remark")->setAsString(QStringLiteral("改"));
-        dialog.rows()->Post();
-    }
-    QCOMPARE(messages.texts().join(';') + '|' + state(f.db(), dialog, dueLabel(dialog)), expected);
+    act(o.dialog, action);
+    QCOMPARE(o.messages.texts().join(';') + '|' + state(o), expected);
 }
 
 QTEST_MAIN(TestStaleReceiptRows)
