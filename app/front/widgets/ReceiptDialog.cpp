@@ -234,9 +234,8 @@ bool TFrmReceivRecord::writeRows(const std::function<void(Transaction &)> &unit)
         showDataError(e);
         return false;
     }
-    // Written: the bill owes another figure now, 应收 follows, so 确定 asks
-    // on it. A due that cannot be read stays as shown (确定 is checked on
-    // the figure stored).
+    // Written, whatever follows: the bill owes another figure now, 应收
+    // follows, so 确定 asks on it.
     refreshDue();
     return true;
 }
@@ -249,6 +248,7 @@ void TFrmReceivRecord::refreshDue()
         if (const auto owed = m_service->owed(m_kind, m_billNo))
             showDue(*owed);
     } catch (const std::exception &) {
+        // 应收 stays as shown; 确定 decides on the figure stored.
     }
 }
 
