@@ -3,6 +3,7 @@
 #include "app/documents/DocumentError.h"
 #include "app/documents/DocumentHead.h"
 #include "app/documents/DocumentStore.h"
+#include "app/documents/ShownGridRow.h"
 #include "app/documents/TableShape.h"
 #include "platform/CodeRule.h"
 #include "platform/ColumnLimits.h"
@@ -97,45 +98,71 @@ Money DocumentPayments::syncPaid(Transaction &tx, const DocumentKind &kind, cons
     });
 }
 
+QStringList DocumentPayments::gridColumns()
+{
+    return {QStringLiteral("ReceivTime"), QStringLiteral("Amount"), QStringLiteral("acctype"), QStringLiteral("BNO"),
+            QStringLiteral("Remark")};
+}
+
 namespace {
 
-// The locked head of a payment row's document; the row must be one of its rows.
-StoredHead lockRowDocument(Database &db, const DocumentKind &kind, const QString &billNo, qint64 headId, qint64 rowId)
+// The locked head of a payment row's document; the row, read as stored under
+// that lock, must be one of its rows and still hold what `shown` showed.
+StoredHead lockRowDocument(Database &db, const DocumentKind &kind, const QString &billNo, qint64 headId, qint64 rowId,
+                           const ShownRow &shown)
 {
     requirePayments(db, kind);
     const auto head = lockLoadedHead(db, kind.headTable, billNo, headId);
     if (!head)
         throw DbError(DbError::Kind::Usage, QStringLiteral("单据已不存在: %1").arg(billNo));
-    const QVariant owner =
-        db.scalar(QStringLiteral("SELECT BillNo FROM %1 WHERE ID = ?").arg(kind.paymentTable), {rowId});
-    if (!owner.isValid() || owner.isNull() || !sameCode(owner.toString().trimmed(), head->billNo))
-        throw DbError(DbError::Kind::Usage, QStringLiteral("付款记录已不存在"));
+    const QStringList columns = DocumentPayments::gridColumns();
+    SqlQuery q(db, QStringLiteral("SELECT BillNo, %1 FROM %2 WHERE ID = ?%3")
+                       .arg(columns.join(QStringLiteral(", ")), kind.paymentTable, db.dialect().forUpdate()));
+    q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.exec({rowId});
+    const StoredGridRow row = readStoredGridRow(q, columns);
+    if (row.values && !sameCode(row.billNo, head->billNo))
+        throw DbError(DbError::Kind::Usage, QStringLiteral("付款记录不属于本单"));
+    // Money moves on the row: decided on all the list showed of it.
+    shown.requireAsShown(row.values, ShownRow::Check::WholeRow);
     return *head;
 }
 
 } // namespace
 
 Money DocumentPayments::updateRow(Transaction &tx, const DocumentKind &kind, const QString &billNo, qint64 headId,
-                                  qint64 rowId, const DocumentPayment &payment)
+                                  qint64 rowId, const ShownRow &row)
 {
     WorkScope work(tx, m_db);
     return reportFailuresAs(DocumentError::Kind::SaveFailed, kSaveFailed, [&] {
-        const StoredHead head = lockRowDocument(m_db, kind, billNo, headId, rowId);
-        m_db.exec(QStringLiteral("UPDATE %1 SET ReceivTime = ?, Amount = ?, acctype = ?, BNO = ?, Remark = ? WHERE ID = ?")
-                      .arg(kind.paymentTable),
-                  QVariantList{payment.date.isValid() ? QVariant(payment.date.startOfDay()) : QVariant(),
-                               payment.amount.toVariant()} +
-                      checkedTexts(m_db, kind, payment) + QVariantList{rowId});
+        const StoredHead head = lockRowDocument(m_db, kind, billNo, headId, rowId, row);
+        // Only what the operator changed is written.
+        const ColumnLimits &limits = ColumnLimits::of(m_db, kind.paymentTable);
+        GridRowUpdate update;
+        if (row.changed(QStringLiteral("ReceivTime"))) {
+            // A payment keeps its day.
+            const QDate date = row.now(QStringLiteral("ReceivTime")).toDateTime().date();
+            update.set(QStringLiteral("ReceivTime"), date.isValid() ? QVariant(date.startOfDay()) : QVariant());
+        }
+        if (row.changed(QStringLiteral("Amount")))
+            update.set(QStringLiteral("Amount"), Money::fromVariant(row.now(QStringLiteral("Amount"))).toVariant());
+        update.setChanged(row, limits, QStringLiteral("acctype"), row.now(QStringLiteral("acctype")),
+                          QStringLiteral("支付方式"));
+        update.setChanged(row, limits, QStringLiteral("BNO"), storedCode(row.now(QStringLiteral("BNO")).toString()),
+                          QStringLiteral("凭证号"));
+        update.setChanged(row, limits, QStringLiteral("Remark"), row.now(QStringLiteral("Remark")),
+                          QStringLiteral("说明"));
+        update.run(m_db, kind.paymentTable, rowId);
         return setPaid(m_db, kind, head);
     });
 }
 
 Money DocumentPayments::removeRow(Transaction &tx, const DocumentKind &kind, const QString &billNo, qint64 headId,
-                                  qint64 rowId)
+                                  qint64 rowId, const ShownRow &shown)
 {
     WorkScope work(tx, m_db);
     return reportFailuresAs(DocumentError::Kind::SaveFailed, kSaveFailed, [&] {
-        const StoredHead head = lockRowDocument(m_db, kind, billNo, headId, rowId);
+        const StoredHead head = lockRowDocument(m_db, kind, billNo, headId, rowId, shown);
         m_db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(kind.paymentTable), {rowId});
         return setPaid(m_db, kind, head);
     });

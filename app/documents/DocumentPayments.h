@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/documents/ShownRow.h"
 #include "platform/Money.h"
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 namespace qz {
 
@@ -53,13 +55,24 @@ public:
     Money syncPaid(Transaction &tx, const DocumentKind &kind, const QString &billNo, qint64 headId);
     Money syncPaid(const DocumentKind &kind, const QString &billNo, qint64 headId);
 
-    // A row of the dialog's list edited (by its ID, among the document's
+    // The columns of a payment row the dialog's list shows and corrects.
+    static QStringList gridColumns();
+
+    // A row of the dialog's list corrected (by its ID, among the document's
     // rows) and Payed set to the new sum, together in the caller's unit.
-    // A row that is no longer the document's: "存盘失败！", nothing written.
+    // `row` holds the row's columns (gridColumns()) as the list showed them
+    // and as the operator left them. Under the document's lock the row is
+    // read as stored: when a column shown no longer holds what was shown
+    // (changed or deleted at another counter meanwhile), nothing is written
+    // (RowChangedElsewhere); else only the columns the operator changed are
+    // written. A row of another document: "存盘失败！", nothing written.
     Money updateRow(Transaction &tx, const DocumentKind &kind, const QString &billNo, qint64 headId, qint64 rowId,
-                    const DocumentPayment &payment);
-    // A row of the list deleted and Payed set to the new sum, together.
-    Money removeRow(Transaction &tx, const DocumentKind &kind, const QString &billNo, qint64 headId, qint64 rowId);
+                    const ShownRow &row);
+    // A row of the list deleted and Payed set to the new sum, together,
+    // decided on the row as the list showed it (`shown`, checked as
+    // updateRow() checks it).
+    Money removeRow(Transaction &tx, const DocumentKind &kind, const QString &billNo, qint64 headId, qint64 rowId,
+                    const ShownRow &shown);
 
     // The sum of the document's rows.
     static Money paidTotal(Database &db, const QString &paymentTable, const QString &billNo);

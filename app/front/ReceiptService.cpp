@@ -2,6 +2,7 @@
 
 #include "app/customers/CardLedger.h"
 #include "app/documents/DocumentStore.h"
+#include "app/documents/ShownGridRow.h"
 #include "app/documents/TableShape.h"
 #include "app/front/SettlementBillService.h"
 #include "platform/CodeRule.h"
@@ -254,6 +255,12 @@ void ReceiptService::record(const BillKind &kind, const ReceiptEntry &entry, con
     }
 }
 
+QStringList receiptGridColumns()
+{
+    return {QStringLiteral("ReceivTime"), QStringLiteral("acctype"), QStringLiteral("Amount"),
+            QStringLiteral("CardNo"),     QStringLiteral("Remark"),  QStringLiteral("BNO")};
+}
+
 struct ReceiptService::StoredReceipt {
     qlonglong headId = 0;
     QString billNo; // as stored
@@ -264,7 +271,8 @@ struct ReceiptService::StoredReceipt {
     QString cardNo;
 };
 
-ReceiptService::StoredReceipt ReceiptService::lockReceipt(const BillKind &kind, const QString &billNo, qint64 id)
+ReceiptService::StoredReceipt ReceiptService::lockReceipt(const BillKind &kind, const QString &billNo, qint64 id,
+                                                          const ShownRow &shown)
 {
     const Dialect &d = m_db.dialect();
     const QString head = TableShape::of(m_db, kind.headTable).table();
@@ -282,19 +290,22 @@ ReceiptService::StoredReceipt ReceiptService::lockReceipt(const BillKind &kind, 
         r.writtenOff = Money::fromVariant(bill.value(3));
     }
     bill.raw().finish();
-    SqlQuery &stored = m_st->query(m_db, QStringLiteral("SELECT acctype, Amount, CardNo FROM t_ReceptionDlt3 WHERE ID = ? "
-                                                        "AND %1%2")
-                                             .arg(d.equalsNoCase(QStringLiteral("BillNo"), QStringLiteral("?")),
-                                                  d.forUpdate()));
-    stored.exec({id, billNo.trimmed()});
-    if (!billFound || !stored.next()) {
-        stored.raw().finish();
-        throw DocumentError(DocumentError::Kind::SaveFailed, kSaveFailed, QStringLiteral("no receipt %1").arg(id));
-    }
-    r.card = stored.value(0).toString().trimmed() == kCardPay;
-    r.amount = Money::fromVariant(stored.value(1));
-    r.cardNo = stored.value(2).toString().trimmed();
-    stored.raw().finish();
+    if (!billFound)
+        throw DocumentError(DocumentError::Kind::SaveFailed, kSaveFailed, QStringLiteral("no bill ") + billNo);
+    const QStringList columns = receiptGridColumns();
+    SqlQuery &stored = m_st->query(m_db, QStringLiteral("SELECT BillNo, %1 FROM t_ReceptionDlt3 WHERE ID = ?%2")
+                                             .arg(columns.join(QStringLiteral(", ")), d.forUpdate()));
+    stored.exec({id});
+    const StoredGridRow row = readStoredGridRow(stored, columns);
+    if (row.values && !sameCode(row.billNo, r.billNo))
+        throw DocumentError(DocumentError::Kind::SaveFailed, kSaveFailed,
+                            QStringLiteral("receipt %1 of %2").arg(id).arg(row.billNo));
+    // Decided on the whole row the grid showed: a receipt another counter
+    // corrected or deleted meanwhile is shown again, never written over.
+    shown.requireAsShown(row.values, ShownRow::Check::WholeRow);
+    r.card = row.values->value(QStringLiteral("acctype")).toString().trimmed() == kCardPay;
+    r.amount = Money::fromVariant(row.values->value(QStringLiteral("Amount")));
+    r.cardNo = row.values->value(QStringLiteral("CardNo")).toString().trimmed();
     return r;
 }
 
@@ -316,25 +327,32 @@ void ReceiptService::rebook(Transaction &tx, const BillKind &kind, const StoredR
     m_st->query(m_db, QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?").arg(head, set)).exec(values);
 }
 
-void ReceiptService::correct(Transaction &tx, const BillKind &kind, const QString &billNo, const ReceiptRow &row)
+void ReceiptService::correct(Transaction &tx, const BillKind &kind, const QString &billNo, qint64 receiptId,
+                             const ShownRow &row)
 {
     WorkScope work(tx, m_db);
-    if (row.amount.isNegative())
-        throw ReceiptError(ReceiptError::Check::BadAmount, QStringLiteral("收款金额不正确: %1").arg(row.amount.toString()));
-    const StoredReceipt stored = lockReceipt(kind, billNo, row.id);
-    const bool isCard = row.payKind.trimmed() == kCardPay;
+    const StoredReceipt stored = lockReceipt(kind, billNo, receiptId, row);
+    // What the receipt becomes: the operator's columns, the rest as stored.
+    const Money amount = row.changed(QStringLiteral("Amount")) ? Money::fromVariant(row.now(QStringLiteral("Amount")))
+                                                               : stored.amount;
+    const bool isCard = row.changed(QStringLiteral("acctype"))
+                            ? row.now(QStringLiteral("acctype")).toString().trimmed() == kCardPay
+                            : stored.card;
+    const QString cardNo =
+        row.changed(QStringLiteral("CardNo")) ? row.now(QStringLiteral("CardNo")).toString().trimmed() : stored.cardNo;
+    if (amount.isNegative())
+        throw ReceiptError(ReceiptError::Check::BadAmount, QStringLiteral("收款金额不正确: %1").arg(amount.toString()));
     // A card payment's kind and card are the card's; its amount may only
     // fall, the difference going back to the card.
-    if (stored.card != isCard ||
-        (stored.card && (row.amount > stored.amount || !sameCode(row.cardNo.trimmed(), stored.cardNo))))
+    if (stored.card != isCard || (stored.card && (amount > stored.amount || !sameCode(cardNo, stored.cardNo))))
         throw ReceiptError(ReceiptError::Check::CardReceipt, QStringLiteral("卡付的收款不能修改支付方式和卡号,金额只能改小!"));
     // A receipt raised here takes the bill's receipts no further than it
     // can receive (TotalAmount − DecAmount), counted under the bill's lock
     // as 确定 and the bill's save count it: a bill never owes less than
     // nothing. Lowered, or its date and texts corrected, it always goes.
-    if (row.amount > stored.amount) {
+    if (amount > stored.amount) {
         const Money owed = stored.billTotal - receivedTotal(stored.billNo) - stored.writtenOff;
-        if (row.amount - stored.amount > owed) {
+        if (amount - stored.amount > owed) {
             const Money stillOwed = qMax(owed, Money());
             throw ReceiptError(ReceiptError::Check::AboveOwed,
                                QStringLiteral("本单还应收%1,这笔收款最多只能改为%2!")
@@ -343,23 +361,32 @@ void ReceiptService::correct(Transaction &tx, const BillKind &kind, const QStrin
         }
     }
 
+    // Only what the operator changed is written.
     const ColumnLimits &limits = ColumnLimits::of(m_db, QStringLiteral("t_ReceptionDlt3"));
-    m_st->query(m_db, QStringLiteral("UPDATE t_ReceptionDlt3 SET ReceivTime = ?, acctype = ?, Amount = ?, CardNo = ?, "
-                                     "Remark = ?, BNO = ? WHERE ID = ?"))
-        .exec({row.time.isValid() ? QVariant(row.time) : QVariant(),
-               limits.check(QStringLiteral("acctype"), row.payKind.trimmed(), QStringLiteral("支付方式")),
-               limits.check(QStringLiteral("Amount"), row.amount.toVariant(), QStringLiteral("金额")),
-               limits.check(QStringLiteral("CardNo"), stored.card ? stored.cardNo : row.cardNo.trimmed(),
-                            QStringLiteral("美容卡号")),
-               limits.check(QStringLiteral("Remark"), row.remark, QStringLiteral("说明")),
-               limits.check(QStringLiteral("BNO"), row.voucher, QStringLiteral("凭证号")), row.id});
-    rebook(tx, kind, stored, stored.amount - row.amount);
+    GridRowUpdate update;
+    if (row.changed(QStringLiteral("ReceivTime"))) {
+        const QDateTime time = row.now(QStringLiteral("ReceivTime")).toDateTime();
+        update.set(QStringLiteral("ReceivTime"), time.isValid() ? QVariant(time) : QVariant());
+    }
+    update.setChanged(row, limits, QStringLiteral("acctype"), row.now(QStringLiteral("acctype")).toString().trimmed(),
+                      QStringLiteral("支付方式"));
+    update.setChanged(row, limits, QStringLiteral("Amount"), amount.toVariant(), QStringLiteral("金额"));
+    // A card payment keeps the card's number as stored.
+    if (!stored.card)
+        update.setChanged(row, limits, QStringLiteral("CardNo"), cardNo, QStringLiteral("美容卡号"));
+    update.setChanged(row, limits, QStringLiteral("Remark"), row.now(QStringLiteral("Remark")).toString(),
+                      QStringLiteral("说明"));
+    update.setChanged(row, limits, QStringLiteral("BNO"), row.now(QStringLiteral("BNO")).toString(),
+                      QStringLiteral("凭证号"));
+    update.run(m_db, QStringLiteral("t_ReceptionDlt3"), receiptId);
+    rebook(tx, kind, stored, stored.amount - amount);
 }
 
-void ReceiptService::remove(Transaction &tx, const BillKind &kind, const QString &billNo, qint64 receiptId)
+void ReceiptService::remove(Transaction &tx, const BillKind &kind, const QString &billNo, qint64 receiptId,
+                            const ShownRow &shown)
 {
     WorkScope work(tx, m_db);
-    const StoredReceipt stored = lockReceipt(kind, billNo, receiptId);
+    const StoredReceipt stored = lockReceipt(kind, billNo, receiptId, shown);
     m_st->query(m_db, QStringLiteral("DELETE FROM t_ReceptionDlt3 WHERE ID = ?")).exec({receiptId});
     rebook(tx, kind, stored, stored.amount);
 }

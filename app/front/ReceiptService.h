@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/documents/DocumentError.h"
+#include "app/documents/ShownRow.h"
 #include "platform/Money.h"
 
 #include <QDate>
@@ -65,17 +66,9 @@ struct ReceiptDecision {
     bool withdrawn = false;
 };
 
-// A stored receipt as the receipts grid corrected it (its ID and the
-// columns the grid offers).
-struct ReceiptRow {
-    qint64 id = 0;
-    QDateTime time; // 日期
-    QString payKind; // 支付方式
-    Money amount;
-    QString cardNo; // 美容卡号
-    QString remark;
-    QString voucher; // 凭证号
-};
+// The columns of a stored receipt (t_ReceptionDlt3) the receipts grid
+// shows and corrects.
+QStringList receiptGridColumns();
 
 // What 确定 is about to write: the exact amount, the due it was typed
 // against and the remainder (due − amount); nothing to write when amount
@@ -136,7 +129,12 @@ public:
     void record(const BillKind &kind, const ReceiptEntry &entry, Money amount, bool writeOff);
 
     // A receipt of the bill corrected in the receipts grid, in the caller's
-    // unit: the row rewritten, then Received := the sum of the stored
+    // unit. `row` holds the receipt's columns (receiptGridColumns()) as the
+    // grid showed them and as the operator left them. Under the bill's lock
+    // the receipt is read as stored: when any column shown no longer holds
+    // what was shown (changed or deleted at another counter meanwhile),
+    // nothing is written (RowChangedElsewhere). Then only the columns the
+    // operator changed are written, and Received := the sum of the stored
     // receipts. A 卡付 receipt keeps its kind and card and its amount may
     // only fall: the difference goes back to the card (the receipt is the
     // card's record of the payment; ThisCardSum follows); raised, another
@@ -145,13 +143,15 @@ public:
     // bill can receive (TotalAmount − DecAmount, counted under the bill's
     // lock) is refused (AboveOwed, naming what the bill still owes and the
     // most the receipt may be). A negative amount is refused as 确定 refuses
-    // it; a receipt or bill gone meanwhile: "存盘失败！".
-    void correct(Transaction &tx, const BillKind &kind, const QString &billNo, const ReceiptRow &row);
+    // it; a bill gone, or a receipt of another bill: "存盘失败！".
+    void correct(Transaction &tx, const BillKind &kind, const QString &billNo, qint64 receiptId, const ShownRow &row);
     // A receipt of the bill deleted in the receipts grid, in the caller's
-    // unit: a 卡付 receipt's amount goes back to its card (a card it had used
-    // up is in use again), the row goes, Received := the sum of the stored
-    // receipts. A receipt or bill gone meanwhile: "存盘失败！".
-    void remove(Transaction &tx, const BillKind &kind, const QString &billNo, qint64 receiptId);
+    // unit, decided on the row as the grid showed it (`shown`, checked as
+    // correct() checks it): a 卡付 receipt's amount goes back to its card (a
+    // card it had used up is in use again), the row goes, Received := the
+    // sum of the stored receipts. A bill gone, or a receipt of another
+    // bill: "存盘失败！".
+    void remove(Transaction &tx, const BillKind &kind, const QString &billNo, qint64 receiptId, const ShownRow &shown);
 
     // The view mode's close: Received := the sum of the stored receipts,
     // under the bill's lock.
@@ -167,9 +167,10 @@ public:
 private:
     struct Statements;
     struct StoredReceipt;
-    // The bill's head locked, then the receipt `id` of it; "存盘失败！" when
-    // either is gone.
-    StoredReceipt lockReceipt(const BillKind &kind, const QString &billNo, qint64 id);
+    // The bill's head locked, then the receipt `id` as stored, its shown
+    // columns required to hold what `shown` showed (RowChangedElsewhere);
+    // "存盘失败！" when the bill is gone or the receipt is another bill's.
+    StoredReceipt lockReceipt(const BillKind &kind, const QString &billNo, qint64 id, const ShownRow &shown);
     // Gives `amount` of a 卡付 receipt back to its card (none when the card
     // is gone) and writes the bill's Received (and ThisCardSum after a refund).
     void rebook(Transaction &tx, const BillKind &kind, const StoredReceipt &receipt, Money refund);

@@ -3,6 +3,7 @@
 #include "app/customers/CardLedger.h"
 #include "app/customers/widgets/CardPassword.h"
 #include "app/documents/DocumentError.h"
+#include "app/documents/ShownGridRow.h"
 #include "app/shell/AppSession.h"
 #include "app/shell/DmData.h"
 #include "app/shell/widgets/MasterWindowSupport.h"
@@ -94,6 +95,11 @@ TFrmReceivRecord::TFrmReceivRecord(QWidget *parent) : TFrmABase(parent), m_kind(
     m_rows->BeforeInsert = [this](TDataSet *) {
         if (!m_loading)
             throw EAbort();
+    };
+    // The row as the grid showed it, before the correction is posted.
+    m_rows->BeforePost = [this](TDataSet *) {
+        if (!m_loading)
+            m_posting = shownGridRow(*m_rows, receiptGridColumns());
     };
     m_rows->BeforeDelete = [this](TDataSet *) { rowDeleting(); };
     m_rows->AfterPost = [this](TDataSet *) { rowCorrected(); };
@@ -199,26 +205,10 @@ void TFrmReceivRecord::rowCorrected()
 {
     if (m_loading)
         return;
-    const auto text = [this](const char *field) {
-        const TField *f = m_rows->FindField(QString::fromLatin1(field));
-        return f ? f->AsString() : QString();
-    };
-    ReceiptRow row;
-    row.id = m_rows->FieldByName(QStringLiteral("ID"))->Value().toLongLong();
-    if (TField *f = m_rows->FindField(QStringLiteral("ReceivTime")); f && !f->IsNull())
-        row.time = f->AsDateTime();
-    row.payKind = text("acctype");
-    row.amount = m_rows->FieldByName(QStringLiteral("Amount"))->AsCurrency();
-    row.cardNo = text("CardNo");
-    row.remark = text("Remark");
-    row.voucher = text("BNO");
-    if (writeRows([&](Transaction &tx) { m_service->correct(tx, m_kind, m_billNo, row); }))
-        return;
-    // Refused: the grid shows the receipts as stored again.
-    const TBookmark at = m_rows->GetBookmark();
-    loadRows();
-    if (m_rows->BookmarkValid(at))
-        m_rows->GotoBookmark(at);
+    const qint64 id = m_rows->FieldByName(QStringLiteral("ID"))->Value().toLongLong();
+    m_rowWritten = writeRows([&](Transaction &tx) { m_service->correct(tx, m_kind, m_billNo, id, m_posting); });
+    if (!m_rowWritten)
+        showStored();
 }
 
 void TFrmReceivRecord::rowDeleting()
@@ -226,31 +216,58 @@ void TFrmReceivRecord::rowDeleting()
     if (m_loading)
         return;
     const qint64 id = m_rows->FieldByName(QStringLiteral("ID"))->Value().toLongLong();
-    if (!writeRows([&](Transaction &tx) { m_service->remove(tx, m_kind, m_billNo, id); }))
-        throw EAbort(); // not deleted: the row stays in the grid
+    const ShownRow shown = shownGridRow(*m_rows, receiptGridColumns());
+    if (!writeRows([&](Transaction &tx) { m_service->remove(tx, m_kind, m_billNo, id, shown); })) {
+        showStored();
+        throw EAbort(); // not deleted here: the grid shows the receipts as stored
+    }
 }
 
 bool TFrmReceivRecord::writeRows(const std::function<void(Transaction &)> &unit)
 {
     try {
         runUnit(AccountDatabase(), unit);
-        // The bill owes another figure now: 应收 follows, so 确定 asks on it.
-        if (!m_viewMode)
-            if (const auto owed = m_service->owed(m_kind, m_billNo))
-                showDue(*owed);
-        return true;
     } catch (const DocumentError &e) {
         showMessage(QString(), e.message());
+        return false;
     } catch (const std::exception &e) {
         showDataError(e);
+        return false;
     }
-    return false;
+    // Written, whatever follows: the bill owes another figure now, 应收
+    // follows, so 确定 asks on it.
+    refreshDue();
+    return true;
 }
 
-void TFrmReceivRecord::postPendingRow()
+void TFrmReceivRecord::refreshDue()
 {
-    if (m_rows->Active() && isEditState(m_rows->State()))
-        m_rows->Post();
+    if (m_viewMode)
+        return;
+    try {
+        if (const auto owed = m_service->owed(m_kind, m_billNo))
+            showDue(*owed);
+    } catch (const std::exception &) {
+        // 应收 stays as shown; 确定 decides on the figure stored.
+    }
+}
+
+void TFrmReceivRecord::showStored()
+{
+    const TBookmark at = m_rows->GetBookmark();
+    loadRows();
+    if (m_rows->BookmarkValid(at))
+        m_rows->GotoBookmark(at);
+    refreshDue();
+}
+
+bool TFrmReceivRecord::postPendingRow()
+{
+    if (!m_rows->Active() || !isEditState(m_rows->State()))
+        return true;
+    m_rowWritten = true;
+    m_rows->Post();
+    return m_rowWritten;
 }
 
 void TFrmReceivRecord::CardExit()
@@ -282,9 +299,11 @@ void TFrmReceivRecord::CardExit()
 bool TFrmReceivRecord::OkClick()
 {
     // A correction still typed in the grid is written first: it counts
-    // into what the bill has received.
+    // into what the bill has received. Refused or failed, nothing is
+    // recorded: the dialog shows the receipts as stored and the due now.
     try {
-        postPendingRow();
+        if (!postPendingRow())
+            return false;
     } catch (const std::exception &e) {
         showDataError(e);
         return false;

@@ -70,16 +70,24 @@ private:
     void loadRows();
     // The current row's kind and card are read-only on a 卡付 row.
     void lockCardRow();
-    // A row posted in the grid: written with the bill's Received in one
-    // unit; refused, the stored rows are shown again.
+    // A row posted in the grid: what the operator changed is written with
+    // the bill's Received in one unit, decided on the row as the grid showed
+    // it; refused, the stored rows are shown again.
     void rowCorrected();
     // A row deleted in the grid: the receipt goes (a card gets its payment
-    // back) with the bill's Received in one unit; refused, the row stays.
+    // back) with the bill's Received in one unit; refused, the stored rows
+    // are shown again.
     void rowDeleting();
     // A change of the stored receipts as one unit; then 应收 shows what is
     // owed. False, with the refusal shown, when it was not written.
     bool writeRows(const std::function<void(Transaction &)> &unit);
-    void postPendingRow();
+    // 应收 as the bill owes it now (left as shown when it cannot be read).
+    void refreshDue();
+    // The receipts and 应收 as stored, after a refused write.
+    void showStored();
+    // The grid's pending correction posted; false when it was refused or
+    // failed.
+    bool postPendingRow();
     // 应收 shows what the bill owes now; the amount typed stays.
     void showDue(Money due);
 
@@ -95,6 +103,8 @@ private:
     QWidget *m_entry;
     TQzMemTable *m_rows;
     bool m_loading = false;
+    ShownRow m_posting;       // the row being posted, as the grid showed it
+    bool m_rowWritten = true; // the last posted correction was written
     TDataSource *m_source;
     TQZDBGrid *m_grid;
     std::unique_ptr<ReceiptService> m_service;

@@ -1,6 +1,7 @@
 #include "app/stock/widgets/ReceivRecord.h"
 
 #include "app/documents/DocumentPayments.h"
+#include "app/documents/ShownGridRow.h"
 #include "app/shell/DmData.h"
 #include "app/shell/widgets/MasterWindowSupport.h"
 #include "app/stock/StockDocKind.h"
@@ -147,10 +148,18 @@ TFrmStockBillPayment::TFrmStockBillPayment(const ReceivRecordKind &kind, QWidget
     layout->addWidget(m_grid, 1);
     loadGridLayouts(this, kind.caption);
 
+    // The row as the list showed it, before the correction is posted or
+    // the row deleted.
+    m_rows->BeforePost = [this](TDataSet *) {
+        if (!m_loading)
+            m_shown = shownGridRow(*m_rows, DocumentPayments::gridColumns());
+    };
     m_rows->AfterPost = [this](TDataSet *) { rowPosted(); };
     m_rows->BeforeDelete = [this](TDataSet *ds) {
         TField *id = ds->FindField(QStringLiteral("ID"));
         m_deleting = id ? id->Value().toLongLong() : 0;
+        if (!m_loading)
+            m_shown = shownGridRow(*m_rows, DocumentPayments::gridColumns());
     };
     m_rows->AfterDelete = [this](TDataSet *) { rowDeleted(m_deleting); };
 }
@@ -214,6 +223,10 @@ void TFrmStockBillPayment::PrepareForBill()
 
 bool TFrmStockBillPayment::Button1Click()
 {
+    // A correction still typed in the list is written first; refused or
+    // failed, nothing is recorded and the list shows the rows as stored.
+    if (!postPendingRow())
+        return false;
     QString why;
     const auto amount = Money::parse(m_amount->text().trimmed(), &why);
     if (!amount) {
@@ -247,24 +260,29 @@ void TFrmStockBillPayment::rowPosted()
 {
     if (m_loading)
         return;
-    DocumentPayment p;
-    p.date = dateOf(m_rows->FindField(QStringLiteral("ReceivTime"))->Value());
-    p.amount = Money::fromVariant(m_rows->FindField(QStringLiteral("Amount"))->Value());
-    p.accType = m_rows->FindField(QStringLiteral("acctype"))->AsString();
-    p.bno = m_rows->FindField(QStringLiteral("BNO"))->AsString();
-    p.remark = m_rows->FindField(QStringLiteral("Remark"))->AsString();
     const qint64 id = m_rows->FindField(QStringLiteral("ID"))->Value().toLongLong();
     try {
         Database &db = AccountDatabase();
         runUnit(db, [&](Transaction &tx) {
             DocumentPayments payments(db);
-            if (id)
-                payments.updateRow(tx, *m_kind.doc, DocBillNo, DocHeadId, id, p);
-            else
-                payments.record(tx, *m_kind.doc, DocBillNo, DocHeadId, p);
+            if (id) {
+                payments.updateRow(tx, *m_kind.doc, DocBillNo, DocHeadId, id, m_shown);
+                return;
+            }
+            DocumentPayment p;
+            p.date = dateOf(m_rows->FindField(QStringLiteral("ReceivTime"))->Value());
+            p.amount = Money::fromVariant(m_rows->FindField(QStringLiteral("Amount"))->Value());
+            p.accType = m_rows->FindField(QStringLiteral("acctype"))->AsString();
+            p.bno = m_rows->FindField(QStringLiteral("BNO"))->AsString();
+            p.remark = m_rows->FindField(QStringLiteral("Remark"))->AsString();
+            payments.record(tx, *m_kind.doc, DocBillNo, DocHeadId, p);
         });
     } catch (const std::exception &e) {
+        m_rowWritten = false;
         showMessage(QString(), saveFailureText(e, kSaveFailed), MsgKind::Error, MsgOk);
+        // Refused: the list shows the rows as stored.
+        loadRows();
+        return;
     }
     if (!id)
         loadRows();
@@ -276,12 +294,27 @@ void TFrmStockBillPayment::rowDeleted(qint64 id)
         return;
     try {
         Database &db = AccountDatabase();
-        runUnit(db,
-                [&](Transaction &tx) { DocumentPayments(db).removeRow(tx, *m_kind.doc, DocBillNo, DocHeadId, id); });
+        runUnit(db, [&](Transaction &tx) {
+            DocumentPayments(db).removeRow(tx, *m_kind.doc, DocBillNo, DocHeadId, id, m_shown);
+        });
     } catch (const std::exception &e) {
         showMessage(QString(), saveFailureText(e, kSaveFailed), MsgKind::Error, MsgOk);
         loadRows();
     }
+}
+
+bool TFrmStockBillPayment::postPendingRow()
+{
+    if (!m_rows->Active() || !isEditState(m_rows->State()))
+        return true;
+    m_rowWritten = true;
+    try {
+        m_rows->Post();
+    } catch (const std::exception &e) {
+        showDataError(e);
+        return false;
+    }
+    return m_rowWritten;
 }
 
 bool TFrmStockBillPayment::FormKeyDown(QKeyEvent *event)
@@ -300,13 +333,7 @@ bool TFrmStockBillPayment::FormKeyDown(QKeyEvent *event)
 void TFrmStockBillPayment::hideEvent(QHideEvent *event)
 {
     // A pending grid edit is written before the dialog goes.
-    if (m_rows->Active() && (m_rows->State() == TDataSetState::dsEdit || m_rows->State() == TDataSetState::dsInsert)) {
-        try {
-            m_rows->Post();
-        } catch (const std::exception &e) {
-            showDataError(e);
-        }
-    }
+    postPendingRow();
     saveGridLayouts(this, m_kind.caption);
     TFrmABase::hideEvent(event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/documents/ShownRow.h"
 #include "app/shell/widgets/ABase.h"
 #include "platform/Money.h"
 
@@ -77,8 +78,13 @@ protected:
 
 private:
     void loadRows();
+    // A row posted in the list: a new one recorded, a stored one corrected
+    // as the list showed it (only what the operator changed is written);
+    // refused, the list shows the rows as stored.
     void rowPosted();
     void rowDeleted(qint64 id);
+    // The list's pending edit posted; false when it was refused or failed.
+    bool postPendingRow();
 
     const ReceivRecordKind &m_kind;
     QLabel *m_billLabel;
@@ -95,6 +101,8 @@ private:
     TDataSource *m_source;
     TQZDBGrid *m_grid;
     qint64 m_deleting = 0;
+    ShownRow m_shown;         // the row being posted or deleted, as the list showed it
+    bool m_rowWritten = true; // the last posted edit was written
     bool m_loading = false;
     bool m_listMode = false;
 };

@@ -267,10 +267,8 @@ void TestReceipts::staleDueNeverOverpays()
     const ReceiptPlan plan = mine.plan(e, m("120.20"), m("500"));
     const ReceiptDecision decision = plan.decide(parts[2] == "y");
     const auto correctTo = [&](const char *amount) {
-        ReceiptRow row{cashId, QDateTime(QDate(2024, 3, 9), QTime(0, 0)), QStringLiteral("现金"), m(amount), QString(),
-                       QString(), QString()};
         Transaction tx(db);
-        mine.correct(tx, BillKind::standard(), "WX1", row);
+        mine.correct(tx, BillKind::standard(), "WX1", cashId, ShownRow().add("Amount", m("50"), m(amount)));
         tx.commit();
     };
     if (meanwhile == "other")
@@ -551,26 +549,29 @@ void TestReceipts::correctedReceipt()
     ScratchDatabase s(engine, true);
     Database &db = s.db();
     addPaidBills(db);
-    ReceiptRow r;
-    r.id = row == "cash" ? receiptId(db, "WX1", "现金") : row == "card" ? receiptId(db, "WX1", "卡付")
-                                                                       : receiptId(db, "WX2", "现金");
-    r.time = QDateTime(QDate(2024, 3, 10), QTime(0, 0));
-    r.payKind = kind;
-    r.amount = *Money::parse(amount);
-    r.cardNo = card;
-    r.remark = QStringLiteral("补记");
+    const qint64 id = row == "cash" ? receiptId(db, "WX1", "现金") : row == "card" ? receiptId(db, "WX1", "卡付")
+                                                                                  : receiptId(db, "WX2", "现金");
+    // The receipt as stored, every column shown, corrected as typed.
+    const bool cardRow = row == "card";
+    ShownRow r;
+    r.add("ReceivTime", QDateTime(), QDateTime(QDate(2024, 3, 10), QTime(0, 0)));
+    r.add("acctype", QString(cardRow ? "卡付" : "现金"), kind);
+    r.add("Amount", m("5.10"), *Money::parse(amount));
+    r.add("CardNo", QString(cardRow ? "C1" : ""), card);
+    r.add("Remark", QString(), QStringLiteral("补记"));
+    r.show("BNO", QString());
     ReceiptService service(db, kShop);
     QString refused;
     try {
         Transaction tx(db);
-        service.correct(tx, BillKind::standard(), "WX1", r);
+        service.correct(tx, BillKind::standard(), "WX1", id, r);
         tx.commit();
     } catch (const DocumentError &e) {
         refused = e.message();
     }
     QCOMPARE(refused + '|' + paidState(db), expected);
     if (refused.isEmpty())
-        QCOMPARE(columnOf(db, "SELECT Remark FROM t_ReceptionDlt3 WHERE ID = ?", {r.id}), QStringList{"补记"});
+        QCOMPARE(columnOf(db, "SELECT Remark FROM t_ReceptionDlt3 WHERE ID = ?", {id}), QStringList{"补记"});
 }
 
 // A receipt deleted in the receipts grid: a card payment goes back to its
@@ -605,7 +606,7 @@ void TestReceipts::removedReceipt()
     QString refused;
     try {
         Transaction tx(db);
-        service.remove(tx, BillKind::standard(), "WX1", id);
+        service.remove(tx, BillKind::standard(), "WX1", id, ShownRow().show("Amount", m("5.10")));
         tx.commit();
     } catch (const DocumentError &e) {
         refused = e.message();
@@ -700,14 +701,9 @@ void TestReceipts::lowerTotalAfterReceipt()
     {
         Transaction tx(db);
         if (fix == "removed") {
-            receipts.remove(tx, k, no, id);
+            receipts.remove(tx, k, no, id, ShownRow().show("Amount", m("50")));
         } else {
-            ReceiptRow row;
-            row.id = id;
-            row.payKind = pay;
-            row.amount = m("40");
-            row.cardNo = pay == "卡付" ? QStringLiteral("C1") : QString();
-            receipts.correct(tx, k, no, row);
+            receipts.correct(tx, k, no, id, ShownRow().add("Amount", m("50"), m("40")));
         }
         tx.commit();
     }

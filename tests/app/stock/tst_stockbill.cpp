@@ -544,14 +544,16 @@ void TestStockBill::paymentRowEdits()
     const qint64 second = f.db.scalar(QStringLiteral("SELECT MAX(ID) FROM t_InTdlt1")).toLongLong();
     {
         Transaction tx(f.db);
-        p.amount = m("4.05");
-        QCOMPARE(payments.updateRow(tx, kind, saved.billNo, saved.headId, first, p), m("9.25"));
+        QCOMPARE(payments.updateRow(tx, kind, saved.billNo, saved.headId, first,
+                                    ShownRow().add("Amount", m("5.10"), m("4.05"))),
+                 m("9.25"));
         tx.commit();
     }
     QCOMPARE(paidOf(f, kind, saved.billNo), m("9.25"));
     {
         Transaction tx(f.db);
-        QCOMPARE(payments.removeRow(tx, kind, saved.billNo, saved.headId, second), m("4.05"));
+        QCOMPARE(payments.removeRow(tx, kind, saved.billNo, saved.headId, second, ShownRow().show("Amount", m("5.20"))),
+                 m("4.05"));
         tx.commit();
     }
     QCOMPARE(paidOf(f, kind, saved.billNo), m("4.05"));
@@ -560,7 +562,7 @@ void TestStockBill::paymentRowEdits()
                                          .save(kind, makeDocument(kind, {{QStringLiteral("M2"), m("1"), m("1")}}));
     {
         Transaction tx(f.db);
-        QVERIFY_THROWS_EXCEPTION(DocumentError, payments.removeRow(tx, kind, other.billNo, other.headId, first));
+        QVERIFY_THROWS_EXCEPTION(DocumentError, payments.removeRow(tx, kind, other.billNo, other.headId, first, ShownRow()));
     }
     QCOMPARE(f.count(kind.paymentTable), 1);
 }
