@@ -240,7 +240,7 @@ bool TFrmReceivRecord::writeRows(const std::function<void(Transaction &)> &unit)
                 showDue(*owed);
         return true;
     } catch (const DocumentError &e) {
-        showMessage(QString(), e.message());
+        showMessage(QString(), saveFailureText(e));
     } catch (const std::exception &e) {
         showDataError(e);
     }
