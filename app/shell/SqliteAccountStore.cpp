@@ -448,7 +448,15 @@ public:
         // copy carries its final name only when whole. The set is copied as
         // it is stored: a backup upgrades nothing (a restore does).
         Database db;
-        openAccountDatabaseAsStored(db, m_config.requireAccountParams(dbName));
+        const ConnectionParams params = m_config.requireAccountParams(dbName);
+        try {
+            openAccountDatabaseAsStored(db, params);
+        } catch (const DbError &e) {
+            // The set itself, on a full disk or in a folder it cannot
+            // write in, cannot even be read in its journal mode.
+            raiseStorageFailure(e.message(), QFileInfo(params.database).absolutePath(), true);
+            throw;
+        }
         const QString part = file + QStringLiteral(".part");
         const QString folder = QFileInfo(file).absolutePath();
         QDir().mkpath(folder);

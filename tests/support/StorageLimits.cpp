@@ -21,6 +21,10 @@ std::atomic<int> g_pageLimit{0};
 
 int limitPages(sqlite3 *db, const char **, const struct sqlite3_api_routines *)
 {
+    // A database in memory takes no room on the disk.
+    const char *file = sqlite3_db_filename(db, "main");
+    if (!file || !*file)
+        return SQLITE_OK;
     const QByteArray pragma = "PRAGMA max_page_count = " + QByteArray::number(g_pageLimit.load());
     // A file that is no database yet, or is not one at all, is left to the
     // opener to find out.

@@ -7,7 +7,7 @@
 
 namespace qz::test {
 
-// Every SQLite connection opened while this lives may grow its main file
+// Every SQLite connection to a file opened while this lives may grow it
 // to `pages` pages at the most (PRAGMA max_page_count; a file already
 // larger may not grow at all): past that the engine refuses with its own
 // "database or disk is full", as on a disk without room.

@@ -164,8 +164,9 @@ void TestBackupCommands::backupOutOfRoomNamesCause()
     f.messages.answer(MsgOk);
     std::unique_ptr<TFrmBackupExit> dialog;
     {
-        // Room for much less than the set.
-        const FileSizeLimit full(16 * 1024);
+        // Room for much less than the set (the set's own journals, made
+        // before, stay within it).
+        const FileSizeLimit full(48 * 1024);
         if (onExit) {
             dialog = std::make_unique<TFrmBackupExit>();
             dialog->backupAndExit();
