@@ -31,11 +31,14 @@ StorageFault storageFaultOfEngineText(const QString &text)
     if (text.contains(QLatin1String("database or disk is full"), Qt::CaseInsensitive)
         || text.contains(QLatin1String("No space left on device"), Qt::CaseInsensitive)
         || text.contains(QLatin1String("could not extend file"), Qt::CaseInsensitive)
-        || text.contains(QLatin1String("Disk quota exceeded"), Qt::CaseInsensitive))
+        || text.contains(QLatin1String("Disk quota exceeded"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("File too large"), Qt::CaseInsensitive))
         return StorageFault::DiskFull;
     if (text.contains(QLatin1String("readonly database"), Qt::CaseInsensitive)
         || text.contains(QLatin1String("read-only file system"), Qt::CaseInsensitive)
-        || text.contains(QLatin1String("Permission denied"), Qt::CaseInsensitive))
+        // The system's text (strerror) only: PostgreSQL's "permission denied
+        // for table" is a refused privilege, not a file.
+        || text.contains(QLatin1String("Permission denied"), Qt::CaseSensitive))
         return StorageFault::NotWritable;
     return StorageFault::Other;
 }

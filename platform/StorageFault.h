@@ -15,9 +15,11 @@ enum class StorageFault { None, DiskFull, NotWritable, Other };
 StorageFault storageFaultOfErrno(int error);
 
 // From a database engine's text: SQLite's "database or disk is full" and
-// PostgreSQL's "No space left on device" / "could not extend file" are
-// DiskFull; SQLite's "attempt to write a readonly database", a read-only
-// file system and a refused permission are NotWritable.
+// PostgreSQL's "No space left on device" / "could not extend file" and the
+// system's "File too large" (a file past the size the account may write)
+// are DiskFull; SQLite's "attempt to write a readonly database", a
+// read-only file system and the system's "Permission denied" are
+// NotWritable.
 StorageFault storageFaultOfEngineText(const QString &text);
 
 // The cause in words a cashier understands, naming `where` (a file or a

@@ -88,7 +88,9 @@ bool failedForUnreachableServer(const std::exception &e);
 // What a window shows when a save failed: a document service's own
 // message (a value it refused is named there), a value refused before it
 // was written (the field and why, the same on both engines), otherwise
-// `otherwise` ("存盘失败！"). When the database server could not be reached
+// `otherwise` ("存盘失败！"). A full disk or a set that cannot be written
+// is named on a line of its own, with the set's file (the database server
+// on PostgreSQL). When the database server could not be reached
 // the connection message the lists show follows on a line of its own, so
 // the cashier tells a lost server from a refused document.
 QString saveFailureText(const std::exception &e, const QString &otherwise = QStringLiteral("存盘失败！"));

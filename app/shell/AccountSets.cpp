@@ -1,6 +1,7 @@
 #include "app/shell/AccountSets.h"
 
 #include "app/shell/DmData.h"
+#include "app/shell/StorageFailure.h"
 #include "db/Schema.h"
 #include "framework/controls/QzFormUtils.h"
 #include "framework/controls/QzIniFile.h"
@@ -300,6 +301,12 @@ std::unique_ptr<Database> AccountSets::openAccountSet(const QString &dbName) con
     auto db = std::make_unique<Database>();
     openAccountDatabase(*db, m_config.requireAccountParams(dbName));
     return db;
+}
+
+void AccountSets::checkWritable(const QString &dbName) const
+{
+    if (m_config.isEmbedded())
+        checkSetWritable(ServerConfig::embeddedFile(dbName));
 }
 
 void AccountSets::remove(const AccountSetRow &row, const ProgressFn &progress)

@@ -124,6 +124,11 @@ public:
 
     // A connection to an account set with the server login.
     std::unique_ptr<Database> openAccountSet(const QString &dbName) const;
+    // Whether the account set can be worked in: on the embedded engine its
+    // file and journals can be written and its folder has room (throws
+    // StorageFailure naming the file or folder and what is wrong). A
+    // database server keeps its own files: nothing to check here.
+    void checkWritable(const QString &dbName) const;
 
     // Ends the other sessions on the set and removes it with its catalogue
     // row (this row only). Progress 30, 60, 70, 100.

@@ -1,5 +1,6 @@
 #include "app/shell/AccountStoreSupport.h"
 
+#include "app/shell/StorageFailure.h"
 #include "db/AccountSetUpgrade.h"
 #include "db/Schema.h"
 #include "platform/Clock.h"
@@ -50,6 +51,10 @@ void proveRestoredSet(Database &db, RestoreProgress *progress)
     } catch (const schema::SchemaTooNew &e) {
         throw BackupRefused(e.message());
     } catch (const DbError &e) {
+        // A full disk or a set that cannot be written is no fault of the
+        // backup: the restore names it.
+        if (namesCause(storageFaultOfEngineText(e.message())))
+            throw;
         throw BackupRefused(QStringLiteral("备份中的帐套不能升级: %1").arg(e.message()));
     }
     const QString why = schema::whyNotAnAccountSet(db);

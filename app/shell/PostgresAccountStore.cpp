@@ -1,10 +1,12 @@
 #include "app/shell/AccountStoreSupport.h"
 
 #include "app/shell/ClientTool.h"
+#include "app/shell/StorageFailure.h"
 
 #include "db/AccountSetUpgrade.h"
 #include "db/Schema.h"
 #include "platform/Database.h"
+#include "platform/OwnerOnlyFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,9 +111,13 @@ public:
         // archive carries its name only when whole.
         const ConnectionParams p = m_config.requireAccountParams(dbName);
         const QString part = file + QStringLiteral(".part");
-        QDir().mkpath(QFileInfo(file).absolutePath());
+        const QString folder = QFileInfo(file).absolutePath();
+        QDir().mkpath(folder);
         // pg_dump writes into the file made for the owner alone.
-        makeOwnerOnlyFile(part);
+        if (!createOwnerOnlyFile(part)) {
+            raiseStorageFailure(QString(), folder, true);
+            fail(QStringLiteral("不能写入 %1").arg(part));
+        }
         const ToolResult r =
             runTool(QStringLiteral("pg_dump"),
                     loginArguments(p) << QStringLiteral("--format=custom") << QStringLiteral("--file=") + part
@@ -119,6 +125,8 @@ public:
                     p);
         if (!r.ok) {
             QFile::remove(part);
+            // A full disk or a folder it cannot write in is named as such.
+            raiseStorageFailure(r.err, folder, true);
             fail(QStringLiteral("pg_dump: %1").arg(r.err));
         }
         if (!replaceFile(part, file)) {
@@ -152,21 +160,28 @@ public:
         dropLeftWork(target);
         const QString aside = makeWorkDatabase(target);
         try {
-            ConnectionParams p = m_config.requireAccountParams(dbName);
-            p.database = aside;
-            {
-                Database copy;
-                copy.open(p);
-                // What is made belongs to the group that owns the set.
-                actAsOwnerGroup(copy);
+            try {
+                ConnectionParams p = m_config.requireAccountParams(dbName);
+                p.database = aside;
                 {
-                    Transaction t(copy);
-                    schema::createAccountTables(t);
-                    rows.loadInto(copy, rowsCountedIn(progress));
-                    writeOrigin(copy, origin);
-                    t.commit();
+                    Database copy;
+                    copy.open(p);
+                    // What is made belongs to the group that owns the set.
+                    actAsOwnerGroup(copy);
+                    {
+                        Transaction t(copy);
+                        schema::createAccountTables(t);
+                        rows.loadInto(copy, rowsCountedIn(progress));
+                        writeOrigin(copy, origin);
+                        t.commit();
+                    }
+                    proveRestoredSet(copy, progress);
                 }
-                proveRestoredSet(copy, progress);
+            } catch (const DbError &e) {
+                // The server's disk full, or its files not writable: no
+                // fault of the backup, nor of another counter.
+                raiseStorageFailure(e.message(), QString(), false, serverPlace(m_config.host()));
+                throw;
             }
             // The last moment it can be called off: the swap is not.
             stopWhenCancelled(progress);

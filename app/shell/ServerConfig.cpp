@@ -2,6 +2,7 @@
 
 #include "app/shell/AppSession.h"
 #include "app/shell/DmData.h"
+#include "app/shell/StorageFailure.h"
 #include "db/AccountSetUpgrade.h"
 #include "framework/controls/QzFormUtils.h"
 #include "framework/controls/QzIniFile.h"
@@ -283,7 +284,13 @@ void openAccountDatabaseAsStored(Database &db, const ConnectionParams &params)
 {
     if (params.engine == Engine::SQLite && !QFileInfo::exists(params.database))
         throw DbError(DbError::Kind::Connection, QStringLiteral("帐套数据库 %1 不存在").arg(params.database));
+    // The set's journals keep the set's own mode: those an earlier opening
+    // left before, those the engine makes now after.
+    if (params.engine == Engine::SQLite)
+        keepJournalsOwnerOnly(params.database);
     db.open(params, actAsOwnerGroup);
+    if (params.engine == Engine::SQLite)
+        keepJournalsOwnerOnly(params.database);
 }
 
 void openAccountDatabase(Database &db, const ConnectionParams &params)

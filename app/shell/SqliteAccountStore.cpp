@@ -1,5 +1,6 @@
 #include "app/shell/AccountStoreSupport.h"
 
+#include "app/shell/StorageFailure.h"
 #include "db/AccountSetUpgrade.h"
 #include "db/Schema.h"
 #include "framework/controls/QzFormUtils.h"
@@ -8,6 +9,8 @@
 
 #include <sqlite3.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <QDir>
 #include <QFile>
@@ -25,21 +28,32 @@ namespace qz::accountstore {
 
 namespace {
 
-// Copies the bytes of `source` into a new owner-only file `target`.
-bool copyOwnerOnly(const QString &source, const QString &target)
+// Copies the bytes of `source` into a new owner-only file `target`;
+// `writeFailed`, when given, tells a failure to write from one to read.
+bool copyOwnerOnly(const QString &source, const QString &target, bool *writeFailed = nullptr)
 {
+    if (writeFailed)
+        *writeFailed = false;
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    makeOwnerOnlyFile(target);
+    const auto writing = [writeFailed] {
+        if (writeFailed)
+            *writeFailed = true;
+        return false;
+    };
+    if (!createOwnerOnlyFile(target))
+        return writing();
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly))
-        return false;
+        return writing();
     QByteArray chunk;
     while (!(chunk = in.read(1 << 20)).isEmpty())
         if (out.write(chunk) != chunk.size())
-            return false;
-    return in.error() == QFileDevice::NoError && out.flush();
+            return writing();
+    if (in.error() != QFileDevice::NoError)
+        return false;
+    return out.flush() || writing();
 }
 
 void removeDbFiles(const QString &file)
@@ -167,10 +181,10 @@ public:
         if (!m_folder->isValid())
             fail(QStringLiteral("不能建立临时文件夹: %1").arg(m_folder->errorString()));
         m_path = m_folder->filePath(QStringLiteral("backup.db"));
-        if (!copyOwnerOnly(chosen, m_path))
+        if (!copy(chosen, m_path))
             throw BackupRefused(QStringLiteral("不能读取 %1").arg(chosen));
         for (const QString &side : std::as_const(journals))
-            if (!copyOwnerOnly(chosen + side, m_path + side))
+            if (!copy(chosen + side, m_path + side))
                 throw BackupRefused(QStringLiteral("不能读取备份旁的日志文件 %1").arg(chosen + side));
         const QString why = takeInJournal();
         if (!why.isEmpty())
@@ -181,6 +195,21 @@ public:
     const QString &path() const { return m_path; }
 
 private:
+    // Copies into the temporary folder; a copy that could not be written
+    // there is no fault of the backup (StorageFailure when the folder has
+    // no room or cannot be written).
+    bool copy(const QString &from, const QString &to) const
+    {
+        bool writeFailed = false;
+        if (copyOwnerOnly(from, to, &writeFailed))
+            return true;
+        if (writeFailed) {
+            raiseStorageFailure(QString(), m_folder->path(), true);
+            fail(QStringLiteral("不能写入 %1").arg(to));
+        }
+        return false;
+    }
+
     // Opens the copy as SQLite opens a set, which takes its journal in, and
     // leaves it one file in rollback-journal mode; nothing of the file's
     // own runs (no row is written). Why it could not; empty when it could.
@@ -419,19 +448,37 @@ public:
         // copy carries its final name only when whole. The set is copied as
         // it is stored: a backup upgrades nothing (a restore does).
         Database db;
-        openAccountDatabaseAsStored(db, m_config.requireAccountParams(dbName));
+        const ConnectionParams params = m_config.requireAccountParams(dbName);
+        try {
+            openAccountDatabaseAsStored(db, params);
+        } catch (const DbError &e) {
+            // The set itself, on a full disk or in a folder it cannot
+            // write in, cannot even be read in its journal mode.
+            raiseStorageFailure(e.message(), QFileInfo(params.database).absolutePath(), true);
+            throw;
+        }
         const QString part = file + QStringLiteral(".part");
-        QDir().mkpath(QFileInfo(file).absolutePath());
+        const QString folder = QFileInfo(file).absolutePath();
+        QDir().mkpath(folder);
         removeDbFiles(part);
         try {
             copyPages(db, part);
+        } catch (const DbError &e) {
+            removeDbFiles(part);
+            // A copy that met a full disk or a folder it cannot write in
+            // says so, naming the folder.
+            raiseStorageFailure(e.message(), folder, true);
+            throw;
         } catch (...) {
             removeDbFiles(part);
             throw;
         }
         db.close();
         if (!replaceFile(part, file)) {
+            const int error = errno;
             QFile::remove(part);
+            if (namesCause(storageFaultOfErrno(error)))
+                throw StorageFailure(storageFaultOfErrno(error), folder);
             fail(QStringLiteral("不能写入 %1").arg(file));
         }
     }
@@ -473,10 +520,14 @@ public:
         // with the backup's rows, then proven; the live set changes only by
         // the renames, made while nobody else holds it.
         const QString aside = target + QStringLiteral(".restoring");
+        const QString folder = QFileInfo(target).absolutePath();
         removeDbFiles(aside);
         QString kept;
         try {
-            makeOwnerOnlyFile(aside);
+            if (!createOwnerOnlyFile(aside)) {
+                raiseStorageFailure(QString(), folder, true);
+                fail(QStringLiteral("不能写入 %1").arg(aside));
+            }
             ConnectionParams p = m_config.requireAccountParams(dbName);
             p.database = aside;
             {
@@ -491,6 +542,10 @@ public:
             try {
                 rows.loadInto(aside, rowsCountedIn(progress));
             } catch (const DbError &e) {
+                // The backup was read; writing the rows into the set made
+                // beside the live one failed, for want of room or of the
+                // right to write.
+                raiseStorageFailure(e.message(), folder, true);
                 throw BackupRefused(QStringLiteral("备份中的数据不能载入: %1").arg(e.message()));
             }
             {
@@ -504,6 +559,19 @@ public:
             // The last moment it can be called off: the swap is not.
             stopWhenCancelled(progress);
             kept = swapIn(dbName, target, aside);
+        } catch (const StorageFailure &) {
+            removeDbFiles(aside);
+            throw;
+        } catch (const BackupRefused &) {
+            removeDbFiles(aside);
+            throw;
+        } catch (const DbError &e) {
+            removeDbFiles(aside);
+            // Making the set beside the live one (its tables, its origin,
+            // bringing it up to date) met a full disk or a folder it cannot
+            // write in: no fault of the backup, nor of another counter.
+            raiseStorageFailure(e.message(), folder, true);
+            throw;
         } catch (...) {
             removeDbFiles(aside);
             throw;

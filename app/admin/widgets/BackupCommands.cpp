@@ -3,6 +3,7 @@
 #include "app/shell/AccountStore.h"
 #include "app/shell/AppSession.h"
 #include "app/shell/DmData.h"
+#include "app/shell/StorageFailure.h"
 #include "app/shell/widgets/ShowProcMess.h"
 #include "framework/controls/QzFormUtils.h"
 #include "platform/AdoConnection.h"
@@ -70,9 +71,12 @@ std::unique_ptr<AccountStore> store()
     return AccountStore::create(appSession().server);
 }
 
-// Writes the backup; the text of a failure, or an empty one.
+// Writes the backup; the message of a failure ("备份失败！", with the
+// cause when the disk is full or the folder cannot be written), or an
+// empty one.
 QString writeBackup(const QString &file, TFrmShowProcMess *progress)
 {
+    const QString failed = QStringLiteral("备份失败！");
     try {
         if (progress)
             progress->setPosition(10);
@@ -80,10 +84,12 @@ QString writeBackup(const QString &file, TFrmShowProcMess *progress)
         if (progress)
             progress->setPosition(100);
         return {};
+    } catch (const StorageFailure &e) {
+        qWarning("backup failed: %s (%s)", qPrintable(e.message()), qPrintable(e.detail()));
+        return failed + QLatin1Char('\n') + e.message();
     } catch (const std::exception &e) {
-        const QString why = QString::fromUtf8(e.what());
-        qWarning("backup failed: %s", qPrintable(why));
-        return why.isEmpty() ? QStringLiteral("?") : why;
+        qWarning("backup failed: %s", e.what());
+        return failed;
     }
 }
 
@@ -177,7 +183,7 @@ void RunBackupCommand(QWidget *owner)
             progress.show();
             failure = writeBackup(file, &progress);
         }
-        ShowInfo(failure.isEmpty() ? QStringLiteral("备份成功！") : QStringLiteral("备份失败！"));
+        ShowInfo(failure.isEmpty() ? QStringLiteral("备份成功！") : failure);
     }
     reopenAccountConnection();
 }
@@ -211,6 +217,12 @@ void RunRestoreCommand(QWidget *owner)
         calledOff = true;
     } catch (const RestoreCancelled &) {
         calledOff = true;
+    } catch (const StorageFailure &e) {
+        // The backup was read; the set made from it could not be written.
+        // Nobody else is to blame, and the backup is not to be thrown away.
+        qWarning("restore failed: %s (%s)", qPrintable(e.message()), qPrintable(e.detail()));
+        failure = QStringLiteral("恢复失败！") + QLatin1Char('\n') + e.message() + QLatin1Char('\n')
+                  + QStringLiteral("所选的备份文件可以读取,当前帐套没有改动。");
     } catch (const BackupRefused &e) {
         failure = QStringLiteral("选择的文件无效,请检查!") + QLatin1Char('\n') + e.message();
     } catch (const DbError &e) {
@@ -293,8 +305,8 @@ void TFrmBackupExit::backupAndExit()
 {
     closeAccountConnection();
     const QString file = chooseFile(this, true, QStringLiteral("备份数据"), AccountStore::proposedBackupName(Clock::today()));
-    if (!file.isEmpty() && !writeBackup(file, nullptr).isEmpty()) {
-        ShowInfo(QStringLiteral("备份失败！"));
+    if (const QString failure = file.isEmpty() ? QString() : writeBackup(file, nullptr); !failure.isEmpty()) {
+        ShowInfo(failure);
         return;
     }
     accept();

@@ -390,7 +390,7 @@ bool TFrmAPay::save(bool approve)
                     e.isRefusal() || e.kind() == DocumentError::Kind::EmptyBillNo ||
                             e.kind() == DocumentError::Kind::BadValue
                         ? e.message()
-                        : QStringLiteral("存盘失败！"),
+                        : saveFailureText(e, QStringLiteral("存盘失败！")),
                     MsgKind::Information, MsgOk);
     } catch (const std::exception &e) {
         m_loading = false;

@@ -228,7 +228,7 @@ bool TFrmReceivRecord::writeRows(const std::function<void(Transaction &)> &unit)
     try {
         runUnit(AccountDatabase(), unit);
     } catch (const DocumentError &e) {
-        showMessage(QString(), e.message());
+        showMessage(QString(), saveFailureText(e));
         return false;
     } catch (const std::exception &e) {
         showDataError(e);

@@ -2,6 +2,7 @@
 
 #include "app/shell/AppSession.h"
 #include "app/shell/DmData.h"
+#include "app/shell/StorageFailure.h"
 #include "app/shell/widgets/AcctLogin.h"
 #include "app/shell/widgets/NewAccount.h"
 #include "app/shell/widgets/PictureText.h"
@@ -217,7 +218,18 @@ void TFrmSetAccount::confirm()
         BtnCancel->setFocus();
         return;
     }
-    m_chosen = m_rows.at(currentRow());
+    const AccountSetRow chosen = m_rows.at(currentRow());
+    // A set that cannot be written is not worked in: every save would fail.
+    // The selection stays open while the cause is put right.
+    try {
+        m_sets.checkWritable(chosen.dbName);
+    } catch (const StorageFailure &e) {
+        qWarning("set %s not writable: %s", qPrintable(chosen.dbName), qPrintable(e.message()));
+        ShowInfo(QStringLiteral("帐套“%1”不能使用:\n%2").arg(chosen.acctName, e.message()));
+        DBGrid1->setFocus();
+        return;
+    }
+    m_chosen = chosen;
     appSession().accountDBName = m_chosen.dbName;
     appSession().accountName = m_chosen.acctName;
     m_sets.close();

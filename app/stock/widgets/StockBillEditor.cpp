@@ -304,7 +304,7 @@ bool StockBillEditor::SaveBill(bool approve)
     } catch (const DocumentError &e) {
         // A transfer without a number stops without a word.
         if (!e.message().isEmpty())
-            showMessage(QString(), e.message(), e.isRefusal() || e.kind() == DocumentError::Kind::Check ||
+            showMessage(QString(), saveFailureText(e), e.isRefusal() || e.kind() == DocumentError::Kind::Check ||
                                                     e.kind() == DocumentError::Kind::EmptyBillNo
                                                 ? MsgKind::Information
                                                 : MsgKind::Error,

@@ -9,6 +9,8 @@
 #include "platform/PasswordHash.h"
 #include "app/shell/widgets/ShowProcMess.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/StorageLimits.h"
+#include "db/Schema.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -27,8 +29,12 @@ private slots:
     void everyEntryIsRegistered();
     void backup_data();
     void backup();
+    void backupOutOfRoomNamesCause_data();
+    void backupOutOfRoomNamesCause();
     void restore_data();
     void restore();
+    void restoreOutOfRoomBlamesNoBackup_data();
+    void restoreOutOfRoomBlamesNoBackup();
     void anotherSetsBackupAsks_data();
     void anotherSetsBackupAsks();
     void restoreShowsProgressAndCancels_data() { addEngineRows(); }
@@ -134,6 +140,49 @@ void TestBackupCommands::backup()
         QVERIFY(f.store->validateBackup(file));
 }
 
+void TestBackupCommands::backupOutOfRoomNamesCause_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("onExit");
+    for (const QString &e : engines()) {
+        engineRow(e, "备份数据") << false;
+        engineRow(e, "备份退出") << true;
+    }
+}
+
+// A backup that runs out of room says "备份失败！" with the cause and the
+// folder, leaves no file (not even a part of one) and the program's
+// connection open; the exit dialog stays open. On both engines the backup
+// file is written here (pg_dump's too).
+void TestBackupCommands::backupOutOfRoomNamesCause()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, onExit);
+    CommandFixture f(engine);
+    const QString file = f.file(QStringLiteral("Backup/full.bak"));
+    f.choose(file);
+    f.messages.answer(MsgOk);
+    std::unique_ptr<TFrmBackupExit> dialog;
+    {
+        // Room for much less than the set (the set's own journals, made
+        // before, stay within it).
+        const FileSizeLimit full(48 * 1024);
+        if (onExit) {
+            dialog = std::make_unique<TFrmBackupExit>();
+            dialog->backupAndExit();
+        } else {
+            RunBackupCommand(nullptr);
+        }
+    }
+    const QString said = QStringLiteral("备份失败！\n“%1”所在的磁盘已满,没有剩余空间").arg(QFileInfo(file).absolutePath());
+    QCOMPARE(f.messages.texts().last(), said);
+    if (onExit)
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+    QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files), QStringList());
+    if (!onExit)
+        QVERIFY(f.connected());
+}
+
 void TestBackupCommands::restore_data()
 {
     addEngineColumn();
@@ -188,6 +237,69 @@ void TestBackupCommands::restore()
     QVERIFY(f.holds(QStringLiteral("Before")));
     if (kind != QLatin1String("good"))
         QVERIFY(f.connected());
+}
+
+void TestBackupCommands::restoreOutOfRoomBlamesNoBackup_data()
+{
+    // The set made beside the live one may grow to so many pages more than
+    // its tables and indexes need (negative: not even those fit).
+    QTest::addColumn<int>("pagesForRows");
+    QTest::newRow("no room for the tables") << -1;
+    QTest::newRow("no room for the rows") << 1;
+}
+
+// A restore whose new set runs out of room tells the full disk and names
+// the Data folder, says that the backup is readable, and blames neither the
+// backup nor another counter; the live set stays as it was and nothing of
+// the restore is left. The embedded engine only: a database server's disk
+// cannot be filled from here.
+void TestBackupCommands::restoreOutOfRoomBlamesNoBackup()
+{
+    QFETCH(int, pagesForRows);
+    CommandFixture f(QStringLiteral("sqlite"));
+    {
+        // Rows that fill many pages.
+        Database db;
+        openAccountDatabase(db, f.shell.config.requireAccountParams(kSet));
+        Transaction t(db);
+        for (int i = 0; i < 300; ++i)
+            db.exec(QStringLiteral("INSERT INTO t_Model (Model, Remark) VALUES (?, ?)"),
+                    {QStringLiteral("M%1").arg(i), QString(150, QLatin1Char('x'))});
+        t.commit();
+    }
+    const QString file = f.file(QStringLiteral("Backup/YY.bak"));
+    f.store->backup(kSet, file);
+    f.addOperator(QStringLiteral("After"));
+    // The pages of the program's own tables, as a restore makes them.
+    int schemaPages = 0;
+    {
+        QTemporaryDir dir;
+        Database empty;
+        ConnectionParams p;
+        p.database = dir.filePath(QStringLiteral("schema.db"));
+        empty.open(p);
+        Transaction t(empty);
+        schema::createAccountTables(t);
+        t.commit();
+        schemaPages = empty.scalar(QStringLiteral("PRAGMA page_count")).toInt();
+    }
+    f.choose(file);
+    f.messages.answer(MsgOk);
+    {
+        const PageLimitOnNewConnections full(schemaPages + pagesForRows);
+        RunRestoreCommand(nullptr);
+    }
+    const QString data = QFileInfo(ServerConfig::embeddedFile(kSet)).absolutePath();
+    QCOMPARE(f.messages.texts(),
+             (QStringList{QStringLiteral("恢复前,用户不能进行任何操作,\r\r是否现在恢复数据？"),
+                          QStringLiteral("恢复失败！\n“%1”所在的磁盘已满,没有剩余空间\n所选的备份文件可以读取,当前帐套没有改动。")
+                              .arg(data)}));
+    QVERIFY(f.connected());
+    QVERIFY(f.holds(QStringLiteral("After")));
+    QVERIFY(f.store->keptSets(kSet).isEmpty());
+    const QFileInfo set(ServerConfig::embeddedFile(kSet));
+    QCOMPARE(set.dir().entryList({set.fileName() + QStringLiteral(".*")}, QDir::Files), QStringList());
+    QVERIFY(f.store->validateBackup(file));
 }
 
 void TestBackupCommands::anotherSetsBackupAsks_data()

@@ -23,6 +23,8 @@ private slots:
     void drawnNumberTakenInOtherCase();
     void failureNamesUnreachableServer_data();
     void failureNamesUnreachableServer();
+    void failureNamesStorageCause_data();
+    void failureNamesStorageCause();
 };
 
 namespace {
@@ -198,6 +200,51 @@ void TestDocumentStore::failureNamesUnreachableServer()
         shown = saveFailureText(e);
     }
     QCOMPARE(shown, named ? QStringLiteral("存盘失败！\n") + ServerConnectionMessage() : QStringLiteral("存盘失败！"));
+}
+
+// A save that failed for a full disk or a set that cannot be written says
+// so after "存盘失败！", however the failure reached the window and on
+// either engine's words; a refusal and any other failure keep their texts.
+// (Without a data module no file is named; the voucher window's test names
+// it.)
+void TestDocumentStore::failureNamesStorageCause_data()
+{
+    QTest::addColumn<QString>("driverText");
+    QTest::addColumn<bool>("inUnit");
+    QTest::addColumn<int>("refusal");
+    QTest::addColumn<QString>("shown");
+    const QString full = QStringLiteral("存盘失败！\n磁盘已满,没有剩余空间");
+    const QString readOnly = QStringLiteral("存盘失败！\n文件不能写入(只读或没有写入权限)");
+    QTest::newRow("embedded full, in the unit") << "database or disk is full 无法获取行" << true << 0 << full;
+    QTest::newRow("embedded full, at commit") << "database or disk is full 无法提交事务" << false << 0 << full;
+    QTest::newRow("server full") << "ERROR:  could not extend file \"base/16384/2619\": No space left on device"
+                                 << true << 0 << full;
+    QTest::newRow("embedded read-only") << "attempt to write a readonly database 无法执行语句" << true << 0
+                                        << readOnly;
+    QTest::newRow("other failure") << "disk I/O error" << true << 0 << "存盘失败！";
+    QTest::newRow("refusal keeps its text") << "database or disk is full" << true
+                                            << int(DocumentError::Kind::Exists) << "此单已存在!";
+}
+
+void TestDocumentStore::failureNamesStorageCause()
+{
+    QFETCH(QString, driverText);
+    QFETCH(bool, inUnit);
+    QFETCH(int, refusal);
+    QFETCH(QString, shown);
+    const DbError cause(DbError::Kind::Statement, driverText);
+    QString said;
+    try {
+        if (refusal)
+            throw DocumentError(DocumentError::Kind(refusal), QStringLiteral("此单已存在!"), driverText);
+        if (inUnit)
+            reportFailuresAs(DocumentError::Kind::SaveFailed, QStringLiteral("存盘失败！"), [&] { throw cause; });
+        else
+            throw cause;
+    } catch (const std::exception &e) {
+        said = saveFailureText(e);
+    }
+    QCOMPARE(said, shown);
 }
 
 QTEST_GUILESS_MAIN(TestDocumentStore)

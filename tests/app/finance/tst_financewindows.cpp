@@ -65,6 +65,8 @@ private slots:
     void statementPrints();
     void voucherEditor_data() { addEngineRows(); }
     void voucherEditor();
+    void voucherSaveNamesStorageFault_data();
+    void voucherSaveNamesStorageFault();
     void approvedVoucherIsNotChanged_data() { addEngineRows(); }
     void approvedVoucherIsNotChanged();
     void stockSummaryFooter_data() { addEngineRows(); }
@@ -292,6 +294,60 @@ void TestFinanceWindows::voucherEditor()
              QStringLiteral("10.30"));
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_Paydlt WHERE BillNo = 'ZC1'")).toInt(), 2);
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT ShopNo FROM t_PayMst WHERE BillNo = 'ZC1'")).toString(), QStringLiteral("01"));
+}
+
+void TestFinanceWindows::voucherSaveNamesStorageFault_data()
+{
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<QString>("lifted");
+    QTest::addColumn<QString>("cause");
+    // The set's file may not grow: the engine's own "database or disk is
+    // full", as on a disk without room.
+    QTest::newRow("disk full") << "PRAGMA max_page_count = %1" << "PRAGMA max_page_count = 1073741823"
+                               << "“%1”所在的磁盘已满,没有剩余空间";
+    // The set refuses every write: "attempt to write a readonly database",
+    // as a set opened read-only.
+    QTest::newRow("set read-only") << "PRAGMA query_only = 1" << "PRAGMA query_only = 0"
+                                   << "“%1”不能写入(只读或没有写入权限)";
+}
+
+// A voucher saved while the set cannot take it fails whole and says
+// "存盘失败！" with the cause and the set's file; once there is room (or
+// the set is writable) the same voucher saves. A database server's disk
+// cannot be filled from here: the embedded engine only.
+void TestFinanceWindows::voucherSaveNamesStorageFault()
+{
+    QFETCH(QString, limit);
+    QFETCH(QString, lifted);
+    QFETCH(QString, cause);
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    appSession().currentShopNo = QStringLiteral("01");
+    ScriptedMessages msgs;
+    TFrmAPay editor;
+    editor.setOpenBillNo(QString());
+    editor.tblHead()->FindField(QStringLiteral("BillNo"))->setAsString(QStringLiteral("ZC1"));
+    // More lines than one page of the file holds: the save needs new pages.
+    TQzMemTable *lines = editor.TblDetail2();
+    for (int i = 0; i < 200; ++i) {
+        lines->Append();
+        lines->FindField(QStringLiteral("Billtype"))->setAsString(QStringLiteral("其他支出"));
+        lines->FindField(QStringLiteral("Qty"))->setAsString(QStringLiteral("1"));
+        lines->FindField(QStringLiteral("Costprice"))->setAsString(QStringLiteral("2.50"));
+        lines->Post();
+    }
+    Database &set = AccountDatabase();
+    if (set.scalar(QStringLiteral("PRAGMA freelist_count")).toInt() > 0)
+        set.exec(QStringLiteral("VACUUM"));
+    if (limit.contains(QLatin1String("%1")))
+        limit = limit.arg(set.scalar(QStringLiteral("PRAGMA page_count")).toInt());
+    set.scalar(limit);
+    QVERIFY(!editor.BtnSaveClick());
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("存盘失败！\n") + cause.arg(f.scratch.params().database)});
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_PayMst")).toInt(), 0);
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_Paydlt")).toInt(), 0);
+    set.scalar(lifted);
+    QVERIFY2(editor.BtnSaveClick(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_Paydlt WHERE BillNo = 'ZC1'")).toInt(), 200);
 }
 
 void TestFinanceWindows::approvedVoucherIsNotChanged()

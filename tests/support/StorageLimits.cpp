@@ -1,0 +1,126 @@
+#include "tests/support/StorageLimits.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace qz::test {
+
+namespace {
+
+std::atomic<int> g_pageLimit{0};
+
+int limitPages(sqlite3 *db, const char **, const struct sqlite3_api_routines *)
+{
+    // A database in memory takes no room on the disk.
+    const char *file = sqlite3_db_filename(db, "main");
+    if (!file || !*file)
+        return SQLITE_OK;
+    const QByteArray pragma = "PRAGMA max_page_count = " + QByteArray::number(g_pageLimit.load());
+    // A file that is no database yet, or is not one at all, is left to the
+    // opener to find out.
+    sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+using Entry = void (*)();
+
+Entry limitEntry()
+{
+    return reinterpret_cast<Entry>(&limitPages);
+}
+
+bool capabilities(__user_cap_data_struct (&data)[2], bool set)
+{
+    __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(set ? SYS_capset : SYS_capget, &head, data) == 0;
+}
+
+} // namespace
+
+PageLimitOnNewConnections::PageLimitOnNewConnections(int pages)
+{
+    g_pageLimit = pages;
+    sqlite3_auto_extension(limitEntry());
+}
+
+PageLimitOnNewConnections::~PageLimitOnNewConnections()
+{
+    sqlite3_cancel_auto_extension(limitEntry());
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    rlimit now{};
+    ::getrlimit(RLIMIT_FSIZE, &now);
+    m_soft = qint64(now.rlim_cur);
+    m_hard = qint64(now.rlim_max);
+    m_signal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = now;
+    limited.rlim_cur = rlim_t(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    const rlimit back{rlim_t(m_soft), rlim_t(m_hard)};
+    ::setrlimit(RLIMIT_FSIZE, &back);
+    std::signal(SIGXFSZ, m_signal);
+}
+
+FileModesBind::FileModesBind()
+{
+    __user_cap_data_struct caps[2]{};
+    if (!capabilities(caps, false))
+        return;
+    const unsigned bit = 1u << CAP_DAC_OVERRIDE;
+    if (!(caps[0].effective & bit))
+        return;
+    caps[0].effective &= ~bit;
+    m_dropped = capabilities(caps, true);
+}
+
+FileModesBind::~FileModesBind()
+{
+    if (!m_dropped)
+        return;
+    __user_cap_data_struct caps[2]{};
+    if (capabilities(caps, false)) {
+        caps[0].effective |= 1u << CAP_DAC_OVERRIDE;
+        capabilities(caps, true);
+    }
+}
+
+QString FileModesBind::whyModesDoNotBind(const QString &folder)
+{
+    const QString probe = QDir(folder).filePath(QStringLiteral("modes-bind-probe"));
+    QFile made(probe);
+    if (!made.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot make %1").arg(probe);
+    made.close();
+    QFile::setPermissions(probe, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QString why;
+    {
+        FileModesBind bind;
+        const int fd = ::open(QFile::encodeName(probe).constData(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            why = QStringLiteral("this account writes files of mode 0444 (it may override file modes and cannot "
+                                 "put that aside)");
+        }
+    }
+    QFile::setPermissions(probe, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::remove(probe);
+    return why;
+}
+
+} // namespace qz::test
