@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/documents/ShownRow.h"
 #include "app/shell/RuleRefusal.h"
 #include "platform/Money.h"
 
@@ -48,16 +49,30 @@ class DayAccountService {
 public:
     DayAccountService(Database &db, QString shopNo) : m_db(db), m_shopNo(std::move(shopNo)) {}
 
-    // A row without a date is refused ("日期不能为空!"): it would belong to
-    // no day's list nor any total. Returns the row's ID.
+    // Adds a row (its id null). A row without a date is refused
+    // ("日期不能为空!"): it would belong to no day's list nor any total.
+    // Returns the row's ID.
     QVariant save(Transaction &tx, DayAccountEntry entry);
+    // Stores the edit of the stored row `shown.id`: `shown` as the list read
+    // it, `edited` as the operator left it. Only the fields the operator
+    // changed are written (an amount corrected at another counter stays
+    // when only 经手人 was typed here). A changed field another counter
+    // changed too, or a row deleted meanwhile, is refused
+    // (RowChangedElsewhere) and nothing is written; 收支 and its two
+    // amounts count as one field, so the rule keeps holding.
+    void save(Transaction &tx, const DayAccountEntry &shown, DayAccountEntry edited);
     void remove(Transaction &tx, const QVariant &id);
+
+    // An entry by column, as shown and as edited.
+    static ShownRow shownRow(const DayAccountEntry &shown, const DayAccountEntry &edited);
 
     static QString noDateMessage() { return QStringLiteral("日期不能为空!"); }
 
 private:
     // The stored row's shop; throws when the row is gone.
     QString storedShop(const QVariant &id);
+    // The entry's values as written, checked as every write checks them.
+    QVariantList checkedValues(const DayAccountEntry &e);
     Database &m_db;
     QString m_shopNo;
 };

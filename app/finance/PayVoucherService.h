@@ -48,7 +48,16 @@ public:
     // Saves the editor's voucher: an empty number is refused, the lines are
     // numbered 1..n, TotalAmount is the sum of their amounts and State is
     // "已审核" when approving. Returns the number and head ID to keep.
-    DocumentSaveResult save(Transaction &tx, const NumberedDocument &voucher, bool approve = false);
+    //
+    // A stored voucher (voucher.openBillNo) is saved over what is stored
+    // now, under its head's lock, with `asLoaded` the voucher as the editor
+    // loaded it: one approved meanwhile is refused ("已审核不得修改"); of the
+    // head only the fields the operator changed are written, and the lines
+    // only when the operator changed them. A changed field (or the lines)
+    // that another counter changed too, or a voucher deleted meanwhile, is
+    // refused (RowChangedElsewhere); nothing is written.
+    DocumentSaveResult save(Transaction &tx, const NumberedDocument &voucher,
+                            const std::optional<LoadedVoucher> &asLoaded, bool approve = false);
     // Deletes the loaded voucher, head and lines together.
     void remove(Transaction &tx, const QString &billNo, qint64 headId);
     // 取消审核: the voucher's state is cleared.
@@ -64,6 +73,9 @@ public:
     NumberSwitch numberTyped(const QString &typed, const QString &openBillNo, bool unsavedChanges);
 
 private:
+    // The stored voucher that `doc` replaces, with what the operator did
+    // not change taken from it (see save()).
+    void keepWhatOthersStored(NumberedDocument &doc, const std::optional<LoadedVoucher> &asLoaded);
     DocumentStore m_store;
 };
 

@@ -1,6 +1,7 @@
 #include "app/stock/ToolLedger.h"
 
 #include "app/documents/DocumentNumbers.h"
+#include "app/documents/StoredRow.h"
 #include "app/stock/MasterError.h"
 #include "app/stock/StockBillListQuery.h"
 #include "platform/Clock.h"
@@ -105,60 +106,131 @@ bool ToolLedger::codeTaken(const QString &code, qlonglong excludeId)
                .toInt() > 0;
 }
 
-qlonglong ToolLedger::saveTool(Transaction &tx, const ToolRecord &t, qlonglong id)
+namespace {
+
+const QString kDuplicate = QStringLiteral("此编号已经存在请重新录入!");
+
+QDateTime dayOf(const QDate &d)
+{
+    return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+}
+
+// The tool's columns as written, each checked as every write checks it.
+QList<QPair<QString, QVariant>> toolValues(Database &db, const ToolRecord &t)
+{
+    const ColumnLimits &limits = ColumnLimits::of(db, QStringLiteral("t_ToolStk"));
+    const auto text = [&](const char *column, const QString &value) {
+        const QString name = QString::fromLatin1(column);
+        return qMakePair(name, limits.check(name, value));
+    };
+    const auto number = [&](const char *column, Money value) {
+        const QString name = QString::fromLatin1(column);
+        return qMakePair(name, limits.check(name, value.toVariant()));
+    };
+    return {text("TCode", storedCode(t.tCode)), text("TName", t.tName),
+            text("Type", t.type),               text("Supplier", t.supplier),
+            text("Sign", t.sign),               text("UnitCode", storedCode(t.unitCode)),
+            number("Qty", t.qty),               number("BQty", t.bQty),
+            number("Price", t.price),           text("Charger", t.charger),
+            qMakePair(QStringLiteral("InDate"), dateValue(t.inDate)), text("Remark", t.remark)};
+}
+
+} // namespace
+
+ShownRow ToolLedger::shownTool(const ToolRecord &loaded, const ToolRecord &edited)
+{
+    ShownRow row;
+    row.add(QStringLiteral("TCode"), storedCode(loaded.tCode), storedCode(edited.tCode))
+        .add(QStringLiteral("TName"), loaded.tName, edited.tName)
+        .add(QStringLiteral("Type"), loaded.type, edited.type)
+        .add(QStringLiteral("Supplier"), loaded.supplier, edited.supplier)
+        .add(QStringLiteral("Sign"), loaded.sign, edited.sign)
+        .add(QStringLiteral("UnitCode"), storedCode(loaded.unitCode), storedCode(edited.unitCode))
+        .add(QStringLiteral("Qty"), loaded.qty, edited.qty)
+        .add(QStringLiteral("BQty"), loaded.bQty, edited.bQty)
+        .add(QStringLiteral("Price"), loaded.price, edited.price)
+        .add(QStringLiteral("Charger"), loaded.charger, edited.charger)
+        .add(QStringLiteral("InDate"), dayOf(loaded.inDate), dayOf(edited.inDate))
+        .add(QStringLiteral("Remark"), loaded.remark, edited.remark);
+    return row;
+}
+
+qlonglong ToolLedger::saveTool(Transaction &tx, const ToolRecord &t)
 {
     WorkScope work(tx, m_db);
-    const QString duplicate = QStringLiteral("此编号已经存在请重新录入!");
     const QString code = storedCode(t.tCode);
     if (code.isEmpty())
         throw MasterError(QStringLiteral("请录入编号!"));
-    if (codeTaken(code, id))
-        throw MasterError(duplicate);
+    if (codeTaken(code))
+        throw MasterError(kDuplicate);
     if (t.qty.isNegative() || t.bQty.isNegative())
         throw MasterError(QStringLiteral("数量不能小于0!"));
-    const ColumnLimits &limits = ColumnLimits::of(m_db, QStringLiteral("t_ToolStk"));
-    const QVariantList values{limits.check(QStringLiteral("TCode"), code),
-                              limits.check(QStringLiteral("TName"), t.tName),
-                              limits.check(QStringLiteral("Type"), t.type),
-                              limits.check(QStringLiteral("Supplier"), t.supplier),
-                              limits.check(QStringLiteral("Sign"), t.sign),
-                              limits.check(QStringLiteral("UnitCode"), storedCode(t.unitCode)),
-                              limits.check(QStringLiteral("Qty"), t.qty.toVariant()),
-                              limits.check(QStringLiteral("BQty"), t.bQty.toVariant()),
-                              limits.check(QStringLiteral("Price"), t.price.toVariant()),
-                              limits.check(QStringLiteral("Charger"), t.charger),
-                              dateValue(t.inDate),
-                              limits.check(QStringLiteral("Remark"), t.remark),
-                              m_shop};
+    QStringList columns;
+    QVariantList values;
+    for (const auto &[column, value] : toolValues(m_db, t)) {
+        columns << column;
+        values << value;
+    }
+    columns << QStringLiteral("ShopNo");
+    values << m_shop;
+    const QString marks = QStringLiteral("?,").repeated(columns.size() - 1) + QLatin1Char('?');
     try {
         Savepoint sp(tx);
-        if (id < 0) {
-            m_db.exec(QStringLiteral("INSERT INTO t_ToolStk (TCode, TName, Type, Supplier, Sign, UnitCode, Qty, BQty, "
-                                     "Price, Charger, InDate, Remark, ShopNo) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                      values);
-            id = m_db.scalar(QStringLiteral("SELECT ID FROM t_ToolStk WHERE ") +
-                                 m_db.dialect().equalsNoCase(QStringLiteral("TCode"), QStringLiteral("?")) +
-                                 QStringLiteral(" AND ") +
-                                 m_db.dialect().equalsNoCase(QStringLiteral("ShopNo"), QStringLiteral("?")),
-                             {code, m_shop})
-                     .toLongLong();
-        } else {
-            const QString shop = m_db.scalar(QStringLiteral("SELECT ShopNo FROM t_ToolStk WHERE ID = ?"), {id}).toString();
-            if (!shop.trimmed().isEmpty() && !sameCode(shop, m_shop))
-                throw MasterError(QStringLiteral("非本店数据,不能修改"));
-            if (m_db.execCount(QStringLiteral("UPDATE t_ToolStk SET TCode = ?, TName = ?, Type = ?, Supplier = ?, "
-                                              "Sign = ?, UnitCode = ?, Qty = ?, BQty = ?, Price = ?, Charger = ?, "
-                                              "InDate = ?, Remark = ?, ShopNo = ? WHERE ID = ?"),
-                               values + QVariantList{id}) == 0)
-                throw MasterError(QStringLiteral("此记录已被删除!"));
-        }
+        m_db.exec(QStringLiteral("INSERT INTO t_ToolStk (%1) VALUES (%2)").arg(columns.join(QStringLiteral(", ")), marks),
+                  values);
         sp.release();
     } catch (const DbError &e) {
         if (e.isConstraint())
-            throw MasterError(duplicate);
+            throw MasterError(kDuplicate);
         throw;
     }
-    return id;
+    return m_db.scalar(QStringLiteral("SELECT ID FROM t_ToolStk WHERE ") +
+                           m_db.dialect().equalsNoCase(QStringLiteral("TCode"), QStringLiteral("?")) + QStringLiteral(" AND ") +
+                           m_db.dialect().equalsNoCase(QStringLiteral("ShopNo"), QStringLiteral("?")),
+                       {code, m_shop})
+        .toLongLong();
+}
+
+void ToolLedger::saveTool(Transaction &tx, qlonglong id, const ToolRecord &loaded, const ToolRecord &edited)
+{
+    WorkScope work(tx, m_db);
+    const ShownRow row = shownTool(loaded, edited);
+    const std::optional<QVariantMap> stored = lockStoredRow(m_db, QStringLiteral("t_ToolStk"), id);
+    if (stored) {
+        const QString shop = storedValue(*stored, QStringLiteral("ShopNo")).toString();
+        if (!shop.trimmed().isEmpty() && !sameCode(shop, m_shop))
+            throw MasterError(QStringLiteral("非本店数据,不能修改"));
+    }
+    row.requireAsShown(stored, ShownRow::Check::ChangedColumns);
+    const QString code = storedCode(edited.tCode);
+    if (row.changed(QStringLiteral("TCode"))) {
+        if (code.isEmpty())
+            throw MasterError(QStringLiteral("请录入编号!"));
+        if (codeTaken(code, id))
+            throw MasterError(kDuplicate);
+    }
+    if ((row.changed(QStringLiteral("Qty")) && edited.qty.isNegative()) ||
+        (row.changed(QStringLiteral("BQty")) && edited.bQty.isNegative()))
+        throw MasterError(QStringLiteral("数量不能小于0!"));
+    // The columns the operator changed; every save stamps the current shop.
+    QStringList sets;
+    QVariantList values;
+    for (const auto &[column, value] : toolValues(m_db, edited))
+        if (row.changed(column)) {
+            sets << column + QStringLiteral(" = ?");
+            values << value;
+        }
+    sets << QStringLiteral("ShopNo = ?");
+    values << m_shop << id;
+    try {
+        Savepoint sp(tx);
+        m_db.exec(QStringLiteral("UPDATE t_ToolStk SET %1 WHERE ID = ?").arg(sets.join(QStringLiteral(", "))), values);
+        sp.release();
+    } catch (const DbError &e) {
+        if (e.isConstraint())
+            throw MasterError(kDuplicate);
+        throw;
+    }
 }
 
 void ToolLedger::deleteTool(Transaction &tx, qlonglong id)

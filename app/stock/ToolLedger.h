@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/documents/ShownRow.h"
 #include "app/shell/BoundStatement.h"
 #include "app/shell/FindCondition.h"
 #include "app/stock/StockBillListQuery.h"
@@ -71,10 +72,19 @@ public:
     // edited tool itself).
     bool codeTaken(const QString &code, qlonglong excludeId = -1);
 
-    // Adds (id < 0) or stores the tool of this shop; a code held by another
-    // tool of the shop: "此编号已经存在请重新录入!" (also when the unique key
-    // refuses a code another counter saved meanwhile). Returns its ID.
-    qlonglong saveTool(Transaction &tx, const ToolRecord &tool, qlonglong id = -1);
+    // Adds a tool of this shop; a code held by another tool of the shop:
+    // "此编号已经存在请重新录入!" (also when the unique key refuses a code
+    // another counter saved meanwhile). Returns its ID.
+    qlonglong saveTool(Transaction &tx, const ToolRecord &tool);
+    // Stores the edit of a stored tool of this shop: `loaded` as the editor
+    // read it, `edited` as the operator left it. Only the columns the
+    // operator changed are written, so counts a loan or return moved
+    // meanwhile stay as stored when only 备注 was edited. A changed column
+    // that another counter changed too, or a tool deleted meanwhile, is
+    // refused (RowChangedElsewhere) and nothing is written.
+    void saveTool(Transaction &tx, qlonglong id, const ToolRecord &loaded, const ToolRecord &edited);
+    // The editor's tool by column: as read and as the operator left it.
+    static ShownRow shownTool(const ToolRecord &loaded, const ToolRecord &edited);
 
     // Another shop's tool: "非本店数据,不能删除!"; units on loan or an open
     // loan of the tool in this shop: "此工具还有借出未还,不能删除!".

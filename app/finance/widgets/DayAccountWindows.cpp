@@ -1,6 +1,7 @@
 #include "app/finance/widgets/DayAccountWindows.h"
 
 #include "app/documents/DocumentHead.h"
+#include "app/documents/DocumentRecord.h"
 #include "app/finance/DayAccount.h"
 #include "app/finance/widgets/FinanceWindowSupport.h"
 #include "app/finance/widgets/StatisticsWindows.h"
@@ -12,6 +13,7 @@
 #include "framework/data/QzADODB.h"
 #include "framework/data/widgets/QzDBGrid.h"
 #include "platform/Clock.h"
+#include "platform/DataSetTypes.h"
 #include "platform/DataSource.h"
 #include "platform/Field.h"
 #include "platform/MessageService.h"
@@ -30,28 +32,32 @@ namespace qz {
 
 namespace {
 
-QString textOf(const TDataSet &ds, const char *field)
+// A field of the current row: as the operator left it, or as the list read
+// it (`shown`).
+QVariant valueOf(const TDataSet &ds, const char *field, bool shown)
 {
     const TField *f = ds.FindField(QString::fromLatin1(field));
-    return f ? f->AsString() : QString();
+    if (!f)
+        return QVariant();
+    return shown ? f->OldValue() : (f->IsNull() ? QVariant() : f->Value());
 }
 
-Money moneyOf(const TDataSet &ds, const char *field)
+DayAccountEntry entryOf(const TDataSet &ds, const QVariant &id, bool shown)
 {
-    const TField *f = ds.FindField(QString::fromLatin1(field));
-    return f ? f->AsCurrency() : Money();
-}
-
-QDateTime dateTimeOf(const TDataSet &ds)
-{
-    const TField *f = ds.FindField(QStringLiteral("BillDate"));
-    if (!f || f->IsNull())
-        return QDateTime();
-    const QVariant v = f->Value();
-    if (v.canConvert<QDateTime>() && v.toDateTime().isValid())
-        return v.toDateTime();
-    const QDate d = QDate::fromString(f->AsString().left(10), Qt::ISODate);
-    return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+    const auto text = [&](const char *field) {
+        const QVariant v = valueOf(ds, field, shown);
+        return v.isNull() ? QString() : v.toString();
+    };
+    DayAccountEntry e;
+    e.id = id;
+    e.billDate = dateTimeOf(valueOf(ds, "BillDate", shown));
+    e.remark = text("Remark");
+    e.jd = text("JD");
+    e.billType = text("BillType");
+    e.charger = text("Charger");
+    e.jAmount = Money::fromVariant(valueOf(ds, "JAmount", shown));
+    e.dAmount = Money::fromVariant(valueOf(ds, "DAmount", shown));
+    return e;
 }
 
 struct EditField {
@@ -108,17 +114,35 @@ void TFrmADayAccountEdit::startNewRow(TDataSet &ds)
 
 void TFrmADayAccountEdit::storeRow(const TDataSet &ds, const QVariant &id)
 {
-    DayAccountEntry e;
-    e.id = id;
-    e.billDate = dateTimeOf(ds);
-    e.remark = textOf(ds, "Remark");
-    e.jd = textOf(ds, "JD");
-    e.billType = textOf(ds, "BillType");
-    e.charger = textOf(ds, "Charger");
-    e.jAmount = moneyOf(ds, "JAmount");
-    e.dAmount = moneyOf(ds, "DAmount");
     Database &db = AccountDatabase();
-    runUnit(db, [&](Transaction &tx) { DayAccountService(db, currentShop()).save(tx, e); });
+    const DayAccountEntry edited = entryOf(ds, id, false);
+    m_changedElsewhere = false;
+    try {
+        runUnit(db, [&](Transaction &tx) {
+            DayAccountService service(db, currentShop());
+            if (id.isNull())
+                service.save(tx, edited);
+            else
+                service.save(tx, entryOf(ds, id, true), edited);
+        });
+    } catch (const RowChangedElsewhere &e) {
+        m_changedElsewhere = true;
+        throw DayAccountError(e.message());
+    }
+}
+
+void TFrmADayAccountEdit::afterRefused(TDataSet &ds)
+{
+    if (!m_changedElsewhere)
+        return;
+    // The list shows the row as stored now; the operator's typing goes.
+    const QVariant id = ds.FindField(QStringLiteral("ID"))->Value();
+    if (isEditState(ds.State()))
+        ds.Cancel();
+    if (auto *q = dynamic_cast<TADOQuery *>(&ds)) {
+        q->Requery();
+        q->Locate(QStringLiteral("ID"), id);
+    }
 }
 
 void TFrmADayAccountEdit::removeRow(const QVariant &id)

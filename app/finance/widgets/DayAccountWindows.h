@@ -34,9 +34,12 @@ protected:
     void removeRow(const QVariant &id) override;
     // The dialog's list shows the stored row at once.
     void afterStored(TDataSet &dataSet) override;
+    // A save refused over another counter's change: the row as stored.
+    void afterRefused(TDataSet &dataSet) override;
 
 private:
     QDate m_listDate;
+    bool m_changedElsewhere = false;
 };
 
 // Creates the dialog over `query`, a new row first when `add`, shown modally.

@@ -289,6 +289,7 @@ void TFrmAPay::load(const std::optional<LoadedVoucher> &voucher)
         m_head->EmptyTable();
         m_lines->EmptyTable();
         m_head->Append();
+        m_loaded = voucher;
         if (voucher) {
             fill(m_head, voucher->head);
             m_openBillNo = voucher->billNo;
@@ -317,6 +318,18 @@ void TFrmAPay::setOpenBillNo(const QString &billNo)
         return;
     try {
         load(billNo.trimmed().isEmpty() ? std::nullopt : m_service->load(billNo));
+    } catch (const std::exception &e) {
+        showDataError(e);
+    }
+}
+
+void TFrmAPay::showStored()
+{
+    try {
+        const auto v = m_service->load(m_openBillNo);
+        load(v);
+        if (v && v->approved())
+            setViewOnly(true);
     } catch (const std::exception &e) {
         showDataError(e);
     }
@@ -377,9 +390,11 @@ bool TFrmAPay::save(bool approve)
             doc.lines << recordOf(*m_lines);
         m_loading = false;
         Database &db = AccountDatabase();
-        const DocumentSaveResult r = runUnit(db, [&](Transaction &tx) { return m_service->save(tx, doc, approve); });
+        const DocumentSaveResult r =
+            runUnit(db, [&](Transaction &tx) { return m_service->save(tx, doc, m_loaded, approve); });
         m_openBillNo = r.billNo;
         m_openHeadId = r.headId;
+        m_loaded = m_service->load(r.billNo);
         m_dirty = false;
         if (m_chkPrint->isChecked())
             BtnPrintClick();
@@ -392,6 +407,8 @@ bool TFrmAPay::save(bool approve)
                         ? e.message()
                         : saveFailureText(e, QStringLiteral("存盘失败！")),
                     MsgKind::Information, MsgOk);
+        if (e.kind() == DocumentError::Kind::ChangedElsewhere)
+            showStored();
     } catch (const std::exception &e) {
         m_loading = false;
         showMessage(QString(), saveFailureText(e, QStringLiteral("存盘失败！")), MsgKind::Information, MsgOk);

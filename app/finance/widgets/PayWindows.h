@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/finance/PayVoucherService.h"
 #include "app/finance/widgets/FinanceDayList.h"
 
 #include "app/shell/widgets/ABusinessBase.h"
@@ -13,13 +14,11 @@ class QPushButton;
 
 namespace qz {
 
-class PayVoucherService;
 class TDataSource;
 class TQZADOQuery;
 class TQZDBEDIT;
 class TQZDBGrid;
 class TQzMemTable;
-struct LoadedVoucher;
 
 // "支出证明": the payment voucher editor. Head and lines are held in memory
 // tables shaped like t_PayMst and t_Paydlt; the voucher service saves them
@@ -60,6 +59,9 @@ private:
     void load(const std::optional<LoadedVoucher> &voucher);
     void startNew();
     bool save(bool approve);
+    // After a save refused over another counter's change: the voucher as
+    // stored now (an approved one only to view), or a new one when it went.
+    void showStored();
     void numberChanged();
     void recomputeTotal();
 
@@ -74,6 +76,8 @@ private:
     QCheckBox *m_chkPrint;
     QString m_openBillNo;
     qint64 m_openHeadId = 0;
+    // The stored voucher as loaded: a save writes only what differs from it.
+    std::optional<LoadedVoucher> m_loaded;
     bool m_viewOnly = false;
     bool m_loading = false;
     bool m_dirty = false;

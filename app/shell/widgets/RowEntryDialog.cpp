@@ -118,6 +118,7 @@ bool RowEntryDialog::saveCurrent()
         return true;
     } catch (const RuleRefusal &e) {
         showMessage(QString(), e.message(), MsgKind::Information, MsgOk);
+        afterRefused(*ds);
     } catch (const std::exception &e) {
         showDataError(e);
     }

@@ -53,6 +53,8 @@ protected:
     virtual void removeRow(const QVariant &id) = 0;
     // After a save: the list re-reads here when it does not itself.
     virtual void afterStored(TDataSet &) {}
+    // After the rule refused a save and the refusal was shown.
+    virtual void afterRefused(TDataSet &) {}
 
 private:
     bool saveCurrent();

@@ -252,25 +252,30 @@ void TFrmAToolEdit::startNew()
     edit(QStringLiteral("TCode"))->setFocus();
 }
 
-void TFrmAToolEdit::loadTool(qlonglong id)
+bool TFrmAToolEdit::loadTool(qlonglong id)
 {
     EditMode = 2;
     m_id = id;
+    bool found = false;
     try {
         SqlQuery q(AccountDatabase(), QStringLiteral("SELECT * FROM t_ToolStk WHERE ID = ?"));
         q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
         q.exec({id});
-        if (!q.next())
-            return;
+        found = q.next();
+        if (!found)
+            return false;
         for (const QString f : {"TCode", "TName", "Type", "UnitCode", "Supplier", "Sign", "Charger", "Remark"})
             edit(f)->setText(q.value(f).toString());
         for (const QString f : {"Qty", "Price", "BQty"})
             edit(f)->setText(plainText(Money::fromVariant(q.value(f))));
         edit(QStringLiteral("InDate"))->setText(dateText(q.value(QStringLiteral("InDate"))));
+        // What the boxes show now: the save writes only what differs from it.
+        boxes(&m_loaded);
     } catch (const std::exception &e) {
         showDataError(e);
     }
     edit(QStringLiteral("TCode"))->setReadOnly(true);
+    return found;
 }
 
 bool TFrmAToolEdit::CheckToolCode()
@@ -296,30 +301,57 @@ bool TFrmAToolEdit::codeIsFree()
     return true;
 }
 
-bool TFrmAToolEdit::saveTool()
+bool TFrmAToolEdit::boxes(ToolRecord *t) const
 {
-    ToolRecord t;
-    t.tCode = text(QStringLiteral("TCode"));
-    t.tName = text(QStringLiteral("TName"));
-    t.type = text(QStringLiteral("Type"));
-    t.unitCode = text(QStringLiteral("UnitCode"));
-    t.supplier = text(QStringLiteral("Supplier"));
-    t.sign = text(QStringLiteral("Sign"));
-    t.charger = text(QStringLiteral("Charger"));
-    t.remark = text(QStringLiteral("Remark"));
-    t.inDate = dateOf(text(QStringLiteral("InDate")));
+    t->tCode = text(QStringLiteral("TCode"));
+    t->tName = text(QStringLiteral("TName"));
+    t->type = text(QStringLiteral("Type"));
+    t->unitCode = text(QStringLiteral("UnitCode"));
+    t->supplier = text(QStringLiteral("Supplier"));
+    t->sign = text(QStringLiteral("Sign"));
+    t->charger = text(QStringLiteral("Charger"));
+    t->remark = text(QStringLiteral("Remark"));
+    t->inDate = dateOf(text(QStringLiteral("InDate")));
     std::optional<Money> qty, price, bQty;
     if (!number(QStringLiteral("Qty"), &qty) || !number(QStringLiteral("Price"), &price) ||
         !number(QStringLiteral("BQty"), &bQty))
         return false;
-    t.qty = qty.value_or(Money());
-    t.price = price.value_or(Money());
-    t.bQty = bQty.value_or(Money());
-    const qlonglong stored = EditMode == 2 ? m_id : -1;
-    qlonglong id = stored;
-    if (!write([&](Transaction &tx, ToolLedger &tools) { id = tools.saveTool(tx, t, stored); }))
+    t->qty = qty.value_or(Money());
+    t->price = price.value_or(Money());
+    t->bQty = bQty.value_or(Money());
+    return true;
+}
+
+bool TFrmAToolEdit::saveTool()
+{
+    ToolRecord t;
+    if (!boxes(&t))
         return false;
-    m_id = id;
+    if (EditMode != 2) {
+        qlonglong id = -1;
+        if (!write([&](Transaction &tx, ToolLedger &tools) { id = tools.saveTool(tx, t); }))
+            return false;
+        m_id = id;
+    } else {
+        bool changedElsewhere = false;
+        const bool stored = write([&](Transaction &tx, ToolLedger &tools) {
+            try {
+                tools.saveTool(tx, m_id, m_loaded, t);
+            } catch (const RowChangedElsewhere &) {
+                changedElsewhere = true;
+                throw;
+            }
+        });
+        // Refused over another counter's change: the tool as stored now, or
+        // the editor closes when it was deleted.
+        if (changedElsewhere && !loadTool(m_id)) {
+            reject();
+            return false;
+        }
+        if (!stored)
+            return false;
+        m_loaded = t;
+    }
     ++m_saved;
     return true;
 }
@@ -558,8 +590,8 @@ void TFrmAToolstock::BtnEditClick()
     TFrmAToolEdit editor(this);
     editor.loadTool(row.value(QStringLiteral("id")).toLongLong());
     editor.exec();
-    if (editor.savedCount() > 0)
-        reopen();
+    // Also after a refused save: the list shows the tool as stored.
+    reopen();
 }
 
 void TFrmAToolstock::btnDeleteClick()

@@ -61,7 +61,8 @@ public:
     explicit TFrmAToolEdit(QWidget *parent = nullptr);
     int EditMode = 1;
     void startNew();
-    void loadTool(qlonglong id);
+    // Shows the stored tool to edit; false when it is not stored.
+    bool loadTool(qlonglong id);
     // The duplicate test of the code; false (after the message) stops.
     bool CheckToolCode();
     void BtnAddClick();
@@ -72,8 +73,12 @@ public:
 private:
     // The code is not another tool's of this shop; else the message and false.
     bool codeIsFree();
+    // The boxes as a tool; a number box that holds no number: false after the message.
+    bool boxes(ToolRecord *tool) const;
     bool saveTool();
     qlonglong m_id = -1;
+    // The stored tool as loaded (EditMode 2), or as last saved here.
+    ToolRecord m_loaded;
     int m_saved = 0;
     bool m_checking = false;
 };

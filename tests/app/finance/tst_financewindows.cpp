@@ -1,3 +1,4 @@
+#include "app/documents/ShownRow.h"
 #include "app/finance/DispatchStatistics.h"
 #include "app/finance/Period.h"
 #include "app/finance/RevenueStatistics.h"
@@ -85,6 +86,10 @@ private slots:
     void dayAccountDelete();
     void dayAccountEditKeepsRow_data() { addEngineRows(); }
     void dayAccountEditKeepsRow();
+    void dayAccountEditKeepsOtherCounter_data() { addEngineRows(); }
+    void dayAccountEditKeepsOtherCounter();
+    void voucherApprovedMeanwhile_data() { addEngineRows(); }
+    void voucherApprovedMeanwhile();
     void purchaseLineOpensBill_data() { addEngineRows(); }
     void purchaseLineOpensBill();
     void reversedPeriodRefused_data();
@@ -769,6 +774,81 @@ void TestFinanceWindows::dayAccountEditKeepsRow()
     QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
     QCOMPARE(q->RecordCount(), 3);
     QCOMPARE(q->FindField(QStringLiteral("ID"))->Value().toLongLong(), edited.toLongLong());
+}
+
+// The list read 收入 100; another counter corrects it to 80. 修改 with
+// 经手人 typed keeps 80; then 收入 typed over the next correction is
+// refused and the list shows the row as stored.
+void TestFinanceWindows::dayAccountEditKeepsOtherCounter()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = QStringLiteral("01");
+    f.granted << QStringLiteral("其他收支-修改") << QStringLiteral("其他收支-查询");
+    addDayAccount(f.db(), at(2003, 7, 1, 9), QStringLiteral("收入"), "100", "0");
+    ScriptedMessages msgs;
+    TFrmADayAccount list;
+    list.show();
+    list.dtpDate()->setDate(QDate(2003, 7, 1));
+    TQZADOQuery *q = list.QryMain();
+    QCOMPARE(q->RecordCount(), 1);
+    const auto stored = [&] {
+        SqlQuery s(f.db(), QStringLiteral("SELECT JAmount, Charger FROM t_DayAccount"));
+        s.exec();
+        return s.next() ? Money::fromVariant(s.value(0)).toFixed(2) + QLatin1Char(' ') + s.value(1).toString() : QString();
+    };
+    f.db().exec(QStringLiteral("UPDATE t_DayAccount SET JAmount = 80"));
+    // The operator types into a box of the row the list shows.
+    const auto type = [](TFrmADayAccountEdit *d, const QString &field, const QString &text) {
+        TField *f = d->edit(field)->GetField();
+        f->DataSet()->Edit();
+        f->setAsString(text);
+    };
+    whenShown<TFrmADayAccountEdit>([&](TFrmADayAccountEdit *d) {
+        type(d, QStringLiteral("Charger"), QStringLiteral("张三"));
+        d->SpeedButton1Click();
+    });
+    list.BtnEditClick();
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    QCOMPARE(stored(), QStringLiteral("80.00 张三"));
+    QCOMPARE(q->FindField(QStringLiteral("JAmount"))->AsCurrency().toFixed(2), QStringLiteral("80.00"));
+
+    f.db().exec(QStringLiteral("UPDATE t_DayAccount SET JAmount = 70"));
+    QString shownAfter;
+    whenShown<TFrmADayAccountEdit>([&](TFrmADayAccountEdit *d) {
+        type(d, QStringLiteral("JAmount"), QStringLiteral("90"));
+        QVERIFY(!d->SpeedButton1Click());
+        shownAfter = d->edit(QStringLiteral("JAmount"))->GetField()->AsCurrency().toFixed(2);
+        d->BtnCloseClick();
+    });
+    list.BtnEditClick();
+    QCOMPARE(msgs.texts(), QStringList{changedElsewhereText()});
+    QCOMPARE(shownAfter, QStringLiteral("70.00"));
+    QCOMPARE(stored(), QStringLiteral("70.00 张三"));
+    QCOMPARE(q->FindField(QStringLiteral("JAmount"))->AsCurrency().toFixed(2), QStringLiteral("70.00"));
+}
+
+// 支出证明 opened on a voucher that another counter then approves: 保存退出
+// is refused with "已审核不得修改", the approval and content stand, and the
+// editor shows the approved voucher, to view only.
+void TestFinanceWindows::voucherApprovedMeanwhile()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = QStringLiteral("01");
+    f.db().exec(QStringLiteral("INSERT INTO t_PayMst (BillNo, BillDate, TotalAmount, Remark, ShopNo) VALUES (?,?,?,?,?)"),
+                {QStringLiteral("ZC1"), at(2003, 7, 1), money("10.30"), QStringLiteral("说明"), QStringLiteral("01")});
+    ScriptedMessages msgs;
+    TFrmAPay editor;
+    editor.setOpenBillNo(QStringLiteral("ZC1"));
+    f.db().exec(QStringLiteral("UPDATE t_PayMst SET State = '已审核'"));
+    editor.tblHead()->FindField(QStringLiteral("Remark"))->setAsString(QStringLiteral("改过"));
+    QVERIFY(!editor.BtnSaveClick());
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("已审核不得修改")});
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT State || '/' || Remark FROM t_PayMst")).toString(),
+             QStringLiteral("已审核/说明"));
+    QVERIFY(editor.isViewOnly());
+    QCOMPARE(editor.tblHead()->FindField(QStringLiteral("Remark"))->AsString(), QStringLiteral("说明"));
 }
 
 // A voucher's 购件 line opens the purchase bill it names in the registered

@@ -1,3 +1,4 @@
+#include "app/documents/ShownRow.h"
 #include "app/finance/PayVoucherService.h"
 #include "app/shell/FindCondition.h"
 #include "tests/app/finance/FinanceTestSupport.h"
@@ -20,6 +21,8 @@ private slots:
     void removeIsOneUnit();
     void approval_data() { addEngineRows(); }
     void approval();
+    void editorKeepsOtherCounters_data();
+    void editorKeepsOtherCounters();
     void lineAmount();
     void queryColumns_data();
     void queryColumns();
@@ -55,13 +58,27 @@ NumberedDocument voucher(const QString &number, QList<DocumentRecord> lines, con
     return d;
 }
 
+// Saved by an editor that loaded the voucher just before (nobody changed it since).
 DocumentSaveResult save(Database &db, const QString &shopNo, const NumberedDocument &d, bool approve = false)
 {
     PayVoucherService service(db, shop(shopNo));
+    const std::optional<LoadedVoucher> loaded =
+        d.openBillNo.isEmpty() ? std::nullopt : service.load(d.openBillNo);
     Transaction tx(db);
-    const DocumentSaveResult r = service.save(tx, d, approve);
+    const DocumentSaveResult r = service.save(tx, d, loaded, approve);
     tx.commit();
     return r;
+}
+
+// An editor's voucher as it loaded it.
+NumberedDocument editing(const LoadedVoucher &v)
+{
+    NumberedDocument d;
+    d.openBillNo = v.billNo;
+    d.openHeadId = v.headId;
+    d.head = v.head;
+    d.lines = v.lines;
+    return d;
 }
 
 // "number:total:state:shop[index kind amount ...]" of every stored voucher.
@@ -224,6 +241,81 @@ void TestPayVoucher::approval()
         tx.commit();
     }
     QVERIFY(!service.load(a.billNo)->approved());
+}
+
+void TestPayVoucher::editorKeepsOtherCounters_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("elsewhere"); // what another counter saved after this editor loaded ZC001
+    QTest::addColumn<QString>("here");      // what this editor changed
+    QTest::addColumn<QString>("expected");  // stored(), then "Remark/Charger"
+    QTest::addColumn<QString>("message");   // empty: saved
+    const QString changed = changedElsewhereText();
+    for (const QString &e : engines()) {
+        engineRow(e, "nobody else: saved as typed") << "" << "remark" << "ZC001:5.10::01[1 购件 5.10] 这里/" << "";
+        engineRow(e, "approved elsewhere") << "approve" << "remark" << "ZC001:5.10:已审核:01[1 购件 5.10] 说明/"
+                                           << "已审核不得修改";
+        engineRow(e, "amount corrected elsewhere, remark here")
+            << "lines" << "remark" << "ZC001:6.00::01[1 购件 6.00] 这里/" << "";
+        engineRow(e, "charger elsewhere, a line here")
+            << "charger" << "lines" << "ZC001:7.10::01[1 购件 5.10,2 其他支出 2.00] 说明/王五" << "";
+        engineRow(e, "remark at both counters") << "remark" << "remark" << "ZC001:5.10::01[1 购件 5.10] 别处/" << changed;
+        engineRow(e, "lines at both counters") << "lines" << "lines" << "ZC001:6.00::01[1 购件 6.00] 说明/" << changed;
+        engineRow(e, "deleted elsewhere") << "delete" << "remark" << " " << changed;
+    }
+}
+
+// Two editors opened on one voucher: the second save keeps what the first
+// stored unless it changed the same field (or the lines) too, and a voucher
+// approved meanwhile is not saved over.
+void TestPayVoucher::editorKeepsOtherCounters()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, here);
+    QFETCH(QString, expected);
+    QFETCH(QString, message);
+    ScratchDatabase s(engine, true);
+    Database &db = s.db();
+    save(db, QStringLiteral("01"), voucher(QStringLiteral("ZC001"), {line("购件", "1", "5.10", "5.10")}));
+    PayVoucherService service(db, shop(QStringLiteral("01")));
+    const std::optional<LoadedVoucher> loaded = service.load(QStringLiteral("ZC001"));
+    QVERIFY(loaded);
+    {
+        const std::optional<LoadedVoucher> other = service.load(QStringLiteral("ZC001"));
+        NumberedDocument d = editing(*other);
+        if (elsewhere == QLatin1String("lines"))
+            d.lines = {line("购件", "1", "6.00", "6.00")};
+        else if (elsewhere == QLatin1String("charger"))
+            d.head.set(QStringLiteral("Charger"), QStringLiteral("王五"));
+        else if (elsewhere == QLatin1String("remark"))
+            d.head.set(QStringLiteral("Remark"), QStringLiteral("别处"));
+        Transaction tx(db);
+        if (elsewhere == QLatin1String("delete"))
+            service.remove(tx, other->billNo, other->headId);
+        else if (!elsewhere.isEmpty())
+            service.save(tx, d, other, elsewhere == QLatin1String("approve"));
+        tx.commit();
+    }
+    NumberedDocument mine = editing(*loaded);
+    if (here == QLatin1String("remark"))
+        mine.head.set(QStringLiteral("Remark"), QStringLiteral("这里"));
+    else
+        mine.lines << line("其他支出", "1", "2.00", "2.00");
+    try {
+        Transaction tx(db);
+        service.save(tx, mine, loaded);
+        tx.commit();
+        QVERIFY2(message.isEmpty(), "saved");
+    } catch (const DocumentError &e) {
+        QCOMPARE(e.message(), message);
+        QCOMPARE(e.kind(), DocumentError::Kind::ChangedElsewhere);
+    }
+    const auto head = service.load(QStringLiteral("ZC001"));
+    QCOMPARE(stored(db) + QLatin1Char(' ') +
+                 (head ? head->head.text(QStringLiteral("Remark")) + QLatin1Char('/') + head->head.text(QStringLiteral("Charger"))
+                       : QString()),
+             expected);
 }
 
 void TestPayVoucher::lineAmount()

@@ -1,3 +1,4 @@
+#include "app/documents/ShownRow.h"
 #include "app/shell/AppSession.h"
 #include "app/shell/QueryLibrary.h"
 #include "app/shell/widgets/AMain.h"
@@ -48,6 +49,8 @@ private slots:
     void toolQueryRights();
     void toolsFromTheirMenus_data() { addEngineRows(); }
     void toolsFromTheirMenus();
+    void toolEditorKeepsLoanElsewhere_data() { addEngineRows(); }
+    void toolEditorKeepsLoanElsewhere();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -416,6 +419,60 @@ void TestStockListWindows::toolListRefusals()
     list.BtnAddClick();
     QCOMPARE(msgs.texts(), QStringList{"此编号已经存在请重新录入!"});
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_ToolStk")).toInt(), 2);
+}
+
+// 修改 of the tool list opens 编辑工具 on 10/0; another counter lends 3
+// while it is open. A save of 备注 keeps 7/3; a count typed here over the
+// loan is refused and the editor and the list show the tool as stored.
+void TestStockListWindows::toolEditorKeepsLoanElsewhere()
+{
+    QFETCH(QString, engine);
+    FixedClock clock(fixedDay());
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = QStringLiteral("S1");
+    f.granted << "工具库存-修改";
+    f.db().exec(QStringLiteral("INSERT INTO t_ToolStk (TCode, TName, Qty, BQty, Remark, ShopNo) "
+                               "VALUES ('T1', '扳手', 10, 0, '旧', 'S1')"));
+    const auto lend = [&](const char *qty) {
+        Transaction tx(f.db());
+        ToolLedger(f.db(), QStringLiteral("S1")).applyLoan(tx, ToolLoan{QStringLiteral("T1"), {}, {}, {}, {}, {}, {}, m(qty), fixedDay()});
+        tx.commit();
+    };
+    const auto stored = [&] {
+        SqlQuery q(f.db(), QStringLiteral("SELECT Qty, BQty, Remark FROM t_ToolStk"));
+        q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+        q.exec();
+        return q.next() ? QStringLiteral("%1/%2 %3").arg(plain(Money::fromVariant(q.value(0))),
+                                                        plain(Money::fromVariant(q.value(1))), q.value(2).toString())
+                        : QString();
+    };
+    ScriptedMessages msgs;
+    TFrmAToolstock list;
+    list.show();
+    QCOMPARE(list.QryMain()->RecordCount(), 1);
+    whenShown<TFrmAToolEdit>([&](TFrmAToolEdit *d) {
+        lend("3");
+        d->edit(QStringLiteral("Remark"))->setText(QStringLiteral("新"));
+        d->SpeedButton1Click();
+    });
+    list.BtnEditClick();
+    QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+    QCOMPARE(stored(), QStringLiteral("7/3 新"));
+    QCOMPARE(plain(list.QryMain()->FindField(QStringLiteral("Qty"))->AsCurrency()), QStringLiteral("7"));
+
+    QString shownAfter;
+    whenShown<TFrmAToolEdit>([&](TFrmAToolEdit *d) {
+        lend("1");
+        d->edit(QStringLiteral("Qty"))->setText(QStringLiteral("20"));
+        d->SpeedButton1Click();
+        shownAfter = d->edit(QStringLiteral("Qty"))->text() + QLatin1Char('/') + d->edit(QStringLiteral("BQty"))->text();
+        d->BtnCloseClick();
+    });
+    list.BtnEditClick();
+    QCOMPARE(msgs.texts(), QStringList{changedElsewhereText()});
+    QCOMPARE(shownAfter, QStringLiteral("6/4"));
+    QCOMPARE(stored(), QStringLiteral("6/4 新"));
+    QCOMPARE(plain(list.QryMain()->FindField(QStringLiteral("Qty"))->AsCurrency()), QStringLiteral("6"));
 }
 
 // 工具借出 and 归还工具 open the find dialog without any right; 工具库存

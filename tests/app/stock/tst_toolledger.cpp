@@ -1,3 +1,4 @@
+#include "app/documents/ShownRow.h"
 #include "app/stock/MasterError.h"
 #include "app/stock/ToolLedger.h"
 #include "platform/Clock.h"
@@ -21,6 +22,8 @@ private slots:
     void deleteGuard();
     void codeOncePerShop_data() { addEngineRows(); }
     void codeOncePerShop();
+    void editorWritesOnlyItsChanges_data();
+    void editorWritesOnlyItsChanges();
     void changeCode_data() { addEngineRows(); }
     void changeCode();
     void loanNumbers_data() { addEngineRows(); }
@@ -48,6 +51,25 @@ struct ToolFixture : StockFixture {
         const qlonglong id = ToolLedger(db, shop).saveTool(tx, t);
         tx.commit();
         return id;
+    }
+
+    // The tool as its editor reads it.
+    ToolRecord stored(qlonglong id)
+    {
+        SqlQuery q(db, QStringLiteral("SELECT * FROM t_ToolStk WHERE ID = ?"));
+        q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+        q.exec({id});
+        ToolRecord t;
+        if (!q.next())
+            return t;
+        t.tCode = q.value(QStringLiteral("TCode")).toString();
+        t.tName = q.value(QStringLiteral("TName")).toString();
+        t.remark = q.value(QStringLiteral("Remark")).toString();
+        t.qty = Money::fromVariant(q.value(QStringLiteral("Qty")));
+        t.bQty = Money::fromVariant(q.value(QStringLiteral("BQty")));
+        t.price = Money::fromVariant(q.value(QStringLiteral("Price")));
+        t.inDate = q.value(QStringLiteral("InDate")).toDateTime().date();
+        return t;
     }
 
     // "Qty/BQty" of a tool of a shop.
@@ -268,14 +290,75 @@ void TestToolLedger::codeOncePerShop()
     // Editing the tool itself keeps its code.
     {
         Transaction tx(f.db);
-        tools.saveTool(tx, t, id);
+        tools.saveTool(tx, id, f.stored(id), t);
         tx.commit();
     }
     QCOMPARE(f.counts(QStringLiteral("t1")), QStringLiteral("2.5/0"));
     // Another shop's tool is not edited from here.
     const qlonglong other = f.db.scalar(QStringLiteral("SELECT ID FROM t_ToolStk WHERE ShopNo = 'S2'")).toLongLong();
     Transaction tx(f.db);
-    QVERIFY_THROWS_EXCEPTION(MasterError, tools.saveTool(tx, t, other));
+    QVERIFY_THROWS_EXCEPTION(MasterError, tools.saveTool(tx, other, f.stored(other), t));
+}
+
+void TestToolLedger::editorWritesOnlyItsChanges_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("elsewhere"); // what another counter does after the editor loaded the tool
+    QTest::addColumn<QString>("edited");    // what the operator changes besides 备注
+    QTest::addColumn<QString>("stored");    // "Qty/BQty Price Remark" afterwards; "-": no tool
+    QTest::addColumn<bool>("refused");
+    for (const QString &e : engines()) {
+        engineRow(e, "nobody else: saved as typed") << "" << "Qty" << "12/0 5.1 新" << false;
+        engineRow(e, "loan elsewhere, remark here") << "lend" << "" << "7/3 5.1 新" << false;
+        engineRow(e, "price corrected elsewhere, remark here") << "price" << "" << "10/0 6 新" << false;
+        engineRow(e, "loan elsewhere, count here") << "lend" << "Qty" << "7/3 5.1 旧" << true;
+        engineRow(e, "price at both counters") << "price" << "Price" << "10/0 6 旧" << true;
+        engineRow(e, "deleted elsewhere") << "delete" << "" << "-" << true;
+    }
+}
+
+// 编辑工具 opened on 10/0; another counter lends, corrects the price or
+// deletes the tool; the editor then saves 备注 (and a count or the price):
+// only the changed columns are written, and a column changed at both
+// counters (or a tool gone) is refused with nothing written.
+void TestToolLedger::editorWritesOnlyItsChanges()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, edited);
+    QFETCH(QString, stored);
+    QFETCH(bool, refused);
+    FixedClock clock(fixedDay());
+    ToolFixture f(engine);
+    const qlonglong id = f.addTool(QStringLiteral("T1"), "10", "0");
+    f.db.exec(QStringLiteral("UPDATE t_ToolStk SET Remark = '旧' WHERE ID = ?"), {id});
+    const ToolRecord loaded = f.stored(id);
+    if (elsewhere == QLatin1String("lend"))
+        f.lend(QStringLiteral("T1"), "3");
+    else if (elsewhere == QLatin1String("price"))
+        f.db.exec(QStringLiteral("UPDATE t_ToolStk SET Price = 6 WHERE ID = ?"), {id});
+    else if (elsewhere == QLatin1String("delete"))
+        f.db.exec(QStringLiteral("DELETE FROM t_ToolStk WHERE ID = ?"), {id});
+    ToolRecord now = loaded;
+    now.remark = QStringLiteral("新");
+    if (edited == QLatin1String("Qty"))
+        now.qty = m("12");
+    else if (edited == QLatin1String("Price"))
+        now.price = m("7");
+    try {
+        Transaction tx(f.db);
+        ToolLedger(f.db, QStringLiteral("S1")).saveTool(tx, id, loaded, now);
+        tx.commit();
+        QVERIFY(!refused);
+    } catch (const RowChangedElsewhere &e) {
+        QVERIFY(refused);
+        QCOMPARE(e.message(), changedElsewhereText());
+    }
+    const ToolRecord after = f.stored(id);
+    const QString text = after.tCode.isEmpty() ? QStringLiteral("-")
+                                               : QStringLiteral("%1 %2 %3").arg(f.counts(QStringLiteral("T1")),
+                                                                                plain(after.price), after.remark);
+    QCOMPARE(text, stored);
 }
 
 void TestToolLedger::changeCode()
