@@ -233,7 +233,7 @@ void CardStore::updateCard(const CardEdit &edit, const QVariantMap &stored)
         sets << name + QStringLiteral(" = ?");
         values << change.values.value(name);
     }
-    const Money storedAmount = Money::fromVariant(columnOf(stored, QStringLiteral("Amount")), nullptr);
+    const Money storedAmount = Money::fromVariant(columnOf(stored, QStringLiteral("Amount")));
     const Money delta = edit.head.money(QStringLiteral("Amount")) - edit.loadedHead.money(QStringLiteral("Amount"));
     if (!delta.isZero()) {
         const Money after = storedAmount + delta;

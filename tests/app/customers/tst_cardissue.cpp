@@ -130,6 +130,14 @@ QString counts(Database &db, const QString &no)
                          {no});
 }
 
+// Card K1 with its gifted counts: 洗车 XC 5/5/0, 打蜡 DL 2/2/0.
+void addWashAndWaxCard(Database &db)
+{
+    db.exec(QStringLiteral("INSERT INTO t_Card (CardNo, State) VALUES ('K1', '使用')"));
+    db.exec(QStringLiteral("INSERT INTO t_CardTime (CardNo, SItemCode, SItemName, SZTime, STime, SYTime, ItemIndex) VALUES "
+                           "('K1', 'XC', '洗车', 5, 5, 0, 1), ('K1', 'DL', '打蜡', 2, 2, 0, 2)"));
+}
+
 // The card's State/Amount/Tel, "none" without the card.
 QString stateAmountTel(Database &db, const QString &no)
 {
@@ -522,9 +530,7 @@ void TestCardIssue::countEditorKeepsDraws()
     QFETCH(QString, engine);
     ScratchDatabase scratch(engine, true);
     Database &db = scratch.db();
-    db.exec(QStringLiteral("INSERT INTO t_Card (CardNo, State) VALUES ('K1', '使用')"));
-    db.exec(QStringLiteral("INSERT INTO t_CardTime (CardNo, SItemCode, SItemName, SZTime, STime, SYTime, ItemIndex) VALUES "
-                           "('K1', 'XC', '洗车', 5, 5, 0, 1), ('K1', 'DL', '打蜡', 2, 2, 0, 2)"));
+    addWashAndWaxCard(db);
     CardTimeStore store(db);
     const QList<GiftedLine> loaded = store.load(QStringLiteral("K1"));
     QCOMPARE(loaded.size(), 2);
@@ -596,8 +602,6 @@ void TestCardIssue::countEditorAgainstOtherCounter_data()
                                                             << "XC洗车:8/8/0";
         engineRow(e, "DL removed meanwhile and changed here") << "remove DL" << "DL" << "" << -1 << 1 << true
                                                              << "XC洗车:5/5/0";
-        engineRow(e, "a use drawn meanwhile, XC raised here") << "draw XC" << "XC" << "" << 8 << 8 << false
-                                                             << "XC洗车:8/7/1,DL打蜡:2/2/0";
         engineRow(e, "XC renamed meanwhile, its counts here") << "rename XC" << "XC" << "" << 8 << 8 << false
                                                              << "XC精洗车:8/8/0,DL打蜡:2/2/0";
         engineRow(e, "XC renamed at both counters") << "rename XC" << "XC" << "快洗" << -1 << -1 << true
@@ -608,8 +612,8 @@ void TestCardIssue::countEditorAgainstOtherCounter_data()
 }
 
 // 修改赠次 against another counter: a line removed there is not added back
-// (refused when it was changed here), a name changed there stays, counts
-// move by what was typed here.
+// (refused when it was changed here), a name changed there stays (counts
+// move by what was typed here whatever was drawn: countEditorKeepsDraws).
 void TestCardIssue::countEditorAgainstOtherCounter()
 {
     QFETCH(QString, engine);
@@ -622,9 +626,7 @@ void TestCardIssue::countEditorAgainstOtherCounter()
     QFETCH(QString, expected);
     ScratchDatabase scratch(engine, true);
     Database &db = scratch.db();
-    db.exec(QStringLiteral("INSERT INTO t_Card (CardNo, State) VALUES ('K1', '使用')"));
-    db.exec(QStringLiteral("INSERT INTO t_CardTime (CardNo, SItemCode, SItemName, SZTime, STime, SYTime, ItemIndex) VALUES "
-                           "('K1', 'XC', '洗车', 5, 5, 0, 1), ('K1', 'DL', '打蜡', 2, 2, 0, 2)"));
+    addWashAndWaxCard(db);
     CardTimeStore store(db);
     const QList<GiftedLine> loaded = store.load(QStringLiteral("K1"));
     auto counter = scratch.connectAgain();
@@ -637,8 +639,7 @@ void TestCardIssue::countEditorAgainstOtherCounter()
                      const QList<GiftedLine> before = lines;
                      lines[0].name = QStringLiteral("精洗车");
                      theirs.save(tx, QStringLiteral("K1"), before, lines);
-                 } else if (other == QLatin1String("draw XC"))
-                     QVERIFY(CardLedger(*counter).drawGiftedUse(tx, QStringLiteral("K1"), QStringLiteral("XC")));
+                 }
              }),
              QString());
     QList<GiftedLine> edited = loaded;

@@ -87,6 +87,14 @@ void setText(TDataSet *ds, const char *name, const QString &text)
     ds->FindField(QString::fromLatin1(name))->setText(text);
 }
 
+// Card K1 in use with its gifted counts (rows of CardNo, SItemCode,
+// SItemName, SZTime, STime, ItemIndex).
+void addCountedCard(Database &db, const QString &rows)
+{
+    db.exec(QStringLiteral("INSERT INTO t_Card (CardNo, State) VALUES ('K1', '使用')"));
+    db.exec(QStringLiteral("INSERT INTO t_CardTime (CardNo, SItemCode, SItemName, SZTime, STime, ItemIndex) VALUES ") + rows);
+}
+
 } // namespace
 
 void TestCardWindows::initTestCase()
@@ -402,9 +410,7 @@ void TestCardWindows::countEditorSaves()
 {
     QFETCH(QString, engine);
     ShellServicesFixture f(engine);
-    f.db().exec(QStringLiteral("INSERT INTO t_Card (CardNo, State) VALUES ('K1', '使用')"));
-    f.db().exec(QStringLiteral("INSERT INTO t_CardTime (CardNo, SItemCode, SItemName, SZTime, STime, ItemIndex) "
-                               "VALUES ('K1', 'XC', '洗车', 2, 2, 1)"));
+    addCountedCard(f.db(), QStringLiteral("('K1', 'XC', '洗车', 2, 2, 1)"));
     ScriptedMessages msgs;
     TFrmACardTimeEdit editor;
     editor.OpeningKey = QStringLiteral("K1");
@@ -428,9 +434,7 @@ void TestCardWindows::countEditorLineGoneElsewhere()
 {
     QFETCH(QString, engine);
     ShellServicesFixture f(engine);
-    f.db().exec(QStringLiteral("INSERT INTO t_Card (CardNo, State) VALUES ('K1', '使用')"));
-    f.db().exec(QStringLiteral("INSERT INTO t_CardTime (CardNo, SItemCode, SItemName, SZTime, STime, ItemIndex) "
-                               "VALUES ('K1', 'XC', '洗车', 2, 2, 1), ('K1', 'DL', '打蜡', 1, 1, 2)"));
+    addCountedCard(f.db(), QStringLiteral("('K1', 'XC', '洗车', 2, 2, 1), ('K1', 'DL', '打蜡', 1, 1, 2)"));
     ScriptedMessages msgs;
     TFrmACardTimeEdit editor;
     editor.OpeningKey = QStringLiteral("K1");
