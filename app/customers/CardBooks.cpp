@@ -16,6 +16,8 @@ namespace {
 const QString IssueRemark = QStringLiteral("美容卡预收");
 const QString ServiceGift = QStringLiteral("赠送美容项目");
 const QString CatalogueGift = QStringLiteral("赠送礼品");
+// A row deleted at another counter since the list showed it.
+const QString RowGone = QStringLiteral("此记录已被删除!");
 
 QString is(Database &db, const QString &column)
 {
@@ -45,6 +47,27 @@ bool isOtherShopNo(const QString &rowShop, const QString &shopNo)
 {
     const QString s = rowShop.trimmed();
     return !s.isEmpty() && s != shopNo.trimmed();
+}
+
+// The card a recharge or points row books on, locked before the row is read
+// to act on it (cards before the rows booked on them, as the saves lock
+// them): a second delete of the row waits for the first and then finds the
+// row gone, so the card moves once. "此记录已被删除!" when the row is gone.
+void lockCardOfRow(Transaction &tx, Database &db, const QString &table, qlonglong id)
+{
+    bool found = false;
+    const QString cardNo =
+        db.scalar(QStringLiteral("SELECT CardNo FROM %1 WHERE ID = ?").arg(table), {id}, &found).toString().trimmed();
+    if (!found)
+        throw CustomerError(RowGone);
+    CardLedger(db).lockInOrder(tx, {cardNo});
+}
+
+// Deletes the row read under the lock; one deleted meanwhile is refused.
+void deleteRow(Database &db, const QString &table, qlonglong id)
+{
+    if (db.execCount(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(table), {id}) != 1)
+        throw CustomerError(RowGone);
 }
 
 // The gifted services of a card type, in the type's order.
@@ -193,12 +216,14 @@ void RechargeService::changeRemark(Transaction &tx, qlonglong id, const QString 
 void RechargeService::remove(Transaction &tx, qlonglong id, const QString &shopNo)
 {
     WorkScope work(tx, m_db);
+    const QString table = QStringLiteral("t_CardAdd");
+    lockCardOfRow(tx, m_db, table, id);
     SqlQuery q(m_db, QStringLiteral("SELECT CardNo, CardType, Amount, IsAdd, IsTimeCard, IsDateCard, Remark, ShopNo "
-                                    "FROM t_CardAdd WHERE ID = ?"));
+                                    "FROM t_CardAdd WHERE ID = ?") + m_db.dialect().forUpdate());
     q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
     q.exec({id});
     if (!q.next())
-        return;
+        throw CustomerError(RowGone);
     if (isOtherShopNo(q.value(7).toString(), shopNo))
         throw CustomerError(QStringLiteral("非本店数据,不能删除"));
     const QString cardNo = q.value(0).toString().trimmed();
@@ -208,6 +233,7 @@ void RechargeService::remove(Transaction &tx, qlonglong id, const QString &shopN
     const bool valueCard = q.value(4).toInt() == 0 && q.value(5).toInt() == 0;
     const bool issueRow = q.value(6).toString().trimmed() == IssueRemark;
     q.raw().finish();
+    deleteRow(m_db, table, id);
     CardLedger ledger(m_db);
     // The issue row booked nothing on the card: it only goes.
     if (!issueRow && ledger.balance(cardNo)) {
@@ -218,7 +244,6 @@ void RechargeService::remove(Transaction &tx, qlonglong id, const QString &shopN
                 if (s.second > 0)
                     ledger.revokeGifted(tx, cardNo, s.first, s.second);
     }
-    m_db.exec(QStringLiteral("DELETE FROM t_CardAdd WHERE ID = ?"), {id});
 }
 
 // ---------------------------------------------------------------- points
@@ -282,11 +307,14 @@ void PointsGiftService::changeRemark(Transaction &tx, qlonglong id, const QStrin
 void PointsGiftService::remove(Transaction &tx, qlonglong id, const QString &shopNo)
 {
     WorkScope work(tx, m_db);
-    SqlQuery q(m_db, QStringLiteral("SELECT CardNo, DecVal, ZsType, SItemCode, ShopNo FROM t_CardZs WHERE ID = ?"));
+    const QString table = QStringLiteral("t_CardZs");
+    lockCardOfRow(tx, m_db, table, id);
+    SqlQuery q(m_db, QStringLiteral("SELECT CardNo, DecVal, ZsType, SItemCode, ShopNo FROM t_CardZs WHERE ID = ?")
+                         + m_db.dialect().forUpdate());
     q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
     q.exec({id});
     if (!q.next())
-        return;
+        throw CustomerError(RowGone);
     if (isOtherShopNo(q.value(4).toString(), shopNo))
         throw CustomerError(QStringLiteral("非本店数据,不能删除"));
     const QString cardNo = q.value(0).toString().trimmed();
@@ -294,6 +322,7 @@ void PointsGiftService::remove(Transaction &tx, qlonglong id, const QString &sho
     const bool service = q.value(2).toString().trimmed() == ServiceGift;
     const QString code = q.value(3).toString();
     q.raw().finish();
+    deleteRow(m_db, table, id);
     CardLedger ledger(m_db);
     if (!cardNo.isEmpty() && ledger.balance(cardNo)) {
         if (!points.isZero())
@@ -301,7 +330,6 @@ void PointsGiftService::remove(Transaction &tx, qlonglong id, const QString &sho
         if (service && ledger.gifted(cardNo, code))
             ledger.revokeGifted(tx, cardNo, code, 1);
     }
-    m_db.exec(QStringLiteral("DELETE FROM t_CardZs WHERE ID = ?"), {id});
 }
 
 // ------------------------------------------------------------- catalogue

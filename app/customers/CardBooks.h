@@ -68,8 +68,10 @@ public:
     // Changes a stored row's 备注 only.
     void changeRemark(Transaction &tx, qlonglong id, const QString &remark);
     // Deletes a row and takes back what it applied (the amount off a value
-    // card, the services when IsAdd); refused with CardError when the card
-    // no longer holds it; "非本店数据,不能删除" for another shop's row.
+    // card, the services when IsAdd), reading the row under its card's lock;
+    // refused with CardError when the card no longer holds it;
+    // "非本店数据,不能删除" for another shop's row, "此记录已被删除!" for a
+    // row deleted meanwhile (at another counter), which moves the card no more.
     void remove(Transaction &tx, qlonglong id, const QString &shopNo);
 
 private:
@@ -96,7 +98,9 @@ public:
     qlonglong save(Transaction &tx, const GiftBill &bill);
     void changeRemark(Transaction &tx, qlonglong id, const QString &remark);
     // Deletes the bill and gives back its points (and the time of a service
-    // gift; refused when that time was used). "非本店数据,不能删除".
+    // gift; refused when that time was used), reading it under its card's
+    // lock. "非本店数据,不能删除"; "此记录已被删除!" for a bill deleted
+    // meanwhile, which gives nothing back again.
     void remove(Transaction &tx, qlonglong id, const QString &shopNo);
 
 private:

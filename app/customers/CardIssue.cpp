@@ -2,6 +2,7 @@
 
 #include "app/customers/CardLedger.h"
 #include "app/customers/CustomerError.h"
+#include "app/documents/ShownRow.h"
 #include "app/documents/TableShape.h"
 #include "platform/CodeRule.h"
 #include "platform/ColumnLimits.h"
@@ -28,6 +29,69 @@ const QStringList &ownedColumns()
 QString day(const QDate &d)
 {
     return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// A record value as the save writes it into its column: an empty one as 0
+// for a number, else as no value of the column's kind.
+QVariant written(const ColumnShape &c, const QVariant &v)
+{
+    if (!DocumentRecord::isEmptyValue(v))
+        return columnValue(c, v);
+    switch (c.kind) {
+    case ColumnShape::Kind::Number:
+        return Money().toVariant();
+    case ColumnShape::Kind::Integer:
+        return QVariant(qlonglong(0));
+    case ColumnShape::Kind::DateTime:
+        return QVariant(QMetaType(QMetaType::QDateTime));
+    default:
+        return QVariant(QMetaType(QMetaType::QString));
+    }
+}
+
+// The editor's copy of a stored card: each column the editor owns as it
+// was loaded and as the operator left it, and what the write binds for it.
+struct HeadChange {
+    ShownRow row;
+    QVariantMap values; // by column name, as the write binds them
+};
+
+HeadChange headChange(Database &db, const TableShape &shape, const DocumentRecord &loaded, const DocumentRecord &edited)
+{
+    HeadChange out;
+    for (const QString &name : ownedColumns()) {
+        const ColumnShape *c = shape.column(name);
+        if (!c)
+            continue;
+        const QVariant was = written(*c, loaded.valueIfSet(name));
+        const QVariant now = written(*c, edited.valueIfSet(name));
+        switch (c->kind) {
+        case ColumnShape::Kind::Number:
+            out.row.add(name, was.value<Money>(), now.value<Money>());
+            break;
+        case ColumnShape::Kind::Integer:
+            out.row.add(name, qint64(was.toLongLong()), qint64(now.toLongLong()));
+            break;
+        case ColumnShape::Kind::DateTime:
+            out.row.add(name, was.toDateTime(), now.toDateTime());
+            break;
+        default:
+            out.row.add(name, was.toString(), now.toString());
+            break;
+        }
+        out.values.insert(name, db.toSqlValue(now));
+    }
+    return out;
+}
+
+// A column of a row read into a map (drivers differ in the letter case
+// they give column names).
+QVariant columnOf(const QVariantMap &row, const QString &name)
+{
+    for (auto it = row.constBegin(); it != row.constEnd(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return {};
 }
 
 } // namespace
@@ -141,36 +205,48 @@ void CardStore::insertCard(const DocumentRecord &headIn)
     RowWriter(m_db, QStringLiteral("t_Card")).insert(head);
 }
 
-void CardStore::updateCard(qlonglong id, const DocumentRecord &head, Money delta, Money stored)
+std::optional<QVariantMap> CardStore::lockStored(const QString &cardNo)
 {
-    const TableShape &shape = TableShape::of(m_db, QStringLiteral("t_Card"));
+    SqlQuery lock(m_db, QStringLiteral("SELECT * FROM t_Card WHERE ") + cardIs() + m_db.dialect().forUpdate());
+    lock.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+    lock.exec({cardNo});
+    if (!lock.next())
+        return std::nullopt;
+    QVariantMap row;
+    const QSqlRecord r = lock.raw().record();
+    for (int i = 0; i < r.count(); ++i)
+        row.insert(r.fieldName(i), lock.value(i));
+    lock.raw().finish();
+    return row;
+}
+
+void CardStore::updateCard(const CardEdit &edit, const QVariantMap &stored)
+{
+    const HeadChange change = headChange(m_db, TableShape::of(m_db, QStringLiteral("t_Card")), edit.loadedHead, edit.head);
+    // Fields the operator left alone are not written: whatever another
+    // counter stored in them meanwhile (a payment's 已完卡, a refund's 使用)
+    // stays. One the operator changed must still hold what was loaded.
+    change.row.requireAsShown(stored, ShownRow::Check::ChangedColumns);
     QStringList sets;
     QVariantList values;
-    for (const QString &name : ownedColumns()) {
-        const ColumnShape *c = shape.column(name);
-        if (!c)
-            continue;
-        const QVariant v = head.valueIfSet(name);
+    for (const QString &name : change.row.changedColumns()) {
         sets << name + QStringLiteral(" = ?");
-        if (DocumentRecord::isEmptyValue(v))
-            values << (c->kind == ColumnShape::Kind::Number || c->kind == ColumnShape::Kind::Integer
-                           ? QVariant(0)
-                           : m_db.toSqlValue(QVariant(QMetaType(c->kind == ColumnShape::Kind::DateTime
-                                                                       ? QMetaType::QDateTime
-                                                                       : QMetaType::QString))));
-        else
-            values << m_db.toSqlValue(columnValue(*c, v));
+        values << change.values.value(name);
     }
+    const Money storedAmount = Money::fromVariant(columnOf(stored, QStringLiteral("Amount")));
+    const Money delta = edit.head.money(QStringLiteral("Amount")) - edit.loadedHead.money(QStringLiteral("Amount"));
     if (!delta.isZero()) {
-        if ((stored + delta).isNegative())
+        const Money after = storedAmount + delta;
+        if (after.isNegative())
             throw CustomerError(QStringLiteral("卡余额不足!"));
-        if (!(stored + delta).isStorable())
-            throw CustomerError(QStringLiteral("“卡余额”的值 %1 ").arg((stored + delta).toString()) +
-                                Money::storableRangeText());
+        if (!after.isStorable())
+            throw CustomerError(QStringLiteral("“卡余额”的值 %1 ").arg(after.toString()) + Money::storableRangeText());
         sets << QStringLiteral("Amount = ") + Dialect::money(QStringLiteral("Amount + CAST(? AS NUMERIC(19,4))"));
         values << m_db.toSqlValue(delta.toVariant());
     }
-    values << id;
+    if (sets.isEmpty())
+        return;
+    values << columnOf(stored, QStringLiteral("ID"));
     m_db.exec(QStringLiteral("UPDATE t_Card SET %1 WHERE ID = ?").arg(sets.join(QStringLiteral(", "))), values);
 }
 
@@ -188,31 +264,23 @@ void CardStore::save(Transaction &tx, const CardEdit &edit)
 void CardStore::write(Transaction &tx, const CardEdit &edit)
 {
     const QString no = edit.head.text(QStringLiteral("CardNo"));
-    const QString type = edit.head.text(QStringLiteral("CardType"));
-    const QString customer = edit.head.text(QStringLiteral("CCode"));
 
     // The stored card, locked: a new number is a new card.
-    qlonglong id = -1;
-    Money stored;
     QString previousCustomer;
-    if (!edit.openingNo.trimmed().isEmpty() && sameCode(no, edit.openingNo.trimmed())) {
-        SqlQuery lock(m_db, QStringLiteral("SELECT ID, Amount, CCode FROM t_Card WHERE ") + cardIs() + m_db.dialect().forUpdate());
-        lock.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
-        lock.exec({no});
-        if (lock.next()) {
-            id = lock.value(0).toLongLong();
-            stored = Money::fromVariant(lock.value(1));
-            previousCustomer = lock.value(2).toString().trimmed();
-        }
-        lock.raw().finish();
-    }
-    if (id < 0) {
+    const bool sameCard = !edit.openingNo.trimmed().isEmpty() && sameCode(no, edit.openingNo.trimmed());
+    const std::optional<QVariantMap> stored = sameCard ? lockStored(no) : std::nullopt;
+    const bool loaded = edit.loadedHead.size() > 0;
+    if (!sameCard || (!stored && !loaded)) {
         DocumentRecord head = edit.head;
         head.set(QStringLiteral("CardNo"), no);
         insertCard(head);
     } else {
-        const Money typed = edit.head.money(QStringLiteral("Amount"));
-        updateCard(id, edit.head, typed - edit.loadedAmount, stored);
+        // Deleted meanwhile, or issued at another counter since this editor
+        // opened on a new card: nothing of the editor's copy is written.
+        if (!stored || !loaded)
+            throw RowChangedElsewhere();
+        previousCustomer = columnOf(*stored, QStringLiteral("CCode")).toString().trimmed();
+        updateCard(edit, *stored);
     }
 
     m_db.exec(QStringLiteral("DELETE FROM t_CardVin WHERE ") + cardIs(), {no});
@@ -224,6 +292,21 @@ void CardStore::write(Transaction &tx, const CardEdit &edit)
     }
     RowWriter(m_db, QStringLiteral("t_CardVin")).insertAll(vehicles);
 
+    // The rest follows the card as stored now, with what other counters
+    // changed in the fields this editor left alone.
+    SqlQuery now(m_db, QStringLiteral("SELECT CName, CardType, FirstSum, BeginDate, Amount, CCode FROM t_Card WHERE ") + cardIs());
+    now.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+    now.exec({no});
+    if (!now.next())
+        throw RowChangedElsewhere();
+    const QVariant name = now.value(0);
+    const QString type = now.value(1).toString().trimmed();
+    const Money firstSum = Money::fromVariant(now.value(2));
+    const QVariant begin = now.value(3);
+    const Money balance = Money::fromVariant(now.value(4));
+    const QString customer = now.value(5).toString().trimmed();
+    now.raw().finish();
+
     bool hasCounts = false;
     m_db.scalar(QStringLiteral("SELECT 1 FROM t_CardTime WHERE ") + cardIs(), {no}, &hasCounts);
     if (!hasCounts)
@@ -231,15 +314,12 @@ void CardStore::write(Transaction &tx, const CardEdit &edit)
 
     m_db.exec(QStringLiteral("DELETE FROM t_CardAdd WHERE ") + cardIs() + QStringLiteral(" AND Remark = ?"),
               {no, IssueRemark});
-    bool found = false;
-    const Money balance = Money::fromVariant(
-        m_db.scalar(QStringLiteral("SELECT Amount FROM t_Card WHERE ") + cardIs(), {no}, &found));
     DocumentRecord issue{{QStringLiteral("CardNo"), no},
-                         {QStringLiteral("CName"), edit.head.valueIfSet(QStringLiteral("CName"))},
+                         {QStringLiteral("CName"), name},
                          {QStringLiteral("Remark"), IssueRemark},
                          {QStringLiteral("CardType"), type},
-                         {QStringLiteral("Amount"), edit.head.money(QStringLiteral("FirstSum")).toVariant()},
-                         {QStringLiteral("BillDate"), edit.head.valueIfSet(QStringLiteral("BeginDate"))},
+                         {QStringLiteral("Amount"), firstSum.toVariant()},
+                         {QStringLiteral("BillDate"), begin},
                          {QStringLiteral("Balance"), balance.toVariant()},
                          {QStringLiteral("IsAdd"), 0},
                          {QStringLiteral("ShopNo"), edit.shopNo}};

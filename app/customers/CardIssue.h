@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <optional>
 
 namespace qz {
@@ -34,9 +35,9 @@ public:
 // What the card editor hands to the save.
 struct CardEdit {
     QString openingNo;          // the stored card being edited; "" for a new one
+    DocumentRecord loadedHead;  // t_Card's row as the editor loaded it; empty for a new card
     DocumentRecord head;        // t_Card's columns as edited
     QList<DocumentRecord> vehicles;
-    Money loadedAmount;         // 卡余额 as loaded (0 for a new card)
     QString confirmPassword;    // 确认密码
     QString shopNo;             // the current shop
 };
@@ -81,7 +82,11 @@ private:
     void check(const CardEdit &edit);
     void write(Transaction &tx, const CardEdit &edit);
     void insertCard(const DocumentRecord &head);
-    void updateCard(qlonglong id, const DocumentRecord &head, Money delta, Money stored);
+    // The stored card's row, locked; nullopt when there is none.
+    std::optional<QVariantMap> lockStored(const QString &cardNo);
+    // Checks the locked card against the editor's copy and writes what the
+    // operator changed.
+    void updateCard(const CardEdit &edit, const QVariantMap &stored);
     Database &m_db;
 };
 

@@ -1,6 +1,7 @@
 #include "app/customers/CardTimes.h"
 
 #include "app/customers/CustomerError.h"
+#include "app/documents/ShownRow.h"
 #include "platform/CodeRule.h"
 #include "platform/ColumnLimits.h"
 #include "platform/Database.h"
@@ -15,6 +16,11 @@ const GiftedLine *findLine(const QList<GiftedLine> &lines, const QString &code)
         if (sameCode(l.code.trimmed(), code))
             return &l;
     return nullptr;
+}
+
+bool countsChanged(const GiftedLine &was, const GiftedLine &now)
+{
+    return was.total != now.total || was.left != now.left || was.used != now.used;
 }
 
 } // namespace
@@ -40,10 +46,12 @@ void CardTimeStore::save(Transaction &tx, const QString &cardNoIn, const QList<G
         throw CustomerError(QStringLiteral("卡号不能为空!!"));
     if (!isWritableText(cardNo))
         throw CustomerError(QStringLiteral("此卡号不存在!"));
-    // New rows carry the card's number as stored.
+    // The card locked first, as every write of its counts does; new rows
+    // carry its number as stored.
     bool found = false;
     const QVariant stored = m_db.scalar(QStringLiteral("SELECT CardNo FROM t_Card WHERE ")
-                                            + m_db.dialect().equalsNoCase(QStringLiteral("CardNo"), QStringLiteral("?")),
+                                            + m_db.dialect().equalsNoCase(QStringLiteral("CardNo"), QStringLiteral("?"))
+                                            + m_db.dialect().forUpdate(),
                                         {cardNo}, &found);
     if (found)
         cardNo = stored.toString();
@@ -69,23 +77,56 @@ void CardTimeStore::save(Transaction &tx, const QString &cardNoIn, const QList<G
     const QString row = QStringLiteral(" WHERE %1 AND %2")
                             .arg(d.equalsNoCase(QStringLiteral("CardNo"), QStringLiteral("?")),
                                  d.equalsNoCase(QStringLiteral("SItemCode"), QStringLiteral("?")));
+    // The lines kept from the loaded ones against the rows as stored now: a
+    // row removed at another counter is not added back, and one the operator
+    // changed must still be there with the name that was loaded. Counts move
+    // by what the operator changed, so uses drawn meanwhile stay.
+    SqlQuery storedLine(m_db, QStringLiteral("SELECT SItemName FROM t_CardTime") + row);
+    QList<bool> writes; // per edited line: whether it is written
+    QList<bool> renames;
+    for (const GiftedLine &l : edited) {
+        const QString code = l.code.trimmed();
+        const GiftedLine *before = findLine(loaded, code);
+        if (!before) {
+            writes << true;
+            renames << true;
+            continue;
+        }
+        ShownRow name;
+        name.add(QStringLiteral("SItemName"), before->name, l.name);
+        storedLine.exec({cardNo, code});
+        std::optional<QVariantMap> now;
+        if (storedLine.next())
+            now = QVariantMap{{QStringLiteral("SItemName"), storedLine.value(0)}};
+        storedLine.raw().finish();
+        if (name.anyChanged() || countsChanged(*before, l))
+            name.requireAsShown(now, ShownRow::Check::ChangedColumns);
+        writes << now.has_value();
+        renames << name.anyChanged();
+    }
     for (const GiftedLine &l : loaded)
         if (!findLine(edited, l.code.trimmed()))
             m_db.exec(QStringLiteral("DELETE FROM t_CardTime") + row, {cardNo, l.code.trimmed()});
 
-    SqlQuery add(m_db, QStringLiteral("UPDATE t_CardTime SET SItemName = ?, ItemIndex = ?, SZTime = SZTime + ?, "
-                                      "STime = STime + ?, SYTime = SYTime + ?") + row);
+    SqlQuery add(m_db, QStringLiteral("UPDATE t_CardTime SET ItemIndex = ?, SZTime = SZTime + ?, STime = STime + ?, "
+                                      "SYTime = SYTime + ?") + row);
+    SqlQuery rename(m_db, QStringLiteral("UPDATE t_CardTime SET SItemName = ?") + row);
     SqlQuery insert(m_db, QStringLiteral("INSERT INTO t_CardTime (CardNo, SItemCode, SItemName, SZTime, STime, SYTime, "
                                          "ItemIndex) VALUES (?, ?, ?, ?, ?, ?, ?)"));
     for (int i = 0; i < edited.size(); ++i) {
+        if (!writes.at(i))
+            continue;
         const GiftedLine &l = edited[i];
         const QString code = l.code.trimmed();
         const GiftedLine *before = findLine(loaded, code);
         const GiftedLine base = before ? *before : GiftedLine{};
-        add.exec({names.at(i), i + 1, l.total - base.total, l.left - base.left, l.used - base.used, cardNo, code});
-        // A row removed meanwhile (or a new one) is added as entered.
+        add.exec({i + 1, l.total - base.total, l.left - base.left, l.used - base.used, cardNo, code});
+        // A new line is added as entered (or onto a row of its service
+        // another counter added meanwhile).
         if (add.numRowsAffected() == 0)
             insert.exec({cardNo, code, names.at(i), l.total, l.left, l.used, i + 1});
+        else if (renames.at(i))
+            rename.exec({names.at(i), cardNo, code});
     }
     bool negative = false;
     m_db.scalar(QStringLiteral("SELECT 1 FROM t_CardTime WHERE ")

@@ -17,11 +17,15 @@ struct GiftedLine {
     int used = 0;  // SYTime
 };
 
-// The hand editor of a card's gifted counts. The save writes each row the
-// operator changed as the difference to what the editor loaded, deletes the
+// The hand editor of a card's gifted counts. The save, under the card's
+// lock, writes each row the operator changed as the difference to what the
+// editor loaded (its name only when the operator changed it), deletes the
 // rows removed and adds the new ones, so a bill's draw made meanwhile stays.
-// The counts are stored as entered (no relation between them is kept), but
-// never below 0.
+// A loaded row another counter removed meanwhile is not added back; when the
+// operator changed it, or changed a name another counter changed too, the
+// save is refused with RowChangedElsewhere before anything is written. The
+// counts are stored as entered (no relation between them is kept), but never
+// below 0.
 class CardTimeStore {
 public:
     explicit CardTimeStore(Database &db) : m_db(db) {}

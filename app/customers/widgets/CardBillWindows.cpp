@@ -108,8 +108,10 @@ void TCardBillList::BtnDeleteClick()
     if (!askOkCancel(QStringLiteral("询问"), QStringLiteral("是否要删除。"), false))
         return;
     const qlonglong row = id->Value().toLongLong();
-    if (inUnit([&](Transaction &tx) { removeBill(tx, row); }))
-        requery();
+    // Refused or not, the list shows the bills as stored now (one deleted
+    // at another counter meanwhile is gone from it).
+    inUnit([&](Transaction &tx) { removeBill(tx, row); });
+    requery();
 }
 
 void TCardBillList::BtnPrintClick()

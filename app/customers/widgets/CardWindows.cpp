@@ -1,6 +1,7 @@
 #include "app/customers/widgets/CardWindows.h"
 
 #include "app/documents/DocumentError.h"
+#include "app/documents/ShownRow.h"
 #include "app/customers/CardIssue.h"
 #include "app/customers/CardTypes.h"
 #include "app/customers/CustomerError.h"
@@ -364,8 +365,8 @@ void TFrmACardVinEdit::LoadRecord()
     startEditing();
     if (isNew)
         setHead(CardHeadRules::newCard(Clock::today(), appSession().currentShopNo));
-    TField *amount = head()->FindField(QStringLiteral("Amount"));
-    m_loadedAmount = isNew || !amount ? Money() : Money::fromVariant(amount->Value());
+    // The card as loaded: the save writes only what the operator changes.
+    m_loadedHead = isNew ? DocumentRecord() : recordOf(head());
     TField *type = head()->FindField(QStringLiteral("CardType"));
     m_appliedType = type ? type->AsString().trimmed() : QString();
     m_confirm->clear();
@@ -525,10 +526,14 @@ bool TFrmACardVinEdit::SaveRecord()
         e.openingNo = OpeningKey;
         e.head = recordOf(head());
         e.vehicles = rowsOf(lines());
-        e.loadedAmount = m_loadedAmount;
+        e.loadedHead = m_loadedHead;
         e.confirmPassword = m_confirm->text();
         e.shopNo = appSession().currentShopNo;
         runUnit(db, [&](Transaction &tx) { CardStore(db).save(tx, e); });
+    } catch (const RowChangedElsewhere &err) {
+        info(err.message());
+        Load(); // the card as stored now
+        return false;
     } catch (const CustomerError &err) {
         info(err.message());
         head()->Edit();
@@ -633,6 +638,10 @@ bool TFrmACardTimeEdit::SaveRecord()
         TField *no = head()->FindField(QStringLiteral("CardNo"));
         const QString cardNo = no ? no->AsString() : QString();
         runUnit(db, [&](Transaction &tx) { CardTimeStore(db).save(tx, cardNo, m_loaded, edited); });
+    } catch (const RowChangedElsewhere &e) {
+        info(e.message());
+        Load(); // the counts as stored now
+        return false;
     } catch (const CustomerError &e) {
         info(e.message());
         return false;

@@ -106,7 +106,7 @@ private:
     QCheckBox *m_date;
     QString m_appliedType; // the type whose presets the head holds
     bool m_pickingCustomer = false; // the customer picker copies into the head
-    Money m_loadedAmount;
+    DocumentRecord m_loadedHead;    // the stored card as loaded; empty for a new one
 };
 
 // The gifted-count editor "会员卡赠送" of one card: the card read-only above,

@@ -5,6 +5,7 @@
 
 #include "app/customers/CardLedger.h"
 #include "app/customers/CustomerError.h"
+#include "app/documents/ShownRow.h"
 #include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 #include "tests/support/TestSupport.h"
@@ -52,6 +53,8 @@ inline QString unitMessage(Database &db, const std::function<void(Transaction &)
     } catch (const CardError &e) {
         return e.message();
     } catch (const ValueRefused &e) {
+        return e.message();
+    } catch (const RowChangedElsewhere &e) {
         return e.message();
     } catch (const std::exception &) {
         return QStringLiteral("存盘失败！");

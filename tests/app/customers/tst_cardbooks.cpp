@@ -29,6 +29,8 @@ private slots:
     void points();
     void pointsDeleteGivesBack_data();
     void pointsDeleteGivesBack();
+    void deletedTwiceMovesCardOnce_data();
+    void deletedTwiceMovesCardOnce();
     void catalogue_data() { addEngineRows(); }
     void catalogue();
     void pickList_data();
@@ -323,6 +325,54 @@ void TestCardBooks::pointsDeleteGivesBack()
     const QString refused = unitMessage(db, [&](Transaction &tx) { PointsGiftService(db).remove(tx, id, QStringLiteral("01")); });
     QCOMPARE(QStringList({refused, money(db, QStringLiteral("SELECT AddVal FROM t_Card")), counts(db),
                           db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_CardZs")).toString()})
+                 .join(QLatin1Char('|')),
+             expected);
+}
+
+void TestCardBooks::deletedTwiceMovesCardOnce_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("recharge"); // a recharge row, else a points bill
+    QTest::addColumn<QString>("expected"); // first delete | second | Amount/AddVal | rows left
+    for (const QString &e : engines()) {
+        engineRow(e, "recharge") << true << "|此记录已被删除!|50.0000/40.0000|0";
+        engineRow(e, "points bill") << false << "|此记录已被删除!|100.0000/70.0000|0";
+    }
+}
+
+// A row a list still shows after another counter deleted it: its delete
+// says the row is gone and leaves the card as the first delete left it.
+void TestCardBooks::deletedTwiceMovesCardOnce()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, recharge);
+    QFETCH(QString, expected);
+    ScratchDatabase scratch(engine, true);
+    Database &db = scratch.db();
+    addCard(db, QStringLiteral("100"), 0, 0, QStringLiteral("40"));
+    const QString table = recharge ? QStringLiteral("t_CardAdd") : QStringLiteral("t_CardZs");
+    if (recharge)
+        db.exec(QStringLiteral("INSERT INTO t_CardAdd (CardNo, Balance, Amount, IsAdd, IsTimeCard, IsDateCard, ShopNo) "
+                               "VALUES ('K1', 50, 50, 0, 0, 0, '01')"));
+    else
+        db.exec(QStringLiteral("INSERT INTO t_CardZs (CardNo, Addval, DecVal, SItemCode, ZsType, ShopNo) "
+                               "VALUES ('K1', 70, 30, 'G1', '赠送礼品', '01')"));
+    const qlonglong id = db.scalar(QStringLiteral("SELECT ID FROM %1").arg(table)).toLongLong();
+    const auto remove = [&](Database &on) {
+        return unitMessage(on, [&](Transaction &tx) {
+            if (recharge)
+                RechargeService(on).remove(tx, id, QStringLiteral("01"));
+            else
+                PointsGiftService(on).remove(tx, id, QStringLiteral("01"));
+        });
+    };
+    auto counter = scratch.connectAgain();
+    const QString first = remove(*counter);
+    const QString second = remove(db);
+    QCOMPARE(QStringList({first, second,
+                          money(db, QStringLiteral("SELECT Amount FROM t_Card")) + QLatin1Char('/')
+                              + money(db, QStringLiteral("SELECT AddVal FROM t_Card")),
+                          db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toString()})
                  .join(QLatin1Char('|')),
              expected);
 }

@@ -1,8 +1,10 @@
+#include "app/customers/CardBooks.h"
 #include "app/customers/CardIssue.h"
 #include "app/customers/CardLedger.h"
 #include "app/customers/CardTimes.h"
 #include "app/customers/CardTypes.h"
 #include "app/customers/CustomerError.h"
+#include "app/documents/ShownRow.h"
 #include "platform/Database.h"
 #include "tests/app/customers/CustomersTestSupport.h"
 
@@ -22,6 +24,8 @@ private slots:
     void resaveKeepsCountsAndRewritesIssueRow();
     void balanceEditedAsDifference_data();
     void balanceEditedAsDifference();
+    void editorAgainstOtherCounter_data();
+    void editorAgainstOtherCounter();
     void saveChecks_data();
     void saveChecks();
     void customerCardNo_data() { addEngineRows(); }
@@ -39,6 +43,8 @@ private slots:
     void countEditorKeepsDraws();
     void countEditorRefusals_data();
     void countEditorRefusals();
+    void countEditorAgainstOtherCounter_data();
+    void countEditorAgainstOtherCounter();
 };
 
 namespace {
@@ -83,9 +89,9 @@ CardEdit storedCard(CardStore &cards, const QString &no)
 {
     CardEdit e;
     e.openingNo = no;
-    e.head = cards.loadCard(no);
+    e.loadedHead = cards.loadCard(no);
+    e.head = e.loadedHead;
     e.vehicles = cards.loadVehicles(no);
-    e.loadedAmount = e.head.money(QStringLiteral("Amount"));
     e.confirmPassword = e.head.value(QStringLiteral("PassWord")).toString();
     e.shopNo = QStringLiteral("01");
     return e;
@@ -119,6 +125,35 @@ QString issueRows(Database &db, const QString &no)
 QString counts(Database &db, const QString &no)
 {
     return orderedColumn(db, QStringLiteral("SELECT SItemCode || ':' || CAST(SZTime AS VARCHAR(10)) || '/' || "
+                                            "CAST(STime AS VARCHAR(10)) || '/' || CAST(SYTime AS VARCHAR(10)) "
+                                            "FROM t_CardTime WHERE CardNo = ? ORDER BY ItemIndex"),
+                         {no});
+}
+
+// Card K1 with its gifted counts: 洗车 XC 5/5/0, 打蜡 DL 2/2/0.
+void addWashAndWaxCard(Database &db)
+{
+    db.exec(QStringLiteral("INSERT INTO t_Card (CardNo, State) VALUES ('K1', '使用')"));
+    db.exec(QStringLiteral("INSERT INTO t_CardTime (CardNo, SItemCode, SItemName, SZTime, STime, SYTime, ItemIndex) VALUES "
+                           "('K1', 'XC', '洗车', 5, 5, 0, 1), ('K1', 'DL', '打蜡', 2, 2, 0, 2)"));
+}
+
+// The card's State/Amount/Tel, "none" without the card.
+QString stateAmountTel(Database &db, const QString &no)
+{
+    SqlQuery q(db, QStringLiteral("SELECT State, Amount, Tel FROM t_Card WHERE CardNo = ?"));
+    q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.exec({no});
+    if (!q.next())
+        return QStringLiteral("none");
+    return q.value(0).toString() + QLatin1Char('/') + Money::fromVariant(q.value(1)).toString() + QLatin1Char('/')
+           + q.value(2).toString();
+}
+
+// The gifted lines with their names: "XC洗车:5/5/0,…".
+QString namedCounts(Database &db, const QString &no)
+{
+    return orderedColumn(db, QStringLiteral("SELECT SItemCode || SItemName || ':' || CAST(SZTime AS VARCHAR(10)) || '/' || "
                                             "CAST(STime AS VARCHAR(10)) || '/' || CAST(SYTime AS VARCHAR(10)) "
                                             "FROM t_CardTime WHERE CardNo = ? ORDER BY ItemIndex"),
                          {no});
@@ -229,6 +264,69 @@ void TestCardIssue::balanceEditedAsDifference()
     unitMessage(db, [&](Transaction &tx) { cards.save(tx, e); });
     QCOMPARE(CardLedger(db).balance(QStringLiteral("K1"))->amount.toString(), expected);
     QCOMPARE(CardLedger(db).balance(QStringLiteral("K1"))->points.toString(), QStringLiteral("7.0000"));
+}
+
+void TestCardIssue::editorAgainstOtherCounter_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("card");     // State/Amount as the editor loads it (电话 111)
+    QTest::addColumn<QString>("other");    // what another counter does meanwhile
+    QTest::addColumn<QString>("tel");      // 电话 typed here; "" leaves it
+    QTest::addColumn<QString>("state");    // 状态 chosen here; "" leaves it
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("expected"); // State/Amount/Tel stored after the save
+    for (const QString &e : engines()) {
+        engineRow(e, "paid down to 0 meanwhile, 电话 here") << "使用/50" << "pay 50" << "333" << "" << false
+                                                            << "已完卡/0.0000/333";
+        engineRow(e, "refunded meanwhile, 电话 here") << "已完卡/0" << "refund 50" << "333" << "" << false
+                                                     << "使用/50.0000/333";
+        engineRow(e, "电话 at both counters") << "使用/50" << "tel 222" << "333" << "" << true << "使用/50.0000/222";
+        engineRow(e, "状态 here, 已完卡 meanwhile") << "使用/50" << "pay 50" << "" << "停用" << true
+                                                   << "已完卡/0.0000/111";
+        engineRow(e, "deleted meanwhile") << "使用/50" << "delete" << "333" << "" << true << "none";
+        engineRow(e, "nobody else: saved as typed") << "使用/50" << "" << "333" << "停用" << false << "停用/50.0000/333";
+    }
+}
+
+// The card editor writes back only what the operator changed: a payment's
+// or a refund's 状态 made at another counter meanwhile stays; a field
+// changed at both counters, or a card deleted meanwhile, is refused.
+void TestCardIssue::editorAgainstOtherCounter()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, card);
+    QFETCH(QString, other);
+    QFETCH(QString, tel);
+    QFETCH(QString, state);
+    QFETCH(bool, refused);
+    QFETCH(QString, expected);
+    ScratchDatabase scratch(engine, true);
+    Database &db = scratch.db();
+    const QStringList loaded = card.split(QLatin1Char('/'));
+    db.exec(QStringLiteral("INSERT INTO t_Card (CardNo, CardType, Amount, State, Tel) VALUES ('K1', '金卡', ?, ?, '111')"),
+            {Money::parse(loaded.at(1))->toVariant(), loaded.at(0)});
+    CardStore cards(db);
+    CardEdit e = storedCard(cards, QStringLiteral("K1"));
+    auto counter = scratch.connectAgain();
+    const QStringList step = other.split(QLatin1Char(' '));
+    QCOMPARE(unitMessage(*counter, [&](Transaction &tx) {
+                 CardLedger ledger(*counter);
+                 if (step.at(0) == QLatin1String("pay"))
+                     ledger.pay(tx, QStringLiteral("K1"), *Money::parse(step.at(1)));
+                 else if (step.at(0) == QLatin1String("refund"))
+                     ledger.refund(tx, QStringLiteral("K1"), *Money::parse(step.at(1)));
+                 else if (step.at(0) == QLatin1String("tel"))
+                     counter->exec(QStringLiteral("UPDATE t_Card SET Tel = ? WHERE CardNo = 'K1'"), {step.at(1)});
+                 else if (step.at(0) == QLatin1String("delete"))
+                     CardListService(*counter).removeCard(tx, QStringLiteral("K1"));
+             }),
+             QString());
+    if (!tel.isEmpty())
+        e.head.set(QStringLiteral("Tel"), tel);
+    if (!state.isEmpty())
+        e.head.set(QStringLiteral("State"), state);
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { cards.save(tx, e); }), refused ? changedElsewhereText() : QString());
+    QCOMPARE(stateAmountTel(db, QStringLiteral("K1")), expected);
 }
 
 void TestCardIssue::saveChecks_data()
@@ -432,9 +530,7 @@ void TestCardIssue::countEditorKeepsDraws()
     QFETCH(QString, engine);
     ScratchDatabase scratch(engine, true);
     Database &db = scratch.db();
-    db.exec(QStringLiteral("INSERT INTO t_Card (CardNo, State) VALUES ('K1', '使用')"));
-    db.exec(QStringLiteral("INSERT INTO t_CardTime (CardNo, SItemCode, SItemName, SZTime, STime, SYTime, ItemIndex) VALUES "
-                           "('K1', 'XC', '洗车', 5, 5, 0, 1), ('K1', 'DL', '打蜡', 2, 2, 0, 2)"));
+    addWashAndWaxCard(db);
     CardTimeStore store(db);
     const QList<GiftedLine> loaded = store.load(QStringLiteral("K1"));
     QCOMPARE(loaded.size(), 2);
@@ -489,6 +585,74 @@ void TestCardIssue::countEditorRefusals()
         edited[0] = loaded[0], edited << GiftedLine{code, QString(), 1, 1, 0};
     QCOMPARE(unitMessage(db, [&](Transaction &tx) { store.save(tx, card, loaded, edited); }), message);
     QCOMPARE(counts(db, QStringLiteral("K1")), QStringLiteral("XC:2/0/2,DL:1/1/0"));
+}
+
+void TestCardIssue::countEditorAgainstOtherCounter_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("other"); // what another counter does meanwhile
+    QTest::addColumn<QString>("line");  // the line changed here
+    QTest::addColumn<QString>("name");  // its name typed here; "" leaves it
+    QTest::addColumn<int>("total");     // its counts typed here; -1 leaves them
+    QTest::addColumn<int>("left");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("expected");
+    for (const QString &e : engines()) {
+        engineRow(e, "DL removed meanwhile, XC raised here") << "remove DL" << "XC" << "" << 8 << 8 << false
+                                                            << "XC洗车:8/8/0";
+        engineRow(e, "DL removed meanwhile and changed here") << "remove DL" << "DL" << "" << -1 << 1 << true
+                                                             << "XC洗车:5/5/0";
+        engineRow(e, "XC renamed meanwhile, its counts here") << "rename XC" << "XC" << "" << 8 << 8 << false
+                                                             << "XC精洗车:8/8/0,DL打蜡:2/2/0";
+        engineRow(e, "XC renamed at both counters") << "rename XC" << "XC" << "快洗" << -1 << -1 << true
+                                                   << "XC精洗车:5/5/0,DL打蜡:2/2/0";
+        engineRow(e, "nobody else: saved as typed") << "" << "XC" << "快洗" << 8 << 8 << false
+                                                    << "XC快洗:8/8/0,DL打蜡:2/2/0";
+    }
+}
+
+// 修改赠次 against another counter: a line removed there is not added back
+// (refused when it was changed here), a name changed there stays (counts
+// move by what was typed here whatever was drawn: countEditorKeepsDraws).
+void TestCardIssue::countEditorAgainstOtherCounter()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, other);
+    QFETCH(QString, line);
+    QFETCH(QString, name);
+    QFETCH(int, total);
+    QFETCH(int, left);
+    QFETCH(bool, refused);
+    QFETCH(QString, expected);
+    ScratchDatabase scratch(engine, true);
+    Database &db = scratch.db();
+    addWashAndWaxCard(db);
+    CardTimeStore store(db);
+    const QList<GiftedLine> loaded = store.load(QStringLiteral("K1"));
+    auto counter = scratch.connectAgain();
+    QCOMPARE(unitMessage(*counter, [&](Transaction &tx) {
+                 CardTimeStore theirs(*counter);
+                 QList<GiftedLine> lines = theirs.load(QStringLiteral("K1"));
+                 if (other == QLatin1String("remove DL"))
+                     theirs.save(tx, QStringLiteral("K1"), lines, {lines.at(0)});
+                 else if (other == QLatin1String("rename XC")) {
+                     const QList<GiftedLine> before = lines;
+                     lines[0].name = QStringLiteral("精洗车");
+                     theirs.save(tx, QStringLiteral("K1"), before, lines);
+                 }
+             }),
+             QString());
+    QList<GiftedLine> edited = loaded;
+    GiftedLine &l = edited[line == QLatin1String("XC") ? 0 : 1];
+    if (!name.isEmpty())
+        l.name = name;
+    if (total >= 0)
+        l.total = total;
+    if (left >= 0)
+        l.left = left;
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { store.save(tx, QStringLiteral("K1"), loaded, edited); }),
+             refused ? changedElsewhereText() : QString());
+    QCOMPARE(namedCounts(db, QStringLiteral("K1")), expected);
 }
 
 QTEST_MAIN(TestCardIssue)

@@ -1,3 +1,4 @@
+#include "app/customers/CardBooks.h"
 #include "app/customers/widgets/CardListWindow.h"
 #include "app/customers/widgets/CardTicket.h"
 #include "app/customers/widgets/GiftCatalogueWindows.h"
@@ -261,7 +262,8 @@ void TestCardLists::cardBillDeleteAsksWithRight_data()
     QTest::addColumn<bool>("right");
     QTest::addColumn<QString>("shop");
     QTest::addColumn<int>("answer");
-    QTest::addColumn<QString>("messages");
+    QTest::addColumn<bool>("goneMeanwhile"); // another counter deleted the bill after the list showed it
+    QTest::addColumn<QString>("messages");   // joined by "|"
     QTest::addColumn<QString>("card"); // bills left | the card's Amount / AddVal
     for (const QString &e : engines()) {
         for (const char *list : {"会员卡充值", "积分换礼"}) {
@@ -270,10 +272,13 @@ void TestCardLists::cardBillDeleteAsksWithRight_data()
             const QString kept = QStringLiteral("1|300.0000/50.0000");
             const QString back = recharge ? QStringLiteral("0|100.0000/50.0000") : QStringLiteral("0|300.0000/80.0000");
             engineRow(e, qPrintable(l + " without the right"))
-                << l << false << "01" << int(MsgOk) << "对不起你没有 [删除] 的权限" << kept;
-            engineRow(e, qPrintable(l + " of another shop")) << l << true << "02" << int(MsgOk) << "非本店数据,不能删除" << kept;
-            engineRow(e, qPrintable(l + " cancelled")) << l << true << "01" << int(MsgCancel) << "是否要删除。" << kept;
-            engineRow(e, qPrintable(l + " confirmed")) << l << true << "01" << int(MsgOk) << "是否要删除。" << back;
+                << l << false << "01" << int(MsgOk) << false << "对不起你没有 [删除] 的权限" << kept;
+            engineRow(e, qPrintable(l + " of another shop"))
+                << l << true << "02" << int(MsgOk) << false << "非本店数据,不能删除" << kept;
+            engineRow(e, qPrintable(l + " cancelled")) << l << true << "01" << int(MsgCancel) << false << "是否要删除。" << kept;
+            engineRow(e, qPrintable(l + " confirmed")) << l << true << "01" << int(MsgOk) << false << "是否要删除。" << back;
+            engineRow(e, qPrintable(l + " deleted at another counter meanwhile"))
+                << l << true << "01" << int(MsgOk) << true << "是否要删除。|此记录已被删除!" << back;
         }
     }
 }
@@ -285,6 +290,7 @@ void TestCardLists::cardBillDeleteAsksWithRight()
     QFETCH(bool, right);
     QFETCH(QString, shop);
     QFETCH(int, answer);
+    QFETCH(bool, goneMeanwhile);
     QFETCH(QString, messages);
     QFETCH(QString, card);
     ShellServicesFixture f(engine);
@@ -313,8 +319,19 @@ void TestCardLists::cardBillDeleteAsksWithRight()
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->show();
     QCOMPARE(w->QryMain()->RecordCount(), 1);
+    if (goneMeanwhile) {
+        const qlonglong id = w->QryMain()->FindField(QStringLiteral("ID"))->Value().toLongLong();
+        QCOMPARE(unitMessage(f.db(), [&](Transaction &tx) {
+                     if (recharge)
+                         RechargeService(f.db()).remove(tx, id, shop);
+                     else
+                         PointsGiftService(f.db()).remove(tx, id, shop);
+                 }),
+                 QString());
+    }
     w->BtnDeleteClick();
-    QCOMPARE(msgs.texts(), QStringList{messages});
+    QCOMPARE(msgs.texts(), messages.split(QLatin1Char('|')));
+    QCOMPARE(w->QryMain()->RecordCount(), card.left(1).toInt()); // the list shows the bills as stored
     const QString table = recharge ? QStringLiteral("t_CardAdd") : QStringLiteral("t_CardZs");
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toString() + QLatin1Char('|') +
                  Money::fromVariant(f.db().scalar(QStringLiteral("SELECT Amount FROM t_Card"))).toString() +

@@ -1,3 +1,4 @@
+#include "app/customers/CardLedger.h"
 #include "app/customers/widgets/CardWindows.h"
 #include "app/customers/widgets/CustomerRegistration.h"
 #include "app/customers/widgets/CustomerWindows.h"
@@ -6,6 +7,7 @@
 #include "app/shell/widgets/AMain.h"
 #include "app/shell/widgets/Select.h"
 #include "app/shell/widgets/ServiceItemPick.h"
+#include "app/documents/ShownRow.h"
 #include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/data/QzADODB.h"
 #include "framework/data/QzMemTable.h"
@@ -45,12 +47,16 @@ private slots:
     void storedCardSurvivesTypeTab();
     void cardAudit_data();
     void cardAudit();
+    void cardEditorAgainstOtherCounter_data();
+    void cardEditorAgainstOtherCounter();
     void viewingSavesNothing_data() { addEngineRows(); }
     void viewingSavesNothing();
     void typeEditorOpensOtherType_data() { addEngineRows(); }
     void typeEditorOpensOtherType();
     void countEditorSaves_data() { addEngineRows(); }
     void countEditorSaves();
+    void countEditorLineGoneElsewhere_data() { addEngineRows(); }
+    void countEditorLineGoneElsewhere();
     void linePickerThroughHook_data() { addEngineRows(); }
     void linePickerThroughHook();
 
@@ -79,6 +85,14 @@ void setText(TDataSet *ds, const char *name, const QString &text)
     if (!isEditState(ds->State()))
         ds->Edit();
     ds->FindField(QString::fromLatin1(name))->setText(text);
+}
+
+// Card K1 in use with its gifted counts (rows of CardNo, SItemCode,
+// SItemName, SZTime, STime, ItemIndex).
+void addCountedCard(Database &db, const QString &rows)
+{
+    db.exec(QStringLiteral("INSERT INTO t_Card (CardNo, State) VALUES ('K1', '使用')"));
+    db.exec(QStringLiteral("INSERT INTO t_CardTime (CardNo, SItemCode, SItemName, SZTime, STime, ItemIndex) VALUES ") + rows);
 }
 
 } // namespace
@@ -288,6 +302,54 @@ void TestCardWindows::cardAudit()
     QCOMPARE(editor.BtnAudit()->isVisible(), false);
 }
 
+void TestCardWindows::cardEditorAgainstOtherCounter_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("other");    // pay: another counter pays the 50 left; tel: it stores 电话 222
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QString>("stored");   // State/Amount/Tel after the save
+    QTest::addColumn<QString>("shownTel"); // 电话 the editor shows after it
+    for (const QString &e : engines()) {
+        engineRow(e, "paid down to 0 meanwhile") << "pay" << true << "已完卡/0.0000/333" << "333";
+        engineRow(e, "电话 at both counters") << "tel" << false << "使用/50.0000/222" << "222";
+    }
+}
+
+// The card editor typed 电话 333 while another counter paid the card down
+// to 0 (已完卡) or stored another 电话: the payment's 状态 stays; the
+// other 电话 is kept, the editor says so and shows the card as stored.
+void TestCardWindows::cardEditorAgainstOtherCounter()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, other);
+    QFETCH(bool, saved);
+    QFETCH(QString, stored);
+    QFETCH(QString, shownTel);
+    ShellServicesFixture f(engine);
+    f.db().exec(QStringLiteral("INSERT INTO t_Card (CardNo, CardType, Amount, State, Tel) VALUES ('K1', '金卡', 50, '使用', '111')"));
+    ScriptedMessages msgs;
+    TFrmACardVinEdit editor;
+    editor.OpeningKey = QStringLiteral("K1");
+    editor.show();
+    setText(editor.head(), "Tel", QStringLiteral("333"));
+    QCOMPARE(unitMessage(f.db(), [&](Transaction &tx) {
+                 if (other == QLatin1String("pay"))
+                     CardLedger(f.db()).pay(tx, QStringLiteral("K1"), Money::fromUnits(50));
+                 else
+                     f.db().exec(QStringLiteral("UPDATE t_Card SET Tel = '222' WHERE CardNo = 'K1'"));
+             }),
+             QString());
+    QCOMPARE(editor.SaveCard(), saved);
+    QCOMPARE(msgs.texts(), saved ? QStringList() : QStringList{changedElsewhereText()});
+    SqlQuery q(f.db(), QStringLiteral("SELECT State, Amount, Tel FROM t_Card WHERE CardNo = 'K1'"));
+    q.exec();
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString() + QLatin1Char('/') + Money::fromVariant(q.value(1)).toString() + QLatin1Char('/')
+                 + q.value(2).toString(),
+             stored);
+    QCOMPARE(fieldText(editor.head(), "Tel"), shownTel);
+}
+
 // The viewing mode of the card query: no key saves or approves.
 void TestCardWindows::viewingSavesNothing()
 {
@@ -348,9 +410,7 @@ void TestCardWindows::countEditorSaves()
 {
     QFETCH(QString, engine);
     ShellServicesFixture f(engine);
-    f.db().exec(QStringLiteral("INSERT INTO t_Card (CardNo, State) VALUES ('K1', '使用')"));
-    f.db().exec(QStringLiteral("INSERT INTO t_CardTime (CardNo, SItemCode, SItemName, SZTime, STime, ItemIndex) "
-                               "VALUES ('K1', 'XC', '洗车', 2, 2, 1)"));
+    addCountedCard(f.db(), QStringLiteral("('K1', 'XC', '洗车', 2, 2, 1)"));
     ScriptedMessages msgs;
     TFrmACardTimeEdit editor;
     editor.OpeningKey = QStringLiteral("K1");
@@ -366,6 +426,28 @@ void TestCardWindows::countEditorSaves()
     QVERIFY(!editor.isVisible());
     QCOMPARE(orderedColumn(f.db(), QStringLiteral("SELECT SItemCode FROM t_CardTime ORDER BY ItemIndex")), QStringLiteral("XC,DL"));
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT CardNo FROM t_CardTime WHERE SItemCode = 'DL'")).toString(), QStringLiteral("K1"));
+}
+
+// 修改赠次 lowers the count of a line another counter removed meanwhile: F3
+// says so, adds nothing back and shows the lines as stored.
+void TestCardWindows::countEditorLineGoneElsewhere()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    addCountedCard(f.db(), QStringLiteral("('K1', 'XC', '洗车', 2, 2, 1), ('K1', 'DL', '打蜡', 1, 1, 2)"));
+    ScriptedMessages msgs;
+    TFrmACardTimeEdit editor;
+    editor.OpeningKey = QStringLiteral("K1");
+    editor.show();
+    f.db().exec(QStringLiteral("DELETE FROM t_CardTime WHERE SItemCode = 'DL'"));
+    editor.lines()->Last();
+    QCOMPARE(fieldText(editor.lines(), "SItemCode"), QStringLiteral("DL"));
+    setText(editor.lines(), "STime", QStringLiteral("0"));
+    pressKey(&editor, Qt::Key_F3);
+    QCOMPARE(msgs.texts(), QStringList{changedElsewhereText()});
+    QVERIFY(editor.isVisible());
+    QCOMPARE(orderedColumn(f.db(), QStringLiteral("SELECT SItemCode FROM t_CardTime ORDER BY ItemIndex")), QStringLiteral("XC"));
+    QCOMPARE(editor.lines()->RecordCount(), 1);
 }
 
 // The card editors reach the service item picker the front office installs,
