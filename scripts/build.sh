@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Configures and builds into ${BUILD_DIR:-build}. Extra arguments go to cmake.
+# Configures and builds everything (the program, the tests and the
+# benchmarks, optimised with debug information) into ${BUILD_DIR:-build-bench},
+# a tree apart from the program folder scripts/run.sh builds in build/.
+# Extra arguments go to cmake.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+BUILD_DIR="${BUILD_DIR:-$ROOT/build-bench}"
 GEN=()
 command -v ninja >/dev/null && GEN=(-G Ninja)
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
