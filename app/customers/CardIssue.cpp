@@ -3,12 +3,11 @@
 #include "app/customers/CardLedger.h"
 #include "app/customers/CustomerError.h"
 #include "app/documents/ShownRow.h"
+#include "app/documents/StoredRow.h"
 #include "app/documents/TableShape.h"
 #include "platform/CodeRule.h"
 #include "platform/ColumnLimits.h"
 #include "platform/Database.h"
-
-#include <QSqlRecord>
 
 namespace qz {
 
@@ -207,17 +206,7 @@ void CardStore::insertCard(const DocumentRecord &headIn)
 
 std::optional<QVariantMap> CardStore::lockStored(const QString &cardNo)
 {
-    SqlQuery lock(m_db, QStringLiteral("SELECT * FROM t_Card WHERE ") + cardIs() + m_db.dialect().forUpdate());
-    lock.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
-    lock.exec({cardNo});
-    if (!lock.next())
-        return std::nullopt;
-    QVariantMap row;
-    const QSqlRecord r = lock.raw().record();
-    for (int i = 0; i < r.count(); ++i)
-        row.insert(r.fieldName(i), lock.value(i));
-    lock.raw().finish();
-    return row;
+    return lockStoredRowWhere(m_db, QStringLiteral("t_Card"), cardIs(), {cardNo});
 }
 
 void CardStore::updateCard(const CardEdit &edit, const QVariantMap &stored)

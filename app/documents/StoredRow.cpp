@@ -10,11 +10,17 @@ namespace qz {
 
 std::optional<QVariantMap> lockStoredRow(Database &db, const QString &table, const QVariant &id)
 {
-    SqlQuery q(db, QStringLiteral("SELECT * FROM %1 WHERE ID = ?").arg(TableShape::of(db, table).table()) +
+    return lockStoredRowWhere(db, table, QStringLiteral("ID = ?"), {id});
+}
+
+std::optional<QVariantMap> lockStoredRowWhere(Database &db, const QString &table, const QString &condition,
+                                              const QVariantList &values)
+{
+    SqlQuery q(db, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(TableShape::of(db, table).table(), condition) +
                        db.dialect().forUpdate());
     // Amounts exactly as stored.
     q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
-    q.exec({id});
+    q.exec(values);
     if (!q.next())
         return std::nullopt;
     QVariantMap row;

@@ -207,9 +207,9 @@ void TestWholeFiles::writers()
     QTemporaryDir dir;
     const QString file = dir.filePath(fileName);
     {
-        QFile seed(file);
-        QVERIFY(seed.open(QIODevice::WriteOnly));
-        seed.write(earlier);
+        QFile earlierFile(file);
+        QVERIFY(earlierFile.open(QIODevice::WriteOnly));
+        earlierFile.write(earlier);
     }
 
     // With room the file is replaced, as it always was.
@@ -257,9 +257,9 @@ void TestWholeFiles::wholeFileParts()
     const QByteArray earlier("earlier");
     for (const qsizetype size : {qsizetype(200), qsizetype(100000)}) {
         {
-            QFile seed(file);
-            QVERIFY(seed.open(QIODevice::WriteOnly));
-            seed.write(earlier);
+            QFile earlierFile(file);
+            QVERIFY(earlierFile.open(QIODevice::WriteOnly));
+            earlierFile.write(earlier);
         }
         const QByteArray data(size, 'x');
         auto write = [&]() -> FileSaveFailure {
