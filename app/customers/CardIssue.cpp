@@ -83,16 +83,6 @@ HeadChange headChange(Database &db, const TableShape &shape, const DocumentRecor
     return out;
 }
 
-// A column of a row read into a map (drivers differ in the letter case
-// they give column names).
-QVariant columnOf(const QVariantMap &row, const QString &name)
-{
-    for (auto it = row.constBegin(); it != row.constEnd(); ++it)
-        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
-            return it.value();
-    return {};
-}
-
 } // namespace
 
 DocumentRecord CardHeadRules::newCard(const QDate &today, const QString &shopNo)
@@ -216,13 +206,10 @@ void CardStore::updateCard(const CardEdit &edit, const QVariantMap &stored)
     // counter stored in them meanwhile (a payment's 已完卡, a refund's 使用)
     // stays. One the operator changed must still hold what was loaded.
     change.row.requireAsShown(stored, ShownRow::Check::ChangedColumns);
-    QStringList sets;
-    QVariantList values;
-    for (const QString &name : change.row.changedColumns()) {
-        sets << name + QStringLiteral(" = ?");
-        values << change.values.value(name);
-    }
-    const Money storedAmount = Money::fromVariant(columnOf(stored, QStringLiteral("Amount")));
+    StoredRowUpdate update;
+    for (const QString &name : change.row.changedColumns())
+        update.set(name, change.values.value(name));
+    const Money storedAmount = Money::fromVariant(storedValue(stored, QStringLiteral("Amount")));
     const Money delta = edit.head.money(QStringLiteral("Amount")) - edit.loadedHead.money(QStringLiteral("Amount"));
     if (!delta.isZero()) {
         const Money after = storedAmount + delta;
@@ -230,13 +217,10 @@ void CardStore::updateCard(const CardEdit &edit, const QVariantMap &stored)
             throw CustomerError(QStringLiteral("卡余额不足!"));
         if (!after.isStorable())
             throw CustomerError(QStringLiteral("“卡余额”的值 %1 ").arg(after.toString()) + Money::storableRangeText());
-        sets << QStringLiteral("Amount = ") + Dialect::money(QStringLiteral("Amount + CAST(? AS NUMERIC(19,4))"));
-        values << m_db.toSqlValue(delta.toVariant());
+        update.assign(QStringLiteral("Amount = ") + Dialect::money(QStringLiteral("Amount + CAST(? AS NUMERIC(19,4))")),
+                      m_db.toSqlValue(delta.toVariant()));
     }
-    if (sets.isEmpty())
-        return;
-    values << columnOf(stored, QStringLiteral("ID"));
-    m_db.exec(QStringLiteral("UPDATE t_Card SET %1 WHERE ID = ?").arg(sets.join(QStringLiteral(", "))), values);
+    update.run(m_db, QStringLiteral("t_Card"), storedValue(stored, QStringLiteral("ID")));
 }
 
 void CardStore::save(Transaction &tx, const CardEdit &edit)
@@ -268,7 +252,7 @@ void CardStore::write(Transaction &tx, const CardEdit &edit)
         // opened on a new card: nothing of the editor's copy is written.
         if (!stored || !loaded)
             throw RowChangedElsewhere();
-        previousCustomer = columnOf(*stored, QStringLiteral("CCode")).toString().trimmed();
+        previousCustomer = storedValue(*stored, QStringLiteral("CCode")).toString().trimmed();
         updateCard(edit, *stored);
     }
 

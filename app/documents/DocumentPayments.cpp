@@ -4,6 +4,7 @@
 #include "app/documents/DocumentHead.h"
 #include "app/documents/DocumentStore.h"
 #include "app/documents/ShownGridRow.h"
+#include "app/documents/StoredRow.h"
 #include "app/documents/TableShape.h"
 #include "platform/CodeRule.h"
 #include "platform/ColumnLimits.h"
@@ -138,7 +139,7 @@ Money DocumentPayments::updateRow(Transaction &tx, const DocumentKind &kind, con
         const StoredHead head = lockRowDocument(m_db, kind, billNo, headId, rowId, row);
         // Only what the operator changed is written.
         const ColumnLimits &limits = ColumnLimits::of(m_db, kind.paymentTable);
-        GridRowUpdate update;
+        StoredRowUpdate update;
         if (row.changed(QStringLiteral("ReceivTime"))) {
             // A payment keeps its day.
             const QDate date = row.now(QStringLiteral("ReceivTime")).toDateTime().date();

@@ -1,6 +1,5 @@
 #include "app/documents/ShownGridRow.h"
 
-#include "platform/ColumnLimits.h"
 #include "platform/DataSet.h"
 #include "platform/Database.h"
 #include "platform/Field.h"
@@ -79,27 +78,6 @@ StoredGridRow readStoredGridRow(SqlQuery &q, const QStringList &columns)
     }
     q.raw().finish();
     return row;
-}
-
-void GridRowUpdate::set(const QString &column, const QVariant &value)
-{
-    m_set << column + QStringLiteral(" = ?");
-    m_values << value;
-}
-
-void GridRowUpdate::setChanged(const ShownRow &row, const ColumnLimits &limits, const QString &column,
-                               const QVariant &value, const QString &field)
-{
-    if (row.changed(column))
-        set(column, limits.check(column, value, field));
-}
-
-void GridRowUpdate::run(Database &db, const QString &table, qint64 id) const
-{
-    if (m_set.isEmpty())
-        return;
-    db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?").arg(table, m_set.join(QStringLiteral(", "))),
-            m_values + QVariantList{id});
 }
 
 } // namespace qz

@@ -3,13 +3,10 @@
 #include "app/documents/ShownRow.h"
 
 #include <QStringList>
-#include <QVariantList>
 #include <optional>
 
 namespace qz {
 
-class ColumnLimits;
-class Database;
 class SqlQuery;
 class TDataSet;
 
@@ -30,22 +27,5 @@ struct StoredGridRow {
 };
 // Reads it from `q`, executed: BillNo first, then `columns` in order.
 StoredGridRow readStoredGridRow(SqlQuery &q, const QStringList &columns);
-
-// The write of a grid's row: only the columns set here (those the operator
-// changed), their values bound; nothing when none was set.
-class GridRowUpdate {
-public:
-    void set(const QString &column, const QVariant &value);
-    // `column` set when the operator changed it in `row`, `value` checked
-    // as every write checks it (named `field` in a refusal).
-    void setChanged(const ShownRow &row, const ColumnLimits &limits, const QString &column, const QVariant &value,
-                    const QString &field);
-    // UPDATE `table` (a name of this system's own) of the row `id`.
-    void run(Database &db, const QString &table, qint64 id) const;
-
-private:
-    QStringList m_set;
-    QVariantList m_values;
-};
 
 } // namespace qz

@@ -1,6 +1,8 @@
 #include "app/documents/StoredRow.h"
 
+#include "app/documents/ShownRow.h"
 #include "app/documents/TableShape.h"
+#include "platform/ColumnLimits.h"
 #include "platform/Database.h"
 
 #include <QSqlQuery>
@@ -37,6 +39,32 @@ QVariant storedValue(const QVariantMap &row, const QString &column)
         if (it.key().compare(column, Qt::CaseInsensitive) == 0)
             return it.value();
     return QVariant();
+}
+
+void StoredRowUpdate::assign(const QString &assignment, const QVariant &value)
+{
+    m_set << assignment;
+    m_values << value;
+}
+
+void StoredRowUpdate::set(const QString &column, const QVariant &value)
+{
+    assign(column + QStringLiteral(" = ?"), value);
+}
+
+void StoredRowUpdate::setChanged(const ShownRow &row, const ColumnLimits &limits, const QString &column,
+                                 const QVariant &value, const QString &field)
+{
+    if (row.changed(column))
+        set(column, limits.check(column, value, field));
+}
+
+void StoredRowUpdate::run(Database &db, const QString &table, const QVariant &id) const
+{
+    if (m_set.isEmpty())
+        return;
+    db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?").arg(table, m_set.join(QStringLiteral(", "))),
+            m_values + QVariantList{id});
 }
 
 } // namespace qz

@@ -106,16 +106,12 @@ void DayAccountService::save(Transaction &tx, const DayAccountEntry &shown, DayA
     }
     // The fields the operator changed; every save stamps the current shop.
     const QVariantList values = checkedValues(e);
-    QStringList sets;
-    QVariantList bound;
+    StoredRowUpdate update;
     for (int i = 0; i < kColumns.size(); ++i)
-        if (changed.contains(kColumns.at(i))) {
-            sets << kColumns.at(i) + QStringLiteral(" = ?");
-            bound << values.at(i);
-        }
-    sets << QStringLiteral("ShopNo = ?");
-    bound << m_shopNo << shown.id;
-    m_db.exec(QStringLiteral("UPDATE t_DayAccount SET %1 WHERE ID = ?").arg(sets.join(QStringLiteral(", "))), bound);
+        if (changed.contains(kColumns.at(i)))
+            update.set(kColumns.at(i), values.at(i));
+    update.set(QStringLiteral("ShopNo"), m_shopNo);
+    update.run(m_db, QStringLiteral("t_DayAccount"), shown.id);
 }
 
 void DayAccountService::remove(Transaction &tx, const QVariant &id)

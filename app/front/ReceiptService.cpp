@@ -3,6 +3,7 @@
 #include "app/customers/CardLedger.h"
 #include "app/documents/DocumentStore.h"
 #include "app/documents/ShownGridRow.h"
+#include "app/documents/StoredRow.h"
 #include "app/documents/TableShape.h"
 #include "app/front/SettlementBillService.h"
 #include "platform/CodeRule.h"
@@ -363,7 +364,7 @@ void ReceiptService::correct(Transaction &tx, const BillKind &kind, const QStrin
 
     // Only what the operator changed is written.
     const ColumnLimits &limits = ColumnLimits::of(m_db, QStringLiteral("t_ReceptionDlt3"));
-    GridRowUpdate update;
+    StoredRowUpdate update;
     if (row.changed(QStringLiteral("ReceivTime"))) {
         const QDateTime time = row.now(QStringLiteral("ReceivTime")).toDateTime();
         update.set(QStringLiteral("ReceivTime"), time.isValid() ? QVariant(time) : QVariant());

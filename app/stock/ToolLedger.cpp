@@ -213,18 +213,14 @@ void ToolLedger::saveTool(Transaction &tx, qlonglong id, const ToolRecord &loade
         (row.changed(QStringLiteral("BQty")) && edited.bQty.isNegative()))
         throw MasterError(QStringLiteral("数量不能小于0!"));
     // The columns the operator changed; every save stamps the current shop.
-    QStringList sets;
-    QVariantList values;
+    StoredRowUpdate update;
     for (const auto &[column, value] : toolValues(m_db, edited))
-        if (row.changed(column)) {
-            sets << column + QStringLiteral(" = ?");
-            values << value;
-        }
-    sets << QStringLiteral("ShopNo = ?");
-    values << m_shop << id;
+        if (row.changed(column))
+            update.set(column, value);
+    update.set(QStringLiteral("ShopNo"), m_shop);
     try {
         Savepoint sp(tx);
-        m_db.exec(QStringLiteral("UPDATE t_ToolStk SET %1 WHERE ID = ?").arg(sets.join(QStringLiteral(", "))), values);
+        update.run(m_db, QStringLiteral("t_ToolStk"), id);
         sp.release();
     } catch (const DbError &e) {
         if (e.isConstraint())
