@@ -163,6 +163,14 @@ FileSaveFailure WholeFile::save(const QString &fileName, const QByteArray &bytes
     return file.failure();
 }
 
+bool WholeFile::save(const QString &fileName, const QByteArray &bytes, QString *error)
+{
+    const FileSaveFailure failure = save(fileName, bytes);
+    if (failure.failed() && error)
+        *error = failure.message();
+    return !failure.failed();
+}
+
 FileSaveFailure WholeFile::place(const QString &finished, const QString &fileName, bool complete, int written)
 {
     int error = complete ? 0 : written;

@@ -53,6 +53,9 @@ public:
 
     // Writes `bytes` as the file `fileName`; the failure is empty when saved.
     static FileSaveFailure save(const QString &fileName, const QByteArray &bytes);
+    // The same for callers that report a text: false when not saved, and
+    // `error` (when given) then holds the failure's message.
+    static bool save(const QString &fileName, const QByteArray &bytes, QString *error);
     // Moves `finished`, a file written beside `fileName` by other code (a
     // library that does not report its own writes), into place when
     // `complete` holds for it; otherwise `finished` goes and the earlier file

@@ -265,10 +265,7 @@ bool writeGridRtf(const GridRtfInput &input, const QString &fileName, QString *e
     if (!input.data || !input.data->Active())
         return false;
     const QByteArray doc = gridRtf(input);
-    const FileSaveFailure failure = WholeFile::save(fileName, doc);
-    if (failure.failed() && error)
-        *error = failure.message();
-    return !failure.failed();
+    return WholeFile::save(fileName, doc, error);
 }
 
 } // namespace qz

@@ -183,10 +183,7 @@ bool ReportDocument::writePdf(const QString &fileName, const QList<int> &order, 
     const QByteArray bytes = pdfBytes(order, error);
     if (bytes.isEmpty())
         return false;
-    const FileSaveFailure failure = WholeFile::save(fileName, bytes);
-    if (failure.failed() && error)
-        *error = failure.message();
-    return !failure.failed();
+    return WholeFile::save(fileName, bytes, error);
 }
 
 void exportReportText(const ReportDocument &doc, ReportTextSink &sink)

@@ -281,10 +281,7 @@ bool load(const QByteArray &bytes, ReportDocument &doc, QString *error)
 
 bool saveFile(const ReportDocument &doc, const QString &fileName, QString *error)
 {
-    const FileSaveFailure failure = WholeFile::save(fileName, save(doc));
-    if (failure.failed() && error)
-        *error = failure.message();
-    return !failure.failed();
+    return WholeFile::save(fileName, save(doc), error);
 }
 
 bool loadFile(const QString &fileName, ReportDocument &doc, QString *error)

@@ -442,10 +442,7 @@ bool load(const QByteArray &bytes, Report &report, QString *error)
 
 bool saveFile(const Report &report, const QString &fileName, QString *error)
 {
-    const FileSaveFailure failure = WholeFile::save(fileName, save(report));
-    if (failure.failed() && error)
-        *error = failure.message();
-    return !failure.failed();
+    return WholeFile::save(fileName, save(report), error);
 }
 
 bool loadFile(const QString &fileName, Report &report, QString *error)
