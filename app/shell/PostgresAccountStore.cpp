@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 
 // PostgreSQL: one database per account set, made from the schema scripts.
@@ -124,19 +125,15 @@ public:
                                       << QStringLiteral("--dbname=") + p.database,
                     p);
         if (!r.ok) {
+            const auto dropPart = qScopeGuard([&part] { QFile::remove(part); });
             // The server or the login refused (its socket, a password file
             // that cannot be read: "Permission denied" too) is told as
             // such, not as the backup's folder.
-            if (storageFaultOfEngineText(r.err) == StorageFault::ServerRefused) {
-                QFile::remove(part);
+            if (storageFaultOfEngineText(r.err) == StorageFault::ServerRefused)
                 throw StorageFailure(StorageFault::ServerRefused, serverPlace(p.host), r.err);
-            }
             // A full disk, the size the folder allows for a file or a
             // folder it cannot write in is named as such.
-            const StorageFault cause = storageCauseOf(r.err, folder, true, part);
-            QFile::remove(part);
-            if (cause != StorageFault::None)
-                throw StorageFailure(cause, folder, r.err);
+            raiseStorageFailure(r.err, folder, true, QString(), part);
             fail(QStringLiteral("pg_dump: %1").arg(r.err));
         }
         if (!replaceFile(part, file)) {

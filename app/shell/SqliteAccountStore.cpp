@@ -95,11 +95,11 @@ void copyDbFile(const QString &source, const QString &target, bool replace)
     const QString part = target + QStringLiteral(".part");
     bool writeFailed = false;
     if (!copyOwnerOnly(source, part, &writeFailed)) {
-        const QString why = writeFailed ? QStringLiteral("不能写入 %1").arg(part) : QStringLiteral("不能复制 %1").arg(source);
-        const StorageFault cause = writeFailed ? storageCauseOf(QString(), folder, true, part) : StorageFault::None;
-        QFile::remove(part);
-        if (cause != StorageFault::None)
-            throw StorageFailure(cause, folder, why);
+        const auto dropPart = qScopeGuard([&part] { QFile::remove(part); });
+        if (!writeFailed)
+            fail(QStringLiteral("不能复制 %1").arg(source));
+        const QString why = QStringLiteral("不能写入 %1").arg(part);
+        raiseStorageFailure(why, folder, true, QString(), part);
         fail(why);
     }
     if (replace)
@@ -500,10 +500,8 @@ public:
             // file or a folder it cannot write in says so, naming the
             // folder. The engine may say no more than "disk I/O error": the
             // copy, as far as it got, is asked first.
-            const StorageFault cause = storageCauseOf(e.message(), folder, true, part);
-            removeDbFiles(part);
-            if (cause != StorageFault::None)
-                throw StorageFailure(cause, folder, e.message());
+            const auto dropPart = qScopeGuard([&part] { removeDbFiles(part); });
+            raiseStorageFailure(e.message(), folder, true, QString(), part);
             throw;
         } catch (...) {
             removeDbFiles(part);
@@ -651,10 +649,10 @@ private:
             schema::writeSetOrigin(db, dbName);
             t.commit();
         } catch (const DbError &e) {
-            const StorageFault cause = storageCauseOf(e.message(), QFileInfo(file).absolutePath(), true, file);
-            dropCreated(dbName);
-            if (cause != StorageFault::None)
-                throw StorageFailure(cause, QFileInfo(file).absolutePath(), e.message());
+            // The set's disk without room: said so, not blamed on the
+            // template.
+            const auto drop = qScopeGuard([&] { dropCreated(dbName); });
+            raiseStorageFailure(e.message(), QFileInfo(file).absolutePath(), true, QString(), file);
             throw;
         } catch (...) {
             dropCreated(dbName);

@@ -59,6 +59,9 @@ StorageFault probeFile(const QString &file)
     return errno == ENOENT ? StorageFault::None : storageFaultOfErrno(errno);
 }
 
+namespace {
+
+// The cause raiseStorageFailure finds, None when there is none.
 StorageFault storageCauseOf(const QString &failureText, const QString &folder, bool probe, const QString &written)
 {
     if (!written.isEmpty()) {
@@ -74,6 +77,8 @@ StorageFault storageCauseOf(const QString &failureText, const QString &folder, b
     const StorageFault found = probeFolder(folder);
     return namesCause(found) ? found : StorageFault::None;
 }
+
+} // namespace
 
 void raiseStorageFailure(const QString &failureText, const QString &folder, bool probe, const QString &place,
                          const QString &written)

@@ -46,18 +46,13 @@ inline QString serverPlace(const QString &host)
     return QStringLiteral("数据库服务器 %1").arg(host.isEmpty() ? QStringLiteral("localhost") : host);
 }
 
-// The cause of a failed write into `folder`, or None when none is found:
-// the engine or the tool may only say "disk I/O error", or say "disk is
-// full" when the file grew past the size its place allows. So the end of
-// `written` (the file the write was growing, when it is still there) is
-// tried first, then the failure's own text, then, when `probe` is set, a
-// small file in the folder.
-StorageFault storageCauseOf(const QString &failureText, const QString &folder, bool probe,
-                            const QString &written = QString());
-
 // After a failed write into `folder`: throws StorageFailure naming `place`
-// (the folder itself when empty) when storageCauseOf finds a cause.
-// Returns when none is found.
+// (the folder itself when empty) when a cause is found, and returns when
+// none is. The engine or the tool may only say "disk I/O error", or say
+// "disk is full" when the file grew past the size its place allows; so the
+// end of `written` (the file the write was growing, while it is still
+// there) is tried first, then the failure's own text, then, when `probe`
+// is set, a small file in the folder.
 void raiseStorageFailure(const QString &failureText, const QString &folder, bool probe,
                          const QString &place = QString(), const QString &written = QString());
 
