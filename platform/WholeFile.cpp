@@ -12,14 +12,15 @@ namespace qz {
 
 namespace {
 
-// The file or folder a cause names: a full disk is the folder's, a refused
-// write the file's when it exists and cannot be written, else its folder's.
+// The file or folder a cause names: a full disk and a size limit are the
+// folder's, a refused write the file's when it exists and cannot be
+// written, else its folder's.
 QString placeOf(StorageFault fault, const QString &fileName)
 {
     const QFileInfo info(fileName);
     if (fault == StorageFault::NotWritable && info.exists() && !info.isWritable())
         return fileName;
-    if (fault == StorageFault::DiskFull || fault == StorageFault::NotWritable)
+    if (namesCause(fault))
         return info.absolutePath();
     return fileName;
 }

@@ -16,8 +16,9 @@ struct FileSaveFailure {
     QString where; // the file or folder the cause names
 
     bool failed() const { return !fileName.isEmpty(); }
-    // The cause in Chinese: the disk is full, the folder cannot be written, or
-    // a plain 写入时出错 for anything else.
+    // The cause in Chinese: the disk is full, the file is too large for the
+    // folder, the folder cannot be written, or a plain 写入时出错 for
+    // anything else.
     QString cause() const;
     // 文件“…”未能保存：<cause>
     QString message() const;

@@ -34,6 +34,9 @@ QString storageCause(const std::exception &e)
     if (const auto *document = dynamic_cast<const DocumentError *>(&e); document && document->isRefusal())
         return QString();
     const StorageFault fault = storageFaultOfEngineText(QString::fromUtf8(e.what()));
+    // A server out of reach has its own message (saveFailureText).
+    if (fault == StorageFault::ServerRefused)
+        return QString();
     return namesCause(fault) ? storageFaultText(fault, savePlace()) : QString();
 }
 

@@ -7,8 +7,14 @@
 #include "app/shell/widgets/MessageBoxService.h"
 #include "framework/controls/QzFormUtils.h"
 
+#include <csignal>
+
 int main(int argc, char **argv)
 {
+    // A file past the size the account may write fails with EFBIG and is
+    // reported (by the program and by the client tools it starts) instead
+    // of the signal ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     qz::SetStdDateFormats();
     qz::TAccountApplication app(argc, argv);
     qz::NameApplication();

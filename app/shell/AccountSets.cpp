@@ -13,9 +13,14 @@
 
 namespace qz {
 
-AccountSetError::AccountSetError(Kind kind, const QString &detail)
-    : std::runtime_error(messageOf(kind).toStdString()), m_kind(kind), m_detail(detail)
+AccountSetError::AccountSetError(Kind kind, const QString &detail, const QString &cause)
+    : std::runtime_error(messageOf(kind).toStdString()), m_kind(kind), m_detail(detail), m_cause(cause)
 {
+}
+
+QString AccountSetError::message() const
+{
+    return m_cause.isEmpty() ? messageOf(m_kind) : messageOf(m_kind) + QLatin1Char('\n') + m_cause;
 }
 
 QString AccountSetError::messageOf(Kind kind)
@@ -70,6 +75,17 @@ void dropQuietly(AccountStore &store, bool made, const QString &dbName)
     } catch (const DbError &e) {
         qWarning("cannot remove %s again: %s", qPrintable(dbName), qPrintable(e.message()));
     }
+}
+
+// A creation that failed for want of room or rights names the cause,
+// where the store found it (StorageFailure) or where the engine's text
+// tells it (`place`: where the sets are kept); never the template.
+AccountSetError creationFailed(AccountSetError::Kind kind, const DbError &e, const QString &place)
+{
+    if (const auto *storage = dynamic_cast<const StorageFailure *>(&e))
+        return AccountSetError(kind, storage->detail(), storage->message());
+    const StorageFault said = storageFaultOfEngineText(e.message());
+    return AccountSetError(kind, e.message(), namesCause(said) ? storageFaultText(said, place) : QString());
 }
 
 } // namespace
@@ -231,7 +247,7 @@ void AccountSets::createSample(const NewAccountRequest &request, const ProgressF
         report(progress, 100);
     } catch (const DbError &e) {
         dropQuietly(sets, made, AccountStore::sampleName());
-        throw AccountSetError(AccountSetError::Kind::SampleFailed, e.message());
+        throw creationFailed(AccountSetError::Kind::SampleFailed, e, setsPlace());
     }
 }
 
@@ -275,7 +291,7 @@ void AccountSets::create(const NewAccountRequest &request, const ProgressFn &pro
         report(progress, 100);
     } catch (const DbError &e) {
         dropQuietly(sets, made, r.dbName);
-        throw AccountSetError(AccountSetError::Kind::CreateFailed, e.message());
+        throw creationFailed(AccountSetError::Kind::CreateFailed, e, setsPlace());
     }
 }
 
@@ -301,6 +317,11 @@ std::unique_ptr<Database> AccountSets::openAccountSet(const QString &dbName) con
     auto db = std::make_unique<Database>();
     openAccountDatabase(*db, m_config.requireAccountParams(dbName));
     return db;
+}
+
+QString AccountSets::setsPlace() const
+{
+    return m_config.isEmbedded() ? AppFilePath(QStringLiteral("Data")) : serverPlace(m_config.host());
 }
 
 void AccountSets::checkWritable(const QString &dbName) const

@@ -34,7 +34,9 @@ struct NewAccountRequest {
 };
 
 // A refusal or failure of an account-set operation. message() is the text
-// the window shows; detail() the driver's text behind a failure, if any.
+// the window shows, with the cause the staff can act on after it when there
+// is one (a full disk, named); detail() the driver's text behind a failure,
+// if any.
 class AccountSetError : public std::runtime_error {
 public:
     enum class Kind {
@@ -52,15 +54,16 @@ public:
         DbNameTooLong,     // "数据库名不能超过30个字符,请重新输入!"
         AcctNameTooLong,   // "帐套名称不能超过60个字符,请重新输入!"
     };
-    explicit AccountSetError(Kind kind, const QString &detail = QString());
+    explicit AccountSetError(Kind kind, const QString &detail = QString(), const QString &cause = QString());
     Kind kind() const { return m_kind; }
-    QString message() const { return messageOf(m_kind); }
+    QString message() const;
     QString detail() const { return m_detail; }
     static QString messageOf(Kind kind);
 
 private:
     Kind m_kind;
     QString m_detail;
+    QString m_cause;
 };
 
 // Progress of a long operation, 0 to 100.
@@ -140,6 +143,9 @@ private:
     AccountStore &store();
     Database &usableCatalogue();
     void writeOptionsRow(const NewAccountRequest &request);
+    // Where the sets are kept, as a cause names it: the Data folder on the
+    // embedded engine, the database server otherwise.
+    QString setsPlace() const;
     bool catalogueHas(const QString &column, const QString &value);
     void insertRow(const QString &dbName, const QString &acctName);
 

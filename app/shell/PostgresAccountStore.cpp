@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 
 // PostgreSQL: one database per account set, made from the schema scripts.
@@ -124,9 +125,15 @@ public:
                                       << QStringLiteral("--dbname=") + p.database,
                     p);
         if (!r.ok) {
-            QFile::remove(part);
-            // A full disk or a folder it cannot write in is named as such.
-            raiseStorageFailure(r.err, folder, true);
+            const auto dropPart = qScopeGuard([&part] { QFile::remove(part); });
+            // The server or the login refused (its socket, a password file
+            // that cannot be read: "Permission denied" too) is told as
+            // such, not as the backup's folder.
+            if (storageFaultOfEngineText(r.err) == StorageFault::ServerRefused)
+                throw StorageFailure(StorageFault::ServerRefused, serverPlace(p.host), r.err);
+            // A full disk, the size the folder allows for a file or a
+            // folder it cannot write in is named as such.
+            raiseStorageFailure(r.err, folder, true, QString(), part);
             fail(QStringLiteral("pg_dump: %1").arg(r.err));
         }
         if (!replaceFile(part, file)) {
@@ -418,6 +425,15 @@ private:
             if (withSample)
                 schema::loadSample(db);
             t.commit();
+        } catch (const DbError &e) {
+            try {
+                drop(dbName);
+            } catch (const DbError &) {
+            }
+            // The server's disk full, or its files not writable: said so,
+            // not blamed on the set's schema.
+            raiseStorageFailure(e.message(), QString(), false, serverPlace(m_config.host()));
+            throw;
         } catch (...) {
             try {
                 drop(dbName);

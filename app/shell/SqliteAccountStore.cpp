@@ -8,9 +8,11 @@
 #include "platform/OwnerOnlyFile.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <QDir>
 #include <QFile>
@@ -28,8 +30,9 @@ namespace qz::accountstore {
 
 namespace {
 
-// Copies the bytes of `source` into a new owner-only file `target`;
-// `writeFailed`, when given, tells a failure to write from one to read.
+// Copies the bytes of `source` into a new owner-only file `target`, on the
+// disk when it returns true; `writeFailed`, when given, tells a failure to
+// write from one to read.
 bool copyOwnerOnly(const QString &source, const QString &target, bool *writeFailed = nullptr)
 {
     if (writeFailed)
@@ -53,7 +56,19 @@ bool copyOwnerOnly(const QString &source, const QString &target, bool *writeFail
             return writing();
     if (in.error() != QFileDevice::NoError)
         return false;
-    return out.flush() || writing();
+    // What the disk did not take shows at the latest when it is synced.
+    return (out.flush() && ::fsync(out.handle()) == 0) || writing();
+}
+
+// Makes a rename in `folder` lasting: a new name is on the disk only when
+// the folder is synced.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0)
+        qWarning("folder %s not synced: %s", qPrintable(folder), strerror(errno));
+    if (fd >= 0)
+        ::close(fd);
 }
 
 void removeDbFiles(const QString &file)
@@ -64,19 +79,28 @@ void removeDbFiles(const QString &file)
 }
 
 // Copies through a temporary name so a broken copy never carries the final
-// name. With `replace` an earlier file of that name goes; otherwise an
-// existing file makes the copy fail and stays as it is.
+// name, and the copy is on the disk, its name too, before it is put in
+// place. With `replace` an earlier file of that name goes; otherwise an
+// existing file makes the copy fail and stays as it is. A copy that could
+// not be written for want of room or rights says so, naming the folder
+// (StorageFailure): no fault of the file copied.
 void copyDbFile(const QString &source, const QString &target, bool replace)
 {
     if (!QFileInfo::exists(source))
         fail(QStringLiteral("缺少文件 %1").arg(source));
-    QDir().mkpath(QFileInfo(target).absolutePath());
+    const QString folder = QFileInfo(target).absolutePath();
+    QDir().mkpath(folder);
     if (!replace && QFileInfo::exists(target))
         fail(QStringLiteral("文件 %1 已经存在").arg(target));
     const QString part = target + QStringLiteral(".part");
-    if (!copyOwnerOnly(source, part)) {
-        QFile::remove(part);
-        fail(QStringLiteral("不能复制 %1").arg(source));
+    bool writeFailed = false;
+    if (!copyOwnerOnly(source, part, &writeFailed)) {
+        const auto dropPart = qScopeGuard([&part] { QFile::remove(part); });
+        if (!writeFailed)
+            fail(QStringLiteral("不能复制 %1").arg(source));
+        const QString why = QStringLiteral("不能写入 %1").arg(part);
+        raiseStorageFailure(why, folder, true, QString(), part);
+        fail(why);
     }
     if (replace)
         removeDbFiles(target);
@@ -84,6 +108,7 @@ void copyDbFile(const QString &source, const QString &target, bool replace)
         QFile::remove(part);
         fail(QStringLiteral("不能写入 %1").arg(target));
     }
+    syncFolder(folder);
 }
 
 // A backup of the embedded engine: a whole SQLite file (its size is the one
@@ -178,6 +203,7 @@ public:
         if (journals.isEmpty())
             return;
         m_folder = std::make_unique<QTemporaryDir>();
+        m_place = QDir::tempPath();
         if (!m_folder->isValid())
             fail(QStringLiteral("不能建立临时文件夹: %1").arg(m_folder->errorString()));
         m_path = m_folder->filePath(QStringLiteral("backup.db"));
@@ -187,24 +213,29 @@ public:
             if (!copy(chosen + side, m_path + side))
                 throw BackupRefused(QStringLiteral("不能读取备份旁的日志文件 %1").arg(chosen + side));
         const QString why = takeInJournal();
-        if (!why.isEmpty())
+        if (!why.isEmpty()) {
+            // The temporary folder without room for the file the journal
+            // makes of the backup: no fault of the backup.
+            raiseStorageFailure(why, m_folder->path(), true, m_place, m_path);
             throw BackupRefused(
                 QStringLiteral("备份旁的日志文件 %1 不能并入备份: %2").arg(chosen + journals.first(), why));
+        }
     }
     // The file to read: the chosen one, or the copy with its journal in.
     const QString &path() const { return m_path; }
 
 private:
     // Copies into the temporary folder; a copy that could not be written
-    // there is no fault of the backup (StorageFailure when the folder has
-    // no room or cannot be written).
+    // there is no fault of the backup (StorageFailure naming the temporary
+    // folder when it has no room, takes no file that large or cannot be
+    // written).
     bool copy(const QString &from, const QString &to) const
     {
         bool writeFailed = false;
         if (copyOwnerOnly(from, to, &writeFailed))
             return true;
         if (writeFailed) {
-            raiseStorageFailure(QString(), m_folder->path(), true);
+            raiseStorageFailure(QString(), m_folder->path(), true, m_place, to);
             fail(QStringLiteral("不能写入 %1").arg(to));
         }
         return false;
@@ -229,6 +260,7 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_place; // the temporary folder, as the staff know it
     QString m_path;
 };
 
@@ -464,10 +496,12 @@ public:
         try {
             copyPages(db, part);
         } catch (const DbError &e) {
-            removeDbFiles(part);
-            // A copy that met a full disk or a folder it cannot write in
-            // says so, naming the folder.
-            raiseStorageFailure(e.message(), folder, true);
+            // A copy that met a full disk, the size the folder allows for a
+            // file or a folder it cannot write in says so, naming the
+            // folder. The engine may say no more than "disk I/O error": the
+            // copy, as far as it got, is asked first.
+            const auto dropPart = qScopeGuard([&part] { removeDbFiles(part); });
+            raiseStorageFailure(e.message(), folder, true, QString(), part);
             throw;
         } catch (...) {
             removeDbFiles(part);
@@ -607,12 +641,19 @@ private:
     // is this set, made now.
     void recordMade(const QString &dbName)
     {
+        const QString file = ServerConfig::embeddedFile(dbName);
         try {
             Database db;
             db.open(m_config.requireAccountParams(dbName));
             Transaction t(db);
             schema::writeSetOrigin(db, dbName);
             t.commit();
+        } catch (const DbError &e) {
+            // The set's disk without room: said so, not blamed on the
+            // template.
+            const auto drop = qScopeGuard([&] { dropCreated(dbName); });
+            raiseStorageFailure(e.message(), QFileInfo(file).absolutePath(), true, QString(), file);
+            throw;
         } catch (...) {
             dropCreated(dbName);
             throw;

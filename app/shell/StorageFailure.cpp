@@ -59,17 +59,33 @@ StorageFault probeFile(const QString &file)
     return errno == ENOENT ? StorageFault::None : storageFaultOfErrno(errno);
 }
 
-void raiseStorageFailure(const QString &failureText, const QString &folder, bool probe, const QString &place)
+namespace {
+
+// The cause raiseStorageFailure finds, None when there is none.
+StorageFault storageCauseOf(const QString &failureText, const QString &folder, bool probe, const QString &written)
 {
-    const QString named = place.isEmpty() ? folder : place;
+    if (!written.isEmpty()) {
+        const StorageFault atEnd = probeFileEnd(written);
+        if (namesCause(atEnd))
+            return atEnd;
+    }
     const StorageFault said = storageFaultOfEngineText(failureText);
     if (namesCause(said))
-        throw StorageFailure(said, named, failureText);
+        return said;
     if (!probe || folder.isEmpty())
-        return;
+        return StorageFault::None;
     const StorageFault found = probeFolder(folder);
-    if (namesCause(found))
-        throw StorageFailure(found, folder, failureText);
+    return namesCause(found) ? found : StorageFault::None;
+}
+
+} // namespace
+
+void raiseStorageFailure(const QString &failureText, const QString &folder, bool probe, const QString &place,
+                         const QString &written)
+{
+    const StorageFault cause = storageCauseOf(failureText, folder, probe, written);
+    if (cause != StorageFault::None)
+        throw StorageFailure(cause, place.isEmpty() ? folder : place, failureText);
 }
 
 void checkSetWritable(const QString &setFile)

@@ -8,9 +8,11 @@
 namespace qz {
 
 // A write of an account set, of a set made beside it or of a backup that
-// failed for want of room or of the right to write: the message names the
-// place and the cause in the staff's words (storageFaultText); detail()
-// keeps the engine's or the system's own text for the log.
+// failed for want of room, for a file too large for its place, for want of
+// the right to write, or because the server refused the connection or the
+// login: the message names the place and the cause in the staff's words
+// (storageFaultText); detail() keeps the engine's or the system's own text
+// for the log.
 class StorageFailure : public DbError {
 public:
     StorageFailure(StorageFault fault, const QString &place, const QString &detail = QString())
@@ -30,19 +32,12 @@ private:
 
 // Whether a folder takes a new file now: makes a small one there, writes
 // it through to the disk and removes it. None when it could; otherwise why
-// not (DiskFull, NotWritable, Other).
+// not (DiskFull, FileTooLarge, NotWritable, Other).
 StorageFault probeFolder(const QString &folder);
 
 // Whether an existing file can be written; None when it can or when there
 // is no such file.
 StorageFault probeFile(const QString &file);
-
-// Whether the fault is one the staff can act on (a full disk, a place that
-// cannot be written).
-inline bool namesCause(StorageFault fault)
-{
-    return fault == StorageFault::DiskFull || fault == StorageFault::NotWritable;
-}
 
 // A database server's files as the staff read them in a cause: the server
 // keeps them on its own disk.
@@ -52,12 +47,14 @@ inline QString serverPlace(const QString &host)
 }
 
 // After a failed write into `folder`: throws StorageFailure naming `place`
-// (the folder itself when empty) when the failure's own text says the disk
-// is full or the place cannot be written, or, when it says neither and
-// `probe` is set, when a probe of the folder finds so (an engine may only
-// say "disk I/O error"). Returns when neither finds such a cause.
+// (the folder itself when empty) when a cause is found, and returns when
+// none is. The engine or the tool may only say "disk I/O error", or say
+// "disk is full" when the file grew past the size its place allows; so the
+// end of `written` (the file the write was growing, while it is still
+// there) is tried first, then the failure's own text, then, when `probe`
+// is set, a small file in the folder.
 void raiseStorageFailure(const QString &failureText, const QString &folder, bool probe,
-                         const QString &place = QString());
+                         const QString &place = QString(), const QString &written = QString());
 
 // Why an embedded account set's file cannot be worked in: the file or its
 // journals cannot be written (each named; journals of the program's own

@@ -74,10 +74,11 @@ bool TsQRAsciiExportFilter::start(QString *error)
     const bool existed = QFileInfo::exists(m_fileName);
     m_file = std::make_unique<WholeFile>(m_fileName);
     if (m_fileName.isEmpty() || !m_file->open()) {
-        // A full disk or a folder that cannot be written is named as such.
+        // A full disk, a size limit or a folder that cannot be written is
+        // named as such.
         const FileSaveFailure &failure = m_file->failure();
         if (error)
-            *error = failure.fault == StorageFault::DiskFull || failure.fault == StorageFault::NotWritable
+            *error = namesCause(failure.fault)
                          ? failure.message()
                          : (existed ? QStringLiteral("打开文件:") : QStringLiteral("生成文件:")) + m_fileName +
                                QStringLiteral("出错！");

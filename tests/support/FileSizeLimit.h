@@ -1,11 +1,13 @@
 #pragma once
 
-// A disk that runs out of room, without a small disk: while a FileSizeLimit
-// lives, no file of this process grows past the given size. The write that
-// crosses it is cut there by the kernel and the next one fails with EFBIG,
-// as a full disk cuts a file with ENOSPC (the SIGXFSZ the kernel sends with
-// it is ignored meanwhile). Only regular files are limited, so the test's
-// output goes on.
+// A place that takes no file past a size (a FAT stick's 4 GB, a limit of
+// the account), without such a place: while a FileSizeLimit lives, no file
+// of this process grows past the given size. The write that crosses it is
+// cut there by the kernel and the next one fails with EFBIG, "File too
+// large" (the SIGXFSZ the kernel sends with it is ignored meanwhile), which
+// the program names as a file too large for its folder, not as a full disk
+// (that is SmallDisk of StorageLimits.h). Only regular files are limited,
+// so the test's output goes on.
 
 #include <csignal>
 #include <sys/resource.h>

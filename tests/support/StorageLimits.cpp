@@ -6,9 +6,14 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/securebits.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -75,6 +80,43 @@ FileSizeLimit::~FileSizeLimit()
     const rlimit back{rlim_t(m_soft), rlim_t(m_hard)};
     ::setrlimit(RLIMIT_FSIZE, &back);
     std::signal(SIGXFSZ, m_signal);
+}
+
+SmallDisk::SmallDisk(const QString &folder, qint64 bytes) : m_folder(folder)
+{
+    QDir().mkpath(folder);
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+    if (::mount("qz-small-disk", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                options.constData())
+        != 0)
+        m_whyNot = QStringLiteral("cannot mount a small disk at %1: %2").arg(folder, QString::fromLocal8Bit(strerror(errno)));
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_whyNot.isEmpty())
+        ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+}
+
+ProgramsBoundByModes::ProgramsBoundByModes()
+{
+    if (::geteuid() != 0)
+        return;
+    // The superuser's programs get every right when they start; with this
+    // bit they start with none (the thread's own rights stay).
+    const int bits = ::prctl(PR_GET_SECUREBITS);
+    if (bits < 0 || ::prctl(PR_SET_SECUREBITS, bits | SECBIT_NOROOT) != 0) {
+        m_whyNot = QStringLiteral("the superuser's programs keep their rights here: %1")
+                       .arg(QString::fromLocal8Bit(strerror(errno)));
+        return;
+    }
+    m_previous = bits;
+}
+
+ProgramsBoundByModes::~ProgramsBoundByModes()
+{
+    if (m_previous >= 0)
+        ::prctl(PR_SET_SECUREBITS, m_previous);
 }
 
 FileModesBind::FileModesBind()

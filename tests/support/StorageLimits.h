@@ -21,7 +21,8 @@ public:
 
 // The process writes no file past `bytes` while this lives (a write there
 // fails with EFBIG, "File too large", and no signal ends the process): as
-// a disk that has no room left for it.
+// a place that takes no file that large (a FAT stick's 4 GB, a limit of the
+// account), however much room its disk has.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(qint64 bytes);
@@ -33,6 +34,40 @@ private:
     qint64 m_soft = 0;
     qint64 m_hard = 0;
     void (*m_signal)(int) = nullptr;
+};
+
+// A disk of `bytes` at `folder` (made when missing, empty: what lay there
+// is hidden meanwhile) while this lives: what it has no room for fails with
+// ENOSPC, "No space left on device", as on a full disk. It takes the right
+// to mount a file system; whyNot() says why there is none (for a skip).
+class SmallDisk {
+public:
+    SmallDisk(const QString &folder, qint64 bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    QString whyNot() const { return m_whyNot; }
+
+private:
+    QString m_folder;
+    QString m_whyNot;
+};
+
+// Programs the calling thread starts while this lives run as any account
+// does, also when the test runs as the superuser: a file or folder whose
+// mode forbids them refuses them. The thread itself keeps its rights.
+// whyNot() says why they cannot be bound so (for a skip).
+class ProgramsBoundByModes {
+public:
+    ProgramsBoundByModes();
+    ~ProgramsBoundByModes();
+    ProgramsBoundByModes(const ProgramsBoundByModes &) = delete;
+    ProgramsBoundByModes &operator=(const ProgramsBoundByModes &) = delete;
+    QString whyNot() const { return m_whyNot; }
+
+private:
+    int m_previous = -1;
+    QString m_whyNot;
 };
 
 // The calling thread writes as any account does while this lives: a file

@@ -15,7 +15,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 using namespace qz;
 using namespace qz::test;
@@ -31,10 +34,14 @@ private slots:
     void backup();
     void backupOutOfRoomNamesCause_data();
     void backupOutOfRoomNamesCause();
+    void backupRefusedByServerNamesServer_data();
+    void backupRefusedByServerNamesServer();
     void restore_data();
     void restore();
     void restoreOutOfRoomBlamesNoBackup_data();
     void restoreOutOfRoomBlamesNoBackup();
+    void restoreWithLogShortOfTemporaryRoom_data();
+    void restoreWithLogShortOfTemporaryRoom();
     void anotherSetsBackupAsks_data();
     void anotherSetsBackupAsks();
     void restoreShowsProgressAndCancels_data() { addEngineRows(); }
@@ -144,29 +151,56 @@ void TestBackupCommands::backupOutOfRoomNamesCause_data()
 {
     addEngineColumn();
     QTest::addColumn<bool>("onExit");
+    // "limit": the process writes no file past `bytes`; "full": the Backup
+    // folder is a disk of `bytes`. 0: half of what the backup takes (a
+    // limit past the room a probe of the folder asks for).
+    QTest::addColumn<QString>("room");
+    QTest::addColumn<qint64>("bytes");
     for (const QString &e : engines()) {
-        engineRow(e, "备份数据") << false;
-        engineRow(e, "备份退出") << true;
+        engineRow(e, "备份数据, file-size limit") << false << "limit" << qint64(48 * 1024);
+        engineRow(e, "备份退出, file-size limit") << true << "limit" << qint64(48 * 1024);
+        engineRow(e, "file-size limit past a probe") << false << "limit" << qint64(0);
+        engineRow(e, "备份数据, disk full") << false << "full" << qint64(48 * 1024);
+        engineRow(e, "备份退出, disk full") << true << "full" << qint64(48 * 1024);
     }
 }
 
-// A backup that runs out of room says "备份失败！" with the cause and the
-// folder, leaves no file (not even a part of one) and the program's
-// connection open; the exit dialog stays open. On both engines the backup
-// file is written here (pg_dump's too).
+// A backup that runs out of room, or past the size its folder allows for
+// a file, says "备份失败！" with the cause and the folder, leaves no file
+// (not even a part of one) and the program's connection open; the exit
+// dialog stays open. On both engines the backup file is written here
+// (pg_dump's too).
 void TestBackupCommands::backupOutOfRoomNamesCause()
 {
     QFETCH(QString, engine);
     QFETCH(bool, onExit);
+    QFETCH(QString, room);
+    QFETCH(qint64, bytes);
     CommandFixture f(engine);
     const QString file = f.file(QStringLiteral("Backup/full.bak"));
+    const QString folder = QFileInfo(file).absolutePath();
+    if (bytes == 0) {
+        f.store->backup(kSet, file);
+        bytes = QFileInfo(file).size() / 2;
+        QVERIFY(QFile::remove(file));
+        // More than a probe of the folder writes (a limit it does not meet).
+        QVERIFY2(bytes > 96 * 1024, qPrintable(QString::number(bytes)));
+    }
+    std::unique_ptr<SmallDisk> disk;
+    if (room == QLatin1String("full")) {
+        disk = std::make_unique<SmallDisk>(folder, bytes);
+        if (!disk->whyNot().isEmpty())
+            QSKIP(qPrintable(disk->whyNot()));
+    }
     f.choose(file);
     f.messages.answer(MsgOk);
     std::unique_ptr<TFrmBackupExit> dialog;
     {
         // Room for much less than the set (the set's own journals, made
         // before, stay within it).
-        const FileSizeLimit full(48 * 1024);
+        std::unique_ptr<FileSizeLimit> limit;
+        if (room == QLatin1String("limit"))
+            limit = std::make_unique<FileSizeLimit>(bytes);
         if (onExit) {
             dialog = std::make_unique<TFrmBackupExit>();
             dialog->backupAndExit();
@@ -174,13 +208,74 @@ void TestBackupCommands::backupOutOfRoomNamesCause()
             RunBackupCommand(nullptr);
         }
     }
-    const QString said = QStringLiteral("备份失败！\n“%1”所在的磁盘已满,没有剩余空间").arg(QFileInfo(file).absolutePath());
+    const QString said = room == QLatin1String("full")
+                             ? QStringLiteral("备份失败！\n“%1”所在的磁盘已满,没有剩余空间").arg(folder)
+                             : QStringLiteral("备份失败！\n文件太大,超出了“%1”允许的文件大小").arg(folder);
     QCOMPARE(f.messages.texts().last(), said);
     if (onExit)
         QCOMPARE(dialog->result(), int(QDialog::Rejected));
-    QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files), QStringList());
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     if (!onExit)
         QVERIFY(f.connected());
+}
+
+void TestBackupCommands::backupRefusedByServerNamesServer_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("refusal");
+    for (const QString &e : engines()) {
+        if (engineOf(e) == Engine::SQLite)
+            continue;
+        // The folder of the server's socket may not be entered by the
+        // account pg_dump runs as ("Permission denied").
+        engineRow(e, "socket folder refused") << "socket";
+        engineRow(e, "login refused") << "login";
+    }
+}
+
+// pg_dump kept from the server (its socket, the login) is told as the
+// server's or the login's matter, naming the server; the backup's folder,
+// which can be written, is not blamed, and nothing is left in it.
+void TestBackupCommands::backupRefusedByServerNamesServer()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, refusal);
+    CommandFixture f(engine);
+    const QString file = f.file(QStringLiteral("Backup/YY.bak"));
+    const QString folder = QFileInfo(file).absolutePath();
+    QDir().mkpath(folder);
+    QTemporaryDir socketDir;
+    std::unique_ptr<ProgramsBoundByModes> bound;
+    if (refusal == QLatin1String("socket")) {
+        bound = std::make_unique<ProgramsBoundByModes>();
+        if (!bound->whyNot().isEmpty())
+            QSKIP(qPrintable(bound->whyNot()));
+    }
+    ServerConfig &server = appSession().server;
+    const ServerConfig kept = server;
+    const auto back = qScopeGuard([&] {
+        server = kept;
+        QFile::setPermissions(socketDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    QString host = server.host();
+    if (refusal == QLatin1String("socket")) {
+        // The same server, reached through a folder only its owner may
+        // enter, as a socket folder of the server's own group.
+        const QString socket = QStringLiteral(".s.PGSQL.%1").arg(test::postgresParams().port);
+        QVERIFY(QFile::link(QDir(server.host()).filePath(socket), QDir(socketDir.path()).filePath(socket)));
+        QVERIFY(QFile::setPermissions(socketDir.path(), {}));
+        host = socketDir.path();
+        server.name = host + QLatin1Char(':') + QString::number(kept.port());
+    } else {
+        server.userId = QStringLiteral("nobody_here");
+    }
+    f.choose(file);
+    f.messages.answer(MsgOk);
+    RunBackupCommand(nullptr);
+    QCOMPARE(f.messages.texts().last(),
+             QStringLiteral("备份失败！\n不能连接或登录数据库服务器 %1:连接或登录被拒绝").arg(host));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(f.connected());
 }
 
 void TestBackupCommands::restore_data()
@@ -300,6 +395,106 @@ void TestBackupCommands::restoreOutOfRoomBlamesNoBackup()
     const QFileInfo set(ServerConfig::embeddedFile(kSet));
     QCOMPARE(set.dir().entryList({set.fileName() + QStringLiteral(".*")}, QDir::Files), QStringList());
     QVERIFY(f.store->validateBackup(file));
+}
+
+void TestBackupCommands::restoreWithLogShortOfTemporaryRoom_data()
+{
+    QTest::addColumn<QString>("room");
+    QTest::newRow("temporary disk full") << "full";
+    QTest::newRow("file-size limit") << "limit";
+}
+
+// A backup chosen with its write-ahead log beside it is made one file in
+// the temporary folder first. When that folder runs out of room while the
+// log goes in, the restore names the temporary folder and the cause, says
+// that the backup can be read and blames neither the backup nor another
+// counter; the set stays as it was and nothing of the restore is left.
+// With room the same file restores. (The embedded engine's own log.)
+void TestBackupCommands::restoreWithLogShortOfTemporaryRoom()
+{
+    QFETCH(QString, room);
+    CommandFixture f(QStringLiteral("sqlite"));
+    const QString made = f.file(QStringLiteral("Backup/made.bak"));
+    f.store->backup(kSet, made);
+    const QString file = f.file(QStringLiteral("Copied/YY.bak"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    {
+        // Rows that fill many pages, committed into the log only, and the
+        // backup copied with its log as a file manager would.
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(made).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        const auto close = qScopeGuard([db] { sqlite3_close(db); });
+        QCOMPARE(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; BEGIN", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_stmt *insert = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "INSERT INTO t_Model (Model, Remark) VALUES (?, ?)", -1, &insert, nullptr),
+                 SQLITE_OK);
+        const QByteArray remark(150, 'x');
+        for (int i = 0; i < 3000; ++i) {
+            const QByteArray model = "M" + QByteArray::number(i);
+            sqlite3_bind_text(insert, 1, model.constData(), int(model.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, remark.constData(), int(remark.size()), SQLITE_STATIC);
+            QCOMPARE(sqlite3_step(insert), SQLITE_DONE);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        QCOMPARE(sqlite3_exec(db, "INSERT INTO t_UserDB (UserCode, ShopNo) VALUES ('InLog', '01'); COMMIT", nullptr,
+                              nullptr, nullptr),
+                 SQLITE_OK);
+        QVERIFY(QFile::copy(made, file));
+        QVERIFY(QFile::copy(made + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
+    }
+    f.addOperator(QStringLiteral("After"));
+    const qint64 backupBytes = QFileInfo(file).size();
+    const qint64 logBytes = QFileInfo(file + QStringLiteral("-wal")).size();
+    const auto pages = [](qint64 bytes) { return (bytes + 4095) / 4096 * 4096; };
+
+    // The temporary folder: a disk with room for both copies and the log's
+    // index, not for the pages the log adds to the file.
+    QTemporaryDir tempParent;
+    const QString temp = tempParent.filePath(QStringLiteral("temp"));
+    QDir().mkpath(temp);
+    std::unique_ptr<SmallDisk> disk;
+    if (room == QLatin1String("full")) {
+        disk = std::make_unique<SmallDisk>(temp, pages(backupBytes) + pages(logBytes) + 64 * 1024);
+        if (!disk->whyNot().isEmpty())
+            QSKIP(qPrintable(disk->whyNot()));
+    }
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    const auto tmpBack = qScopeGuard([&] { qputenv("TMPDIR", tmpBefore); });
+
+    f.choose(file);
+    f.messages.answer(MsgOk);
+    {
+        // Each copy fits, the file the log makes of them does not.
+        std::unique_ptr<FileSizeLimit> limit;
+        if (room == QLatin1String("limit"))
+            limit = std::make_unique<FileSizeLimit>(qMax(backupBytes, logBytes) + 64 * 1024);
+        RunRestoreCommand(nullptr);
+    }
+    const QString cause = room == QLatin1String("full")
+                              ? QStringLiteral("“%1”所在的磁盘已满,没有剩余空间").arg(temp)
+                              : QStringLiteral("文件太大,超出了“%1”允许的文件大小").arg(temp);
+    QCOMPARE(f.messages.texts(),
+             (QStringList{QStringLiteral("恢复前,用户不能进行任何操作,\r\r是否现在恢复数据？"),
+                          QStringLiteral("恢复失败！\n%1\n所选的备份文件可以读取,当前帐套没有改动。").arg(cause)}));
+    QVERIFY(f.connected());
+    QVERIFY(f.holds(QStringLiteral("After")));
+    QVERIFY(!f.holds(QStringLiteral("InLog")));
+    QVERIFY(f.store->keptSets(kSet).isEmpty());
+    QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    const QFileInfo set(ServerConfig::embeddedFile(kSet));
+    QCOMPARE(set.dir().entryList({set.fileName() + QStringLiteral(".*")}, QDir::Files), QStringList());
+
+    // With room the same file restores, the log's rows with it.
+    disk.reset();
+    f.messages.clear();
+    f.messages.answer(MsgOk);
+    RunRestoreCommand(nullptr);
+    QVERIFY2(f.messages.texts().last().startsWith(QStringLiteral("恢复成功,请重新进入系统！")),
+             qPrintable(f.messages.texts().join(QLatin1Char('/'))));
+    QVERIFY(f.holds(QStringLiteral("InLog")));
 }
 
 void TestBackupCommands::anotherSetsBackupAsks_data()

@@ -209,7 +209,8 @@ void TestSystemSetup::unsavedSettingsAreTold()
     }
     QVERIFY2(said.contains(QStringLiteral("未能保存")), qPrintable(said));
     QVERIFY2(said.contains(QDir::toNativeSeparators(incIni)), qPrintable(said));
-    QVERIFY2(said.contains(QStringLiteral("磁盘已满")), qPrintable(said));
+    // The process's file-size limit: the file is too large for its place.
+    QVERIFY2(said.contains(QStringLiteral("文件太大")), qPrintable(said));
     QFile kept(incIni);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QVERIFY(kept.readAll() == earlier);

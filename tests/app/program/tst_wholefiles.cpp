@@ -234,7 +234,7 @@ void TestWholeFiles::writers()
     QVERIFY2(said.contains(QStringLiteral("未能保存")), qPrintable(said));
     QVERIFY2(said.contains(QDir::toNativeSeparators(file)), qPrintable(said));
     if (namesTheCause)
-        QVERIFY2(said.contains(QStringLiteral("磁盘已满")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("文件太大")), qPrintable(said));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{fileName});
 }
@@ -289,8 +289,10 @@ void TestWholeFiles::wholeFileParts()
         }
         QCOMPARE(bytesOf(file), earlier);
         QVERIFY(failure.failed());
-        QCOMPARE(failure.fault, StorageFault::DiskFull);
-        QCOMPARE(failure.message(), QStringLiteral("文件“%1”未能保存：“%2”所在的磁盘已满,没有剩余空间")
+        // The process's file-size limit: the file is too large for the
+        // folder, whatever room its disk has.
+        QCOMPARE(failure.fault, StorageFault::FileTooLarge);
+        QCOMPARE(failure.message(), QStringLiteral("文件“%1”未能保存：文件太大,超出了“%2”允许的文件大小")
                                         .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(dir.path())));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("a.dat")});

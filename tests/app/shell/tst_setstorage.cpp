@@ -1,5 +1,6 @@
 #include "app/shell/AccountSets.h"
 #include "app/shell/ServerConfig.h"
+#include "app/shell/widgets/NewAccount.h"
 #include "app/shell/widgets/SetAccount.h"
 #include "platform/MessageService.h"
 #include "ShellTestSupport.h"
@@ -20,7 +21,8 @@ using namespace qz::test;
 // An account set is worked in only when it can be written: at 帐套选择 a
 // set whose file, journals or folder cannot be written, or whose disk is
 // full, is named with the cause and the selection stays open. The set's
-// journals keep the set's own mode.
+// journals keep the set's own mode. 新建 on a Data disk without room says
+// so, naming the folder, and leaves nothing half made.
 class TestSetStorage : public QObject {
     Q_OBJECT
 private slots:
@@ -28,6 +30,8 @@ private slots:
     void selectionRefusesUnwritableSet();
     void journalsKeepSetMode_data();
     void journalsKeepSetMode();
+    void newSetWithoutRoomNamesFolder_data();
+    void newSetWithoutRoomNamesFolder();
 };
 
 namespace {
@@ -55,6 +59,7 @@ void TestSetStorage::selectionRefusesUnwritableSet_data()
     // What the message names after the set's name; empty: the set is chosen.
     QTest::addColumn<QString>("cause");
     const QString notWritable = QStringLiteral("“%1”不能写入(只读或没有写入权限)");
+    const QString full = QStringLiteral("“%1”所在的磁盘已满,没有剩余空间");
     for (const QString &e : engines()) {
         engineRow(e, "room and rights") << "" << "";
         if (engineOf(e) != Engine::SQLite)
@@ -64,7 +69,10 @@ void TestSetStorage::selectionRefusesUnwritableSet_data()
         // The engine's journal beside the set, left read-only by an
         // earlier opening: the program's own, given the set's mode again.
         engineRow(e, "journal left read-only") << "journal" << "";
-        engineRow(e, "disk full") << "full" << "“%1”所在的磁盘已满,没有剩余空间";
+        // A file-size limit below what a save needs at the least: the
+        // folder takes no file that large, whatever room its disk has.
+        engineRow(e, "file-size limit") << "limit" << "文件太大,超出了“%1”允许的文件大小";
+        engineRow(e, "disk full") << "full" << full;
     }
 }
 
@@ -74,9 +82,17 @@ void TestSetStorage::selectionRefusesUnwritableSet()
     QFETCH(QString, fault);
     QFETCH(QString, cause);
     ShellFixture f(engine);
-    makeAccountSetWithOperator(f.config, kSet, kAcct, {QStringLiteral("u1"), QString(), QString(), QStringLiteral("01")});
     const QString file = ServerConfig::embeddedFile(kSet);
     const QString folder = QFileInfo(file).absolutePath();
+    std::unique_ptr<SmallDisk> disk;
+    if (fault == QLatin1String("full")) {
+        // The Data folder on a disk of its own, filled up below.
+        disk = std::make_unique<SmallDisk>(folder, 8 * 1024 * 1024);
+        if (!disk->whyNot().isEmpty())
+            QSKIP(qPrintable(disk->whyNot()));
+    }
+    makeAccountSetWithOperator(f.config, kSet, kAcct, {QStringLiteral("u1"), QString(), QString(), QStringLiteral("01")});
+    const QString filler = QDir(folder).filePath(QStringLiteral("filler"));
     QString named;
     std::unique_ptr<Database> earlier;
     if (fault == QLatin1String("journal")) {
@@ -92,7 +108,7 @@ void TestSetStorage::selectionRefusesUnwritableSet()
     QCOMPARE(messages.texts(), QStringList());
     {
         std::unique_ptr<FileModesBind> modesBind;
-        std::unique_ptr<FileSizeLimit> full;
+        std::unique_ptr<FileSizeLimit> limit;
         if (fault == QLatin1String("set file") || fault == QLatin1String("folder")) {
             const QString why = FileModesBind::whyModesDoNotBind(f.app.path());
             if (!why.isEmpty())
@@ -100,13 +116,23 @@ void TestSetStorage::selectionRefusesUnwritableSet()
             named = fault == QLatin1String("folder") ? folder : file;
             setMode(named, fault == QLatin1String("folder") ? 0555 : 0444);
             modesBind = std::make_unique<FileModesBind>();
-        } else if (fault == QLatin1String("full")) {
+        } else if (fault == QLatin1String("limit")) {
             // Less than the room a save needs at the least.
-            full = std::make_unique<FileSizeLimit>(16 * 1024);
+            limit = std::make_unique<FileSizeLimit>(16 * 1024);
+            named = folder;
+        } else if (fault == QLatin1String("full")) {
+            // Not a byte of room left.
+            QFile fill(filler);
+            QVERIFY(fill.open(QIODevice::WriteOnly));
+            const QByteArray block(64 * 1024, 'x');
+            while (fill.write(block) == block.size() && fill.flush()) {
+            }
             named = folder;
         }
         const auto modesBack = qScopeGuard([&] {
             modesBind.reset();
+            limit.reset();
+            QFile::remove(filler);
             if (fault == QLatin1String("folder"))
                 setMode(folder, 0700);
             else if (fault == QLatin1String("set file"))
@@ -134,6 +160,58 @@ void TestSetStorage::selectionRefusesUnwritableSet()
     w.BtnOk->click();
     QCOMPARE(messages.texts(), QStringList());
     QVERIFY(w.confirmed());
+}
+
+void TestSetStorage::newSetWithoutRoomNamesFolder_data()
+{
+    QTest::addColumn<QString>("room");
+    // The embedded engine's Data folder; a database server's disk cannot be
+    // filled from here.
+    QTest::newRow("Data disk full") << "full";
+    QTest::newRow("file-size limit below the template") << "limit";
+}
+
+// 创建 of 新建帐套 where the Data folder has no room for the set says why,
+// naming the folder (not the template it copies), and leaves neither a
+// file nor a catalogue row; once there is room the same set is made.
+void TestSetStorage::newSetWithoutRoomNamesFolder()
+{
+    QFETCH(QString, room);
+    ShellFixture f(QStringLiteral("sqlite"));
+    const QString data = QFileInfo(ServerConfig::embeddedFile(kSet)).absolutePath();
+    std::unique_ptr<SmallDisk> disk;
+    if (room == QLatin1String("full")) {
+        // Room for the catalogue, not for a set.
+        disk = std::make_unique<SmallDisk>(data, 256 * 1024);
+        if (!disk->whyNot().isEmpty())
+            QSKIP(qPrintable(disk->whyNot()));
+    }
+    AccountSets sets(f.config);
+    sets.open();
+    const QStringList before = QDir(data).entryList(QDir::Files | QDir::Hidden);
+    TFrmNewAccount window(sets, kSet, kAcct);
+    window.EditUserId->setText(f.config.userId);
+    window.EditPassword->setText(f.config.password);
+    ScriptedMessages messages;
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (room == QLatin1String("limit"))
+            limit = std::make_unique<FileSizeLimit>(QFileInfo(f.app.file(QStringLiteral("Ruzidevud.db"))).size() / 2);
+        window.BtnCreate->click();
+    }
+    const QString cause = room == QLatin1String("full") ? QStringLiteral("“%1”所在的磁盘已满,没有剩余空间").arg(data)
+                                                        : QStringLiteral("文件太大,超出了“%1”允许的文件大小").arg(data);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("创建不成功!\n") + cause});
+    QCOMPARE(window.result(), int(QDialog::Rejected));
+    QVERIFY(sets.rows().isEmpty());
+    QCOMPARE(QDir(data).entryList(QDir::Files | QDir::Hidden), before);
+    if (disk)
+        return;
+    messages.clear();
+    window.BtnCreate->click();
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("创建成功!")});
+    QCOMPARE(window.result(), int(QDialog::Accepted));
+    QCOMPARE(sets.rows().size(), 1);
 }
 
 void TestSetStorage::journalsKeepSetMode_data()

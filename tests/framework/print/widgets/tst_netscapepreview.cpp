@@ -475,7 +475,8 @@ void TestNetScapePreview::fileNotSavedIsTold()
     const QString said = messages.last().text;
     QVERIFY2(said.contains(QStringLiteral("未能保存")), qPrintable(said));
     QVERIFY2(said.contains(QDir::toNativeSeparators(file)), qPrintable(said));
-    QVERIFY2(said.contains(QStringLiteral("磁盘已满")), qPrintable(said));
+    // The process's file-size limit: the file is too large for its place.
+    QVERIFY2(said.contains(QStringLiteral("文件太大")), qPrintable(said));
 }
 
 void TestNetScapePreview::printDialogOffersPdfFile()
