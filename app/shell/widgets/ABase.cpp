@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace qz {
 
@@ -26,7 +28,10 @@ TFrmABase::TFrmABase(QWidget *parent) : QDialog(parent)
 
     m_pnlleft = new QFrame(this);
     m_pnlleft->setObjectName(QStringLiteral("pnlleft"));
-    m_pnlleft->setFixedWidth(41);
+    // 41 wide as designed, wider when a command caption needs it.
+    m_pnlleft->setMinimumWidth(41);
+    m_pnlleft->resize(41, height());
+    m_pnlleft->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_pnlleft->setAutoFillBackground(true);
     QPalette p = m_pnlleft->palette();
     p.setColor(QPalette::Window, QColor(181, 232, 227));
@@ -37,6 +42,35 @@ TFrmABase::TFrmABase(QWidget *parent) : QDialog(parent)
     row->setSpacing(0);
     row->addWidget(m_pnlleft);
     row->addWidget(m_client, 1);
+}
+
+QVBoxLayout *TFrmABase::commandColumn()
+{
+    if (!m_commandColumn) {
+        m_commandColumn = new QVBoxLayout(m_pnlleft);
+        m_commandColumn->setContentsMargins(2, 4, 2, 4);
+        m_commandColumn->setSpacing(4);
+        m_commandColumn->addStretch(1);
+    }
+    return m_commandColumn;
+}
+
+QToolButton *TFrmABase::newCommandButton(const QString &caption)
+{
+    auto *b = new QToolButton(m_pnlleft);
+    b->setText(caption);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Never narrower than its caption (a tool button's minimum is its size
+    // hint), as wide as the panel: the panel sizes to the widest caption.
+    b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    return b;
+}
+
+QToolButton *TFrmABase::addCommandButton(const QString &caption)
+{
+    QToolButton *b = newCommandButton(caption);
+    commandColumn()->insertWidget(m_commandButtons++, b);
+    return b;
 }
 
 namespace {

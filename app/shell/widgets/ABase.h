@@ -6,6 +6,8 @@
 
 class QFrame;
 class QKeyEvent;
+class QToolButton;
+class QVBoxLayout;
 
 namespace qz {
 
@@ -22,7 +24,8 @@ void SetReportDialog(ReportDialogFn fn);
 // The base of the application's dialogs: key preview (the form sees every
 // key before its controls), font 宋体 at 12 pixels, centred on the screen,
 // 638 × 450 by default, and the tool panel `pnlleft` on the left edge.
-// Descendants put their controls into client(). A window made for one use
+// Descendants put their command buttons on the panel (addCommandButton) and
+// their controls into client(). A window made for one use
 // (the registry's dialogs, the main form's list windows) frees itself when it
 // closes; a dialog on the stack is freed with its scope.
 class TFrmABase : public QDialog {
@@ -33,6 +36,12 @@ public:
     QFrame *pnlleft() const { return m_pnlleft; }
     QWidget *client() const { return m_client; }
 
+    // A command button on pnlleft, below those added before. Every command
+    // button shows its whole caption: the panel keeps its designed width
+    // where the captions fit and grows to its widest button where they do
+    // not, and all its buttons take the panel's width.
+    QToolButton *addCommandButton(const QString &caption);
+
     // Hands the window's data to the report dialog: ReportClass is the
     // caller's caption, Master the head data set, Detail1..4 the line data
     // sets (nullptr where there is none). Returns when the dialog has closed.
@@ -40,6 +49,12 @@ public:
                      TDataSet *detail2 = nullptr, TDataSet *detail3 = nullptr, TDataSet *detail4 = nullptr);
 
 protected:
+    // The command column of pnlleft: the buttons addCommandButton placed,
+    // then a stretch; a descendant may add a button below the stretch.
+    QVBoxLayout *commandColumn();
+    // A command button of pnlleft not yet placed in the column.
+    QToolButton *newCommandButton(const QString &caption);
+
     // The key handler of the form, called before the focused control sees
     // the key; true eats it. The base does nothing.
     virtual bool FormKeyDown(QKeyEvent *event);
@@ -53,6 +68,8 @@ protected:
 private:
     QFrame *m_pnlleft;
     QWidget *m_client;
+    QVBoxLayout *m_commandColumn = nullptr;
+    int m_commandButtons = 0;
     bool m_centred = false;
 };
 

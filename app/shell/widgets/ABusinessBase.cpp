@@ -28,14 +28,12 @@ QFrame *whiteBand(QWidget *parent, int height, const QString &name)
     return band;
 }
 
-QToolButton *flatButton(const QString &caption, const QString &name, QWidget *parent)
+// The flat look of a list window's command buttons, 36 high.
+QToolButton *flat(QToolButton *b, const QString &name = QString())
 {
-    auto *b = new QToolButton(parent);
     b->setObjectName(name);
-    b->setText(caption);
     b->setAutoRaise(true);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setFixedSize(68, 36);
+    b->setFixedHeight(36);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
@@ -45,15 +43,12 @@ QToolButton *flatButton(const QString &caption, const QString &name, QWidget *pa
 TFrmABusinessBase::TFrmABusinessBase(QWidget *parent) : TFrmABase(parent)
 {
     setWindowFlags(Qt::Widget);
-    pnlleft()->setFixedWidth(72);
-    m_toolLayout = new QVBoxLayout(pnlleft());
-    m_toolLayout->setContentsMargins(2, 4, 2, 4);
-    m_toolLayout->setSpacing(4);
-    m_btnClose = flatButton(QStringLiteral("退出"), QStringLiteral("BtnClose"), pnlleft());
-    m_btnSaveLayout = flatButton(QStringLiteral("保存格式"), QStringLiteral("SpeedButton2"), pnlleft());
-    m_toolLayout->addWidget(m_btnClose);
-    m_toolLayout->addStretch(1);
-    m_toolLayout->addWidget(m_btnSaveLayout);
+    pnlleft()->setMinimumWidth(72);
+    // 退出 first; the window's own buttons follow it (addToolButton), above
+    // the stretch; 保存格式 below it.
+    m_btnClose = flat(addCommandButton(QStringLiteral("退出")), QStringLiteral("BtnClose"));
+    m_btnSaveLayout = flat(newCommandButton(QStringLiteral("保存格式")), QStringLiteral("SpeedButton2"));
+    commandColumn()->addWidget(m_btnSaveLayout);
     connect(m_btnClose, &QToolButton::clicked, this, &TFrmABusinessBase::BtnCloseClick);
     connect(m_btnSaveLayout, &QToolButton::clicked, this, &TFrmABusinessBase::SpeedButton2Click);
 
@@ -84,10 +79,7 @@ TFrmABusinessBase::TFrmABusinessBase(QWidget *parent) : TFrmABase(parent)
 
 QToolButton *TFrmABusinessBase::addToolButton(const QString &caption)
 {
-    QToolButton *b = flatButton(caption, QString(), pnlleft());
-    // After 退出 and the buttons added before, above the stretch.
-    m_toolLayout->insertWidget(1 + m_toolButtons++, b);
-    return b;
+    return flat(addCommandButton(caption));
 }
 
 QMdiSubWindow *TFrmABusinessBase::mdiSubWindow() const

@@ -5,7 +5,6 @@
 class QLabel;
 class QMdiSubWindow;
 class QToolButton;
-class QVBoxLayout;
 
 namespace qz {
 
@@ -57,10 +56,8 @@ private:
     QLabel *m_lblBillType;
     QToolButton *m_btnClose;
     QToolButton *m_btnSaveLayout;
-    QVBoxLayout *m_toolLayout;
     QWidget *m_body;
     QFrame *m_panel3;
-    int m_toolButtons = 0;
 };
 
 } // namespace qz

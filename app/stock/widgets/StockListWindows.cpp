@@ -85,12 +85,8 @@ TFrmAStockEdit::TFrmAStockEdit(QWidget *parent) : TFrmABase(parent)
     setObjectName(QStringLiteral("FrmAStockEdit"));
     setWindowTitle(QStringLiteral("修改成本价"));
     resize(460, 380);
-    auto *tools = new QVBoxLayout(pnlleft());
-    connect(toolButton(pnlleft(), tools, QStringLiteral("保存退出(&E)")), &QToolButton::clicked, this,
-            [this] { SaveClick(); });
-    connect(toolButton(pnlleft(), tools, QStringLiteral("取消退出(&C)")), &QToolButton::clicked, this,
-            [this] { CancelClick(); });
-    tools->addStretch(1);
+    connect(addCommandButton(QStringLiteral("保存退出(&E)")), &QToolButton::clicked, this, [this] { SaveClick(); });
+    connect(addCommandButton(QStringLiteral("取消退出(&C)")), &QToolButton::clicked, this, [this] { CancelClick(); });
     auto *layout = new QVBoxLayout(client());
     auto *form = new QWidget(client());
     new QFormLayout(form);

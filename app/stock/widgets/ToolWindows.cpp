@@ -109,8 +109,6 @@ ToolDialog::ToolDialog(const QString &caption, QWidget *parent) : TFrmABase(pare
     new QFormLayout(m_form);
     layout->addWidget(m_form);
     layout->addStretch(1);
-    new QVBoxLayout(pnlleft());
-    static_cast<QVBoxLayout *>(pnlleft()->layout())->addStretch(1);
 }
 
 TQZEdit *ToolDialog::addEdit(const QString &label, const QString &field, int dataType, bool readOnly)
@@ -126,12 +124,7 @@ TQZEdit *ToolDialog::addEdit(const QString &label, const QString &field, int dat
 
 QToolButton *ToolDialog::addButton(const QString &caption, std::function<void()> handler)
 {
-    auto *b = new QToolButton(pnlleft());
-    b->setText(caption);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    // Above the stretch that keeps the buttons at the top.
-    auto *tools = static_cast<QVBoxLayout *>(pnlleft()->layout());
-    tools->insertWidget(tools->count() - 1, b);
+    QToolButton *b = addCommandButton(caption);
     connect(b, &QToolButton::clicked, this, [handler = std::move(handler)] { handler(); });
     m_buttons << b;
     return b;
