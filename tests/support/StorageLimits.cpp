@@ -39,6 +39,9 @@ Entry limitEntry()
     return reinterpret_cast<Entry>(&limitPages);
 }
 
+// The superuser's rights to write and to read past a file's mode.
+constexpr unsigned OverridingModes = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
 bool capabilities(__user_cap_data_struct (&data)[2], bool set)
 {
     __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -82,11 +85,11 @@ FileModesBind::FileModesBind()
     __user_cap_data_struct caps[2]{};
     if (!capabilities(caps, false))
         return;
-    const unsigned bit = 1u << CAP_DAC_OVERRIDE;
-    if (!(caps[0].effective & bit))
+    m_dropped = caps[0].effective & OverridingModes;
+    if (!m_dropped)
         return;
-    caps[0].effective &= ~bit;
-    m_dropped = capabilities(caps, true);
+    caps[0].effective &= ~OverridingModes;
+    m_dropped = capabilities(caps, true) ? m_dropped : 0;
 }
 
 FileModesBind::~FileModesBind()
@@ -95,7 +98,7 @@ FileModesBind::~FileModesBind()
         return;
     __user_cap_data_struct caps[2]{};
     if (capabilities(caps, false)) {
-        caps[0].effective |= 1u << CAP_DAC_OVERRIDE;
+        caps[0].effective |= m_dropped;
         capabilities(caps, true);
     }
 }
@@ -115,6 +118,16 @@ QString FileModesBind::whyModesDoNotBind(const QString &folder)
         if (fd >= 0) {
             ::close(fd);
             why = QStringLiteral("this account writes files of mode 0444 (it may override file modes and cannot "
+                                 "put that aside)");
+        }
+    }
+    QFile::setPermissions(probe, QFile::WriteOwner);
+    if (why.isEmpty()) {
+        FileModesBind bind;
+        const int fd = ::open(QFile::encodeName(probe).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            why = QStringLiteral("this account reads files of mode 0200 (it may override file modes and cannot "
                                  "put that aside)");
         }
     }
