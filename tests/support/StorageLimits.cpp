@@ -110,27 +110,22 @@ QString FileModesBind::whyModesDoNotBind(const QString &folder)
     if (!made.open(QIODevice::WriteOnly))
         return QStringLiteral("cannot make %1").arg(probe);
     made.close();
-    QFile::setPermissions(probe, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    // Whether the probe, given `mode`, still opens for `access` while bound.
+    const auto opens = [&probe](QFile::Permissions mode, int access) {
+        QFile::setPermissions(probe, mode);
+        FileModesBind bind;
+        const int fd = ::open(QFile::encodeName(probe).constData(), access | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        return fd >= 0;
+    };
     QString why;
-    {
-        FileModesBind bind;
-        const int fd = ::open(QFile::encodeName(probe).constData(), O_WRONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::close(fd);
-            why = QStringLiteral("this account writes files of mode 0444 (it may override file modes and cannot "
-                                 "put that aside)");
-        }
-    }
-    QFile::setPermissions(probe, QFile::WriteOwner);
-    if (why.isEmpty()) {
-        FileModesBind bind;
-        const int fd = ::open(QFile::encodeName(probe).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::close(fd);
-            why = QStringLiteral("this account reads files of mode 0200 (it may override file modes and cannot "
-                                 "put that aside)");
-        }
-    }
+    if (opens(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther, O_WRONLY))
+        why = QStringLiteral("this account writes files of mode 0444 (it may override file modes and cannot put "
+                             "that aside)");
+    else if (opens(QFile::WriteOwner, O_RDONLY))
+        why = QStringLiteral("this account reads files of mode 0200 (it may override file modes and cannot put "
+                             "that aside)");
     QFile::setPermissions(probe, QFile::ReadOwner | QFile::WriteOwner);
     QFile::remove(probe);
     return why;

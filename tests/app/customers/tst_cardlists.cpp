@@ -501,9 +501,11 @@ void TestCardLists::ticketDesignTellsUnsavedFile()
     for (const MessageRequest &r : msgs.requests())
         if (r.kind != MsgKind::Confirmation)
             said += r.text;
-    QVERIFY2(said.contains(QStringLiteral("未能保存")), qPrintable(said));
-    QVERIFY2(said.contains(QDir::toNativeSeparators(target)), qPrintable(said));
-    QVERIFY2(said.contains(QStringLiteral("磁盘已满")), qPrintable(said));
+    // Which file, and the cause the writers name for a file that could not
+    // grow (the words are the writers' own).
+    const QString notSaved = QStringLiteral("文件“%1”未能保存：").arg(QDir::toNativeSeparators(target));
+    QVERIFY2(said.startsWith(notSaved), qPrintable(said));
+    QVERIFY2(said.size() > notSaved.size() && !said.endsWith(QStringLiteral("写入时出错")), qPrintable(said));
     QFile::remove(target);
 }
 
