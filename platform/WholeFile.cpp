@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qz {
@@ -50,6 +52,44 @@ FileSaveFailure failureOf(const QString &fileName, int error)
     return f;
 }
 
+// The failure as it concerns `fileName`, whose bytes were being written
+// under another name.
+FileSaveFailure failureFor(FileSaveFailure failure, const QString &fileName)
+{
+    failure.fileName = fileName;
+    failure.where = placeOf(failure.fault, fileName);
+    return failure;
+}
+
+// Gives the open file `fd` the mode of the file `replaced` it is to take
+// the place of (none when there is no such file); the error number or 0.
+int takeModeOf(const QByteArray &replaced, int fd)
+{
+    struct stat st {};
+    if (::stat(replaced.constData(), &st) != 0)
+        return 0;
+    return ::fchmod(fd, st.st_mode & 07777) == 0 ? 0 : errno;
+}
+
+// Keeps the earlier `file` at `aside`: a second name for it where the file
+// system has them, else a whole copy with its mode. Empty when kept.
+FileSaveFailure keepAside(const QString &file, const QString &aside)
+{
+    if (::link(QFile::encodeName(file).constData(), QFile::encodeName(aside).constData()) == 0)
+        return {};
+    QFile original(file);
+    errno = 0;
+    if (!original.open(QIODevice::ReadOnly))
+        return failureOf(file, errno ? errno : EIO);
+    const QByteArray bytes = original.readAll();
+    if (original.error() != QFileDevice::NoError)
+        return failureOf(file, EIO);
+    const FileSaveFailure copied = WholeFile::save(aside, bytes);
+    if (!copied.failed())
+        QFile::setPermissions(aside, original.permissions());
+    return copied;
+}
+
 } // namespace
 
 QString FileSaveFailure::cause() const
@@ -60,7 +100,12 @@ QString FileSaveFailure::cause() const
 
 QString FileSaveFailure::message() const
 {
-    return QStringLiteral("文件“%1”未能保存：%2").arg(QDir::toNativeSeparators(fileName), cause());
+    QStringList names;
+    for (const QString &name : QStringList{fileName} + together)
+        names << QStringLiteral("“%1”").arg(QDir::toNativeSeparators(name));
+    const QString last = names.takeLast();
+    const QString all = names.isEmpty() ? last : names.join(QStringLiteral("、")) + QStringLiteral("和") + last;
+    return QStringLiteral("文件%1未能保存：%2").arg(all, cause());
 }
 
 WholeFile::WholeFile(const QString &fileName) : m_fileName(fileName), m_file(fileName) {}
@@ -176,6 +221,7 @@ FileSaveFailure WholeFile::place(const QString &finished, const QString &fileNam
 {
     int error = complete ? 0 : written;
     const QByteArray from = QFile::encodeName(finished);
+    const QByteArray into = QFile::encodeName(replacedFile(fileName));
     const int fd = ::open(from.constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
         error = complete ? errno : error;
@@ -183,13 +229,13 @@ FileSaveFailure WholeFile::place(const QString &finished, const QString &fileNam
     } else {
         if (!complete && error == 0)
             error = errorAtEnd(fd);
-        if (complete && ::fsync(fd) != 0) {
-            error = errno;
+        if (complete && ((error = takeModeOf(into, fd)) != 0 || ::fsync(fd) != 0)) {
+            error = error ? error : errno;
             complete = false;
         }
         ::close(fd);
     }
-    if (complete && ::rename(from.constData(), QFile::encodeName(fileName).constData()) != 0) {
+    if (complete && ::rename(from.constData(), into.constData()) != 0) {
         error = errno;
         complete = false;
     }
@@ -197,6 +243,91 @@ FileSaveFailure WholeFile::place(const QString &finished, const QString &fileNam
         return {};
     QFile::remove(finished);
     return failureOf(fileName, error);
+}
+
+FileSaveFailure WholeFile::saveTogether(const QList<std::pair<QString, QByteArray>> &files)
+{
+    QStringList names;
+    for (const auto &file : files)
+        names << file.first;
+    const auto naming = [&names](FileSaveFailure failure) {
+        for (const QString &name : names)
+            if (name != failure.fileName)
+                failure.together << name;
+        return failure;
+    };
+    const auto removeAll = [](const QStringList &paths) {
+        for (const QString &path : paths)
+            if (!path.isEmpty())
+                QFile::remove(path);
+    };
+
+    QStringList parts;
+    for (const auto &[name, bytes] : files) {
+        const QString part = partBeside(name);
+        const FileSaveFailure failure = save(part, bytes);
+        if (failure.failed()) {
+            removeAll(parts);
+            return naming(failureFor(failure, name));
+        }
+        parts << part;
+    }
+
+    // The earlier file of each one put in place (empty: there was none).
+    QStringList earlier;
+    const auto putBack = [&] {
+        for (qsizetype i = earlier.size() - 1; i >= 0; --i) {
+            const QString placed = replacedFile(names.at(i));
+            if (earlier.at(i).isEmpty())
+                QFile::remove(placed);
+            else
+                ::rename(QFile::encodeName(earlier.at(i)).constData(), QFile::encodeName(placed).constData());
+        }
+    };
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString replaced = replacedFile(names.at(i));
+        QString aside;
+        // The last one needs no copy: when it cannot be put in place it stays.
+        if (i + 1 < parts.size() && QFileInfo::exists(replaced)) {
+            aside = partBeside(names.at(i));
+            const FileSaveFailure kept = keepAside(replaced, aside);
+            if (kept.failed()) {
+                QFile::remove(aside);
+                removeAll(parts.mid(i));
+                putBack();
+                return naming(failureFor(kept, names.at(i)));
+            }
+        }
+        const FileSaveFailure failure = place(parts.at(i), names.at(i), true);
+        if (failure.failed()) {
+            QFile::remove(aside);
+            removeAll(parts.mid(i + 1));
+            putBack();
+            return naming(failure);
+        }
+        earlier << aside;
+    }
+    removeAll(earlier);
+    return {};
+}
+
+QString WholeFile::replacedFile(const QString &fileName)
+{
+    // As QSaveFile follows links, to where the last one leads even when no
+    // file is there yet.
+    QFileInfo info(fileName);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? fileName : info.filePath();
+}
+
+QString WholeFile::partBeside(const QString &fileName, const QString &suffix)
+{
+    const QFileInfo replaced(replacedFile(fileName));
+    return replaced.absoluteDir().filePath(QStringLiteral(".%1.%2.part%3")
+                                               .arg(replaced.fileName())
+                                               .arg(QRandomGenerator::global()->generate(), 0, 16)
+                                               .arg(suffix));
 }
 
 } // namespace qz

@@ -5,6 +5,9 @@
 #include <QIODevice>
 #include <QSaveFile>
 #include <QString>
+#include <QStringList>
+
+#include <utility>
 
 namespace qz {
 
@@ -14,13 +17,17 @@ struct FileSaveFailure {
     QString fileName;
     StorageFault fault = StorageFault::None;
     QString where; // the file or folder the cause names
+    // Files that go together with it (WholeFile::saveTogether): none of
+    // them was replaced either.
+    QStringList together;
 
     bool failed() const { return !fileName.isEmpty(); }
     // The cause in Chinese: the disk is full, the file is too large for the
     // folder, the folder cannot be written, or a plain 写入时出错 for
     // anything else.
     QString cause() const;
-    // 文件“…”未能保存：<cause>
+    // 文件“…”未能保存：<cause>, or 文件“…”和“…”未能保存：<cause> for
+    // files that go together.
     QString message() const;
 };
 
@@ -61,7 +68,22 @@ public:
     // library that does not report its own writes), into place when
     // `complete` holds for it; otherwise `finished` goes and the earlier file
     // stays. `written` is the error number that code met (0 for none).
+    // The finished file takes the mode of the file it replaces, and goes
+    // where that file is (see replacedFile).
     static FileSaveFailure place(const QString &finished, const QString &fileName, bool complete, int written = 0);
+    // Writes files that belong together (a text file and the side file whose
+    // sizes it names): every one is replaced or none is. Each is written
+    // whole beside its place first; then they are put in place in the
+    // given order, the earlier ones kept aside until the last is in place
+    // and put back when one cannot be.
+    static FileSaveFailure saveTogether(const QList<std::pair<QString, QByteArray>> &files);
+
+    // The file that a write of `fileName` replaces: the file a symbolic
+    // link leads to (the link stays a link), else `fileName` itself.
+    static QString replacedFile(const QString &fileName);
+    // A new hidden name, ending in `suffix`, for a temporary file beside the
+    // file that a write of `fileName` replaces (a rename never crosses disks).
+    static QString partBeside(const QString &fileName, const QString &suffix = QString());
 
 private:
     // Passes every write on to the file and notes one that was not taken

@@ -38,9 +38,18 @@ QString QzIniFile::decode(const QByteArray &bytes)
 QzIniFile::QzIniFile(const QString &fileName) : m_fileName(fileName)
 {
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.exists())
         return;
-    const QString text = decode(f.readAll());
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_unreadable = true;
+        return;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        m_unreadable = true;
+        return;
+    }
+    const QString text = decode(bytes);
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString raw = lines.at(i);
@@ -156,6 +165,12 @@ void QzIniFile::save() const
     const QFileInfo info(m_fileName);
     if (!info.absoluteDir().exists())
         throw IniWriteError(QStringLiteral("无法写入配置文件 %1: 目录不存在").arg(m_fileName));
+    // Written from what could not be read, the file would keep only the keys
+    // set now: the others (启用库存管理 and the rest) would be lost.
+    if (m_unreadable)
+        throw IniWriteError(QStringLiteral("文件“%1”未能保存：这个配置文件不能读取(没有读取权限或读取出错),"
+                                           "为免丢失其中的其他设置,没有写入")
+                                .arg(QDir::toNativeSeparators(m_fileName)));
     // A read-only file stays as it is, as the profile functions refused it.
     if (info.exists() && !info.isWritable())
         throw IniWriteError(FileSaveFailure{m_fileName, StorageFault::NotWritable, m_fileName}.message());

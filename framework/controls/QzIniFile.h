@@ -7,7 +7,8 @@
 
 namespace qz {
 
-// A settings file could not be written (read-only file, no rights to the folder).
+// A settings file could not be written (read-only file, no rights to the
+// folder, a file that could not be read and would lose its other keys).
 class IniWriteError : public std::runtime_error {
 public:
     explicit IniWriteError(const QString &message)
@@ -28,7 +29,8 @@ private:
 // and is read as GBK. Always written as UTF-8, through a temporary file.
 class QzIniFile {
 public:
-    // Loads the file; a missing or unreadable file is an empty one.
+    // Loads the file; a missing or unreadable file is an empty one, and an
+    // unreadable one is never written over (save() refuses).
     explicit QzIniFile(const QString &fileName);
 
     // The trimmed value of the key, or an empty text when the file, section
@@ -59,6 +61,7 @@ private:
 
     QString m_fileName;
     QList<Line> m_lines;
+    bool m_unreadable = false; // there, but could not be read
 };
 
 // Trims blanks and control characters at both ends (everything up to and

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSet>
 #include <QTextCodec>
 
@@ -177,13 +176,18 @@ QString TQZDatasetToText::SaveToFile(TDataSet *ds, const QList<TQZExportColumn> 
     QString name = fileName;
     if (!hasExtension(name))
         name += QStringLiteral(".txt");
-    // The side file first: a text file never names data that was not written.
-    if (!side.isEmpty()) {
-        QString sideName = name;
-        SetFileExt(sideName, QStringLiteral("mem"));
-        saveOrThrow(sideName, side);
+    if (side.isEmpty()) {
+        saveOrThrow(name, text);
+        return name;
     }
-    saveOrThrow(name, text);
+    // The text file names the sizes of the data in its side file: the two
+    // are replaced together or not at all, the side file put in place first.
+    QString sideName = name;
+    SetFileExt(sideName, QStringLiteral("mem"));
+    QDir().mkpath(QFileInfo(name).absolutePath());
+    const FileSaveFailure failure = WholeFile::saveTogether({{sideName, side}, {name, text}});
+    if (failure.failed())
+        throw TQZDBToTextError(failure.message());
     return name;
 }
 
@@ -402,6 +406,50 @@ private:
     DBFHandle m_handle;
 };
 
+// 文件“…”未能保存：<why>, for a cause the writer knows itself.
+TQZDBToTextError notSaved(const QString &target, const QString &why)
+{
+    return TQZDBToTextError(QStringLiteral("文件“%1”未能保存：%2").arg(QDir::toNativeSeparators(target), why));
+}
+
+// Writes the data set as the dBase file `part`, which is to replace `target`.
+void writeDbf(TDataSet *ds, const QString &part, const QString &target)
+{
+    QList<DbfColumn> columns;
+    QStringList names;
+    for (TField *field : ds->Fields()) {
+        const DbfColumn c = dbfColumnOf(field);
+        if (c.field) {
+            columns << c;
+            names << field->FieldName();
+        }
+    }
+    if (columns.isEmpty())
+        throw notSaved(target, QStringLiteral("数据集没有可写入dBase文件的字段"));
+    names = DbfFieldNames(names);
+    DbfFile dbf(part);
+    if (!dbf.handle())
+        throw TQZDBToTextError(WholeFile::place(part, target, false, errno).message());
+    for (int i = 0; i < columns.size(); ++i)
+        if (DBFAddNativeFieldType(dbf.handle(), gbk()->fromUnicode(names[i]).constData(), columns[i].kind,
+                                  columns[i].width, columns[i].decimals) < 0)
+            throw notSaved(target, QStringLiteral("字段“%1”不能建立").arg(names[i]));
+    RecordWalk walk(ds);
+    int row = 0;
+    for (ds->First(); !ds->Eof(); ds->Next(), ++row) {
+        for (int i = 0; i < columns.size(); ++i) {
+            QByteArray value = columns[i].field->IsNull() ? QByteArray() : dbfValue(columns[i]);
+            const bool ok = columns[i].field->IsNull() ? DBFWriteNULLAttribute(dbf.handle(), row, i)
+                                                       : DBFWriteAttributeDirectly(dbf.handle(), row, i, value.data());
+            if (!ok && dbfWriteError)
+                throw TQZDBToTextError(WholeFile::place(part, target, false, dbfWriteError).message());
+            if (!ok)
+                throw notSaved(target, QStringLiteral("第%1条记录写入失败").arg(row + 1));
+        }
+    }
+    dbf.close();
+}
+
 } // namespace
 
 void TQZDataSetToDBF::SaveToFile(const QString &fileName) const
@@ -410,50 +458,21 @@ void TQZDataSetToDBF::SaveToFile(const QString &fileName) const
     QString target = fileName;
     if (!hasExtension(target))
         target += QStringLiteral(".dbf");
-    const QFileInfo info(target);
-    QDir().mkpath(info.absolutePath());
-    const QString part = info.absoluteDir().filePath(
-        QStringLiteral(".%1.%2.part.dbf").arg(info.completeBaseName()).arg(QRandomGenerator::global()->generate(), 0, 16));
-    auto fail = [&](const QString &why) {
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    // Beside the file it replaces (a link's target), so that it can take its place.
+    const QString part = WholeFile::partBeside(target, QStringLiteral(".dbf"));
+    try {
+        writeDbf(DataSet, part, target);
+    } catch (const TQZDBToTextError &) {
         QFile::remove(part);
-        throw TQZDBToTextError(QStringLiteral("文件“%1”未能保存：%2").arg(QDir::toNativeSeparators(target), why));
-    };
-
-    QList<DbfColumn> columns;
-    QStringList names;
-    for (TField *field : DataSet->Fields()) {
-        const DbfColumn c = dbfColumnOf(field);
-        if (c.field) {
-            columns << c;
-            names << field->FieldName();
-        }
-    }
-    if (columns.isEmpty())
-        fail(QStringLiteral("数据集没有可写入dBase文件的字段"));
-    names = DbfFieldNames(names);
-    {
-        DbfFile dbf(part);
-        if (!dbf.handle())
-            throw TQZDBToTextError(WholeFile::place(part, target, false, errno).message());
-        for (int i = 0; i < columns.size(); ++i)
-            if (DBFAddNativeFieldType(dbf.handle(), gbk()->fromUnicode(names[i]).constData(), columns[i].kind,
-                                      columns[i].width, columns[i].decimals) < 0)
-                fail(QStringLiteral("字段“%1”不能建立").arg(names[i]));
-        RecordWalk walk(DataSet);
-        int row = 0;
-        for (DataSet->First(); !DataSet->Eof(); DataSet->Next(), ++row) {
-            for (int i = 0; i < columns.size(); ++i) {
-                QByteArray value = columns[i].field->IsNull() ? QByteArray() : dbfValue(columns[i]);
-                const bool ok = columns[i].field->IsNull()
-                                    ? DBFWriteNULLAttribute(dbf.handle(), row, i)
-                                    : DBFWriteAttributeDirectly(dbf.handle(), row, i, value.data());
-                if (!ok && dbfWriteError)
-                    throw TQZDBToTextError(WholeFile::place(part, target, false, dbfWriteError).message());
-                if (!ok)
-                    fail(QStringLiteral("第%1条记录写入失败").arg(row + 1));
-            }
-        }
-        dbf.close();
+        throw;
+    } catch (const EAbort &) {
+        QFile::remove(part);
+        throw;
+    } catch (const std::exception &e) {
+        // A value that could not be had (a calculated field that failed).
+        QFile::remove(part);
+        throw notSaved(target, QString::fromUtf8(e.what()));
     }
     // Renamed over the target only when the library wrote, flushed and closed it whole.
     const FileSaveFailure failure = WholeFile::place(part, target, dbfWriteError == 0, dbfWriteError);

@@ -44,6 +44,9 @@ Entry limitEntry()
     return reinterpret_cast<Entry>(&limitPages);
 }
 
+// The superuser's rights to write and to read past a file's mode.
+constexpr unsigned OverridingModes = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
 bool capabilities(__user_cap_data_struct (&data)[2], bool set)
 {
     __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -124,11 +127,11 @@ FileModesBind::FileModesBind()
     __user_cap_data_struct caps[2]{};
     if (!capabilities(caps, false))
         return;
-    const unsigned bit = 1u << CAP_DAC_OVERRIDE;
-    if (!(caps[0].effective & bit))
+    m_dropped = caps[0].effective & OverridingModes;
+    if (!m_dropped)
         return;
-    caps[0].effective &= ~bit;
-    m_dropped = capabilities(caps, true);
+    caps[0].effective &= ~OverridingModes;
+    m_dropped = capabilities(caps, true) ? m_dropped : 0;
 }
 
 FileModesBind::~FileModesBind()
@@ -137,7 +140,7 @@ FileModesBind::~FileModesBind()
         return;
     __user_cap_data_struct caps[2]{};
     if (capabilities(caps, false)) {
-        caps[0].effective |= 1u << CAP_DAC_OVERRIDE;
+        caps[0].effective |= m_dropped;
         capabilities(caps, true);
     }
 }
@@ -149,17 +152,22 @@ QString FileModesBind::whyModesDoNotBind(const QString &folder)
     if (!made.open(QIODevice::WriteOnly))
         return QStringLiteral("cannot make %1").arg(probe);
     made.close();
-    QFile::setPermissions(probe, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    QString why;
-    {
+    // Whether the probe, given `mode`, still opens for `access` while bound.
+    const auto opens = [&probe](QFile::Permissions mode, int access) {
+        QFile::setPermissions(probe, mode);
         FileModesBind bind;
-        const int fd = ::open(QFile::encodeName(probe).constData(), O_WRONLY | O_CLOEXEC);
-        if (fd >= 0) {
+        const int fd = ::open(QFile::encodeName(probe).constData(), access | O_CLOEXEC);
+        if (fd >= 0)
             ::close(fd);
-            why = QStringLiteral("this account writes files of mode 0444 (it may override file modes and cannot "
-                                 "put that aside)");
-        }
-    }
+        return fd >= 0;
+    };
+    QString why;
+    if (opens(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther, O_WRONLY))
+        why = QStringLiteral("this account writes files of mode 0444 (it may override file modes and cannot put "
+                             "that aside)");
+    else if (opens(QFile::WriteOwner, O_RDONLY))
+        why = QStringLiteral("this account reads files of mode 0200 (it may override file modes and cannot put "
+                             "that aside)");
     QFile::setPermissions(probe, QFile::ReadOwner | QFile::WriteOwner);
     QFile::remove(probe);
     return why;

@@ -70,22 +70,22 @@ private:
     QString m_whyNot;
 };
 
-// The calling thread writes as any account does while this lives: a file
-// or folder whose mode forbids writing refuses it, also to the superuser
-// (whose right to override file modes is put aside meanwhile, and back
-// after). Threads started meanwhile inherit it.
+// The calling thread writes and reads as any account does while this
+// lives: a file or folder whose mode forbids writing or reading refuses it,
+// also to the superuser (whose rights to override file modes are put aside
+// meanwhile, and back after). Threads started meanwhile inherit it.
 class FileModesBind {
 public:
     FileModesBind();
     ~FileModesBind();
     FileModesBind(const FileModesBind &) = delete;
     FileModesBind &operator=(const FileModesBind &) = delete;
-    // Whether a file of mode 0444 is now refused to this thread; why not
-    // (for a skip) otherwise.
+    // Empty when files of mode 0444 and 0200 are now refused to this thread
+    // (writing and reading); why not (for a skip) otherwise.
     static QString whyModesDoNotBind(const QString &folder);
 
 private:
-    bool m_dropped = false;
+    unsigned m_dropped = 0; // the capability bits put aside
 };
 
 } // namespace qz::test

@@ -6,6 +6,7 @@
 #include "framework/print/TemplateReport.h"
 #include "framework/print/widgets/ReportDesigner.h"
 #include "framework/print/widgets/ReportPrinting.h"
+#include "platform/MessageService.h"
 
 #include <QFile>
 #include <QPrinter>
@@ -62,7 +63,18 @@ void CardTicket::design(QWidget *owner) const
         return;
     }
     const QString file = path();
-    designReport(report, [file](const Report &r) { return reporttemplate::saveFile(r, file); }, owner);
+    // A file not saved is told, as the other designers do; the designer
+    // then stays open with the design.
+    designReport(
+        report,
+        [file](const Report &r) {
+            QString why;
+            if (reporttemplate::saveFile(r, file, &why))
+                return true;
+            warn(QStringLiteral("报表设计"), why);
+            return false;
+        },
+        owner);
 }
 
 } // namespace qz

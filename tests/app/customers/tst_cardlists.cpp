@@ -18,17 +18,21 @@
 #include "tests/app/customers/CustomerWindowsTestSupport.h"
 #include "tests/app/shell/ShellWindowSupport.h"
 #include "tests/framework/print/ReportTestData.h"
+#include "tests/support/FileSizeLimit.h"
 #include "framework/controls/QzFormUtils.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -61,6 +65,8 @@ private slots:
     void catalogueEditPage();
     void rechargeTicket_data() { addEngineRows(); }
     void rechargeTicket();
+    void ticketDesignTellsUnsavedFile_data();
+    void ticketDesignTellsUnsavedFile();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -429,6 +435,78 @@ void TestCardLists::rechargeTicket()
     for (const char *e : {"K1", "张三", "100.10", "200.20"})
         QVERIFY2(printed.first().contains(QString::fromUtf8(e)), qPrintable(printed.first()));
     QVERIFY(msgs.texts().isEmpty());
+}
+
+void TestCardLists::ticketDesignTellsUnsavedFile_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("button");
+    for (const QString &e : engines()) {
+        engineRow(e, "保存") << QStringLiteral("BtnSave");
+        engineRow(e, "退出, 是") << QStringLiteral("BtnClose");
+    }
+}
+
+// 报表设计 of the recharge dialog on a disk with no room: 保存, and 退出
+// answered with 是, say which file was not saved and why, the designer
+// stays open with the design, and the ticket's file stays byte for byte
+// with its mode.
+void TestCardLists::ticketDesignTellsUnsavedFile()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, button);
+    ShellServicesFixture f(engine);
+    const QString folder = AppFilePath(QStringLiteral("report"));
+    QDir().mkpath(folder);
+    const QString target = AppFilePath(QStringLiteral("report/CardAddRpt.qzr"));
+    QFile::remove(target);
+    QVERIFY(QFile::copy(qEnvironmentVariable("QZ_SOURCE_DIR") + QStringLiteral("/app/main/report/CardAddRpt.qzr"), target));
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+    const QFile::Permissions mode = QFileInfo(target).permissions();
+    const auto bytesOf = [&target] {
+        QFile file(target);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray earlier = bytesOf();
+    const QStringList inFolder = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    ScriptedMessages msgs;
+    int closeAnswer = MsgYes;
+    msgs.setResponder([&closeAnswer](const MessageRequest &r) {
+        return r.kind == MsgKind::Confirmation ? closeAnswer : defaultAnswer(r);
+    });
+    TFrmACardAddEdit d;
+    bool stillOpen = false;
+    bool designed = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *designer = QApplication::activeModalWidget();
+        if (!designer || designer->objectName() != QLatin1String("frmReportDesigner"))
+            return;
+        designed = true;
+        designer->findChild<QToolButton *>(QStringLiteral("BtnLabel"))->click();
+        {
+            FileSizeLimit limit(64);
+            designer->findChild<QToolButton *>(button)->click();
+        }
+        stillOpen = designer->isVisible();
+        closeAnswer = MsgNo;
+        designer->close();
+    });
+    d.findChild<QPushButton *>(QStringLiteral("BtnDesign"))->click();
+    QVERIFY(designed);
+    QVERIFY(stillOpen);
+    QCOMPARE(bytesOf(), earlier);
+    QCOMPARE(QFileInfo(target).permissions(), mode);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), inFolder);
+    QString said;
+    for (const MessageRequest &r : msgs.requests())
+        if (r.kind != MsgKind::Confirmation)
+            said += r.text;
+    // Which file, and the cause the writers name for a file that could not
+    // grow (the words are the writers' own).
+    const QString notSaved = QStringLiteral("文件“%1”未能保存：").arg(QDir::toNativeSeparators(target));
+    QVERIFY2(said.startsWith(notSaved), qPrintable(said));
+    QVERIFY2(said.size() > notSaved.size() && !said.endsWith(QStringLiteral("写入时出错")), qPrintable(said));
+    QFile::remove(target);
 }
 
 QTEST_MAIN(TestCardLists)

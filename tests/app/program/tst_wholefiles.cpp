@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
+#include <memory>
+#include <sys/stat.h>
 
 using namespace qz;
 using namespace qz::test;
@@ -83,6 +85,17 @@ ReportDocument sampleDocument()
 // what it says (the text of the error it raised or handed back).
 using Writer = std::function<QString(const QString &file)>;
 
+// A table whose picture column changes with every export, so that each
+// export writes a side file other than the one before.
+std::unique_ptr<TQzMemTable> pictureTable(int exportNo)
+{
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 6; ++i)
+        rows << QVariantList{QStringLiteral("车辆照片%1").arg(i), QByteArray(i + exportNo % 5, char('a' + exportNo % 26))};
+    return memTable({{QStringLiteral("Name"), TFieldType::ftString, 20}, {QStringLiteral("Pic"), TFieldType::ftBlob}},
+                    rows);
+}
+
 template <typename Call> QString raised(Call &&call)
 {
     try {
@@ -116,11 +129,20 @@ void TestWholeFiles::writers_data()
     QTest::addColumn<Writer>("write");
     QTest::addColumn<bool>("namesTheCause"); // the disk is full, in Chinese
     QTest::addColumn<qint64>("room");          // below 0: that many bytes short of the whole file
+    QTest::addColumn<QStringList>("together"); // files written with it, replaced with it or not at all
+    QTest::addColumn<bool>("throughLink");     // the file is a symbolic link to a file in another folder
 
-    QTest::newRow("settings INC.ini") << "INC.ini" << EarlierIni << Writer([](const QString &f) {
+    // Each writer over a plain file and over a link to one.
+    const auto row = [](const char *name, const char *fileName, const QByteArray &earlier, const Writer &write,
+                        bool namesTheCause, qint64 room, const QStringList &together = {}) {
+        for (const bool link : {false, true})
+            QTest::newRow(link ? qPrintable(QString::fromUtf8(name) + QStringLiteral(", through a link")) : name)
+                << QString::fromUtf8(fileName) << earlier << write << namesTheCause << room << together << link;
+    };
+    row("settings INC.ini", "INC.ini", EarlierIni, Writer([](const QString &f) {
         return raised([&] { WriteIniValue(f, QStringLiteral("配置参数"), QStringLiteral("车辆档案高度"), "240"); });
-    }) << true << qint64(Room);
-    QTest::newRow("grid layout") << "日报dbgList.dbg" << QByteArray("earlier layout") << Writer([](const QString &f) {
+    }), true, qint64(Room));
+    row("grid layout", "日报dbgList.dbg", QByteArray("earlier layout"), Writer([](const QString &f) {
         auto table = sampleTable();
         TDataSource source;
         source.setDataSet(table.get());
@@ -134,67 +156,75 @@ void TestWholeFiles::writers_data()
             c->Title()->SetCaption(QStringLiteral("列 ") + QString::fromLatin1(name));
         }
         return raised([&] { columns->SaveToFile(f); });
-    }) << true << qint64(Room);
-    QTest::newRow("Txt export") << "out.txt" << QByteArray("earlier text") << Writer([](const QString &f) {
+    }), true, qint64(Room));
+    row("Txt export", "out.txt", QByteArray("earlier text"), Writer([](const QString &f) {
         auto table = sampleTable();
         return raised([&] { TQZDatasetToText().SaveToFile(table.get(), exportColumns(), f); });
-    }) << true << qint64(Room);
-    QTest::newRow("Html export") << "out.htm" << QByteArray("earlier html") << Writer([](const QString &f) {
+    }), true, qint64(Room));
+    // The side file of the pictures is whole and small; the text file that
+    // names its sizes runs out of room: neither of them is replaced.
+    const auto exports = std::make_shared<int>(0);
+    row("Txt export with its side file", "out.txt", QByteArray("earlier text"), Writer([exports](const QString &f) {
+        auto table = pictureTable(++*exports);
+        const QList<TQZExportColumn> columns{{QStringLiteral("Name"), QStringLiteral("名称"), true},
+                                             {QStringLiteral("Pic"), QStringLiteral("照片"), true}};
+        return raised([&] { TQZDatasetToText().SaveToFile(table.get(), columns, f); });
+    }), true, qint64(Room), {QStringLiteral("out.mem")});
+    row("Html export", "out.htm", QByteArray("earlier html"), Writer([](const QString &f) {
         auto table = sampleTable();
         return raised([&] { TQZDataSetToHTML().SaveToFile(table.get(), exportColumns(), f); });
-    }) << true << qint64(Room);
+    }), true, qint64(Room));
     const Writer dbfExport = [](const QString &f) {
         auto table = sampleTable();
         TQZDataSetToDBF dbf;
         dbf.DataSet = table.get();
         return raised([&] { dbf.SaveToFile(f); });
     };
-    QTest::newRow("DBF export") << "out.dbf" << QByteArray("earlier dbf") << dbfExport << true << qint64(Room);
+    row("DBF export", "out.dbf", QByteArray("earlier dbf"), dbfExport, true, qint64(Room));
     // Every record written, only the library's closing flush finds no room.
-    QTest::newRow("DBF export, last byte") << "out.dbf" << QByteArray("earlier dbf") << dbfExport << true
-                                           << qint64(-1);
-    QTest::newRow("settings INC.ini, last byte") << "INC.ini" << EarlierIni << Writer([](const QString &f) {
+    row("DBF export, last byte", "out.dbf", QByteArray("earlier dbf"), dbfExport, true, qint64(-1));
+    row("settings INC.ini, last byte", "INC.ini", EarlierIni, Writer([](const QString &f) {
         return raised([&] { WriteIniValue(f, QStringLiteral("配置参数"), QStringLiteral("车辆档案高度"), "240"); });
-    }) << true << qint64(-1);
+    }), true, qint64(-1));
     // The workbook library writes its own temporary file first, which runs
     // out of room as well: the file is not saved, in that library's words.
-    QTest::newRow("Excel export") << "out.xlsx" << QByteArray("earlier workbook") << Writer([](const QString &f) {
+    row("Excel export", "out.xlsx", QByteArray("earlier workbook"), Writer([](const QString &f) {
         auto table = sampleTable();
         return raised([&] {
             WriteDataSetToXlsx(table.get(), {{"Code", "编码", 60}, {"Name", "名称", 100}}, f);
         });
-    }) << false << qint64(Room);
-    QTest::newRow("Word export") << "out.docx" << QByteArray("earlier document") << Writer([](const QString &f) {
+    }), false, qint64(Room));
+    row("Word export", "out.docx", QByteArray("earlier document"), Writer([](const QString &f) {
         TQzDocxWriter doc;
         doc.AddParagraph(QStringLiteral("车辆档案"));
         return raised([&] { doc.SaveToFile(f); });
-    }) << true << qint64(Room);
-    QTest::newRow("PDF") << "日报.pdf" << QByteArray("earlier pdf") << Writer([](const QString &f) {
+    }), true, qint64(Room));
+    row("PDF", "日报.pdf", QByteArray("earlier pdf"), Writer([](const QString &f) {
         const ReportDocument doc = sampleDocument();
         return handedBack([&](QString *error) { return doc.writePdf(f, {}, error); });
-    }) << true << qint64(Room);
-    QTest::newRow("report text") << "日报.txt" << QByteArray("earlier report text") << Writer([](const QString &f) {
+    }), true, qint64(Room));
+    row("report text", "日报.txt", QByteArray("earlier report text"), Writer([](const QString &f) {
         const ReportDocument doc = sampleDocument();
         return handedBack([&](QString *error) { return writeReportText(doc, f, error); });
-    }) << true << qint64(Room);
-    QTest::newRow("report file") << "日报.QRP" << QByteArray("earlier pages") << Writer([](const QString &f) {
+    }), true, qint64(Room));
+    row("report file", "日报.QRP", QByteArray("earlier pages"), Writer([](const QString &f) {
         const ReportDocument doc = sampleDocument();
         return handedBack([&](QString *error) { return reportpagefile::saveFile(doc, f, error); });
-    }) << true << qint64(Room);
-    QTest::newRow("report template") << "日报.qzr" << QByteArray("earlier template") << Writer([](const QString &f) {
+    }), true, qint64(Room));
+    row("report template", "日报.qzr", QByteArray("earlier template"), Writer([](const QString &f) {
         const Report report = sampleReport();
         return handedBack([&](QString *error) { return reporttemplate::saveFile(report, f, error); });
-    }) << true << qint64(Room);
-    QTest::newRow("rule export") << "月报.QZE" << QByteArray("earlier rule") << Writer([](const QString &f) {
+    }), true, qint64(Room));
+    row("rule export", "月报.QZE", QByteArray("earlier rule"), Writer([](const QString &f) {
         TQZQueryControl rule;
         rule.AnalyzerSQL = QStringLiteral("Select BillNo, Amount From tBill Where 1=1 :qqBDate");
         rule.JCKeyfields = QStringLiteral("BillNo");
         return raised([&] { rule.SaveRuleToFile(f); });
-    }) << true << qint64(Room);
-    QTest::newRow("memory table file") << "tables.mem" << QByteArray("earlier table") << Writer([](const QString &f) {
+    }), true, qint64(Room));
+    row("memory table file", "tables.mem", QByteArray("earlier table"), Writer([](const QString &f) {
         auto table = sampleTable();
         return raised([&] { table->SaveToFile(f); });
-    }) << true << qint64(Room);
+    }), true, qint64(Room));
 }
 
 void TestWholeFiles::writers()
@@ -204,18 +234,50 @@ void TestWholeFiles::writers()
     QFETCH(Writer, write);
     QFETCH(bool, namesTheCause);
     QFETCH(qint64, room);
+    QFETCH(QStringList, together);
+    QFETCH(bool, throughLink);
     QTemporaryDir dir;
     const QString file = dir.filePath(fileName);
-    {
-        QFile earlierFile(file);
+    // Where the file's bytes live: the file, or the target of the link.
+    const QString kept = throughLink ? dir.filePath(QStringLiteral("kept/") + fileName) : file;
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("kept"))));
+    const QStringList files = QStringList{fileName} + together;
+    for (const QString &name : files) {
+        const QString path = name == fileName ? kept : dir.filePath(name);
+        QFile earlierFile(path);
         QVERIFY(earlierFile.open(QIODevice::WriteOnly));
-        earlierFile.write(earlier);
+        earlierFile.write(name == fileName ? earlier : earlier + ' ' + name.toUtf8());
+        earlierFile.close();
+        // The shop's own choice of who may read it, which a save keeps.
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
     }
+    if (throughLink)
+        QVERIFY(QFile::link(kept, file));
+    const auto modeOf = [](const QString &path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    const auto everyFile = [&] {
+        QList<QByteArray> out;
+        for (const QString &name : files)
+            out << bytesOf(dir.filePath(name)) << QByteArray::number(modeOf(dir.filePath(name)), 8);
+        return out;
+    };
+    const auto entries = [](const QString &folder) {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    };
+    QStringList inDir = files;
+    inDir.sort();
 
-    // With room the file is replaced, as it always was.
+    // With room the file is replaced, as it always was, its mode kept and a
+    // link still a link to the file that was replaced.
     QCOMPARE(write(file), QString());
     const QByteArray whole = bytesOf(file);
     QVERIFY(whole != earlier);
+    QCOMPARE(QFileInfo(file).isSymLink(), throughLink);
+    QCOMPARE(bytesOf(kept), whole);
+    QCOMPARE(modeOf(kept), 0600);
+    const QList<QByteArray> written = everyFile();
     if (room < 0)
         room += whole.size();
     QVERIFY2(whole.size() > room, "the row must write more than the room there is");
@@ -223,20 +285,22 @@ void TestWholeFiles::writers()
         QCOMPARE(ReadIniValue(file, QStringLiteral("配置参数"), QStringLiteral("启用库存管理"), "否").toString(),
                  QStringLiteral("是"));
 
-    // Out of room: the file written a moment ago stays byte for byte, the
-    // failure is told, and nothing is left beside it.
+    // Out of room: the files written a moment ago stay byte for byte with
+    // their modes, the failure is told, and nothing is left beside them.
     QString said;
     {
         FileSizeLimit limit{rlim_t(room)};
         said = write(file);
     }
-    QCOMPARE(bytesOf(file), whole);
+    QCOMPARE(everyFile(), written);
+    QCOMPARE(QFileInfo(file).isSymLink(), throughLink);
     QVERIFY2(said.contains(QStringLiteral("未能保存")), qPrintable(said));
-    QVERIFY2(said.contains(QDir::toNativeSeparators(file)), qPrintable(said));
+    for (const QString &name : files)
+        QVERIFY2(said.contains(QDir::toNativeSeparators(dir.filePath(name))), qPrintable(said));
     if (namesTheCause)
         QVERIFY2(said.contains(QStringLiteral("文件太大")), qPrintable(said));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{fileName});
+    QCOMPARE(entries(dir.path()), inDir);
+    QCOMPARE(entries(dir.filePath(QStringLiteral("kept"))), throughLink ? QStringList{fileName} : QStringList{});
 }
 
 void TestWholeFiles::wholeFileParts_data()

@@ -1,9 +1,12 @@
 #include "framework/controls/QzFormUtils.h"
 #include "framework/controls/QzIniFile.h"
 #include "platform/Money.h"
+#include "tests/support/StorageLimits.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextCodec>
 #include <QtTest>
 #include <unistd.h>
@@ -22,7 +25,8 @@ private slots:
     void gbkFileIsRead();
     void writeKeepsTheRestOfTheFile();
     void writeReplacesValueAndRemark();
-    void writeRefusedOnReadOnlyFile();
+    void writeRefusedOnFileItCannotTake_data();
+    void writeRefusedOnFileItCannotTake();
     void stripComment_data();
     void stripComment();
     void appFilePath();
@@ -168,18 +172,52 @@ void TstQzFormUtils::writeReplacesValueAndRemark()
     QCOMPARE(QString::fromUtf8(raw.readAll()), QStringLiteral("[S]\nK=7\nL=1\n"));
 }
 
-void TstQzFormUtils::writeRefusedOnReadOnlyFile()
+void TstQzFormUtils::writeRefusedOnFileItCannotTake_data()
 {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("read-only") << int(QFile::ReadOwner) << QStringLiteral("不能写入");
+    // Written without its other keys the file would lose them all.
+    QTest::newRow("may be written, not read") << int(QFile::WriteOwner) << QStringLiteral("不能读取");
+}
+
+// A settings file the program may not take as it is stays byte for byte,
+// and the refusal names the file and why.
+void TstQzFormUtils::writeRefusedOnFileItCannotTake()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, why);
     test::TempAppDir dir;
     QVERIFY_THROWS_EXCEPTION(IniWriteError, WriteIniValue(dir.file(QStringLiteral("no/such/dir.ini")),
                                                           QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("2")));
-    if (geteuid() == 0)
+    // The superuser's rights check (access()) passes a read-only file
+    // whatever the thread put aside.
+    if (mode == int(QFile::ReadOwner) && geteuid() == 0)
         QSKIP("root writes read-only files");
-    dir.write(QStringLiteral("ro.ini"), "[S]\nK=1\n");
-    const QString f = dir.file(QStringLiteral("ro.ini"));
-    QFile::setPermissions(f, QFile::ReadOwner);
-    QVERIFY_THROWS_EXCEPTION(IniWriteError, WriteIniValue(f, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("2")));
-    QCOMPARE(ReadIniValue(f, QStringLiteral("S"), QStringLiteral("K"), int(0)).toInt(), 1);
+    const QString skip = test::FileModesBind::whyModesDoNotBind(dir.path());
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    const QByteArray earlier = QStringLiteral("[配置参数]\n启用库存管理=是\n[S]\nK=1\n").toUtf8();
+    dir.write(QStringLiteral("INC.ini"), earlier);
+    const QString f = dir.file(QStringLiteral("INC.ini"));
+    QVERIFY(QFile::setPermissions(f, QFile::Permissions(mode)));
+    const QFile::Permissions set = QFileInfo(f).permissions();
+    QString said;
+    {
+        test::FileModesBind bind;
+        try {
+            WriteIniValue(f, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("2"));
+        } catch (const IniWriteError &e) {
+            said = e.message();
+        }
+    }
+    QVERIFY2(said.contains(QDir::toNativeSeparators(f)), qPrintable(said));
+    QVERIFY2(said.contains(why), qPrintable(said));
+    QCOMPARE(QFileInfo(f).permissions(), set);
+    QVERIFY(QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner));
+    QFile kept(f);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), earlier);
 }
 
 void TstQzFormUtils::stripComment_data()

@@ -5,6 +5,7 @@
 #include "platform/Money.h"
 #include "tests/framework/data/MemTableRows.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,6 +49,8 @@ private slots:
     void dbfFieldNames_data();
     void dbfFieldNames();
     void unwritableFolderLeavesNoFile();
+    void textAndSideFileReplacedTogether();
+    void dbfStoppedByAFieldLeavesNoPart();
 };
 
 void TestDbTrans::quoting_data()
@@ -303,6 +306,80 @@ void TestDbTrans::unwritableFolderLeavesNoFile()
     dbf.DataSet = t.get();
     QVERIFY_THROWS_EXCEPTION(TQZDBToTextError, dbf.SaveToFile(dir.filePath("file/x.dbf")));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"file"});
+}
+
+// The text file names the sizes of the pictures in its side file: when the
+// text file cannot be put in place, the side file put in place a moment
+// before goes back to the one the earlier text file names.
+void TestDbTrans::textAndSideFileReplacedTogether()
+{
+    QTemporaryDir dir;
+    const QString text = dir.filePath("out.txt");
+    const QString side = dir.filePath("out.mem");
+    QVERIFY(QDir().mkpath(text + "/in the way")); // a folder where the text file goes
+    {
+        QFile earlier(side);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier pictures");
+    }
+    auto t = test::memTable({{"Code", TFieldType::ftString, 10}, {"Pic", TFieldType::ftBlob, 0}},
+                            {{"r1", QByteArray("new picture")}});
+    try {
+        TQZDatasetToText().SaveToFile(t.get(), columns({"Code", "Pic"}), text);
+        QFAIL("the text file was put in place of a folder");
+    } catch (const TQZDBToTextError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("未能保存")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QDir::toNativeSeparators(text)), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QDir::toNativeSeparators(side)), qPrintable(e.message()));
+    }
+    QCOMPARE(readAll(side), QByteArray("earlier pictures"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+             (QStringList{"out.mem", "out.txt"}));
+}
+
+// A field whose value cannot be had (a calculated field that fails) stops
+// the export: the earlier file stays, the half-written one goes, and the
+// message says which file was not saved.
+void TestDbTrans::dbfStoppedByAFieldLeavesNoPart()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("out.dbf");
+    {
+        QFile earlier(file);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier dbf");
+    }
+    TQzMemTable t;
+    TField *code = TField::create(TFieldType::ftString, &t);
+    code->setFieldName(QStringLiteral("Code"));
+    code->setDataSet(&t);
+    TField *share = TField::create(TFieldType::ftInteger, &t);
+    share->setFieldName(QStringLiteral("Share"));
+    share->setFieldKind(TFieldKind::fkCalculated);
+    share->setDataSet(&t);
+    bool failing = false;
+    t.OnCalcFields = [&failing](TDataSet *d) {
+        if (failing && d->FieldByName("Code")->AsString() == QLatin1String("B"))
+            throw EDatabaseError(QStringLiteral("除数为零"));
+        d->FieldByName("Share")->setAsInteger(1);
+    };
+    t.Open();
+    for (const char *c : {"A", "B", "C"}) {
+        t.Append();
+        t.FieldByName("Code")->setAsString(QString::fromLatin1(c));
+        t.Post();
+    }
+    failing = true;
+    TQZDataSetToDBF dbf;
+    dbf.DataSet = &t;
+    try {
+        dbf.SaveToFile(file);
+        QFAIL("a field that failed was exported");
+    } catch (const TQZDBToTextError &e) {
+        QCOMPARE(e.message(), QStringLiteral("文件“%1”未能保存：除数为零").arg(QDir::toNativeSeparators(file)));
+    }
+    QCOMPARE(readAll(file), QByteArray("earlier dbf"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.dbf"});
 }
 
 QTEST_GUILESS_MAIN(TestDbTrans)
