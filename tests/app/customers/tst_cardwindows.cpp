@@ -7,6 +7,7 @@
 #include "app/shell/widgets/AMain.h"
 #include "app/shell/widgets/Select.h"
 #include "app/shell/widgets/ServiceItemPick.h"
+#include "app/documents/DocumentRecord.h"
 #include "app/documents/ShownRow.h"
 #include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/data/QzADODB.h"
@@ -49,6 +50,8 @@ private slots:
     void cardAudit();
     void cardEditorAgainstOtherCounter_data();
     void cardEditorAgainstOtherCounter();
+    void cardEditorSavesRowAsRead_data();
+    void cardEditorSavesRowAsRead();
     void viewingSavesNothing_data() { addEngineRows(); }
     void viewingSavesNothing();
     void typeEditorOpensOtherType_data() { addEngineRows(); }
@@ -57,6 +60,8 @@ private slots:
     void countEditorSaves();
     void countEditorLineGoneElsewhere_data() { addEngineRows(); }
     void countEditorLineGoneElsewhere();
+    void countEditorCardIssuedAgain_data() { addEngineRows(); }
+    void countEditorCardIssuedAgain();
     void linePickerThroughHook_data() { addEngineRows(); }
     void linePickerThroughHook();
 
@@ -350,6 +355,82 @@ void TestCardWindows::cardEditorAgainstOtherCounter()
     QCOMPARE(fieldText(editor.head(), "Tel"), shownTel);
 }
 
+void TestCardWindows::cardEditorSavesRowAsRead_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QStringList>("saves");  // the field typed before each save: field=text
+    QTest::addColumn<QString>("elsewhere");  // what another counter does after the editor read the card
+    QTest::addColumn<QString>("expected");   // messages | CCode BillDate Amount Tel stored | 卡余额 shown
+    for (const QString &e : engines()) {
+        engineRow(e, "客户编号 with a leading blank moved, then 电话") << QStringList{"CCode=C2", "Tel=333"} << ""
+                                                                 << "|C2|2025-01-05 10:30|500.0000|333|500.00";
+        engineRow(e, "发卡日期 of a time of day, then 电话") << QStringList{"BillDate=2025-03-01", "Tel=333"} << ""
+                                                         << "| C1|2025-03-01 00:00|500.0000|333|500.00";
+        engineRow(e, "客户编号 at both counters") << QStringList{"CCode=C2"} << "CCode"
+                                                << changedElsewhereText() + "|C3|2025-01-05 10:30|500.0000|111|500.00";
+        engineRow(e, "卡余额 typed, nobody else") << QStringList{"Amount=600"} << ""
+                                                << "| C1|2025-01-05 10:30|600.0000|111|600.00";
+        engineRow(e, "卡余额 typed over another counter's payment") << QStringList{"Amount=600"} << "pay"
+                                                                  << changedElsewhereText() + "| C1|2025-01-05 10:30|400.0000|111|400.00";
+        engineRow(e, "card issued again under its number") << QStringList{"Amount=600", "Tel=333"} << "reissue"
+                                                          << changedElsewhereText() + "| C1|2025-01-05 10:30|900.0000|999|900.00";
+    }
+}
+
+// A card stored as an import or an older set leaves it (客户编号 " C1",
+// 发卡日期 at 10:30), 卡余额 500: a field changed in the card editor saves,
+// and so does the next save in the same editor. A field another counter
+// changed too (卡余额 by a payment included) is refused with the card shown
+// as stored; a card deleted and issued again under the same number
+// meanwhile gets nothing of the editor's copy.
+void TestCardWindows::cardEditorSavesRowAsRead()
+{
+    QFETCH(QString, engine);
+    QFETCH(QStringList, saves);
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, expected);
+    ShellServicesFixture f(engine);
+    Database &db = f.db();
+    db.exec(QStringLiteral("INSERT INTO t_Client (CCode, CName) VALUES ('C1', '张三'), ('C2', '李四'), ('C3', '王五')"));
+    const auto issue = [&](const char *amount, const char *tel) {
+        db.exec(QStringLiteral("INSERT INTO t_Card (CardNo, CardType, CCode, BillDate, Amount, State, Tel) "
+                               "VALUES ('K1', '金卡', ' C1', ?, ?, '使用', ?)"),
+                {QDateTime(QDate(2025, 1, 5), QTime(10, 30)), Money::parse(QString::fromLatin1(amount))->toVariant(),
+                 QString::fromLatin1(tel)});
+    };
+    issue("500", "111");
+    ScriptedMessages msgs;
+    TFrmACardVinEdit editor;
+    editor.OpeningKey = QStringLiteral("K1");
+    editor.show();
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) {
+                 if (elsewhere == QLatin1String("CCode"))
+                     db.exec(QStringLiteral("UPDATE t_Card SET CCode = 'C3'"));
+                 else if (elsewhere == QLatin1String("pay"))
+                     CardLedger(db).pay(tx, QStringLiteral("K1"), Money::fromUnits(100));
+                 else if (elsewhere == QLatin1String("reissue")) {
+                     db.exec(QStringLiteral("DELETE FROM t_Card WHERE CardNo = 'K1'"));
+                     issue("900", "999");
+                 }
+             }),
+             QString());
+    for (const QString &save : saves) {
+        setText(editor.head(), save.section(QLatin1Char('='), 0, 0).toLatin1().constData(), save.section(QLatin1Char('='), 1));
+        if (!editor.SaveCard())
+            break;
+    }
+    SqlQuery q(db, QStringLiteral("SELECT CCode, BillDate, Amount, Tel FROM t_Card WHERE CardNo = 'K1'"));
+    q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.exec();
+    QVERIFY(q.next());
+    QCOMPARE(msgs.texts().join(QLatin1Char(';')) + QLatin1Char('|') + q.value(0).toString() + QLatin1Char('|') +
+                 dateTimeOf(q.value(1)).toString(QStringLiteral("yyyy-MM-dd hh:mm")) + QLatin1Char('|') +
+                 Money::fromVariant(q.value(2)).toString() + QLatin1Char('|') + q.value(3).toString() + QLatin1Char('|') +
+                 Money::fromVariant(editor.head()->FindField(QStringLiteral("Amount"))->Value()).toFixed(2),
+             expected);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_Card")).toInt(), 1);
+}
+
 // The viewing mode of the card query: no key saves or approves.
 void TestCardWindows::viewingSavesNothing()
 {
@@ -448,6 +529,28 @@ void TestCardWindows::countEditorLineGoneElsewhere()
     QVERIFY(editor.isVisible());
     QCOMPARE(orderedColumn(f.db(), QStringLiteral("SELECT SItemCode FROM t_CardTime ORDER BY ItemIndex")), QStringLiteral("XC"));
     QCOMPARE(editor.lines()->RecordCount(), 1);
+}
+
+// The count editor open on K1 (洗车 2 left); another counter deletes K1
+// and issues a new K1 with 洗车 5: 洗车 set to 0 here is refused, the new
+// card's count stands.
+void TestCardWindows::countEditorCardIssuedAgain()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    addCountedCard(f.db(), QStringLiteral("('K1', 'XC', '洗车', 2, 2, 1)"));
+    ScriptedMessages msgs;
+    TFrmACardTimeEdit editor;
+    editor.OpeningKey = QStringLiteral("K1");
+    editor.show();
+    f.db().exec(QStringLiteral("DELETE FROM t_CardTime"));
+    f.db().exec(QStringLiteral("DELETE FROM t_Card"));
+    addCountedCard(f.db(), QStringLiteral("('K1', 'XC', '洗车', 5, 5, 1)"));
+    editor.lines()->First();
+    setText(editor.lines(), "STime", QStringLiteral("0"));
+    pressKey(&editor, Qt::Key_F3);
+    QCOMPARE(msgs.texts(), QStringList{changedElsewhereText()});
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT STime FROM t_CardTime")).toInt(), 5);
 }
 
 // The card editors reach the service item picker the front office installs,
