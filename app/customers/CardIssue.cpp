@@ -57,20 +57,12 @@ struct HeadChange {
     QVariantMap values; // by column name, as the write binds them
 };
 
-QVariantMap mapOf(const DocumentRecord &r)
-{
-    QVariantMap m;
-    for (const auto &[name, value] : r.fields())
-        m.insert(name, value);
-    return m;
-}
-
 HeadChange headChange(Database &db, const TableShape &shape, const DocumentRecord &loaded, const DocumentRecord &edited)
 {
     HeadChange out;
     // The card as it was read: what the stored row must still hold, its
     // blanks and times of day included.
-    out.row.asRead(mapOf(loaded));
+    out.row.asRead(loaded.toMap());
     for (const QString &name : ownedColumns() + QStringList{QStringLiteral("Amount")}) {
         const ColumnShape *c = shape.column(name);
         if (!c)

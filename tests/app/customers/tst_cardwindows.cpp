@@ -58,10 +58,8 @@ private slots:
     void typeEditorOpensOtherType();
     void countEditorSaves_data() { addEngineRows(); }
     void countEditorSaves();
-    void countEditorLineGoneElsewhere_data() { addEngineRows(); }
+    void countEditorLineGoneElsewhere_data();
     void countEditorLineGoneElsewhere();
-    void countEditorCardIssuedAgain_data() { addEngineRows(); }
-    void countEditorCardIssuedAgain();
     void linePickerThroughHook_data() { addEngineRows(); }
     void linePickerThroughHook();
 
@@ -509,48 +507,54 @@ void TestCardWindows::countEditorSaves()
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT CardNo FROM t_CardTime WHERE SItemCode = 'DL'")).toString(), QStringLiteral("K1"));
 }
 
-// 修改赠次 lowers the count of a line another counter removed meanwhile: F3
-// says so, adds nothing back and shows the lines as stored.
+void TestCardWindows::countEditorLineGoneElsewhere_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("elsewhere"); // what another counter does while the editor is open
+    QTest::addColumn<bool>("last");         // the line lowered here: 打蜡 (else 洗车)
+    QTest::addColumn<QString>("stored");    // code:left of the rows afterwards
+    for (const QString &e : engines()) {
+        engineRow(e, "打蜡 removed") << "remove" << true << "XC:2";
+        engineRow(e, "card deleted and issued again") << "reissue" << false << "XC:5";
+    }
+}
+
+// 修改赠次 lowers the count of a line another counter removed meanwhile,
+// or of a card another counter deleted and issued again under its number
+// (洗车 5 left): F3 says so, writes nothing onto the new card, adds nothing
+// back and shows the lines as stored.
 void TestCardWindows::countEditorLineGoneElsewhere()
 {
     QFETCH(QString, engine);
+    QFETCH(QString, elsewhere);
+    QFETCH(bool, last);
+    QFETCH(QString, stored);
     ShellServicesFixture f(engine);
     addCountedCard(f.db(), QStringLiteral("('K1', 'XC', '洗车', 2, 2, 1), ('K1', 'DL', '打蜡', 1, 1, 2)"));
     ScriptedMessages msgs;
     TFrmACardTimeEdit editor;
     editor.OpeningKey = QStringLiteral("K1");
     editor.show();
-    f.db().exec(QStringLiteral("DELETE FROM t_CardTime WHERE SItemCode = 'DL'"));
-    editor.lines()->Last();
-    QCOMPARE(fieldText(editor.lines(), "SItemCode"), QStringLiteral("DL"));
+    if (elsewhere == QLatin1String("remove")) {
+        f.db().exec(QStringLiteral("DELETE FROM t_CardTime WHERE SItemCode = 'DL'"));
+    } else {
+        f.db().exec(QStringLiteral("DELETE FROM t_CardTime"));
+        f.db().exec(QStringLiteral("DELETE FROM t_Card"));
+        addCountedCard(f.db(), QStringLiteral("('K1', 'XC', '洗车', 5, 5, 1)"));
+    }
+    if (last)
+        editor.lines()->Last();
+    else
+        editor.lines()->First();
+    QCOMPARE(fieldText(editor.lines(), "SItemCode"), QString::fromLatin1(last ? "DL" : "XC"));
     setText(editor.lines(), "STime", QStringLiteral("0"));
     pressKey(&editor, Qt::Key_F3);
     QCOMPARE(msgs.texts(), QStringList{changedElsewhereText()});
     QVERIFY(editor.isVisible());
-    QCOMPARE(orderedColumn(f.db(), QStringLiteral("SELECT SItemCode FROM t_CardTime ORDER BY ItemIndex")), QStringLiteral("XC"));
+    QCOMPARE(orderedColumn(f.db(), QStringLiteral("SELECT SItemCode || ':' || CAST(STime AS VARCHAR(10)) FROM t_CardTime "
+                                                  "ORDER BY ItemIndex")),
+             stored);
     QCOMPARE(editor.lines()->RecordCount(), 1);
-}
-
-// The count editor open on K1 (洗车 2 left); another counter deletes K1
-// and issues a new K1 with 洗车 5: 洗车 set to 0 here is refused, the new
-// card's count stands.
-void TestCardWindows::countEditorCardIssuedAgain()
-{
-    QFETCH(QString, engine);
-    ShellServicesFixture f(engine);
-    addCountedCard(f.db(), QStringLiteral("('K1', 'XC', '洗车', 2, 2, 1)"));
-    ScriptedMessages msgs;
-    TFrmACardTimeEdit editor;
-    editor.OpeningKey = QStringLiteral("K1");
-    editor.show();
-    f.db().exec(QStringLiteral("DELETE FROM t_CardTime"));
-    f.db().exec(QStringLiteral("DELETE FROM t_Card"));
-    addCountedCard(f.db(), QStringLiteral("('K1', 'XC', '洗车', 5, 5, 1)"));
-    editor.lines()->First();
-    setText(editor.lines(), "STime", QStringLiteral("0"));
-    pressKey(&editor, Qt::Key_F3);
-    QCOMPARE(msgs.texts(), QStringList{changedElsewhereText()});
-    QCOMPARE(f.db().scalar(QStringLiteral("SELECT STime FROM t_CardTime")).toInt(), 5);
 }
 
 // The card editors reach the service item picker the front office installs,

@@ -24,6 +24,14 @@ namespace {
 
 const QDateTime kTime(QDate(2026, 12, 1), QTime(9, 30));
 
+// Row 1 of shown_row: 15.00, `remark`, kTime, 3.
+void storeRow(Database &db, const QString &remark)
+{
+    db.exec(QStringLiteral("CREATE TABLE shown_row (ID INTEGER PRIMARY KEY, Amount NUMERIC(19,4), Remark VARCHAR(40), "
+                           "ReceivTime TIMESTAMP, Qty INTEGER)"));
+    db.exec(QStringLiteral("INSERT INTO shown_row VALUES (1, 15, ?, ?, 3)"), {remark, kTime});
+}
+
 QVariantMap readBack(Database &db)
 {
     SqlQuery q(db, QStringLiteral("SELECT Amount, Remark, ReceivTime, Qty FROM shown_row WHERE ID = 1"));
@@ -87,9 +95,7 @@ void TestShownRow::storedRowAgainstShown()
     QFETCH(QStringList, edited);
     ScratchDatabase scratch(engine);
     Database &db = scratch.db();
-    db.exec(QStringLiteral("CREATE TABLE shown_row (ID INTEGER PRIMARY KEY, Amount NUMERIC(19,4), Remark VARCHAR(40), "
-                           "ReceivTime TIMESTAMP, Qty INTEGER)"));
-    db.exec(QStringLiteral("INSERT INTO shown_row VALUES (1, 15, '现金', ?, 3)"), {kTime});
+    storeRow(db, QStringLiteral("现金"));
     if (!otherCounter.isEmpty())
         db.exec(QStringLiteral("UPDATE shown_row SET %1 WHERE ID = 1").arg(otherCounter));
 
@@ -140,9 +146,7 @@ void TestShownRow::boxCopyCheckedAsRead()
     QFETCH(QStringList, edited);
     ScratchDatabase scratch(engine);
     Database &db = scratch.db();
-    db.exec(QStringLiteral("CREATE TABLE shown_row (ID INTEGER PRIMARY KEY, Amount NUMERIC(19,4), Remark VARCHAR(40), "
-                           "ReceivTime TIMESTAMP, Qty INTEGER)"));
-    db.exec(QStringLiteral("INSERT INTO shown_row VALUES (1, 15, ' 现金', ?, 3)"), {kTime});
+    storeRow(db, QStringLiteral(" 现金"));
     ShownRow row;
     row.add(QStringLiteral("ReceivTime"), kTime.date().startOfDay(), kTime.date().addDays(1).startOfDay())
         .add(QStringLiteral("Remark"), QStringLiteral("现金"), QStringLiteral("退款"))

@@ -50,6 +50,27 @@ QString state(Database &db, const DocumentKind &kind, TFrmStockBillPayment *d)
            shown.join(',');
 }
 
+// Document D1 with Payed 30.00 and one payment row of `columns` (BillNo
+// added), its payment dialog of class `dialog` open on 20.00 due.
+TFrmStockBillPayment *openPaidDocument(Database &db, const QString &dialog, const QString &columns,
+                                       const QVariantList &values)
+{
+    TFrmStockBillPayment *d = makeReceivRecord(dialog, nullptr);
+    if (!d)
+        return nullptr;
+    const DocumentKind &kind = *d->kind().doc;
+    db.exec(QStringLiteral("INSERT INTO %1 (BillNo, Payed) VALUES ('D1', 30)").arg(kind.headTable));
+    db.exec(QStringLiteral("INSERT INTO %1 (BillNo, %2) VALUES ('D1'%3)")
+                .arg(kind.paymentTable, columns, QStringLiteral(", ?").repeated(values.size())),
+            values);
+    d->DocBillNo = QStringLiteral("D1");
+    d->DocHeadId = db.scalar(QStringLiteral("SELECT ID FROM %1").arg(kind.headTable)).toLongLong();
+    d->setAmountDue(m("20"));
+    d->PrepareForBill();
+    d->show();
+    return d;
+}
+
 } // namespace
 
 void TestStalePaymentRows::initTestCase()
@@ -93,17 +114,10 @@ void TestStalePaymentRows::rowWrittenBackFromTheList()
     QFETCH(QString, expected);
     ShellServicesFixture f(engine);
     Database &db = f.db();
-    TFrmStockBillPayment *d = makeReceivRecord(dialog, nullptr);
+    ScriptedMessages messages;
+    TFrmStockBillPayment *d = openPaidDocument(db, dialog, QStringLiteral("Amount, acctype"), {30, QStringLiteral("现金")});
     QVERIFY(d);
     const DocumentKind &kind = *d->kind().doc;
-    db.exec(QStringLiteral("INSERT INTO %1 (BillNo, Payed) VALUES ('D1', 30)").arg(kind.headTable));
-    db.exec(QStringLiteral("INSERT INTO %1 (BillNo, Amount, acctype) VALUES ('D1', 30, '现金')").arg(kind.paymentTable));
-    ScriptedMessages messages;
-    d->DocBillNo = QStringLiteral("D1");
-    d->DocHeadId = db.scalar(QStringLiteral("SELECT ID FROM %1").arg(kind.headTable)).toLongLong();
-    d->setAmountDue(m("20"));
-    d->PrepareForBill();
-    d->show();
     if (stale) {
         db.exec(QStringLiteral("UPDATE %1 SET Amount = 10").arg(kind.paymentTable));
         db.exec(QStringLiteral("UPDATE %1 SET Payed = 10").arg(kind.headTable));
@@ -165,19 +179,12 @@ void TestStalePaymentRows::rowCorrectedTwice()
     QFETCH(QString, expected);
     ShellServicesFixture f(engine);
     Database &db = f.db();
-    TFrmStockBillPayment *d = makeReceivRecord(dialog, nullptr);
+    ScriptedMessages messages;
+    TFrmStockBillPayment *d =
+        openPaidDocument(db, dialog, QStringLiteral("Amount, acctype, BNO, ReceivTime"),
+                         {30, QStringLiteral("现金"), QStringLiteral(" 001"), QDateTime(QDate(2024, 1, 5), QTime(10, 30))});
     QVERIFY(d);
     const DocumentKind &kind = *d->kind().doc;
-    db.exec(QStringLiteral("INSERT INTO %1 (BillNo, Payed) VALUES ('D1', 30)").arg(kind.headTable));
-    db.exec(QStringLiteral("INSERT INTO %1 (BillNo, Amount, acctype, BNO, ReceivTime) VALUES ('D1', 30, '现金', ' 001', ?)")
-                .arg(kind.paymentTable),
-            {QDateTime(QDate(2024, 1, 5), QTime(10, 30))});
-    ScriptedMessages messages;
-    d->DocBillNo = QStringLiteral("D1");
-    d->DocHeadId = db.scalar(QStringLiteral("SELECT ID FROM %1").arg(kind.headTable)).toLongLong();
-    d->setAmountDue(m("20"));
-    d->PrepareForBill();
-    d->show();
     if (!elsewhere.isEmpty())
         db.exec(QStringLiteral("UPDATE %1 SET %2 = '别处'").arg(kind.paymentTable, elsewhere));
     for (const QString &edit : edits) {
