@@ -50,6 +50,8 @@ QVariant written(const ColumnShape &c, const QVariant &v)
 
 // The editor's copy of a stored card: each column the editor owns as it
 // was loaded and as the operator left it, and what the write binds for it.
+// 卡余额 is among them to be checked (changed at both counters it is
+// refused), but is written as a difference.
 struct HeadChange {
     ShownRow row;
     QVariantMap values; // by column name, as the write binds them
@@ -58,7 +60,10 @@ struct HeadChange {
 HeadChange headChange(Database &db, const TableShape &shape, const DocumentRecord &loaded, const DocumentRecord &edited)
 {
     HeadChange out;
-    for (const QString &name : ownedColumns()) {
+    // The card as it was read: what the stored row must still hold, its
+    // blanks and times of day included.
+    out.row.asRead(loaded.toMap());
+    for (const QString &name : ownedColumns() + QStringList{QStringLiteral("Amount")}) {
         const ColumnShape *c = shape.column(name);
         if (!c)
             continue;
@@ -203,12 +208,14 @@ void CardStore::updateCard(const CardEdit &edit, const QVariantMap &stored)
 {
     const HeadChange change = headChange(m_db, TableShape::of(m_db, QStringLiteral("t_Card")), edit.loadedHead, edit.head);
     // Fields the operator left alone are not written: whatever another
-    // counter stored in them meanwhile (a payment's 已完卡, a refund's 使用)
-    // stays. One the operator changed must still hold what was loaded.
+    // counter stored in them meanwhile (a payment's 已完卡, a refund's 使用,
+    // its 卡余额) stays. One the operator changed must still hold what was
+    // loaded.
     change.row.requireAsShown(stored, ShownRow::Check::ChangedColumns);
     StoredRowUpdate update;
     for (const QString &name : change.row.changedColumns())
-        update.set(name, change.values.value(name));
+        if (name != QLatin1String("Amount"))
+            update.set(name, change.values.value(name));
     const Money storedAmount = Money::fromVariant(storedValue(stored, QStringLiteral("Amount")));
     const Money delta = edit.head.money(QStringLiteral("Amount")) - edit.loadedHead.money(QStringLiteral("Amount"));
     if (!delta.isZero()) {
@@ -238,11 +245,18 @@ void CardStore::write(Transaction &tx, const CardEdit &edit)
 {
     const QString no = edit.head.text(QStringLiteral("CardNo"));
 
-    // The stored card, locked: a new number is a new card.
+    // The stored card, locked: a new number is a new card. The card loaded
+    // is found by its ID, never another card issued under its number since.
     QString previousCustomer;
     const bool sameCard = !edit.openingNo.trimmed().isEmpty() && sameCode(no, edit.openingNo.trimmed());
-    const std::optional<QVariantMap> stored = sameCard ? lockStored(no) : std::nullopt;
     const bool loaded = edit.loadedHead.size() > 0;
+    const QVariant loadedId = edit.loadedHead.valueIfSet(QStringLiteral("ID"));
+    std::optional<QVariantMap> stored;
+    if (sameCard)
+        stored = loaded && !DocumentRecord::isEmptyValue(loadedId) ? lockStoredRow(m_db, QStringLiteral("t_Card"), loadedId)
+                                                                  : lockStored(no);
+    if (stored && !sameCode(storedValue(*stored, QStringLiteral("CardNo")).toString().trimmed(), no))
+        throw RowChangedElsewhere();
     if (!sameCard || (!stored && !loaded)) {
         DocumentRecord head = edit.head;
         head.set(QStringLiteral("CardNo"), no);

@@ -38,7 +38,7 @@ QList<GiftedLine> CardTimeStore::load(const QString &cardNo)
 }
 
 void CardTimeStore::save(Transaction &tx, const QString &cardNoIn, const QList<GiftedLine> &loaded,
-                         const QList<GiftedLine> &edited)
+                         const QList<GiftedLine> &edited, const QVariant &cardId)
 {
     WorkScope work(tx, m_db);
     QString cardNo = cardNoIn.trimmed();
@@ -48,13 +48,17 @@ void CardTimeStore::save(Transaction &tx, const QString &cardNoIn, const QList<G
         throw CustomerError(QStringLiteral("此卡号不存在!"));
     // The card locked first, as every write of its counts does; new rows
     // carry its number as stored.
-    bool found = false;
-    const QVariant stored = m_db.scalar(QStringLiteral("SELECT CardNo FROM t_Card WHERE ")
-                                            + m_db.dialect().equalsNoCase(QStringLiteral("CardNo"), QStringLiteral("?"))
-                                            + m_db.dialect().forUpdate(),
-                                        {cardNo}, &found);
+    SqlQuery card(m_db, QStringLiteral("SELECT CardNo, ID FROM t_Card WHERE ")
+                            + m_db.dialect().equalsNoCase(QStringLiteral("CardNo"), QStringLiteral("?"))
+                            + m_db.dialect().forUpdate());
+    card.exec({cardNo});
+    const bool found = card.next();
+    const QVariant storedId = found ? card.value(1) : QVariant();
     if (found)
-        cardNo = stored.toString();
+        cardNo = card.value(0).toString();
+    card.raw().finish();
+    if (cardId.isValid() && !cardId.isNull() && (!found || storedId.toLongLong() != cardId.toLongLong()))
+        throw RowChangedElsewhere();
     QStringList seen;
     QVariantList names; // as they are written
     const ColumnLimits &limits = ColumnLimits::of(m_db, QStringLiteral("t_CardTime"));

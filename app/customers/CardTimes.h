@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 namespace qz {
 
@@ -34,7 +35,11 @@ public:
     // Throws CustomerError: "卡号不能为空!!", "配件编码不能为空!", a count
     // below 0 "赠送次数不能小于0!" (also when the result of the difference
     // would be), a code twice "赠送项目重复!".
-    void save(Transaction &tx, const QString &cardNo, const QList<GiftedLine> &loaded, const QList<GiftedLine> &edited);
+    // `cardId`, when given, is the ID of the card the editor read: a card
+    // deleted and issued again under its number since is not that card, and
+    // the save is refused (RowChangedElsewhere).
+    void save(Transaction &tx, const QString &cardNo, const QList<GiftedLine> &loaded, const QList<GiftedLine> &edited,
+              const QVariant &cardId = QVariant());
 
 private:
     Database &m_db;

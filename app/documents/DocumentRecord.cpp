@@ -81,6 +81,14 @@ bool DocumentRecord::isGiven(const QString &name) const
     return !isEmptyValue(value(name));
 }
 
+QVariantMap DocumentRecord::toMap() const
+{
+    QVariantMap m;
+    for (const auto &[name, value] : m_fields)
+        m.insert(name, value);
+    return m;
+}
+
 QStringList DocumentRecord::names() const
 {
     QStringList out;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 namespace qz {
 
@@ -56,6 +57,8 @@ public:
     QStringList names() const;
     int size() const { return int(m_fields.size()); }
     const QList<QPair<QString, QVariant>> &fields() const { return m_fields; }
+    // The fields by name, as a stored row is handed around (ShownRow::asRead).
+    QVariantMap toMap() const;
     // Whether this is a copy of `other` that neither has changed since (they
     // still share their fields): then it holds what `other` holds.
     bool isUnchangedCopyOf(const DocumentRecord &other) const

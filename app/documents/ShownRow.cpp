@@ -33,6 +33,15 @@ QDateTime storedDateTime(const QVariant &v)
     return t.isValid() ? t : QDateTime::fromString(text, Qt::ISODate);
 }
 
+// A column of a row by name, letter case ignored; nullptr when it lacks it.
+const QVariant *columnOf(const QVariantMap &row, const QString &column)
+{
+    for (auto it = row.constBegin(); it != row.constEnd(); ++it)
+        if (it.key().compare(column, Qt::CaseInsensitive) == 0)
+            return &it.value();
+    return nullptr;
+}
+
 bool sameMoment(const QDateTime &a, const QDateTime &b)
 {
     if (!a.isValid() || !b.isValid())
@@ -131,17 +140,40 @@ QVariant ShownRow::shown(const QString &column) const
     return c ? c->shown : QVariant();
 }
 
+ShownRow &ShownRow::asRead(const QVariantMap &row)
+{
+    m_read = row;
+    return *this;
+}
+
+QVariant ShownRow::expected(const Column &c) const
+{
+    const QVariant *asRead = columnOf(m_read, c.name);
+    if (!asRead)
+        return c.shown;
+    const QVariant &read = *asRead;
+    const bool none = read.isNull() || !read.isValid();
+    const int kind = c.shown.metaType().id();
+    if (c.shown.metaType() == QMetaType::fromType<Money>()) {
+        bool ok = true;
+        const Money m = Money::fromVariant(read, &ok);
+        return QVariant::fromValue(ok || none ? m : Money());
+    }
+    if (kind == QMetaType::LongLong)
+        return QVariant(none ? qlonglong(0) : read.toLongLong());
+    if (kind == QMetaType::QDateTime)
+        return storedDateTime(read);
+    return none ? QString() : read.toString();
+}
+
 QStringList ShownRow::changedElsewhere(const QVariantMap &stored, Check check) const
 {
     QStringList out;
     for (const Column &c : m_columns) {
         if (check == Check::ChangedColumns && holds(c.shown, c.now))
             continue;
-        auto it = stored.constBegin();
-        for (; it != stored.constEnd(); ++it)
-            if (it.key().compare(c.name, Qt::CaseInsensitive) == 0)
-                break;
-        if (it == stored.constEnd() || !holds(it.value(), c.shown))
+        const QVariant *value = columnOf(stored, c.name);
+        if (!value || !holds(*value, expected(c)))
             out << c.name;
     }
     return out;

@@ -47,6 +47,14 @@ public:
     {
         return add(column, shown, shown);
     }
+    // The row as it was read, by column name, each value as the engine
+    // handed it back. A box shows its own copy of a value (a date without
+    // its time of day, a text or code trimmed); whether the operator changed
+    // a column is decided on the box's copy, but the stored row is checked
+    // against the value read, so a row nobody else touched always holds what
+    // was shown. A column without a value here is checked against the box's
+    // copy.
+    ShownRow &asRead(const QVariantMap &row);
 
     bool changed(const QString &column) const;
     QStringList changedColumns() const;
@@ -74,8 +82,12 @@ private:
         QVariant now;
     };
     const Column *find(const QString &column) const;
+    // What the stored value of `c` must still hold: the value read when
+    // there is one, as the kind of the box's copy.
+    QVariant expected(const Column &c) const;
     ShownRow &put(const QString &column, QVariant shown, QVariant now);
     std::vector<Column> m_columns;
+    QVariantMap m_read;
 };
 
 // What a window says when a row it wrote back was changed or deleted at

@@ -10,16 +10,13 @@
 
 namespace qz {
 
-std::optional<QVariantMap> lockStoredRow(Database &db, const QString &table, const QVariant &id)
-{
-    return lockStoredRowWhere(db, table, QStringLiteral("ID = ?"), {id});
-}
+namespace {
 
-std::optional<QVariantMap> lockStoredRowWhere(Database &db, const QString &table, const QString &condition,
-                                              const QVariantList &values)
+std::optional<QVariantMap> storedRow(Database &db, const QString &table, const QString &condition,
+                                     const QVariantList &values, bool lock)
 {
     SqlQuery q(db, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(TableShape::of(db, table).table(), condition) +
-                       db.dialect().forUpdate());
+                       (lock ? db.dialect().forUpdate() : QString()));
     // Amounts exactly as stored.
     q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
     q.exec(values);
@@ -31,6 +28,24 @@ std::optional<QVariantMap> lockStoredRowWhere(Database &db, const QString &table
         row.insert(r.fieldName(i), r.value(i));
     q.raw().finish();
     return row;
+}
+
+} // namespace
+
+std::optional<QVariantMap> lockStoredRow(Database &db, const QString &table, const QVariant &id)
+{
+    return lockStoredRowWhere(db, table, QStringLiteral("ID = ?"), {id});
+}
+
+std::optional<QVariantMap> lockStoredRowWhere(Database &db, const QString &table, const QString &condition,
+                                              const QVariantList &values)
+{
+    return storedRow(db, table, condition, values, true);
+}
+
+std::optional<QVariantMap> readStoredRow(Database &db, const QString &table, const QVariant &id)
+{
+    return storedRow(db, table, QStringLiteral("ID = ?"), {id}, false);
 }
 
 QVariant storedValue(const QVariantMap &row, const QString &column)

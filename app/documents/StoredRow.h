@@ -24,6 +24,9 @@ std::optional<QVariantMap> lockStoredRow(Database &db, const QString &table, con
 // its values bound) finds, e.g. a card by its number.
 std::optional<QVariantMap> lockStoredRowWhere(Database &db, const QString &table, const QString &condition,
                                               const QVariantList &values);
+// The row of `table` with this ID as stored now, read without a lock: what
+// an editor loads and later hands to its save as the row as read.
+std::optional<QVariantMap> readStoredRow(Database &db, const QString &table, const QVariant &id);
 // A column of such a row: the engines spell column names in their own
 // letter case, so the name is compared without regard to it.
 QVariant storedValue(const QVariantMap &row, const QString &column);

@@ -23,14 +23,6 @@ DocumentRecord recordOf(SqlQuery &q, const TableShape &shape)
     return DocumentRecord::of(shape, r);
 }
 
-QVariantMap mapOf(const DocumentRecord &r)
-{
-    QVariantMap m;
-    for (const auto &[name, value] : r.fields())
-        m.insert(name, value);
-    return m;
-}
-
 QString textOf(const QVariant &v)
 {
     return DocumentRecord::isEmptyValue(v) ? QString() : v.toString();
@@ -155,7 +147,7 @@ void PayVoucherService::keepWhatOthersStored(NumberedDocument &doc, const std::o
 
     const TableShape &headShape = TableShape::of(db, kHead);
     const ShownRow head = shownOf(headShape, kHeadKept, asLoaded->head, doc.head);
-    head.requireAsShown(mapOf(stored->head), ShownRow::Check::ChangedColumns);
+    head.requireAsShown(stored->head.toMap(), ShownRow::Check::ChangedColumns);
     DocumentRecord written = stored->head;
     for (const QString &column : head.changedColumns())
         written.set(column, doc.head.valueIfSet(column));

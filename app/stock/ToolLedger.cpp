@@ -137,9 +137,11 @@ QList<QPair<QString, QVariant>> toolValues(Database &db, const ToolRecord &t)
 
 } // namespace
 
-ShownRow ToolLedger::shownTool(const ToolRecord &loaded, const ToolRecord &edited)
+ShownRow ToolLedger::shownTool(const ToolAsRead &read, const ToolRecord &edited)
 {
+    const ToolRecord &loaded = read.shown;
     ShownRow row;
+    row.asRead(read.row);
     row.add(QStringLiteral("TCode"), storedCode(loaded.tCode), storedCode(edited.tCode))
         .add(QStringLiteral("TName"), loaded.tName, edited.tName)
         .add(QStringLiteral("Type"), loaded.type, edited.type)
@@ -191,10 +193,15 @@ qlonglong ToolLedger::saveTool(Transaction &tx, const ToolRecord &t)
         .toLongLong();
 }
 
-void ToolLedger::saveTool(Transaction &tx, qlonglong id, const ToolRecord &loaded, const ToolRecord &edited)
+std::optional<QVariantMap> ToolLedger::storedTool(qlonglong id)
+{
+    return readStoredRow(m_db, QStringLiteral("t_ToolStk"), id);
+}
+
+QVariantMap ToolLedger::saveTool(Transaction &tx, qlonglong id, const ToolAsRead &read, const ToolRecord &edited)
 {
     WorkScope work(tx, m_db);
-    const ShownRow row = shownTool(loaded, edited);
+    const ShownRow row = shownTool(read, edited);
     const std::optional<QVariantMap> stored = lockStoredRow(m_db, QStringLiteral("t_ToolStk"), id);
     if (stored) {
         const QString shop = storedValue(*stored, QStringLiteral("ShopNo")).toString();
@@ -227,6 +234,9 @@ void ToolLedger::saveTool(Transaction &tx, qlonglong id, const ToolRecord &loade
             throw MasterError(kDuplicate);
         throw;
     }
+    // As the engine hands the written values back (a date's day, a code
+    // trimmed), for the editor's next save.
+    return lockStoredRow(m_db, QStringLiteral("t_ToolStk"), id).value_or(QVariantMap());
 }
 
 void ToolLedger::deleteTool(Transaction &tx, qlonglong id)

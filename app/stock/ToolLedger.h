@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariantMap>
 #include <optional>
 
 namespace qz {
@@ -34,6 +35,14 @@ struct ToolRecord {
     QString tCode, tName, type, supplier, sign, unitCode, charger, remark;
     Money qty, bQty, price;
     QDate inDate;
+};
+
+// A stored tool as its editor read it: the row as the engine handed it
+// back (a save checks the stored row against it) and as the editor's boxes
+// show it (a save writes what the operator changed from it).
+struct ToolAsRead {
+    QVariantMap row;
+    ToolRecord shown;
 };
 
 // A loan as the loan editor holds it.
@@ -76,15 +85,19 @@ public:
     // "此编号已经存在请重新录入!" (also when the unique key refuses a code
     // another counter saved meanwhile). Returns its ID.
     qlonglong saveTool(Transaction &tx, const ToolRecord &tool);
-    // Stores the edit of a stored tool of this shop: `loaded` as the editor
+    // The stored tool with this ID, by column; nullopt when there is none.
+    std::optional<QVariantMap> storedTool(qlonglong id);
+    // Stores the edit of a stored tool of this shop: `read` as the editor
     // read it, `edited` as the operator left it. Only the columns the
     // operator changed are written, so counts a loan or return moved
     // meanwhile stay as stored when only 备注 was edited. A changed column
     // that another counter changed too, or a tool deleted meanwhile, is
-    // refused (RowChangedElsewhere) and nothing is written.
-    void saveTool(Transaction &tx, qlonglong id, const ToolRecord &loaded, const ToolRecord &edited);
+    // refused (RowChangedElsewhere) and nothing is written. Returns the row
+    // as stored after the write, what the editor's next save is checked
+    // against.
+    QVariantMap saveTool(Transaction &tx, qlonglong id, const ToolAsRead &read, const ToolRecord &edited);
     // The editor's tool by column: as read and as the operator left it.
-    static ShownRow shownTool(const ToolRecord &loaded, const ToolRecord &edited);
+    static ShownRow shownTool(const ToolAsRead &read, const ToolRecord &edited);
 
     // Another shop's tool: "非本店数据,不能删除!"; units on loan or an open
     // loan of the tool in this shop: "此工具还有借出未还,不能删除!".

@@ -546,6 +546,10 @@ bool TFrmACardVinEdit::SaveRecord()
         head()->Edit();
         return false;
     }
+    // A stored card is shown as stored now (its codes trimmed, 卡余额 with
+    // what other counters booked): the next save here is checked against it.
+    if (!OpeningKey.trimmed().isEmpty())
+        Load();
     return true;
 }
 
@@ -637,7 +641,10 @@ bool TFrmACardTimeEdit::SaveRecord()
         }
         TField *no = head()->FindField(QStringLiteral("CardNo"));
         const QString cardNo = no ? no->AsString() : QString();
-        runUnit(db, [&](Transaction &tx) { CardTimeStore(db).save(tx, cardNo, m_loaded, edited); });
+        // The counts of the card read, not of one issued under its number since.
+        TField *id = head()->FindField(QStringLiteral("ID"));
+        const QVariant cardId = id && !id->IsNull() ? id->Value() : QVariant();
+        runUnit(db, [&](Transaction &tx) { CardTimeStore(db).save(tx, cardNo, m_loaded, edited, cardId); });
     } catch (const RowChangedElsewhere &e) {
         info(e.message());
         Load(); // the counts as stored now

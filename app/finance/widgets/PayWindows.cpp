@@ -390,11 +390,18 @@ bool TFrmAPay::save(bool approve)
             doc.lines << recordOf(*m_lines);
         m_loading = false;
         Database &db = AccountDatabase();
-        const DocumentSaveResult r =
-            runUnit(db, [&](Transaction &tx) { return m_service->save(tx, doc, m_loaded, approve); });
+        std::optional<LoadedVoucher> stored;
+        const DocumentSaveResult r = runUnit(db, [&](Transaction &tx) {
+            const DocumentSaveResult saved = m_service->save(tx, doc, m_loaded, approve);
+            // Read back in the same unit, so nothing after the commit can
+            // fail: the voucher as stored, what the next save here is
+            // checked against.
+            stored = m_service->load(saved.billNo);
+            return saved;
+        });
         m_openBillNo = r.billNo;
         m_openHeadId = r.headId;
-        m_loaded = m_service->load(r.billNo);
+        m_loaded = stored;
         m_dirty = false;
         if (m_chkPrint->isChecked())
             BtnPrintClick();

@@ -207,8 +207,10 @@ void TFrmReceivRecord::rowCorrected()
         return;
     const qint64 id = m_rows->FieldByName(QStringLiteral("ID"))->Value().toLongLong();
     m_rowWritten = writeRows([&](Transaction &tx) { m_service->correct(tx, m_kind, m_billNo, id, m_posting); });
-    if (!m_rowWritten)
-        showStored();
+    // Refused: the rows as stored. Written: read back too, so the grid holds
+    // the receipt as stored (a kind or card trimmed), what its next
+    // correction is checked against.
+    showStored();
 }
 
 void TFrmReceivRecord::rowDeleting()

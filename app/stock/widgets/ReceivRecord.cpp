@@ -284,8 +284,16 @@ void TFrmStockBillPayment::rowPosted()
         loadRows();
         return;
     }
-    if (!id)
-        loadRows();
+    // Read back: the list shows the row as stored (a date's day, a voucher
+    // number trimmed), what its next correction is checked against.
+    showStored(id);
+}
+
+void TFrmStockBillPayment::showStored(qint64 id)
+{
+    loadRows();
+    if (id)
+        m_rows->Locate(QStringLiteral("ID"), id);
 }
 
 void TFrmStockBillPayment::rowDeleted(qint64 id)

@@ -83,6 +83,8 @@ private:
     // refused, the list shows the rows as stored.
     void rowPosted();
     void rowDeleted(qint64 id);
+    // The rows as stored, the row `id` current when it is still there.
+    void showStored(qint64 id);
     // The list's pending edit posted; false when it was refused or failed.
     bool postPendingRow();
 

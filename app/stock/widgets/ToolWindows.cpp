@@ -22,6 +22,8 @@
 #include "platform/Field.h"
 #include "platform/MessageService.h"
 #include "app/documents/DocumentError.h"
+#include "app/documents/DocumentRecord.h"
+#include "app/documents/StoredRow.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -60,9 +62,12 @@ void inform(const QString &text)
     showMessage(QString(), text, MsgKind::Information, MsgOk);
 }
 
+// A stored date as its box shows it: the day, whatever time of day the
+// engine hands back with it.
 QString dateText(const QVariant &v)
 {
-    return v.toDate().isValid() ? v.toDate().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    const QDateTime d = dateTimeOf(v);
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
 QDate dateOf(const QString &text)
@@ -251,24 +256,29 @@ bool TFrmAToolEdit::loadTool(qlonglong id)
     m_id = id;
     bool found = false;
     try {
-        SqlQuery q(AccountDatabase(), QStringLiteral("SELECT * FROM t_ToolStk WHERE ID = ?"));
-        q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
-        q.exec({id});
-        found = q.next();
+        const std::optional<QVariantMap> row = ToolLedger(AccountDatabase(), shop()).storedTool(id);
+        found = row.has_value();
         if (!found)
             return false;
-        for (const QString f : {"TCode", "TName", "Type", "UnitCode", "Supplier", "Sign", "Charger", "Remark"})
-            edit(f)->setText(q.value(f).toString());
-        for (const QString f : {"Qty", "Price", "BQty"})
-            edit(f)->setText(plainText(Money::fromVariant(q.value(f))));
-        edit(QStringLiteral("InDate"))->setText(dateText(q.value(QStringLiteral("InDate"))));
-        // What the boxes show now: the save writes only what differs from it.
-        boxes(&m_loaded);
+        showStored(*row);
     } catch (const std::exception &e) {
         showDataError(e);
     }
     edit(QStringLiteral("TCode"))->setReadOnly(true);
     return found;
+}
+
+void TFrmAToolEdit::showStored(const QVariantMap &row)
+{
+    for (const QString f : {"TCode", "TName", "Type", "UnitCode", "Supplier", "Sign", "Charger", "Remark"})
+        edit(f)->setText(storedValue(row, f).toString());
+    for (const QString f : {"Qty", "Price", "BQty"})
+        edit(f)->setText(plainText(Money::fromVariant(storedValue(row, f))));
+    edit(QStringLiteral("InDate"))->setText(dateText(storedValue(row, QStringLiteral("InDate"))));
+    // The save writes only what differs from what the boxes show now, and
+    // checks the stored row against the row as read.
+    m_read.row = row;
+    boxes(&m_read.shown);
 }
 
 bool TFrmAToolEdit::CheckToolCode()
@@ -327,9 +337,10 @@ bool TFrmAToolEdit::saveTool()
         m_id = id;
     } else {
         bool changedElsewhere = false;
-        const bool stored = write([&](Transaction &tx, ToolLedger &tools) {
+        QVariantMap stored;
+        const bool written = write([&](Transaction &tx, ToolLedger &tools) {
             try {
-                tools.saveTool(tx, m_id, m_loaded, t);
+                stored = tools.saveTool(tx, m_id, m_read, t);
             } catch (const RowChangedElsewhere &) {
                 changedElsewhere = true;
                 throw;
@@ -341,9 +352,10 @@ bool TFrmAToolEdit::saveTool()
             reject();
             return false;
         }
-        if (!stored)
+        if (!written)
             return false;
-        m_loaded = t;
+        // The tool as stored now: the next save here is checked against it.
+        showStored(stored);
     }
     ++m_saved;
     return true;

@@ -76,9 +76,10 @@ private:
     // The boxes as a tool; a number box that holds no number: false after the message.
     bool boxes(ToolRecord *tool) const;
     bool saveTool();
+    // Shows a stored tool as read (EditMode 2), or as stored by a save here.
+    void showStored(const QVariantMap &row);
     qlonglong m_id = -1;
-    // The stored tool as loaded (EditMode 2), or as last saved here.
-    ToolRecord m_loaded;
+    ToolAsRead m_read;
     int m_saved = 0;
     bool m_checking = false;
 };

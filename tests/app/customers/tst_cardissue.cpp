@@ -233,35 +233,43 @@ void TestCardIssue::resaveKeepsCountsAndRewritesIssueRow()
 void TestCardIssue::balanceEditedAsDifference_data()
 {
     addEngineColumn();
-    QTest::addColumn<QString>("typed");    // 卡余额 as the operator leaves it
-    QTest::addColumn<QString>("expected"); // after another counter paid 30.20 meanwhile
+    QTest::addColumn<bool>("paidElsewhere"); // another counter paid 30.20 meanwhile
+    QTest::addColumn<QString>("typed");      // 卡余额 as the operator leaves it
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("expected");
     for (const QString &e : engines()) {
-        engineRow(e, "unchanged keeps the payment") << "100.50" << "70.3000";
-        engineRow(e, "raised by 10.30") << "110.80" << "80.6000";
-        engineRow(e, "lowered below what is left refused") << "20.10" << "70.3000";
+        engineRow(e, "unchanged keeps the payment") << true << "100.50" << "" << "70.3000";
+        engineRow(e, "raised by 10.30") << false << "110.80" << "" << "110.8000";
+        engineRow(e, "lowered below 0 refused") << false << "-0.10" << "卡余额不足!" << "100.5000";
+        engineRow(e, "raised over the payment refused") << true << "110.80" << changedElsewhereText() << "70.3000";
+        engineRow(e, "lowered over the payment refused") << true << "20.10" << changedElsewhereText() << "70.3000";
     }
 }
 
-// The editor held 100.50 while a second connection paid 30.20: the save
-// writes only what the operator changed.
+// The editor held 100.50: a 卡余额 the operator left is not written, so a
+// payment made meanwhile stays; one typed moves the balance by the
+// difference, unless another counter moved it too (then the operator's
+// figure and the payment cannot both stand: refused).
 void TestCardIssue::balanceEditedAsDifference()
 {
     QFETCH(QString, engine);
+    QFETCH(bool, paidElsewhere);
     QFETCH(QString, typed);
+    QFETCH(QString, message);
     QFETCH(QString, expected);
     ScratchDatabase scratch(engine, true);
     Database &db = scratch.db();
     db.exec(QStringLiteral("INSERT INTO t_Card (CardNo, CardType, Amount, AddVal, State) VALUES ('K1', '金卡', 100.50, 7, '使用')"));
     CardStore cards(db);
     CardEdit e = storedCard(cards, QStringLiteral("K1"));
-    auto other = scratch.connectAgain();
-    {
+    if (paidElsewhere) {
+        auto other = scratch.connectAgain();
         Transaction tx(*other);
         CardLedger(*other).pay(tx, QStringLiteral("K1"), m("30.20"));
         tx.commit();
     }
     e.head.set(QStringLiteral("Amount"), Money::parse(typed)->toVariant());
-    unitMessage(db, [&](Transaction &tx) { cards.save(tx, e); });
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) { cards.save(tx, e); }), message);
     QCOMPARE(CardLedger(db).balance(QStringLiteral("K1"))->amount.toString(), expected);
     QCOMPARE(CardLedger(db).balance(QStringLiteral("K1"))->points.toString(), QStringLiteral("7.0000"));
 }

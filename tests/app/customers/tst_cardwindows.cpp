@@ -7,6 +7,7 @@
 #include "app/shell/widgets/AMain.h"
 #include "app/shell/widgets/Select.h"
 #include "app/shell/widgets/ServiceItemPick.h"
+#include "app/documents/DocumentRecord.h"
 #include "app/documents/ShownRow.h"
 #include "framework/controls/widgets/QzDBEdits.h"
 #include "framework/data/QzADODB.h"
@@ -49,13 +50,15 @@ private slots:
     void cardAudit();
     void cardEditorAgainstOtherCounter_data();
     void cardEditorAgainstOtherCounter();
+    void cardEditorSavesRowAsRead_data();
+    void cardEditorSavesRowAsRead();
     void viewingSavesNothing_data() { addEngineRows(); }
     void viewingSavesNothing();
     void typeEditorOpensOtherType_data() { addEngineRows(); }
     void typeEditorOpensOtherType();
     void countEditorSaves_data() { addEngineRows(); }
     void countEditorSaves();
-    void countEditorLineGoneElsewhere_data() { addEngineRows(); }
+    void countEditorLineGoneElsewhere_data();
     void countEditorLineGoneElsewhere();
     void linePickerThroughHook_data() { addEngineRows(); }
     void linePickerThroughHook();
@@ -350,6 +353,82 @@ void TestCardWindows::cardEditorAgainstOtherCounter()
     QCOMPARE(fieldText(editor.head(), "Tel"), shownTel);
 }
 
+void TestCardWindows::cardEditorSavesRowAsRead_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QStringList>("saves");  // the field typed before each save: field=text
+    QTest::addColumn<QString>("elsewhere");  // what another counter does after the editor read the card
+    QTest::addColumn<QString>("expected");   // messages | CCode BillDate Amount Tel stored | 卡余额 shown
+    for (const QString &e : engines()) {
+        engineRow(e, "客户编号 with a leading blank moved, then 电话") << QStringList{"CCode=C2", "Tel=333"} << ""
+                                                                 << "|C2|2025-01-05 10:30|500.0000|333|500.00";
+        engineRow(e, "发卡日期 of a time of day, then 电话") << QStringList{"BillDate=2025-03-01", "Tel=333"} << ""
+                                                         << "| C1|2025-03-01 00:00|500.0000|333|500.00";
+        engineRow(e, "客户编号 at both counters") << QStringList{"CCode=C2"} << "CCode"
+                                                << changedElsewhereText() + "|C3|2025-01-05 10:30|500.0000|111|500.00";
+        engineRow(e, "卡余额 typed, nobody else") << QStringList{"Amount=600"} << ""
+                                                << "| C1|2025-01-05 10:30|600.0000|111|600.00";
+        engineRow(e, "卡余额 typed over another counter's payment") << QStringList{"Amount=600"} << "pay"
+                                                                  << changedElsewhereText() + "| C1|2025-01-05 10:30|400.0000|111|400.00";
+        engineRow(e, "card issued again under its number") << QStringList{"Amount=600", "Tel=333"} << "reissue"
+                                                          << changedElsewhereText() + "| C1|2025-01-05 10:30|900.0000|999|900.00";
+    }
+}
+
+// A card stored as an import or an older set leaves it (客户编号 " C1",
+// 发卡日期 at 10:30), 卡余额 500: a field changed in the card editor saves,
+// and so does the next save in the same editor. A field another counter
+// changed too (卡余额 by a payment included) is refused with the card shown
+// as stored; a card deleted and issued again under the same number
+// meanwhile gets nothing of the editor's copy.
+void TestCardWindows::cardEditorSavesRowAsRead()
+{
+    QFETCH(QString, engine);
+    QFETCH(QStringList, saves);
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, expected);
+    ShellServicesFixture f(engine);
+    Database &db = f.db();
+    db.exec(QStringLiteral("INSERT INTO t_Client (CCode, CName) VALUES ('C1', '张三'), ('C2', '李四'), ('C3', '王五')"));
+    const auto issue = [&](const char *amount, const char *tel) {
+        db.exec(QStringLiteral("INSERT INTO t_Card (CardNo, CardType, CCode, BillDate, Amount, State, Tel) "
+                               "VALUES ('K1', '金卡', ' C1', ?, ?, '使用', ?)"),
+                {QDateTime(QDate(2025, 1, 5), QTime(10, 30)), Money::parse(QString::fromLatin1(amount))->toVariant(),
+                 QString::fromLatin1(tel)});
+    };
+    issue("500", "111");
+    ScriptedMessages msgs;
+    TFrmACardVinEdit editor;
+    editor.OpeningKey = QStringLiteral("K1");
+    editor.show();
+    QCOMPARE(unitMessage(db, [&](Transaction &tx) {
+                 if (elsewhere == QLatin1String("CCode"))
+                     db.exec(QStringLiteral("UPDATE t_Card SET CCode = 'C3'"));
+                 else if (elsewhere == QLatin1String("pay"))
+                     CardLedger(db).pay(tx, QStringLiteral("K1"), Money::fromUnits(100));
+                 else if (elsewhere == QLatin1String("reissue")) {
+                     db.exec(QStringLiteral("DELETE FROM t_Card WHERE CardNo = 'K1'"));
+                     issue("900", "999");
+                 }
+             }),
+             QString());
+    for (const QString &save : saves) {
+        setText(editor.head(), save.section(QLatin1Char('='), 0, 0).toLatin1().constData(), save.section(QLatin1Char('='), 1));
+        if (!editor.SaveCard())
+            break;
+    }
+    SqlQuery q(db, QStringLiteral("SELECT CCode, BillDate, Amount, Tel FROM t_Card WHERE CardNo = 'K1'"));
+    q.raw().setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.exec();
+    QVERIFY(q.next());
+    QCOMPARE(msgs.texts().join(QLatin1Char(';')) + QLatin1Char('|') + q.value(0).toString() + QLatin1Char('|') +
+                 dateTimeOf(q.value(1)).toString(QStringLiteral("yyyy-MM-dd hh:mm")) + QLatin1Char('|') +
+                 Money::fromVariant(q.value(2)).toString() + QLatin1Char('|') + q.value(3).toString() + QLatin1Char('|') +
+                 Money::fromVariant(editor.head()->FindField(QStringLiteral("Amount"))->Value()).toFixed(2),
+             expected);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_Card")).toInt(), 1);
+}
+
 // The viewing mode of the card query: no key saves or approves.
 void TestCardWindows::viewingSavesNothing()
 {
@@ -428,25 +507,53 @@ void TestCardWindows::countEditorSaves()
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT CardNo FROM t_CardTime WHERE SItemCode = 'DL'")).toString(), QStringLiteral("K1"));
 }
 
-// 修改赠次 lowers the count of a line another counter removed meanwhile: F3
-// says so, adds nothing back and shows the lines as stored.
+void TestCardWindows::countEditorLineGoneElsewhere_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("elsewhere"); // what another counter does while the editor is open
+    QTest::addColumn<bool>("last");         // the line lowered here: 打蜡 (else 洗车)
+    QTest::addColumn<QString>("stored");    // code:left of the rows afterwards
+    for (const QString &e : engines()) {
+        engineRow(e, "打蜡 removed") << "remove" << true << "XC:2";
+        engineRow(e, "card deleted and issued again") << "reissue" << false << "XC:5";
+    }
+}
+
+// 修改赠次 lowers the count of a line another counter removed meanwhile,
+// or of a card another counter deleted and issued again under its number
+// (洗车 5 left): F3 says so, writes nothing onto the new card, adds nothing
+// back and shows the lines as stored.
 void TestCardWindows::countEditorLineGoneElsewhere()
 {
     QFETCH(QString, engine);
+    QFETCH(QString, elsewhere);
+    QFETCH(bool, last);
+    QFETCH(QString, stored);
     ShellServicesFixture f(engine);
     addCountedCard(f.db(), QStringLiteral("('K1', 'XC', '洗车', 2, 2, 1), ('K1', 'DL', '打蜡', 1, 1, 2)"));
     ScriptedMessages msgs;
     TFrmACardTimeEdit editor;
     editor.OpeningKey = QStringLiteral("K1");
     editor.show();
-    f.db().exec(QStringLiteral("DELETE FROM t_CardTime WHERE SItemCode = 'DL'"));
-    editor.lines()->Last();
-    QCOMPARE(fieldText(editor.lines(), "SItemCode"), QStringLiteral("DL"));
+    if (elsewhere == QLatin1String("remove")) {
+        f.db().exec(QStringLiteral("DELETE FROM t_CardTime WHERE SItemCode = 'DL'"));
+    } else {
+        f.db().exec(QStringLiteral("DELETE FROM t_CardTime"));
+        f.db().exec(QStringLiteral("DELETE FROM t_Card"));
+        addCountedCard(f.db(), QStringLiteral("('K1', 'XC', '洗车', 5, 5, 1)"));
+    }
+    if (last)
+        editor.lines()->Last();
+    else
+        editor.lines()->First();
+    QCOMPARE(fieldText(editor.lines(), "SItemCode"), QString::fromLatin1(last ? "DL" : "XC"));
     setText(editor.lines(), "STime", QStringLiteral("0"));
     pressKey(&editor, Qt::Key_F3);
     QCOMPARE(msgs.texts(), QStringList{changedElsewhereText()});
     QVERIFY(editor.isVisible());
-    QCOMPARE(orderedColumn(f.db(), QStringLiteral("SELECT SItemCode FROM t_CardTime ORDER BY ItemIndex")), QStringLiteral("XC"));
+    QCOMPARE(orderedColumn(f.db(), QStringLiteral("SELECT SItemCode || ':' || CAST(STime AS VARCHAR(10)) FROM t_CardTime "
+                                                  "ORDER BY ItemIndex")),
+             stored);
     QCOMPARE(editor.lines()->RecordCount(), 1);
 }
 

@@ -16,11 +16,21 @@ private slots:
     void storedRowAgainstShown_data();
     void storedRowAgainstShown();
     void goneRowIsRefused();
+    void boxCopyCheckedAsRead_data();
+    void boxCopyCheckedAsRead();
 };
 
 namespace {
 
 const QDateTime kTime(QDate(2026, 12, 1), QTime(9, 30));
+
+// Row 1 of shown_row: 15.00, `remark`, kTime, 3.
+void storeRow(Database &db, const QString &remark)
+{
+    db.exec(QStringLiteral("CREATE TABLE shown_row (ID INTEGER PRIMARY KEY, Amount NUMERIC(19,4), Remark VARCHAR(40), "
+                           "ReceivTime TIMESTAMP, Qty INTEGER)"));
+    db.exec(QStringLiteral("INSERT INTO shown_row VALUES (1, 15, ?, ?, 3)"), {remark, kTime});
+}
 
 QVariantMap readBack(Database &db)
 {
@@ -85,9 +95,7 @@ void TestShownRow::storedRowAgainstShown()
     QFETCH(QStringList, edited);
     ScratchDatabase scratch(engine);
     Database &db = scratch.db();
-    db.exec(QStringLiteral("CREATE TABLE shown_row (ID INTEGER PRIMARY KEY, Amount NUMERIC(19,4), Remark VARCHAR(40), "
-                           "ReceivTime TIMESTAMP, Qty INTEGER)"));
-    db.exec(QStringLiteral("INSERT INTO shown_row VALUES (1, 15, '现金', ?, 3)"), {kTime});
+    storeRow(db, QStringLiteral("现金"));
     if (!otherCounter.isEmpty())
         db.exec(QStringLiteral("UPDATE shown_row SET %1 WHERE ID = 1").arg(otherCounter));
 
@@ -111,6 +119,42 @@ void TestShownRow::goneRowIsRefused()
     QVERIFY(!row.anyChanged());
     QVERIFY_THROWS_EXCEPTION(RowChangedElsewhere, row.requireAsShown(std::nullopt, ShownRow::Check::ChangedColumns));
     QCOMPARE(shownAsWritten(QStringLiteral("退款")).changedColumns(), QStringList{QStringLiteral("Remark")});
+}
+
+void TestShownRow::boxCopyCheckedAsRead_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("otherCounter"); // what another counter wrote meanwhile
+    QTest::addColumn<QStringList>("edited");   // found changed among the operator's columns
+    for (const QString &e : engines()) {
+        engineRow(e, "nobody else wrote") << QString() << QStringList();
+        engineRow(e, "time of day moved elsewhere")
+            << QStringLiteral("ReceivTime = '2026-12-01 09:31:00'") << QStringList{QStringLiteral("ReceivTime")};
+        engineRow(e, "leading blank dropped elsewhere")
+            << QStringLiteral("Remark = '现金 '") << QStringList{QStringLiteral("Remark")};
+        engineRow(e, "trailing blank added elsewhere") << QStringLiteral("Remark = ' 现金  '") << QStringList();
+    }
+}
+
+// A row stored at 09:30 with " 现金": the boxes showed the day and the
+// trimmed text, and the operator changed both. Checked against the row as
+// read, nothing was changed elsewhere unless another counter wrote.
+void TestShownRow::boxCopyCheckedAsRead()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, otherCounter);
+    QFETCH(QStringList, edited);
+    ScratchDatabase scratch(engine);
+    Database &db = scratch.db();
+    storeRow(db, QStringLiteral(" 现金"));
+    ShownRow row;
+    row.add(QStringLiteral("ReceivTime"), kTime.date().startOfDay(), kTime.date().addDays(1).startOfDay())
+        .add(QStringLiteral("Remark"), QStringLiteral("现金"), QStringLiteral("退款"))
+        .add(QStringLiteral("Amount"), Money::fromUnits(15), Money::fromUnits(16));
+    row.asRead(readBack(db));
+    if (!otherCounter.isEmpty())
+        db.exec(QStringLiteral("UPDATE shown_row SET %1 WHERE ID = 1").arg(otherCounter));
+    QCOMPARE(row.changedElsewhere(readBack(db), ShownRow::Check::ChangedColumns), edited);
 }
 
 QTEST_GUILESS_MAIN(TestShownRow)

@@ -1,3 +1,4 @@
+#include "app/documents/DocumentRecord.h"
 #include "app/documents/ShownRow.h"
 #include "app/finance/DispatchStatistics.h"
 #include "app/finance/Period.h"
@@ -90,6 +91,8 @@ private slots:
     void dayAccountEditKeepsOtherCounter();
     void voucherApprovedMeanwhile_data() { addEngineRows(); }
     void voucherApprovedMeanwhile();
+    void voucherSavedTwiceAsRead_data();
+    void voucherSavedTwiceAsRead();
     void purchaseLineOpensBill_data() { addEngineRows(); }
     void purchaseLineOpensBill();
     void reversedPeriodRefused_data();
@@ -849,6 +852,59 @@ void TestFinanceWindows::voucherApprovedMeanwhile()
              QStringLiteral("已审核/说明"));
     QVERIFY(editor.isViewOnly());
     QCOMPARE(editor.tblHead()->FindField(QStringLiteral("Remark"))->AsString(), QStringLiteral("说明"));
+}
+
+void TestFinanceWindows::voucherSavedTwiceAsRead_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QStringList>("saves");  // the head field typed before each 保存退出: field=text
+    QTest::addColumn<bool>("elsewhere");     // another counter stores 经手人 赵六 after the editor read it
+    QTest::addColumn<QString>("expected");   // messages | BillDate Remark Charger Checker stored
+    for (const QString &e : engines()) {
+        engineRow(e, "经手人, then 会计") << QStringList{"Charger=李四", "Checker=王五"} << false
+                                       << "|2003-07-01 10:30| 说明|李四|王五";
+        engineRow(e, "经手人 at both counters") << QStringList{"Charger=李四"} << true
+                                             << changedElsewhereText() + "|2003-07-01 10:30| 说明|赵六|";
+    }
+}
+
+// 支出证明 on a voucher stored at 10:30 with 说明 " 说明": 经手人 saved,
+// then 会计 in the same editor, both saved, and neither writes the date
+// or 说明 the operator left. 经手人 changed at another counter too is
+// refused.
+void TestFinanceWindows::voucherSavedTwiceAsRead()
+{
+    QFETCH(QString, engine);
+    QFETCH(QStringList, saves);
+    QFETCH(bool, elsewhere);
+    QFETCH(QString, expected);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = QStringLiteral("01");
+    f.db().exec(QStringLiteral("INSERT INTO t_PayMst (BillNo, BillDate, TotalAmount, Remark, Charger, ShopNo) "
+                               "VALUES (?,?,?,?,?,?)"),
+                {QStringLiteral("ZC1"), QDateTime(QDate(2003, 7, 1), QTime(10, 30)), money("10.30"), QStringLiteral(" 说明"),
+                 QStringLiteral("张三"), QStringLiteral("01")});
+    ScriptedMessages msgs;
+    TFrmAPay editor;
+    editor.setOpenBillNo(QStringLiteral("ZC1"));
+    if (elsewhere)
+        f.db().exec(QStringLiteral("UPDATE t_PayMst SET Charger = '赵六'"));
+    for (const QString &save : saves) {
+        TQzMemTable *head = editor.tblHead();
+        if (!isEditState(head->State()))
+            head->Edit();
+        head->FindField(save.section(QLatin1Char('='), 0, 0))->setAsString(save.section(QLatin1Char('='), 1));
+        if (!editor.BtnSaveClick())
+            break;
+    }
+    SqlQuery q(f.db(), QStringLiteral("SELECT BillDate, Remark, Charger, Checker FROM t_PayMst"));
+    q.exec();
+    QVERIFY(q.next());
+    QCOMPARE(msgs.texts().join(QLatin1Char(';')) + QLatin1Char('|') +
+                 dateTimeOf(q.value(0)).toString(QStringLiteral("yyyy-MM-dd hh:mm")) + QLatin1Char('|') +
+                 q.value(1).toString() + QLatin1Char('|') + q.value(2).toString() + QLatin1Char('|') +
+                 q.value(3).toString(),
+             expected);
 }
 
 // A voucher's 购件 line opens the purchase bill it names in the registered

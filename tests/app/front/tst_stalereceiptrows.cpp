@@ -25,6 +25,8 @@ private slots:
     void pendingRowRefusedUnderOk();
     void committedChangeShownAsDone_data();
     void committedChangeShownAsDone();
+    void rowCorrectedTwice_data();
+    void rowCorrectedTwice();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -259,6 +261,50 @@ void TestStaleReceiptRows::committedChangeShownAsDone()
     }
     act(o.dialog, action);
     QCOMPARE(o.messages.texts().join(';') + '|' + state(o), expected);
+}
+
+void TestStaleReceiptRows::rowCorrectedTwice_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QStringList>("edits");  // each posted on its own: field=text
+    QTest::addColumn<bool>("elsewhere");     // another counter stores 说明 before the first edit
+    QTest::addColumn<QString>("expected");   // messages | acctype BNO Remark stored
+    for (const QString &e : engines()) {
+        engineRow(e, "支付方式 typed with a leading blank, then 说明")
+            << QStringList{"acctype= 支票", "Remark=改"} << false << "|支票| 001|改";
+        engineRow(e, "说明 twice on a row of a blank") << QStringList{"Remark=改", "Remark=又改"} << false
+                                                     << "|现金| 001|又改";
+        engineRow(e, "说明 corrected elsewhere meanwhile") << QStringList{"Remark=改"} << true
+                                                         << kElsewhere + "|现金| 001|别处";
+    }
+}
+
+// A receipt corrected in the grid, then corrected again: what the first
+// correction stored (支付方式 trimmed) is what the grid shows, so the
+// second is not taken for another counter's change.
+void TestStaleReceiptRows::rowCorrectedTwice()
+{
+    QFETCH(QString, engine);
+    QFETCH(QStringList, edits);
+    QFETCH(bool, elsewhere);
+    QFETCH(QString, expected);
+    ReceiptsOpen o(engine, false);
+    o.db().exec("UPDATE t_ReceptionDlt3 SET BNO = ' 001'");
+    o.dialog.PrepareForBill();
+    if (elsewhere)
+        o.db().exec("UPDATE t_ReceptionDlt3 SET Remark = '别处'");
+    for (const QString &edit : edits) {
+        o.dialog.rows()->First();
+        o.dialog.rows()->Edit();
+        o.dialog.rows()->FieldByName(edit.section('=', 0, 0))->setAsString(edit.section('=', 1));
+        o.dialog.rows()->Post();
+    }
+    SqlQuery q(o.db(), "SELECT acctype, BNO, Remark FROM t_ReceptionDlt3");
+    q.exec();
+    QVERIFY(q.next());
+    QCOMPARE(o.messages.texts().join(';') + '|' + q.value(0).toString() + '|' + q.value(1).toString() + '|' +
+                 q.value(2).toString(),
+             expected);
 }
 
 QTEST_MAIN(TestStaleReceiptRows)

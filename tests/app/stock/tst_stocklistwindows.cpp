@@ -1,3 +1,4 @@
+#include "app/documents/DocumentRecord.h"
 #include "app/documents/ShownRow.h"
 #include "app/shell/AppSession.h"
 #include "app/shell/QueryLibrary.h"
@@ -26,6 +27,10 @@
 using namespace qz;
 using namespace qz::test;
 
+namespace {
+const QString kElsewhereText = changedElsewhereText();
+}
+
 class TestStockListWindows : public QObject {
     Q_OBJECT
 private slots:
@@ -51,6 +56,8 @@ private slots:
     void toolsFromTheirMenus();
     void toolEditorKeepsLoanElsewhere_data() { addEngineRows(); }
     void toolEditorKeepsLoanElsewhere();
+    void toolEditorSavesRowAsRead_data();
+    void toolEditorSavesRowAsRead();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -473,6 +480,65 @@ void TestStockListWindows::toolEditorKeepsLoanElsewhere()
     QCOMPARE(shownAfter, QStringLiteral("6/4"));
     QCOMPARE(stored(), QStringLiteral("6/4 新"));
     QCOMPARE(plain(list.QryMain()->FindField(QStringLiteral("Qty"))->AsCurrency()), QStringLiteral("6"));
+}
+
+void TestStockListWindows::toolEditorSavesRowAsRead_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QStringList>("saves");   // the box typed before each 保存退出 (field=text)
+    QTest::addColumn<QString>("elsewhere");   // what another counter stores after the editor read the tool
+    QTest::addColumn<QString>("expected");    // messages | InDate TName Remark stored
+    for (const QString &e : engines()) {
+        engineRow(e, "入库日期 of a time of day, then 工具名称")
+            << QStringList{"InDate=2024-02-01", "TName=锤子"} << "" << "|2024-02-01 00:00 锤子 旧";
+        engineRow(e, "工具名称 with a leading blank, then 入库日期")
+            << QStringList{"TName=锤子", "InDate=2024-02-01"} << "" << "|2024-02-01 00:00 锤子 旧";
+        engineRow(e, "备注 twice, the row untouched")
+            << QStringList{"Remark=新", "Remark=又新"} << "" << "|2024-01-05 10:30  扳手 又新";
+        engineRow(e, "入库日期 at both counters")
+            << QStringList{"InDate=2024-02-01"} << "InDate" << kElsewhereText + "|2024-01-06 10:30  扳手 旧";
+        engineRow(e, "工具名称 at both counters")
+            << QStringList{"TName=锤子"} << "TName" << kElsewhereText + "|2024-01-05 10:30  钳子 旧";
+    }
+}
+
+// A tool stored as an import leaves it, 入库日期 at 10:30 and 工具名称
+// " 扳手": a field changed in 编辑工具 saves, and so does the next save in
+// the same editor; the boxes' date-only and trimmed copies are not what
+// the stored row is checked against. The field changed at another counter
+// too is refused.
+void TestStockListWindows::toolEditorSavesRowAsRead()
+{
+    QFETCH(QString, engine);
+    QFETCH(QStringList, saves);
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, expected);
+    FixedClock clock(fixedDay());
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = QStringLiteral("S1");
+    f.db().exec(QStringLiteral("INSERT INTO t_ToolStk (TCode, TName, Qty, BQty, Remark, InDate, ShopNo) "
+                               "VALUES ('T1', ' 扳手', 10, 0, '旧', ?, 'S1')"),
+                {QDateTime(QDate(2024, 1, 5), QTime(10, 30))});
+    const qlonglong id = f.db().scalar(QStringLiteral("SELECT ID FROM t_ToolStk")).toLongLong();
+    ScriptedMessages msgs;
+    TFrmAToolEdit editor;
+    QVERIFY(editor.loadTool(id));
+    QCOMPARE(editor.edit(QStringLiteral("InDate"))->text(), QStringLiteral("2024-01-05"));
+    if (elsewhere == QLatin1String("InDate"))
+        f.db().exec(QStringLiteral("UPDATE t_ToolStk SET InDate = ?"), {QDateTime(QDate(2024, 1, 6), QTime(10, 30))});
+    else if (elsewhere == QLatin1String("TName"))
+        f.db().exec(QStringLiteral("UPDATE t_ToolStk SET TName = ' 钳子'"));
+    for (const QString &save : saves) {
+        editor.edit(save.section(QLatin1Char('='), 0, 0))->setText(save.section(QLatin1Char('='), 1));
+        editor.SpeedButton1Click();
+    }
+    SqlQuery q(f.db(), QStringLiteral("SELECT InDate, TName, Remark FROM t_ToolStk"));
+    q.exec();
+    QVERIFY(q.next());
+    QCOMPARE(msgs.texts().join(QLatin1Char(';')) + QLatin1Char('|') +
+                 dateTimeOf(q.value(0)).toString(QStringLiteral("yyyy-MM-dd hh:mm")) + QLatin1Char(' ') +
+                 q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString(),
+             expected);
 }
 
 // 工具借出 and 归还工具 open the find dialog without any right; 工具库存

@@ -72,6 +72,12 @@ struct ToolFixture : StockFixture {
         return t;
     }
 
+    // The tool as its editor reads it, with the row as read.
+    ToolAsRead asRead(qlonglong id)
+    {
+        return {ToolLedger(db, QStringLiteral("S1")).storedTool(id).value_or(QVariantMap()), stored(id)};
+    }
+
     // "Qty/BQty" of a tool of a shop.
     QString counts(const QString &code, const QString &shop = QStringLiteral("S1"))
     {
@@ -290,14 +296,14 @@ void TestToolLedger::codeOncePerShop()
     // Editing the tool itself keeps its code.
     {
         Transaction tx(f.db);
-        tools.saveTool(tx, id, f.stored(id), t);
+        tools.saveTool(tx, id, f.asRead(id), t);
         tx.commit();
     }
     QCOMPARE(f.counts(QStringLiteral("t1")), QStringLiteral("2.5/0"));
     // Another shop's tool is not edited from here.
     const qlonglong other = f.db.scalar(QStringLiteral("SELECT ID FROM t_ToolStk WHERE ShopNo = 'S2'")).toLongLong();
     Transaction tx(f.db);
-    QVERIFY_THROWS_EXCEPTION(MasterError, tools.saveTool(tx, other, f.stored(other), t));
+    QVERIFY_THROWS_EXCEPTION(MasterError, tools.saveTool(tx, other, f.asRead(other), t));
 }
 
 void TestToolLedger::editorWritesOnlyItsChanges_data()
@@ -332,14 +338,14 @@ void TestToolLedger::editorWritesOnlyItsChanges()
     ToolFixture f(engine);
     const qlonglong id = f.addTool(QStringLiteral("T1"), "10", "0");
     f.db.exec(QStringLiteral("UPDATE t_ToolStk SET Remark = '旧' WHERE ID = ?"), {id});
-    const ToolRecord loaded = f.stored(id);
+    const ToolAsRead loaded = f.asRead(id);
     if (elsewhere == QLatin1String("lend"))
         f.lend(QStringLiteral("T1"), "3");
     else if (elsewhere == QLatin1String("price"))
         f.db.exec(QStringLiteral("UPDATE t_ToolStk SET Price = 6 WHERE ID = ?"), {id});
     else if (elsewhere == QLatin1String("delete"))
         f.db.exec(QStringLiteral("DELETE FROM t_ToolStk WHERE ID = ?"), {id});
-    ToolRecord now = loaded;
+    ToolRecord now = loaded.shown;
     now.remark = QStringLiteral("新");
     if (edited == QLatin1String("Qty"))
         now.qty = m("12");
