@@ -1,7 +1,11 @@
 #include "platform/AdoConnection.h"
 
+#include "platform/AdoQuery.h"
 #include "platform/ConnectionString.h"
 #include "platform/DataSet.h"
+
+#include <exception>
+#include <utility>
 
 namespace qz {
 
@@ -61,10 +65,46 @@ void TADOConnection::Open()
         m_opener(m_db, p);
     else
         m_db.open(p);
+    // The queries held while the connection was closed show what is stored
+    // now. One that cannot be read again closes rather than show rows as
+    // if they were current.
+    const QList<QPointer<TADOQuery>> held = std::exchange(m_held, {});
+    std::exception_ptr failure;
+    for (const QPointer<TADOQuery> &q : held) {
+        if (!q || !q->Active() || q->Connection() != this)
+            continue;
+        try {
+            q->readRowsAgain();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+            try {
+                q->Close();
+            } catch (...) {
+                // Closed as far as it goes; the first failure is reported.
+            }
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TADOConnection::CloseKeepingDataSets()
+{
+    for (const QPointer<TDataSet> &ds : std::as_const(m_dataSets)) {
+        auto *q = qobject_cast<TADOQuery *>(ds.data());
+        if (q && q->Active() && !m_held.contains(q)) {
+            q->holdRows();
+            m_held << q;
+        }
+    }
+    m_transaction.reset();
+    m_db.close();
 }
 
 void TADOConnection::Close()
 {
+    m_held.clear();
     // The data sets close first, as the platform's connection closes them.
     const QList<QPointer<TDataSet>> sets = m_dataSets;
     for (const QPointer<TDataSet> &ds : sets)

@@ -18,6 +18,7 @@
 
 namespace qz {
 
+class TADOQuery;
 class TDataSet;
 
 class TADOConnection : public QObject {
@@ -42,9 +43,18 @@ public:
 
     bool Connected() const { return m_db.isOpen(); }
     void setConnected(bool on) { on ? Open() : Close(); }
-    // Opens with the connection string; throws DbError(Connection).
+    // Opens with the connection string; throws DbError(Connection). The
+    // data sets held by CloseKeepingDataSets read their rows again (one
+    // that cannot is closed, and its error thrown after the others).
     void Open();
     void Close();
+    // Closes the connection for a while (a backup or a restore works on the
+    // database meanwhile): the queries open on it stay open on the rows they
+    // read, and Open reads each again with the same statement, back on the
+    // row that was current where it still is. Their fields and what the
+    // windows set on them stay; an edit not posted is cancelled, as closing
+    // would drop it. Close or another connection string closes them instead.
+    void CloseKeepingDataSets();
     // Opens the connection anew after its server was lost (a stopped or
     // restarted server leaves the driver's connection looking open). An
     // open unit of work is gone with the old session; the data sets that
@@ -92,6 +102,8 @@ private:
     bool m_loginPrompt = false;
     std::function<void(Database &, const ConnectionParams &)> m_opener;
     QList<QPointer<TDataSet>> m_dataSets;
+    // The queries CloseKeepingDataSets held, read again by the next Open.
+    QList<QPointer<TADOQuery>> m_held;
 };
 
 // A statement component: CommandText with :Name parameters, run on a

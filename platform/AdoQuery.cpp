@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QtEndian>
 #include <algorithm>
+#include <utility>
 
 namespace qz {
 
@@ -420,6 +421,43 @@ void TADOQuery::Requery()
     Open();
     if (recNo > 1)
         setRecNo(std::min(recNo, RecordCount()));
+}
+
+void TADOQuery::holdRows()
+{
+    // A row being edited goes, as closing would drop it; the statements
+    // and the table's column limits belong to the connection closing.
+    if (isEditState(State()))
+        Cancel();
+    m_heldRow.clear();
+    if (HasActiveRecord())
+        m_heldRow = ActiveBuffer().values.mid(0, DataSlotCount());
+    m_target = UpdateTarget();
+    m_statements.clear();
+    m_lastShape.clear();
+    m_lastStatement = nullptr;
+}
+
+void TADOQuery::readRowsAgain()
+{
+    const QVector<QVariant> held = std::exchange(m_heldRow, {});
+    Refresh(); // the same statement and values; by position first
+    if (held.isEmpty())
+        return;
+    // Back on the very row where it is still there: found by its table's key.
+    const UpdateTarget &t = updateTarget();
+    if (t.keySlots.isEmpty())
+        return;
+    QStringList names;
+    QVariantList values;
+    for (int slot : t.keySlots) {
+        const TField *f = dataField(slot);
+        if (!f || slot >= held.size())
+            return;
+        names << f->FieldName();
+        values << held.at(slot);
+    }
+    Locate(names.join(QLatin1Char(';')), values.size() == 1 ? values.first() : QVariant(values));
 }
 
 void TADOQuery::InternalRefresh()

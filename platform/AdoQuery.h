@@ -113,6 +113,13 @@ private:
     };
     class MasterLink;
     friend class MasterLink;
+    friend class TADOConnection;
+
+    // While the connection is closed for a while (CloseKeepingDataSets):
+    // the rows stay, what belonged to the connection goes; then the rows
+    // are read again, back on the row that was current.
+    void holdRows();
+    void readRowsAgain();
 
     QObject *connectionObject() const;
     void setConnectionObject(QObject *o);
@@ -194,6 +201,7 @@ private:
     SqlQuery *m_lastStatement = nullptr;
     std::vector<char> m_keptSlots; // see writeUpdate
     bool m_postedAsActive = false;  // see PostedRecordIsActive
+    QVector<QVariant> m_heldRow;    // the current row's data values, see holdRows
 };
 
 } // namespace qz

@@ -685,11 +685,26 @@ QString TranslateDBError(const QString &text)
     static const Rule rules[] = {
         {"must have a value", QStringLiteral("值不能为空"), false},
         {"duplicate key", QStringLiteral("主键字段不得重复!"), true},
+        // The fields' conversion texts, whole, so that no English half of
+        // one stays behind (the number's own would keep "ing point value").
+        {"is not a valid floating point value", QStringLiteral("您输入的数字不合法"), false},
         {"not a valid float", QStringLiteral("您输入的数字不合法"), false},
         {"Key violation", QStringLiteral("主键字段不得重复"), false},
         {"is not a valid date and time", QStringLiteral("您输入的日期不合法"), false},
+        {"is not a valid date", QStringLiteral("您输入的日期不合法"), false},
+        {"is not a valid time", QStringLiteral("您输入的时间不合法"), false},
+        {"is not a valid integer value", QStringLiteral("您输入的整数不合法"), false},
+        {"is not a valid boolean value", QStringLiteral("您输入的逻辑值不合法"), false},
         {"Dataset not in edit or insert mode", QStringLiteral("非编辑状态不能编辑"), false},
     };
+    // A number outside what its field holds names the field and the range.
+    static const QRegularExpression outOfRange(
+        QStringLiteral("is not a valid value for field '([^']*)'\\. The allowed range is (\\S+) to (\\S+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch m = outOfRange.match(text); m.hasMatch())
+        return QString(text).replace(m.capturedStart(), m.capturedLength(),
+                                     QStringLiteral("超出字段'%1'允许的范围(%2 到 %3)")
+                                         .arg(m.captured(1), m.captured(2), m.captured(3)));
     QString out = text;
     for (const Rule &r : rules) {
         const QString phrase = QString::fromLatin1(r.phrase);

@@ -35,6 +35,8 @@ private slots:
     void sortFilterAndMaster();
     void connectionTransactions_data() { engines_data(); }
     void connectionTransactions();
+    void closedForAWhile_data() { engines_data(); }
+    void closedForAWhile();
     void valuesBothEnginesHold_data();
     void valuesBothEnginesHold();
     void unreadableStoredAmount_data() { engines_data(); }
@@ -714,6 +716,65 @@ void TestAdoQuery::sortFilterAndMaster()
     TDataSource back;
     back.setDataSet(&detail);
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, master.setDataSource(&back));
+}
+
+// A connection closed for a while (a backup) keeps its queries open on
+// their rows, fields and formats; opened again, each reads the same
+// statement anew, back on the row that was current. An edit not posted is
+// dropped; a query that cannot be read again closes and says why; a plain
+// Close closes them all.
+void TestAdoQuery::closedForAWhile()
+{
+    QFETCH(QString, engine);
+    Fixture f(engine);
+    for (const char *code : {"A1", "A2", "A3"})
+        f.row(QLatin1String(code), QStringLiteral("n"), "10.30");
+    f.row(QStringLiteral("B1"), QStringLiteral("n"), "0.50");
+    TADOQuery q;
+    q.setConnection(&f.conn);
+    q.SQL().setText(QStringLiteral("SELECT Id, Code, Name, Amount FROM tT WHERE Amount > :Least ORDER BY Code"));
+    q.Parameters().ParamByName(QStringLiteral("Least")).setValue(Money::fromUnits(1).toVariant());
+    q.Open();
+    TField *amount = q.FieldByName(QStringLiteral("Amount"));
+    amount->setDisplayFormat(QStringLiteral("0.00"));
+    QVERIFY(q.Locate(QStringLiteral("Code"), QStringLiteral("A2")));
+    TADOQuery loose;
+    openOn(loose, f.conn, QStringLiteral("SELECT Code, Qty FROM tLoose"));
+    q.Edit();
+    q.FieldByName(QStringLiteral("Name"))->setAsString(QStringLiteral("typed"));
+
+    f.conn.CloseKeepingDataSets();
+    QVERIFY(!f.conn.Connected());
+    QVERIFY(q.Active());
+    QCOMPARE(q.State(), TDataSetState::dsBrowse);
+    QCOMPARE(q.RecordCount(), 3);
+    // Meanwhile: a row before the current one, the current one changed, a
+    // table gone.
+    f.row(QStringLiteral("A0"), QStringLiteral("n"), "5.10");
+    f.db().exec(QStringLiteral("UPDATE tT SET Name = 'stored' WHERE Code = 'A2'"));
+    f.db().exec(QStringLiteral("DROP TABLE tLoose"));
+
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, f.conn.Open());
+    QVERIFY(f.conn.Connected());
+    QVERIFY(!loose.Active());
+    QVERIFY(q.Active());
+    QCOMPARE(q.RecordCount(), 4); // the same filter: B1 stays out
+    QCOMPARE(q.FieldByName(QStringLiteral("Code"))->AsString(), QStringLiteral("A2"));
+    QCOMPARE(q.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("stored"));
+    QCOMPARE(q.FieldByName(QStringLiteral("Amount")), amount);
+    QCOMPARE(amount->DisplayText(), QStringLiteral("10.30"));
+    // Written on the connection as it is now.
+    q.Edit();
+    q.FieldByName(QStringLiteral("Name"))->setAsString(QStringLiteral("after"));
+    q.Post();
+    QCOMPARE(f.names(), QStringLiteral("A0=n,A1=n,A2=after,A3=n,B1=n"));
+
+    // Closed plainly, the queries close and stay closed.
+    f.conn.CloseKeepingDataSets();
+    f.conn.Close();
+    QVERIFY(!q.Active());
+    f.conn.Open();
+    QVERIFY(!q.Active());
 }
 
 void TestAdoQuery::connectionTransactions()

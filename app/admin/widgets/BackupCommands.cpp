@@ -50,10 +50,12 @@ TADOConnection *accountConnection()
     return dmdataUnit() ? dmdataUnit()->ADOConnection : nullptr;
 }
 
+// Closed while the set is backed up or replaced; the lists open on it keep
+// their rows, columns and current row, and read them again when it reopens.
 void closeAccountConnection()
 {
     if (TADOConnection *c = accountConnection(); c && c->Connected())
-        c->Close();
+        c->CloseKeepingDataSets();
 }
 
 void reopenAccountConnection()

@@ -141,7 +141,10 @@ void TFrmADayAccountEdit::afterRefused(TDataSet &ds)
         ds.Cancel();
     if (auto *q = dynamic_cast<TADOQuery *>(&ds)) {
         q->Requery();
-        q->Locate(QStringLiteral("ID"), id);
+        // Deleted meanwhile: there is nothing left to edit here, and the
+        // list shows the day without it.
+        if (!q->Locate(QStringLiteral("ID"), id))
+            reject();
     }
 }
 

@@ -130,6 +130,15 @@ QString TFrmDayListBase::current(const QString &field) const
     return f ? f->AsString().trimmed() : QString();
 }
 
+bool TFrmDayListBase::hasCurrentBill()
+{
+    if (!m_query->Active()) {
+        showMessage(QString(), QStringLiteral("列表没有打开,请重新查询!"));
+        return false;
+    }
+    return !current(QStringLiteral("BillNo")).isEmpty();
+}
+
 void TFrmDayListBase::run(const BoundStatement &list)
 {
     m_lastList = list;
@@ -251,7 +260,7 @@ QToolButton *TFrmDayListBase::addTool(const QString &caption, std::function<void
 
 void TFrmDayListBase::dispatchCurrent()
 {
-    if (!right(QStringLiteral("派工")) || current(QStringLiteral("BillNo")).isEmpty())
+    if (!right(QStringLiteral("派工")) || !hasCurrentBill())
         return;
     if (otherShop(QStringLiteral("非本店数据,不能派工!")))
         return;

@@ -47,6 +47,9 @@ public:
     void rerun();
     // The current row's value of a field (trimmed; empty without rows).
     QString current(const QString &field) const;
+    // Whether the list stands on a bill to act on. A list that is not open
+    // (its rows could not be read again) says so rather than do nothing.
+    bool hasCurrentBill();
 
 protected:
     void FormShow() override;

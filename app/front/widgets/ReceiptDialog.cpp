@@ -332,7 +332,7 @@ bool TFrmReceivRecord::OkClick()
         // proposed the first due; the next 确定 decides on it.
         if (e.check() == ReceiptError::Check::DueChanged || e.check() == ReceiptError::Check::AboveOwed) {
             showDue(e.owed());
-            m_amount->setText(qMax(e.owed(), Money()).format(QStringLiteral("0.00##")));
+            m_amount->setText(proposedAmount(e.owed()));
         }
     } catch (const DocumentError &e) {
         // A lost server says so, as the bills' saves do.
@@ -343,8 +343,19 @@ bool TFrmReceivRecord::OkClick()
 
 void TFrmReceivRecord::showDue(Money due)
 {
+    // 本次收款 proposes what is owed now, as it proposed the first due,
+    // unless the operator typed an amount of his own.
+    const bool proposed = m_amount->text() == proposedAmount(m_due);
     m_due = due;
     m_dueLabel->setText(QStringLiteral("应收：") + m_due.format(QStringLiteral("0.00##")));
+    if (proposed)
+        m_amount->setText(proposedAmount(m_due));
+}
+
+QString TFrmReceivRecord::proposedAmount(Money due)
+{
+    // As the first due is proposed; nothing when nothing is owed.
+    return qMax(due, Money()).format(QStringLiteral("0.00##"));
 }
 
 bool TFrmReceivRecord::FormKeyDown(QKeyEvent *event)

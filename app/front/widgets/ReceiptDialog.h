@@ -88,8 +88,10 @@ private:
     // The grid's pending correction posted; false when it was refused or
     // failed.
     bool postPendingRow();
-    // 应收 shows what the bill owes now; the amount typed stays.
+    // 应收 shows what the bill owes now, and 本次收款 proposes it; an amount
+    // the operator typed stays.
     void showDue(Money due);
+    static QString proposedAmount(Money due);
 
     QString m_billNo, m_cardNo, m_payType;
     Money m_cardSum, m_due;

@@ -111,7 +111,7 @@ void TFrmDayIn::BtnAddClick()
 
 void TFrmDayIn::BtnEditClick()
 {
-    if (!right(QStringLiteral("修改")) || current(QStringLiteral("BillNo")).isEmpty())
+    if (!right(QStringLiteral("修改")) || !hasCurrentBill())
         return;
     if (otherShop(m_editOtherShop))
         return;
@@ -124,14 +124,14 @@ void TFrmDayIn::BtnEditClick()
 
 void TFrmDayIn::ViewClick()
 {
-    if (!right(QStringLiteral("查询")) || current(QStringLiteral("BillNo")).isEmpty())
+    if (!right(QStringLiteral("查询")) || !hasCurrentBill())
         return;
     openEditor(current(QStringLiteral("BillNo")), true);
 }
 
 void TFrmDayIn::BtnReceiveClick()
 {
-    if (!right(QStringLiteral("收款")) || current(QStringLiteral("BillNo")).isEmpty())
+    if (!right(QStringLiteral("收款")) || !hasCurrentBill())
         return;
     TFrmReceivRecord dialog(this);
     dialog.setBillKind(m_kind);
@@ -145,7 +145,7 @@ void TFrmDayIn::BtnReceiveClick()
 
 void TFrmDayIn::BtnDeleteClick()
 {
-    if (!right(QStringLiteral("删除")) || current(QStringLiteral("BillNo")).isEmpty())
+    if (!right(QStringLiteral("删除")) || !hasCurrentBill())
         return;
     if (otherShop(QStringLiteral("非本店数据,不能删除!")))
         return;
@@ -165,7 +165,7 @@ void TFrmDayIn::BtnDeleteClick()
 
 void TFrmDayIn::BtnUnApproveClick()
 {
-    if (!right(QStringLiteral("取消审核")) || current(QStringLiteral("BillNo")).isEmpty())
+    if (!right(QStringLiteral("取消审核")) || !hasCurrentBill())
         return;
     try {
         Database &db = AccountDatabase();

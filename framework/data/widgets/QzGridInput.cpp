@@ -1,6 +1,7 @@
 // Keyboard, mouse, scroll bars and auto-scroll of the grid base.
 #include "framework/data/widgets/QzGrids.h"
 
+#include "framework/data/QzRctStr.h"
 #include "framework/data/widgets/QzInplaceEdit.h"
 #include "platform/DataSetTypes.h"
 #include "platform/MessageService.h"
@@ -561,8 +562,10 @@ void TQZCustomGrid::HandleException(const std::exception &e)
     if (dynamic_cast<const EAbort *>(&e))
         return;
     QString text;
+    // A field's refusal of what was typed in a cell reaches the operator in
+    // the program's own words, not the platform's.
     if (auto *db = dynamic_cast<const EDatabaseError *>(&e))
-        text = db->message();
+        text = TranslateDBError(db->message());
     else if (auto *grid = dynamic_cast<const EInvalidGridOperation *>(&e))
         text = grid->message();
     else

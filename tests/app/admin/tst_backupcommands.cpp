@@ -1,5 +1,7 @@
 #include "app/admin/widgets/AdminRegistration.h"
 #include "app/admin/widgets/BackupCommands.h"
+#include "app/front/widgets/QuickSpecialWindows.h"
+#include "app/front/widgets/ReceiptDialog.h"
 #include "app/shell/AccountStore.h"
 #include "app/shell/DmData.h"
 #include "app/shell/widgets/WindowRegistry.h"
@@ -8,7 +10,12 @@
 #include "platform/MessageService.h"
 #include "platform/PasswordHash.h"
 #include "app/shell/widgets/ShowProcMess.h"
+#include "framework/data/QzADODB.h"
+#include "framework/data/widgets/QzDBGrid.h"
+#include "framework/data/widgets/QzDBGridColumns.h"
+#include "framework/data/widgets/QzDBGridServices.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/app/shell/ShellWindowSupport.h"
 #include "tests/support/StorageLimits.h"
 #include "db/Schema.h"
 
@@ -36,6 +43,10 @@ private slots:
     void backupOutOfRoomNamesCause();
     void backupRefusedByServerNamesServer_data();
     void backupRefusedByServerNamesServer();
+    // Before any restore that succeeds: the program's exit it asks for ends
+    // every modal dialog's loop after it, 收款's too.
+    void openListOutlivesTheCommand_data();
+    void openListOutlivesTheCommand();
     void restore_data();
     void restore();
     void restoreOutOfRoomBlamesNoBackup_data();
@@ -641,6 +652,103 @@ void TestBackupCommands::exitBackup()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(f.messages.texts(), QStringList());
     QCOMPARE(QFileInfo::exists(file), chosen);
+}
+
+void TestBackupCommands::openListOutlivesTheCommand_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("command");
+    for (const QString &e : engines()) {
+        engineRow(e, "backup written") << "backup";
+        engineRow(e, "backup failed") << "backup failed";
+        engineRow(e, "backup dialog cancelled") << "backup cancelled";
+        engineRow(e, "restore declined") << "restore declined";
+        engineRow(e, "restore of a bad file") << "restore invalid";
+    }
+}
+
+// The connection closed for 备份数据 or 恢复数据 and opened again: the list
+// open meanwhile (快速工单录入) shows the day as stored now, its rows
+// formatted as before, on the bill that was current, with the column
+// widths it had; and 收款 takes that bill.
+void TestBackupCommands::openListOutlivesTheCommand()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, command);
+    FixedClock clock(QDate(2024, 3, 9));
+    CommandFixture f(engine);
+    const auto addBill = [&](const QString &billNo, const QDate &day) {
+        Database db;
+        openAccountDatabase(db, f.shell.config.requireAccountParams(kSet));
+        db.exec(QStringLiteral("INSERT INTO t_ReceptionMst (BillNo, INtime, ShopNo, TotalAmount, Received) "
+                               "VALUES (?, ?, '01', ?, 0)"),
+                {billNo, QDateTime(day, QTime(0, 0)), Money::parse(QStringLiteral("10.3"))->toVariant()});
+    };
+    {
+        Database db;
+        openAccountDatabase(db, f.shell.config.requireAccountParams(kSet));
+        for (const char *right : {"快速工单录入-查询", "快速工单录入-收款"})
+            db.exec(QStringLiteral("INSERT INTO t_UserDB (UserCode, PassWord, Rights, ShopNo) VALUES ('u1', ?, ?, '01')"),
+                    {PasswordHash::make(QString()), QString::fromUtf8(right)});
+    }
+    for (const char *bill : {"KX240309001", "KX240309002", "KX240309003"})
+        addBill(QLatin1String(bill), QDate(2024, 3, 9));
+    addBill(QStringLiteral("KX240308001"), QDate(2024, 3, 8));
+    appSession().currentUserCode = QStringLiteral("u1");
+    appSession().currentShopNo = QStringLiteral("01");
+    TFrmDayInQs list;
+    list.show();
+    QCOMPARE(list.QryMain()->RecordCount(), 3);
+    QVERIFY(list.QryMain()->Locate(QStringLiteral("BillNo"), QStringLiteral("KX240309002")));
+    TQZColumn *total = FindColumnByFieldName(list.grid(), QStringLiteral("TotalAmount"));
+    QVERIFY(total);
+    total->SetWidth(123);
+    // A bill before the current one, stored meanwhile.
+    addBill(QStringLiteral("KX240309000"), QDate(2024, 3, 9));
+
+    const QString file = f.file(QStringLiteral("Backup/list.bak"));
+    f.messages.answer(MsgOk);
+    if (command.startsWith(QLatin1String("backup"))) {
+        f.choose(command == QLatin1String("backup cancelled") ? QString() : file);
+        std::unique_ptr<FileSizeLimit> full;
+        if (command == QLatin1String("backup failed"))
+            full = std::make_unique<FileSizeLimit>(48 * 1024);
+        RunBackupCommand(nullptr);
+    } else {
+        if (command == QLatin1String("restore declined")) {
+            // A backup of another set, and 否 to replacing this one with it.
+            const QString other = QStringLiteral("Qel002");
+            Clock::set(QDateTime(QDate(2012, 6, 4), QTime(10, 20, 5)));
+            f.store->createFromTemplate(other);
+            Clock::set(QDateTime(QDate(2024, 3, 9), QTime(0, 0)));
+            f.store->backup(other, file);
+            f.messages.answer(MsgNo);
+        } else {
+            QFile bad(file);
+            QVERIFY(bad.open(QIODevice::WriteOnly));
+            bad.write("no backup");
+        }
+        f.choose(file);
+        RunRestoreCommand(nullptr);
+    }
+    QVERIFY(f.connected());
+    TQZADOQuery *q = list.QryMain();
+    QVERIFY(q->Active());
+    QCOMPARE(q->RecordCount(), 4);
+    QCOMPARE(list.current(QStringLiteral("BillNo")), QStringLiteral("KX240309002"));
+    QCOMPARE(q->FieldByName(QStringLiteral("TotalAmount"))->DisplayText(), QStringLiteral("10.30"));
+    QCOMPARE(total, FindColumnByFieldName(list.grid(), QStringLiteral("TotalAmount")));
+    QCOMPARE(total->Width(), 123);
+
+    f.messages.clear();
+    QString receiptFor;
+    whenShown<TFrmReceivRecord>([&](TFrmReceivRecord *d) {
+        receiptFor = d->property("BillNo").toString();
+        d->reject();
+    });
+    list.BtnReceiveClick();
+    QCOMPARE(receiptFor, QStringLiteral("KX240309002"));
+    QCOMPARE(f.messages.texts(), QStringList());
 }
 
 QTEST_MAIN(TestBackupCommands)

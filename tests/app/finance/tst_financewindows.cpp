@@ -89,6 +89,8 @@ private slots:
     void dayAccountEditKeepsRow();
     void dayAccountEditKeepsOtherCounter_data() { addEngineRows(); }
     void dayAccountEditKeepsOtherCounter();
+    void dayAccountEditClosesOnRowGone_data();
+    void dayAccountEditClosesOnRowGone();
     void voucherApprovedMeanwhile_data() { addEngineRows(); }
     void voucherApprovedMeanwhile();
     void voucherSavedTwiceAsRead_data();
@@ -829,6 +831,56 @@ void TestFinanceWindows::dayAccountEditKeepsOtherCounter()
     QCOMPARE(shownAfter, QStringLiteral("70.00"));
     QCOMPARE(stored(), QStringLiteral("70.00 张三"));
     QCOMPARE(q->FindField(QStringLiteral("JAmount"))->AsCurrency().toFixed(2), QStringLiteral("70.00"));
+}
+
+void TestFinanceWindows::dayAccountEditClosesOnRowGone_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("otherRow");
+    for (const QString &e : engines()) {
+        engineRow(e, "the day's only row") << false;
+        engineRow(e, "another row of the day stays") << true;
+    }
+}
+
+// 修改 on a row another counter deleted meanwhile: 保存 is refused with the
+// message and the dialog closes, leaving nothing half shown to save; the
+// list shows the day as stored.
+void TestFinanceWindows::dayAccountEditClosesOnRowGone()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, otherRow);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = QStringLiteral("01");
+    f.granted << QStringLiteral("其他收支-修改") << QStringLiteral("其他收支-查询");
+    if (otherRow)
+        addDayAccount(f.db(), at(2003, 7, 1, 9), QStringLiteral("收入"), "5.10", "0");
+    addDayAccount(f.db(), at(2003, 7, 1, 10), QStringLiteral("支出"), "0", "5.20");
+    ScriptedMessages msgs;
+    TFrmADayAccount list;
+    list.show();
+    list.dtpDate()->setDate(QDate(2003, 7, 1));
+    TQZADOQuery *q = list.QryMain();
+    QVERIFY(q->Locate(QStringLiteral("JD"), QStringLiteral("支出")));
+    f.db().exec(QStringLiteral("DELETE FROM t_DayAccount WHERE JD = ?"), {QStringLiteral("支出")});
+    bool refused = false, closed = false;
+    whenShown<TFrmADayAccountEdit>([&](TFrmADayAccountEdit *d) {
+        TField *amount = d->edit(QStringLiteral("DAmount"))->GetField();
+        amount->DataSet()->Edit();
+        amount->setAsString(QStringLiteral("9.40"));
+        refused = !d->SpeedButton1Click();
+        closed = !d->isVisible();
+        if (!closed)
+            d->BtnCloseClick();
+    });
+    list.BtnEditClick();
+    QVERIFY(refused);
+    QCOMPARE(msgs.texts(), QStringList{changedElsewhereText()});
+    QVERIFY(closed);
+    QCOMPARE(q->RecordCount(), otherRow ? 1 : 0);
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_DayAccount")).toInt(), otherRow ? 1 : 0);
+    if (otherRow)
+        QCOMPARE(q->FindField(QStringLiteral("JAmount"))->AsCurrency().toFixed(2), QStringLiteral("5.10"));
 }
 
 // 支出证明 opened on a voucher that another counter then approves: 保存退出

@@ -55,6 +55,8 @@ private slots:
     void specialListReceipt();
     void cardTimesView_data() { addEngineRows(); }
     void cardTimesView();
+    void closedListSaysWhy_data();
+    void closedListSaysWhy();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -646,6 +648,36 @@ void TestQuickSpecialWindows::cardTimesView()
                               "ORDER BY SItemCode"),
              QStringList({"S0/0", "S1/3"}));
     QCOMPARE(messages.texts(), QStringList());
+}
+
+void TestQuickSpecialWindows::closedListSaysWhy_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("button");
+    for (const QString &e : engines())
+        for (const char *b : {"修改", "收款", "删除", "取消审核", "派工"})
+            engineRow(e, b) << QString::fromUtf8(b);
+}
+
+// A list whose rows could not be read again is closed: its buttons say so
+// instead of doing nothing.
+void TestQuickSpecialWindows::closedListSaysWhy()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, button);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = kShop;
+    f.granted << QStringLiteral("快速工单录入-查询") << QStringLiteral("快速工单录入-") + button;
+    FixedClock clock(QDate(2024, 3, 9));
+    f.db().exec("INSERT INTO t_ReceptionMst (BillNo, INtime, ShopNo) VALUES ('KX240309001', ?, '01')",
+                {QDateTime(QDate(2024, 3, 9), QTime(0, 0))});
+    ScriptedMessages messages;
+    TFrmDayInQs list;
+    list.show();
+    QCOMPARE(list.QryMain()->RecordCount(), 1);
+    list.QryMain()->Close();
+    list.button(button)->click();
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("列表没有打开,请重新查询!")});
 }
 
 QTEST_MAIN(TestQuickSpecialWindows)

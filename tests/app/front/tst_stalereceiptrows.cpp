@@ -27,6 +27,8 @@ private slots:
     void committedChangeShownAsDone();
     void rowCorrectedTwice_data();
     void rowCorrectedTwice();
+    void typedAmountStaysAfterCorrection_data() { addEngineRows(); }
+    void typedAmountStaysAfterCorrection();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -90,7 +92,7 @@ QLabel *dueLabel(TFrmReceivRecord &dialog)
 }
 
 // The stored receipts (amount:remark) | Received | the grid's amounts |
-// 应收 | C1's balance.
+// 应收 and the 本次收款 proposed | C1's balance.
 QString state(ReceiptsOpen &o)
 {
     Database &db = o.db();
@@ -105,7 +107,7 @@ QString state(ReceiptsOpen &o)
     for (dialog.rows()->First(); !dialog.rows()->Eof(); dialog.rows()->Next())
         shown << dialog.rows()->FieldByName("Amount")->AsCurrency().toString();
     return stored.join(',') + '|' + Money::fromVariant(db.scalar("SELECT Received FROM t_ReceptionMst")).toString() +
-           '|' + shown.join(',') + '|' + due->text() + '|' +
+           '|' + shown.join(',') + '|' + due->text() + ' ' + dialog.amountEdit()->text() + '|' +
            Money::fromVariant(db.scalar("SELECT Amount FROM t_Card WHERE CardNo = 'C1'")).toString();
 }
 
@@ -140,7 +142,8 @@ void TestStaleReceiptRows::initTestCase()
 // A row corrected or deleted in the grid after another counter lowered the
 // receipt from 15.00 to 5.00 writes nothing: the message, then the grid
 // and 应收 as stored (a stale 卡付 row too, not the card rule's message).
-// A row nobody else changed corrects and deletes as before.
+// A row nobody else changed corrects and deletes as before. Either way
+// 本次收款 proposes what is owed now.
 void TestStaleReceiptRows::rowWrittenBackFromTheGrid_data()
 {
     addEngineColumn();
@@ -148,19 +151,19 @@ void TestStaleReceiptRows::rowWrittenBackFromTheGrid_data()
     QTest::addColumn<bool>("stale");
     QTest::addColumn<QString>("action"); // remark | amount:N | delete
     QTest::addColumn<QString>("expected"); // messages | state()
-    const QString cashAsStored = kElsewhere + "|5.0000:|5.0000|5.0000|应收：15.00|500.0000";
-    const QString cardAsStored = kElsewhere + "|5.0000:|5.0000|5.0000|应收：15.00|495.0000";
+    const QString cashAsStored = kElsewhere + "|5.0000:|5.0000|5.0000|应收：15.00 15.00|500.0000";
+    const QString cardAsStored = kElsewhere + "|5.0000:|5.0000|5.0000|应收：15.00 15.00|495.0000";
     for (const QString &e : engines()) {
         engineRow(e, "stale cash row, remark corrected") << false << true << "remark" << cashAsStored;
         engineRow(e, "stale cash row, amount corrected") << false << true << "amount:12" << cashAsStored;
         engineRow(e, "stale cash row deleted") << false << true << "delete" << cashAsStored;
         engineRow(e, "stale card row, remark corrected") << true << true << "remark" << cardAsStored;
         engineRow(e, "stale card row deleted") << true << true << "delete" << cardAsStored;
-        engineRow(e, "cash row, remark corrected") << false << false << "remark" << "|15.0000:改|15.0000|15.0000|应收：5.00|500.0000";
-        engineRow(e, "cash row, amount corrected") << false << false << "amount:12" << "|12.0000:|12.0000|12.0000|应收：8.00|500.0000";
-        engineRow(e, "cash row deleted") << false << false << "delete" << "||0.0000||应收：20.00|500.0000";
-        engineRow(e, "card row, amount lowered") << true << false << "amount:10" << "|10.0000:|10.0000|10.0000|应收：10.00|490.0000";
-        engineRow(e, "card row deleted") << true << false << "delete" << "||0.0000||应收：20.00|500.0000";
+        engineRow(e, "cash row, remark corrected") << false << false << "remark" << "|15.0000:改|15.0000|15.0000|应收：5.00 5.00|500.0000";
+        engineRow(e, "cash row, amount corrected") << false << false << "amount:12" << "|12.0000:|12.0000|12.0000|应收：8.00 8.00|500.0000";
+        engineRow(e, "cash row deleted") << false << false << "delete" << "||0.0000||应收：20.00 20.00|500.0000";
+        engineRow(e, "card row, amount lowered") << true << false << "amount:10" << "|10.0000:|10.0000|10.0000|应收：10.00 10.00|490.0000";
+        engineRow(e, "card row deleted") << true << false << "delete" << "||0.0000||应收：20.00 20.00|500.0000";
     }
 }
 
@@ -190,8 +193,8 @@ void TestStaleReceiptRows::pendingRowRefusedUnderOk_data()
     QTest::addColumn<QString>("expected"); // messages | state() | open
     for (const QString &e : engines()) {
         engineRow(e, "raised past the bill")
-            << false << "本单还应收5.00,这笔收款最多只能改为20.00!|15.0000:|15.0000|15.0000|应收：5.00|500.0000|open";
-        engineRow(e, "changed at another counter") << true << kElsewhere + "|5.0000:|5.0000|5.0000|应收：15.00|500.0000|open";
+            << false << "本单还应收5.00,这笔收款最多只能改为20.00!|15.0000:|15.0000|15.0000|应收：5.00 5.00|500.0000|open";
+        engineRow(e, "changed at another counter") << true << kElsewhere + "|5.0000:|5.0000|5.0000|应收：15.00 15.00|500.0000|open";
     }
 }
 
@@ -231,8 +234,8 @@ void TestStaleReceiptRows::committedChangeShownAsDone_data()
     QTest::addColumn<QString>("action");   // remark | delete
     QTest::addColumn<QString>("expected"); // messages | state()
     for (const QString &e : engines()) {
-        engineRow(e, "remark corrected") << "remark" << "|15.0000:改|15.0000|15.0000|应收：5.00|500.0000";
-        engineRow(e, "deleted") << "delete" << "||0.0000||应收：5.00|500.0000";
+        engineRow(e, "remark corrected") << "remark" << "|15.0000:改|15.0000|15.0000|应收：5.00 5.00|500.0000";
+        engineRow(e, "deleted") << "delete" << "||0.0000||应收：5.00 5.00|500.0000";
     }
 }
 
@@ -305,6 +308,17 @@ void TestStaleReceiptRows::rowCorrectedTwice()
     QCOMPARE(o.messages.texts().join(';') + '|' + q.value(0).toString() + '|' + q.value(1).toString() + '|' +
                  q.value(2).toString(),
              expected);
+}
+
+// An amount the operator typed into 本次收款 is his: a correction in the
+// grid moves 应收 only.
+void TestStaleReceiptRows::typedAmountStaysAfterCorrection()
+{
+    QFETCH(QString, engine);
+    ReceiptsOpen o(engine, false);
+    o.dialog.amountEdit()->setText(QStringLiteral("3"));
+    act(o.dialog, QStringLiteral("amount:12"));
+    QCOMPARE(o.messages.texts().join(';') + '|' + state(o), QStringLiteral("|12.0000:|12.0000|12.0000|应收：8.00 3|500.0000"));
 }
 
 QTEST_MAIN(TestStaleReceiptRows)

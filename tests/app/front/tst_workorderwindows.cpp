@@ -366,17 +366,16 @@ void TestWorkOrderWindows::receiptRaisedInTheGridBoundByTheBill()
 // dialog's own grid corrected the 50 to 150: only 20.20 is owed. 确定 then
 // takes no more than that: the stale due is refused with the figure now
 // (应收 shows it and 本次收款 proposes it, so the next 确定 pays it), or,
-// the grid's correction being the dialog's own, the typed amount is asked
-// on at once; 是 takes 20.20, off the card too.
+// the grid's correction being the dialog's own, 应收 and 本次收款 follow it
+// at once and 确定 pays 20.20 without a question; off the card too.
 void TestWorkOrderWindows::receiptOnAStaleDue_data()
 {
     addEngineColumn();
     QTest::addColumn<QString>("meanwhile");
     QTest::addColumn<QStringList>("messages");
-    const QString asked = QStringLiteral("收款金额大于应收金额20.20,多出100.00,是否只收应收金额20.20?");
     for (const QString &e : engines()) {
         engineRow(e, "another counter took 100") << "other" << QStringList{"应收金额已变为20.20,请重新确认本次收款!"};
-        engineRow(e, "corrected in the grid") << "grid" << QStringList{asked};
+        engineRow(e, "corrected in the grid") << "grid" << QStringList{};
     }
 }
 
@@ -409,6 +408,7 @@ void TestWorkOrderWindows::receiptOnAStaleDue()
         dialog.rows()->Edit();
         dialog.rows()->FieldByName("Amount")->setAsCurrency(m("150"));
         dialog.rows()->Post();
+        QCOMPARE(dialog.amountEdit()->text(), QStringLiteral("20.20"));
     }
     bool written = dialog.OkClick();
     if (!written) {

@@ -55,6 +55,8 @@ private slots:
     void shiftArrowsExtendMarks();
     void clicks();
     void fieldErrorsKeepTheCell();
+    void mistypedCellSaysItInChinese_data();
+    void mistypedCellSaysItInChinese();
     void firstKeyInEmptyGridStaysThere();
     void memoTakesTypingOnlyThroughItsHandler();
     void hotKeyHint();
@@ -494,6 +496,50 @@ void TestDBGridInput::fieldErrorsKeepTheCell()
     QCOMPARE(messages.texts(), QStringList{"数量太大"});
     f.press("Down");
     QCOMPARE(f.table.RecNo(), 1);
+}
+
+// Text a field cannot take, typed into its cell: the operator reads why in
+// the program's words, never the platform's English.
+void TestDBGridInput::mistypedCellSaysItInChinese_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("said");
+    const auto row = [](const char *name, TFieldType type, const char *typed, const char *said) {
+        QTest::newRow(name) << int(type) << QString::fromUtf8(typed) << QString::fromUtf8(said);
+    };
+    row("date", TFieldType::ftDate, "2012.4526-12-15", "'2012.4526-12-15' 您输入的日期不合法");
+    row("date and time", TFieldType::ftDateTime, "2012.4526-12-15", "'2012.4526-12-15' 您输入的日期不合法");
+    row("time", TFieldType::ftTime, "25:61", "'25:61' 您输入的时间不合法");
+    row("number", TFieldType::ftFloat, "1.2.3", "'1.2.3' 您输入的数字不合法");
+    row("integer", TFieldType::ftInteger, "1-2", "'1-2' 您输入的整数不合法");
+    row("integer out of range", TFieldType::ftSmallint, "99999", "99999 超出字段'Value'允许的范围(-32768 到 32767)");
+    row("money", TFieldType::ftBCD, "1.2.3", "Value: “1.2.3”不是有效的数值");
+}
+
+void TestDBGridInput::mistypedCellSaysItInChinese()
+{
+    QFETCH(int, type);
+    QFETCH(QString, typed);
+    QFETCH(QString, said);
+    TQzMemTable table;
+    table.FieldDefs().Add(QStringLiteral("Value"), TFieldType(type));
+    table.CreateTable();
+    table.Open();
+    table.AppendRecord({QVariant()});
+    TDataSource source;
+    source.setDataSet(&table);
+    MemGrid f(0);
+    f.grid.SetDataSource(&source);
+    ScriptedMessages messages;
+    QVERIFY(f.show());
+    f.press("F2");
+    QVERIFY(f.editorShowing());
+    f.grid.InplaceEditor()->selectAll();
+    QTest::keyClicks(f.focus(), typed);
+    f.press("Return");
+    QCOMPARE(messages.texts(), QStringList{said});
+    QVERIFY(table.FieldByName(QStringLiteral("Value"))->IsNull());
 }
 
 void TestDBGridInput::memoTakesTypingOnlyThroughItsHandler()

@@ -86,6 +86,15 @@ void TestRctStr::translateDbError_data()
     QTest::newRow("float") << "'x' is not a valid float" << "'x' is 您输入的数字不合法";
     QTest::newRow("key violation, any case") << "KEY VIOLATION." << "主键字段不得重复.";
     QTest::newRow("date") << "'y' is not a valid date and time" << "'y' 您输入的日期不合法";
+    // The fields' own conversion texts, each whole.
+    QTest::newRow("number typed") << "'1.2.3' is not a valid floating point value" << "'1.2.3' 您输入的数字不合法";
+    QTest::newRow("date only") << "'y' is not a valid date" << "'y' 您输入的日期不合法";
+    QTest::newRow("time") << "'25:61' is not a valid time" << "'25:61' 您输入的时间不合法";
+    QTest::newRow("integer") << "'1-2' is not a valid integer value" << "'1-2' 您输入的整数不合法";
+    QTest::newRow("yes or no") << "'maybe' is not a valid boolean value" << "'maybe' 您输入的逻辑值不合法";
+    QTest::newRow("out of range")
+        << "99999 is not a valid value for field 'Qty'. The allowed range is -32768 to 32767"
+        << "99999 超出字段'Qty'允许的范围(-32768 到 32767)";
     QTest::newRow("not editing") << "Dataset not in edit or insert mode" << "非编辑状态不能编辑";
     QTest::newRow("first rule wins") << "Key violation: must have a value" << "Key violation: 值不能为空";
     QTest::newRow("field everywhere") << "field A, FIELD B" << "字段 A, 字段 B";
