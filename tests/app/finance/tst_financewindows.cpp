@@ -95,6 +95,8 @@ private slots:
     void voucherApprovedMeanwhile();
     void voucherSavedTwiceAsRead_data();
     void voucherSavedTwiceAsRead();
+    void voucherSaveToldAsStored_data();
+    void voucherSaveToldAsStored();
     void purchaseLineOpensBill_data() { addEngineRows(); }
     void purchaseLineOpensBill();
     void reversedPeriodRefused_data();
@@ -1008,6 +1010,50 @@ void TestFinanceWindows::purchaseLineOpensBill()
     QCOMPARE(opened, 1);
     QCOMPARE(openedBill, QStringLiteral("GJ1"));
     QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(QLatin1Char('|'))));
+}
+
+void TestFinanceWindows::voucherSaveToldAsStored_data()
+{
+    addEngineColumn();
+    for (const QString &e : engines()) {
+        // Only the server lets a trigger take a table away as the save
+        // commits, which is how the read after the save is made to fail
+        // here.
+        if (engineOf(e) != Engine::SQLite)
+            engineRow(e, "read after the save fails");
+    }
+}
+
+// 支出证明 whose voucher cannot be read again once its save is committed
+// (its lines' table gone, as a lost connection would leave it): what the
+// editor says is what was stored. Either the save stands and is shown as done, or it is
+// told as failed and nothing of it was stored; never "存盘失败！" over a
+// committed save.
+void TestFinanceWindows::voucherSaveToldAsStored()
+{
+    QFETCH(QString, engine);
+    ShellServicesFixture f(engine);
+    appSession().currentShopNo = QStringLiteral("01");
+    f.db().exec(QStringLiteral("INSERT INTO t_PayMst (BillNo, BillDate, TotalAmount, Remark, ShopNo) VALUES (?,?,?,?,?)"),
+                {QStringLiteral("ZC1"), at(2003, 7, 1), money("10.30"), QStringLiteral("说明"), QStringLiteral("01")});
+    ScriptedMessages msgs;
+    TFrmAPay editor;
+    editor.setOpenBillNo(QStringLiteral("ZC1"));
+    f.db().exec(QStringLiteral("CREATE FUNCTION lines_gone() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                               "ALTER TABLE IF EXISTS t_Paydlt RENAME TO t_Paydlt_gone; RETURN NULL; END $$"));
+    // Deferred: the table goes as the save commits, so only what is read
+    // after the commit finds it gone.
+    f.db().exec(QStringLiteral("CREATE CONSTRAINT TRIGGER lines_gone AFTER INSERT OR UPDATE ON t_PayMst "
+                               "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION lines_gone()"));
+    TQzMemTable *head = editor.tblHead();
+    if (!isEditState(head->State()))
+        head->Edit();
+    head->FindField(QStringLiteral("Remark"))->setAsString(QStringLiteral("改过"));
+    const bool saved = editor.BtnSaveClick();
+    const QString stored = f.db().scalar(QStringLiteral("SELECT Remark FROM t_PayMst")).toString();
+    const bool toldFailed = msgs.texts().join(QLatin1Char(';')).contains(QStringLiteral("存盘失败"));
+    QVERIFY2(toldFailed == !saved, qPrintable(msgs.texts().join(QLatin1Char(';'))));
+    QCOMPARE(stored, saved ? QStringLiteral("改过") : QStringLiteral("说明"));
 }
 
 QTEST_MAIN(TestFinanceWindows)
