@@ -138,7 +138,7 @@ QDateTime dateTimeOf(const QVariant &v)
     }
     const QString t = v.toString().trimmed();
     for (const char *f : {"yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm", "yyyy-MM-ddThh:mm:ss",
-                          "yyyy-MM-dd hh:mm:ss.zzz"}) {
+                          "yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-ddThh:mm:ss.zzz"}) {
         const QDateTime d = QDateTime::fromString(t, QString::fromLatin1(f));
         if (d.isValid())
             return d;

@@ -58,6 +58,7 @@ private slots:
     void toolEditorKeepsLoanElsewhere();
     void toolEditorSavesRowAsRead_data();
     void toolEditorSavesRowAsRead();
+    void toolEditorShowsIsoDate();
 
 private:
     std::unique_ptr<TempAppDir> m_appDir;
@@ -539,6 +540,28 @@ void TestStockListWindows::toolEditorSavesRowAsRead()
                  dateTimeOf(q.value(0)).toString(QStringLiteral("yyyy-MM-dd hh:mm")) + QLatin1Char(' ') +
                  q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString(),
              expected);
+}
+
+// A date the embedded engine holds as ISO text with its milliseconds (as
+// Qt's own driver writes a bound date-time, e.g. from another tool) shows
+// in 入库日期, and a save of another field leaves it as it was.
+void TestStockListWindows::toolEditorShowsIsoDate()
+{
+    FixedClock clock(fixedDay());
+    ShellServicesFixture f(QStringLiteral("sqlite"));
+    appSession().currentShopNo = QStringLiteral("S1");
+    f.db().exec(QStringLiteral("INSERT INTO t_ToolStk (TCode, TName, Qty, BQty, InDate, ShopNo) "
+                               "VALUES ('T1', '扳手', 10, 0, '2024-01-05T10:30:00.000', 'S1')"));
+    const qlonglong id = f.db().scalar(QStringLiteral("SELECT ID FROM t_ToolStk")).toLongLong();
+    ScriptedMessages msgs;
+    TFrmAToolEdit editor;
+    QVERIFY(editor.loadTool(id));
+    QCOMPARE(editor.edit(QStringLiteral("InDate"))->text(), QStringLiteral("2024-01-05"));
+    editor.edit(QStringLiteral("TName"))->setText(QStringLiteral("锤子"));
+    editor.SpeedButton1Click();
+    QCOMPARE(msgs.texts(), QStringList());
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT InDate || ' ' || TName FROM t_ToolStk")).toString(),
+             QStringLiteral("2024-01-05T10:30:00.000 锤子"));
 }
 
 // 工具借出 and 归还工具 open the find dialog without any right; 工具库存
