@@ -416,6 +416,14 @@ int columnCount(TQZDBGrid *grid)
     return grid->Columns()->Count();
 }
 
+// Voucher ZC1 of 10.30 with 说明 "说明", of shop 01, the shop at work.
+void addVoucherZC1(Database &db)
+{
+    appSession().currentShopNo = QStringLiteral("01");
+    db.exec(QStringLiteral("INSERT INTO t_PayMst (BillNo, BillDate, TotalAmount, Remark, ShopNo) VALUES (?,?,?,?,?)"),
+            {QStringLiteral("ZC1"), at(2003, 7, 1), money("10.30"), QStringLiteral("说明"), QStringLiteral("01")});
+}
+
 } // namespace
 
 // 日记账 shows the date band, 月营业统计 and 年营业统计 hide it; each view
@@ -892,9 +900,7 @@ void TestFinanceWindows::voucherApprovedMeanwhile()
 {
     QFETCH(QString, engine);
     ShellServicesFixture f(engine);
-    appSession().currentShopNo = QStringLiteral("01");
-    f.db().exec(QStringLiteral("INSERT INTO t_PayMst (BillNo, BillDate, TotalAmount, Remark, ShopNo) VALUES (?,?,?,?,?)"),
-                {QStringLiteral("ZC1"), at(2003, 7, 1), money("10.30"), QStringLiteral("说明"), QStringLiteral("01")});
+    addVoucherZC1(f.db());
     ScriptedMessages msgs;
     TFrmAPay editor;
     editor.setOpenBillNo(QStringLiteral("ZC1"));
@@ -1033,9 +1039,7 @@ void TestFinanceWindows::voucherSaveToldAsStored()
 {
     QFETCH(QString, engine);
     ShellServicesFixture f(engine);
-    appSession().currentShopNo = QStringLiteral("01");
-    f.db().exec(QStringLiteral("INSERT INTO t_PayMst (BillNo, BillDate, TotalAmount, Remark, ShopNo) VALUES (?,?,?,?,?)"),
-                {QStringLiteral("ZC1"), at(2003, 7, 1), money("10.30"), QStringLiteral("说明"), QStringLiteral("01")});
+    addVoucherZC1(f.db());
     ScriptedMessages msgs;
     TFrmAPay editor;
     editor.setOpenBillNo(QStringLiteral("ZC1"));
