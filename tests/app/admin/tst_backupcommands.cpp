@@ -232,6 +232,7 @@ void TestBackupCommands::backupOutOfRoomNamesCause()
 
 void TestBackupCommands::backupRefusedByServerNamesServer_data()
 {
+    QZ_SKIP_WITHOUT_ENGINE("postgres");
     addEngineColumn();
     QTest::addColumn<QString>("refusal");
     for (const QString &e : engines()) {

@@ -1020,6 +1020,7 @@ void TestFinanceWindows::purchaseLineOpensBill()
 
 void TestFinanceWindows::voucherSaveToldAsStored_data()
 {
+    QZ_SKIP_WITHOUT_ENGINE("postgres");
     addEngineColumn();
     for (const QString &e : engines()) {
         // Only the server lets a trigger take a table away as the save
