@@ -2,6 +2,7 @@
 
 #include "app/customers/CustomerError.h"
 #include "app/documents/ShownRow.h"
+#include "app/documents/StoredRow.h"
 #include "platform/CodeRule.h"
 #include "platform/ColumnLimits.h"
 #include "platform/Database.h"
@@ -48,16 +49,13 @@ void CardTimeStore::save(Transaction &tx, const QString &cardNoIn, const QList<G
         throw CustomerError(QStringLiteral("此卡号不存在!"));
     // The card locked first, as every write of its counts does; new rows
     // carry its number as stored.
-    SqlQuery card(m_db, QStringLiteral("SELECT CardNo, ID FROM t_Card WHERE ")
-                            + m_db.dialect().equalsNoCase(QStringLiteral("CardNo"), QStringLiteral("?"))
-                            + m_db.dialect().forUpdate());
-    card.exec({cardNo});
-    const bool found = card.next();
-    const QVariant storedId = found ? card.value(1) : QVariant();
-    if (found)
-        cardNo = card.value(0).toString();
-    card.raw().finish();
-    if (cardId.isValid() && !cardId.isNull() && (!found || storedId.toLongLong() != cardId.toLongLong()))
+    const std::optional<QVariantMap> card = lockStoredRowWhere(
+        m_db, QStringLiteral("t_Card"), m_db.dialect().equalsNoCase(QStringLiteral("CardNo"), QStringLiteral("?")),
+        {cardNo});
+    if (card)
+        cardNo = storedValue(*card, QStringLiteral("CardNo")).toString();
+    if (cardId.isValid() && !cardId.isNull()
+        && (!card || storedValue(*card, QStringLiteral("ID")).toLongLong() != cardId.toLongLong()))
         throw RowChangedElsewhere();
     QStringList seen;
     QVariantList names; // as they are written

@@ -1,5 +1,7 @@
 #include "app/documents/ShownRow.h"
 
+#include "app/documents/StoredRow.h"
+
 namespace qz {
 
 namespace {
@@ -31,15 +33,6 @@ QDateTime storedDateTime(const QVariant &v)
     }
     QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
     return t.isValid() ? t : QDateTime::fromString(text, Qt::ISODate);
-}
-
-// A column of a row by name, letter case ignored; nullptr when it lacks it.
-const QVariant *columnOf(const QVariantMap &row, const QString &column)
-{
-    for (auto it = row.constBegin(); it != row.constEnd(); ++it)
-        if (it.key().compare(column, Qt::CaseInsensitive) == 0)
-            return &it.value();
-    return nullptr;
 }
 
 bool sameMoment(const QDateTime &a, const QDateTime &b)
@@ -148,7 +141,7 @@ ShownRow &ShownRow::asRead(const QVariantMap &row)
 
 QVariant ShownRow::expected(const Column &c) const
 {
-    const QVariant *asRead = columnOf(m_read, c.name);
+    const QVariant *asRead = findStoredValue(m_read, c.name);
     if (!asRead)
         return c.shown;
     const QVariant &read = *asRead;
@@ -172,7 +165,7 @@ QStringList ShownRow::changedElsewhere(const QVariantMap &stored, Check check) c
     for (const Column &c : m_columns) {
         if (check == Check::ChangedColumns && holds(c.shown, c.now))
             continue;
-        const QVariant *value = columnOf(stored, c.name);
+        const QVariant *value = findStoredValue(stored, c.name);
         if (!value || !holds(*value, expected(c)))
             out << c.name;
     }

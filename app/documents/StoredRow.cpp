@@ -50,10 +50,16 @@ std::optional<QVariantMap> readStoredRow(Database &db, const QString &table, con
 
 QVariant storedValue(const QVariantMap &row, const QString &column)
 {
+    const QVariant *value = findStoredValue(row, column);
+    return value ? *value : QVariant();
+}
+
+const QVariant *findStoredValue(const QVariantMap &row, const QString &column)
+{
     for (auto it = row.constBegin(); it != row.constEnd(); ++it)
         if (it.key().compare(column, Qt::CaseInsensitive) == 0)
-            return it.value();
-    return QVariant();
+            return &it.value();
+    return nullptr;
 }
 
 void StoredRowUpdate::assign(const QString &assignment, const QVariant &value)

@@ -30,6 +30,8 @@ std::optional<QVariantMap> readStoredRow(Database &db, const QString &table, con
 // A column of such a row: the engines spell column names in their own
 // letter case, so the name is compared without regard to it.
 QVariant storedValue(const QVariantMap &row, const QString &column);
+// The same, nullptr when the row lacks the column (a null value is there).
+const QVariant *findStoredValue(const QVariantMap &row, const QString &column);
 
 // The write of a stored row back to its table: only the columns set here
 // (those the operator changed), their values bound; nothing when none was

@@ -235,8 +235,8 @@ QVariantMap ToolLedger::saveTool(Transaction &tx, qlonglong id, const ToolAsRead
         throw;
     }
     // As the engine hands the written values back (a date's day, a code
-    // trimmed), for the editor's next save.
-    return lockStoredRow(m_db, QStringLiteral("t_ToolStk"), id).value_or(QVariantMap());
+    // trimmed), for the editor's next save; the row is this unit's already.
+    return storedTool(id).value_or(QVariantMap());
 }
 
 void ToolLedger::deleteTool(Transaction &tx, qlonglong id)
