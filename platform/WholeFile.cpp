@@ -100,12 +100,17 @@ QString FileSaveFailure::cause() const
 
 QString FileSaveFailure::message() const
 {
+    return fileNotSavedText(QStringList{fileName} + together, cause());
+}
+
+QString fileNotSavedText(const QStringList &fileNames, const QString &why)
+{
     QStringList names;
-    for (const QString &name : QStringList{fileName} + together)
+    for (const QString &name : fileNames)
         names << QStringLiteral("“%1”").arg(QDir::toNativeSeparators(name));
-    const QString last = names.takeLast();
+    const QString last = names.isEmpty() ? QString() : names.takeLast();
     const QString all = names.isEmpty() ? last : names.join(QStringLiteral("、")) + QStringLiteral("和") + last;
-    return QStringLiteral("文件%1未能保存：%2").arg(all, cause());
+    return QStringLiteral("文件%1未能保存：%2").arg(all, why);
 }
 
 WholeFile::WholeFile(const QString &fileName) : m_fileName(fileName), m_file(fileName) {}

@@ -31,6 +31,10 @@ struct FileSaveFailure {
     QString message() const;
 };
 
+// 文件“…”未能保存：<why> (文件“…”和“…”未能保存：<why> for files that go
+// together): every writer's words for a file it did not save.
+QString fileNotSavedText(const QStringList &fileNames, const QString &why);
+
 // Writes a file whole or not at all. The data goes to a temporary file beside
 // the target; every write's count is checked, the data is flushed and synced
 // and the device's error looked at before the temporary file replaces the

@@ -168,9 +168,8 @@ void QzIniFile::save() const
     // Written from what could not be read, the file would keep only the keys
     // set now: the others (启用库存管理 and the rest) would be lost.
     if (m_unreadable)
-        throw IniWriteError(QStringLiteral("文件“%1”未能保存：这个配置文件不能读取(没有读取权限或读取出错),"
-                                           "为免丢失其中的其他设置,没有写入")
-                                .arg(QDir::toNativeSeparators(m_fileName)));
+        throw IniWriteError(fileNotSavedText({m_fileName}, QStringLiteral("这个配置文件不能读取(没有读取权限或读取出错),"
+                                                                          "为免丢失其中的其他设置,没有写入")));
     // A read-only file stays as it is, as the profile functions refused it.
     if (info.exists() && !info.isWritable())
         throw IniWriteError(FileSaveFailure{m_fileName, StorageFault::NotWritable, m_fileName}.message());

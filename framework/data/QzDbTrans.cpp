@@ -409,7 +409,7 @@ private:
 // 文件“…”未能保存：<why>, for a cause the writer knows itself.
 TQZDBToTextError notSaved(const QString &target, const QString &why)
 {
-    return TQZDBToTextError(QStringLiteral("文件“%1”未能保存：%2").arg(QDir::toNativeSeparators(target), why));
+    return TQZDBToTextError(fileNotSavedText({target}, why));
 }
 
 // Writes the data set as the dBase file `part`, which is to replace `target`.

@@ -303,7 +303,7 @@ void WriteDataSetToXlsx(TDataSet *ds, const QList<TQZExcelColumn> &columns, cons
         throw EExcelExportError(QStringLiteral("表格的列超过了电子表格的16384列,无法导出!"));
 
     auto failed = [&](const QString &why) {
-        return EExcelExportError(QStringLiteral("文件“%1”未能保存：%2").arg(QDir::toNativeSeparators(fileName), why));
+        return EExcelExportError(fileNotSavedText({fileName}, why));
     };
     // The library writes a file of its own; it replaces the old one only
     // once it is whole.
